@@ -1,0 +1,63 @@
+// The command language: a buffer of text executed a little each tic, the
+// tokenizer, registered commands and aliases.
+//
+// A line is split into words by blanks; ';' separates commands, double
+// quotes group a word, "//" starts a comment. A line's first word names a
+// command, else an alias, else a console variable (see cvar.h).
+#pragma once
+
+#include <cstddef>
+
+#include "qtypes.h"
+
+// A fixed-capacity text buffer. `data` is not NUL-terminated.
+struct vsbuf_t {
+  boolean allowoverflow = false;  // empty the buffer on overflow instead of a fatal error
+  boolean overflowed = false;     // set when that happened
+  char *data = nullptr;           // zone block of maxsize bytes (ZT_STATIC)
+  size_t maxsize = 0;             // capacity, at least 256
+  size_t cursize = 0;             // bytes in use
+};
+
+void VS_Alloc(vsbuf_t *buf, size_t initsize);
+void VS_Free(vsbuf_t *buf);
+void VS_Clear(vsbuf_t *buf);
+void *VS_GetSpace(vsbuf_t *buf, size_t length);
+void VS_Write(vsbuf_t *buf, const void *data, size_t length);
+
+// A command handler reads its arguments with COM_Argc/COM_Argv/COM_Args.
+using com_func_t = void (*)();
+
+inline constexpr size_t COM_BUF_SIZE = 8192;  // capacity of the command buffer
+inline constexpr size_t MAX_ARGS = 80;        // arguments kept per line
+inline constexpr size_t COM_LINE_SIZE = 1024; // longest line + NUL
+inline constexpr size_t COM_TOKEN_MAX = 1024; // longest token + NUL
+inline constexpr int COM_MAX_ALIAS_DEPTH = 32; // aliases calling aliases stop here
+
+// The command buffer and the number of COM_BufExecute calls still to skip.
+extern vsbuf_t com_text;
+extern INT32 com_wait;
+
+void COM_Init();
+
+// Registers a command; the name is kept by pointer. Fatal for a duplicate
+// command or a variable's name.
+void COM_AddCommand(const char *name, com_func_t func);
+// For scripts: -1 a variable has that name, 1 the command existed (now
+// handled by the script layer), 0 newly added.
+int COM_AddLuaCommand(const char *name);
+
+// Arguments of the line being executed (valid until the next line).
+size_t COM_Argc();
+const char *COM_Argv(size_t arg);  // "" when out of range
+char *COM_Args();                  // text from the second word on, or NULL
+size_t COM_CheckParm(const char *check);  // 1.. position, or 0
+
+// Name of the (skips+1)-th command whose name begins with `partial`, or NULL.
+const char *COM_CompleteCommand(const char *partial, INT32 skips);
+
+void COM_BufAddText(const char *text);
+void COM_BufInsertText(const char *text);
+void COM_BufExecute();
+void COM_ImmedExecute(const char *text);
+void COM_ExecuteString(const char *ptext);
