@@ -1,0 +1,28 @@
+// Tables: an array part for keys 1..n and a hash part with chained scatter.
+#pragma once
+
+#include "lobject.h"
+
+inline Node *gnode(const Table *t, int i) { return &t->node[i]; }
+inline TValue *gkey(Node *n) { return &n->i_key; }
+inline TValue *gval(Node *n) { return &n->i_val; }
+inline Node *&gnext(Node *n) { return n->next; }
+inline const TValue *key2tval(const Node *n) { return &n->i_key; }
+
+const TValue *luaH_getnum(Table *t, int key);
+TValue *luaH_setnum(lua_State *L, Table *t, int key);
+const TValue *luaH_getstr(Table *t, TString *key);
+TValue *luaH_setstr(lua_State *L, Table *t, TString *key);
+const TValue *luaH_get(Table *t, const TValue *key);
+// Slot for key (created with nil when missing); raises "table index is nil".
+TValue *luaH_set(lua_State *L, Table *t, const TValue *key);
+Table *luaH_new(lua_State *L, int narray, int lnhash);
+void luaH_resizearray(lua_State *L, Table *t, int nasize);
+void luaH_free(lua_State *L, Table *t);
+int luaH_next(lua_State *L, Table *t, StkId key);
+int luaH_getn(Table *t);
+
+// Exposed for the collector and the tests.
+Node *luaH_mainposition(const Table *t, const TValue *key);
+bool luaH_isdummy(const Table *t);
+extern Node luaH_dummynode_;

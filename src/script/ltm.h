@@ -1,0 +1,43 @@
+// Metamethod events ("tag methods").
+#pragma once
+
+#include "lobject.h"
+
+// Event order matters: the first six are cached as absent in a metatable's
+// flags byte, and the names are interned in this order.
+enum TMS {
+  TM_INDEX,
+  TM_NEWINDEX,
+  TM_USEDINDEX,
+  TM_GC,
+  TM_MODE,
+  TM_EQ, // last fast event
+  TM_ADD,
+  TM_SUB,
+  TM_MUL,
+  TM_DIV,
+  TM_MOD,
+  TM_POW,
+  TM_UNM,
+  TM_LEN,
+  TM_LT,
+  TM_LE,
+  TM_CONCAT,
+  TM_CALL,
+  TM_STRHOOK,
+  TM_AND,
+  TM_OR,
+  TM_XOR,
+  TM_SHL,
+  TM_SHR,
+  TM_NOT,
+  TM_N // number of events
+};
+
+extern const char *const luaT_typenames[];
+
+const TValue *luaT_gettm(Table *events, TMS event, TString *ename);
+const TValue *luaT_gettmbyobj(lua_State *L, const TValue *o, TMS event);
+void luaT_init(lua_State *L);
+
+// fasttm() and gfasttm() live in lstate.h, next to the global state.
