@@ -14,3 +14,6 @@ void I_OutputMsg(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
 void I_AddExitFunc(void (*func)());
 void I_RemoveExitFunc(void (*func)());
+
+// Free system memory in bytes; stores the total in *total when total is not null.
+UINT32 I_GetFreeMem(UINT32 *total);

@@ -6,6 +6,8 @@
 // purgeable blocks (tag 100 and up) may be freed when memory runs out.
 #pragma once
 
+#include <cstddef>
+
 #include "qtypes.h"
 
 enum : INT32 {
@@ -40,12 +42,23 @@ struct memblock_t {
   memblock_t *prev;
 };
 
-// Sits immediately before every data pointer the zone hands out. Sized and
-// aligned for the host's pointers, so the data stays pointer-aligned too.
+// Sits immediately before every data pointer the zone hands out. Its size
+// follows the host's pointers (16 bytes on 64-bit hosts), so the data
+// pointer leaves room for the whole header.
 struct memhdr_t {
   memblock_t *block;
   UINT32 id;
 };
+
+// Every data pointer is aligned to at least this, whatever alignment the
+// caller asks for, so any object can live in a zone block.
+inline constexpr size_t ZONE_MINALIGN =
+    alignof(std::max_align_t) > alignof(memhdr_t) ? alignof(std::max_align_t) : alignof(memhdr_t);
+
+// The raw allocator under every zone allocation (std::malloc). Tests swap
+// it to make an allocation fail; whatever it returns is given back with
+// std::free.
+extern void *(*Z_RawMalloc)(size_t size);
 
 void Z_Init();
 
@@ -62,6 +75,9 @@ size_t Z_TagUsage(INT32 tagnum);
 size_t Z_TagsUsage(INT32 lowtag, INT32 hightag);
 char *Z_StrDup(const char *in);
 memblock_t *Ptr2Memblock(void *ptr, const char *func);
+
+// Console command "memfree": prints how much memory each lifetime class holds.
+void Command_Memfree_f();
 
 // `user` is the address of the caller's pointer variable (any pointer type),
 // or nullptr for a block without owner.

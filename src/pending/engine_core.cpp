@@ -109,3 +109,14 @@ void CV_SaveNetVars(UINT8 **p) { *(*p)++ = 0; *(*p)++ = 0; }
 boolean CV_LoadNetVars(UINT8 **, const UINT8 *) { return false; }
 void Got_NetVar(UINT8 **, INT32) {}
 void CV_SaveVariables(FILE *) {}
+
+// The system layer does not report memory yet.
+UINT32 I_GetFreeMem(UINT32 *total) {
+  if (total != nullptr) *total = 0;
+  return 0;
+}
+
+#include "d_main.h"
+
+// No revision is stamped into the build yet.
+const char *comprevision = "";

@@ -1,0 +1,5 @@
+// Start-up and the main loop.
+#pragma once
+
+// The build's revision text.
+extern const char *comprevision;

@@ -1,0 +1,14 @@
+// Video modes and the display.
+#pragma once
+
+#include "qtypes.h"
+
+// Values of rendermode.
+enum : INT32 {
+  render_soft = 1,
+  render_opengl = 2,
+  render_none = 3,  // dedicated server, or after shut-down
+};
+
+// The renderer in use.
+extern INT32 rendermode;

@@ -1,0 +1,5 @@
+// Stand-ins for the KDF reader and the Lua bindings.
+#include "lua_script.h"
+
+// No Lua state exists yet, so no script value can refer to the block.
+void LUA_InvalidateUserdata(void *data) {}
