@@ -112,3 +112,60 @@ TEST(FixedHypot, Lengths) {
 }
 
 }  // namespace
+
+#include "m_bbox.h"
+
+namespace {
+
+TEST(BoundingBox, FirstPointSetsAllSides) {
+  fixed_t box[BOXSIZE];
+  M_ClearBox(box);
+  M_AddToBox(box, -5 * FRACUNIT, 7 * FRACUNIT);
+  EXPECT_EQ(box[BOXLEFT], -5 * FRACUNIT);
+  EXPECT_EQ(box[BOXRIGHT], -5 * FRACUNIT);
+  EXPECT_EQ(box[BOXTOP], 7 * FRACUNIT);
+  EXPECT_EQ(box[BOXBOTTOM], 7 * FRACUNIT);
+
+  M_AddToBox(box, 3 * FRACUNIT, -2 * FRACUNIT);
+  M_AddToBox(box, 0, 0);  // inside: changes nothing
+  EXPECT_EQ(box[BOXLEFT], -5 * FRACUNIT);
+  EXPECT_EQ(box[BOXRIGHT], 3 * FRACUNIT);
+  EXPECT_EQ(box[BOXTOP], 7 * FRACUNIT);
+  EXPECT_EQ(box[BOXBOTTOM], -2 * FRACUNIT);
+}
+
+TEST(BoundingBox, PointAndCircleTests) {
+  fixed_t box[BOXSIZE];
+  box[BOXTOP] = 10 * FRACUNIT;
+  box[BOXBOTTOM] = 0;
+  box[BOXLEFT] = 0;
+  box[BOXRIGHT] = 20 * FRACUNIT;
+
+  const struct {
+    fixed_t x, y, radius;
+    bool point, circle;
+  } cases[] = {
+      {5 * FRACUNIT, 5 * FRACUNIT, FRACUNIT, true, true},
+      {0, 0, 0, true, true},                                  // corner is inside
+      {20 * FRACUNIT, 10 * FRACUNIT, 0, true, true},
+      {20 * FRACUNIT + 1, 5 * FRACUNIT, 0, false, false},
+      {-1, 5 * FRACUNIT, 0, false, false},
+      {5 * FRACUNIT, 10 * FRACUNIT + 1, 0, false, false},
+      {5 * FRACUNIT, -1, 0, false, false},
+      {22 * FRACUNIT, 5 * FRACUNIT, 2 * FRACUNIT, false, true},  // touches the grown edge
+      {22 * FRACUNIT + 1, 5 * FRACUNIT, 2 * FRACUNIT, false, false},
+      {5 * FRACUNIT, -3 * FRACUNIT, 3 * FRACUNIT, false, true},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(M_PointInBox(box, c.x, c.y), c.point) << c.x << ", " << c.y;
+    EXPECT_EQ(M_CircleTouchBox(box, c.x, c.y, c.radius), c.circle) << c.x << ", " << c.y << " r " << c.radius;
+  }
+}
+
+TEST(BoundingBox, CircleNearTheMapEdgeDoesNotWrap) {
+  fixed_t box[BOXSIZE] = {INT32_MAX - 10, INT32_MAX - 20, INT32_MIN + 10, INT32_MIN + 20};
+  EXPECT_TRUE(M_CircleTouchBox(box, INT32_MIN, INT32_MAX, 64 * FRACUNIT));
+  EXPECT_FALSE(M_CircleTouchBox(box, 0, INT32_MAX, 64 * FRACUNIT));
+}
+
+}  // namespace
