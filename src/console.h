@@ -19,3 +19,8 @@ enum : INT32 {
 
 // The development debug flag word (set by the devmode command).
 extern INT32 cv_debug;
+
+struct event_t;
+
+// The console and key bindings; true when the event was eaten.
+boolean CON_Responder(event_t *ev);

@@ -120,3 +120,11 @@ UINT32 I_GetFreeMem(UINT32 *total) {
 
 // No revision is stamped into the build yet.
 const char *comprevision = "";
+
+#include "m_screenshot.h"
+
+// Screenshots are not built yet: the keys pass on to the rest of the chain.
+boolean M_ScreenshotResponder(event_t *ev) { return false; }
+
+// The console is not built yet: every event passes on to the game.
+boolean CON_Responder(event_t *ev) { return false; }

@@ -1,0 +1,37 @@
+// Game flow: the game's state machine and its own input handling.
+#pragma once
+
+#include "qtypes.h"
+
+struct event_t;
+
+// Which screen the main loop ticks and draws.
+enum gamestate_t : INT32 {
+  GS_NONE = 0,
+  GS_LEVEL = 1,
+  GS_INTERMISSION = 2,
+  GS_CONTINUING = 3,
+  GS_TITLESCREEN = 4,
+  GS_TIMEATTACK = 5,
+  GS_CREDITS = 6,
+  GS_EVALUATION = 7,
+  GS_GAMEEND = 8,
+  GS_INTRO = 9,
+  GS_CUTSCENE = 10,
+  GS_WAITING = 12,
+};
+
+// A request carried out at the start of the next tic.
+enum gameaction_t : INT32 {
+  GA_NONE = 0,
+  GA_EXITLEVEL = 1,
+  GA_NEXTLEVEL = 2,
+  GA_USECONTINUE = 3,
+  GA_CONTINUE = 4,
+};
+
+extern gamestate_t gamestate;
+extern gameaction_t gameaction;
+
+// The game's own event handling; the last responder of the event chain.
+boolean G_Responder(event_t *ev);

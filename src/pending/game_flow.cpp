@@ -1,0 +1,8 @@
+// Stand-ins for game flow, saved games and records.
+#include "g_game.h"
+
+gamestate_t gamestate = GS_NONE;
+gameaction_t gameaction = GA_NONE;
+
+// The game does not react to input yet.
+boolean G_Responder(event_t *ev) { return false; }
