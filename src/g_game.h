@@ -35,3 +35,6 @@ extern gameaction_t gameaction;
 
 // The game's own event handling; the last responder of the event chain.
 boolean G_Responder(event_t *ev);
+
+// Tics played in total, kept with the game data.
+extern UINT32 totalplaytime;
