@@ -3,3 +3,12 @@
 
 // The build's revision text.
 extern const char *comprevision;
+
+// The program's entry after the platform glue; does not return normally.
+int SDL_main(int argc, char **argv);
+// The start-up sequence.
+void D_QVR2Main();
+// The main loop; never returns.
+[[noreturn]] void D_QVR2Loop();
+// The home directory: -home's argument, else $HOME; nullptr when neither.
+char *D_Home();

@@ -38,3 +38,14 @@ boolean G_Responder(event_t *ev);
 
 // Tics played in total, kept with the game data.
 extern UINT32 totalplaytime;
+
+// Non-zero while a replay or a Metal recording is being made.
+extern boolean demorecording;
+extern boolean metalrecording;
+
+// Ends a replay recording (writes the file).
+void G_CheckDemoStatus();
+// Ends a Metal recording and writes it.
+void G_StopMetalRecording();
+// Writes the game data file (records, emblems and unlocks).
+void G_SaveGameData();

@@ -12,3 +12,7 @@ enum : INT32 {
 
 // The renderer in use.
 extern INT32 rendermode;
+
+void I_ShutdownGraphics();
+// Releases the mouse grab (while SDL's video subsystem runs).
+void SDLforceUngrabMouse();

@@ -52,3 +52,8 @@ char *M_GetToken(const char *inputString);
 
 // Prints the ENDTEXT lump to standard output in terminal colours.
 void ShowEndTxt();
+
+// Saves the configuration to the named file, or to the current one for nullptr.
+void M_SaveConfig(const char *filename);
+// Whether the file can be read.
+INT32 FIL_ReadFileOK(const char *name);

@@ -38,29 +38,6 @@ void CONS_Debug(INT32 debugflags, const char *fmt, ...) {
 
 void CONS_Error(const char *msg) { CONS_Printf("%s", msg); }
 
-void I_OutputMsg(const char *fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  vprint("", fmt, ap);
-  va_end(ap);
-}
-
-void I_Error(const char *fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  vprint("I_Error: ", fmt, ap);
-  va_end(ap);
-  std::fputc('\n', stderr);
-  std::exit(EXIT_FAILURE);
-}
-
-void I_Quit() { std::exit(EXIT_SUCCESS); }
-
-int SDL_main(int argc, char **argv) {
-  CONS_Printf("QVR2: the engine is not assembled yet.\n");
-  return 0;
-}
-
 // ---- Command buffer and console variables (until command.cpp and cvar.cpp land).
 #include "command.h"
 #include "cvar.h"
@@ -110,12 +87,6 @@ boolean CV_LoadNetVars(UINT8 **, const UINT8 *) { return false; }
 void Got_NetVar(UINT8 **, INT32) {}
 void CV_SaveVariables(FILE *) {}
 
-// The system layer does not report memory yet.
-UINT32 I_GetFreeMem(UINT32 *total) {
-  if (total != nullptr) *total = 0;
-  return 0;
-}
-
 #include "d_main.h"
 
 // No revision is stamped into the build yet.
@@ -128,3 +99,42 @@ boolean M_ScreenshotResponder(event_t *ev) { return false; }
 
 // The console is not built yet: every event passes on to the game.
 boolean CON_Responder(event_t *ev) { return false; }
+
+// ---- Start-up and main loop (until d_main.cpp lands).
+#include <unistd.h>
+
+#include "filesrch.h"
+#include "i_cdaudio.h"
+#include "i_joy.h"
+#include "i_sound.h"
+#include "i_video.h"
+#include "m_argv.h"
+#include "m_misc.h"
+#include "w_wad.h"
+
+void D_QVR2Main() { CONS_Printf("QVR2: the engine is not assembled yet.\n"); }
+void D_QVR2Loop() { I_Quit(); }
+char *D_Home() { return I_GetEnv("HOME"); }
+
+// ---- Command line and file search (until m_argv.cpp and filesrch.cpp land).
+INT32 myargc = 0;
+char **myargv = nullptr;
+INT32 M_CheckParm(const char *) { return 0; }
+filestatus_t filesearch(char *, const char *, const UINT8 *, boolean, int) { return FS_NOTFOUND; }
+
+// ---- Configuration and file helpers (until the configuration module lands).
+void M_SaveConfig(const char *) {}
+INT32 FIL_ReadFileOK(const char *name) { return access(name, R_OK) == 0; }
+void ShowEndTxt() {}
+
+// ---- Lump files (until w_wad.cpp lands).
+lumpnum_t W_CheckNumForName(const char *) { return LUMPERROR; }
+void W_Shutdown() {}
+
+// ---- Platform parts not built yet: nothing to shut down.
+void I_ShutdownSound() {}
+void I_ShutdownMusic() {}
+void I_ShutdownInput() {}
+void I_ShutdownCD() {}
+void I_ShutdownGraphics() {}
+void SDLforceUngrabMouse() {}

@@ -8,3 +8,9 @@ gameaction_t gameaction = GA_NONE;
 boolean G_Responder(event_t *ev) { return false; }
 
 UINT32 totalplaytime = 0;
+
+boolean demorecording = false;
+boolean metalrecording = false;
+void G_CheckDemoStatus() {}
+void G_StopMetalRecording() {}
+void G_SaveGameData() {}

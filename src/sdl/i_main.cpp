@@ -1,4 +1,9 @@
-// Program entry: hands control to the engine's SDL main.
-int SDL_main(int argc, char **argv);
+// Program entry: points the data directory at the data installed beside the
+// program when the user has not chosen one, then hands control to the engine.
+#include "d_main.h"
+#include "sdl/i_datadir.h"
 
-int main(int argc, char **argv) { return SDL_main(argc, argv); }
+int main(int argc, char **argv) {
+  I_SetDefaultWadDir();
+  return SDL_main(argc, argv);
+}

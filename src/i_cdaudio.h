@@ -1,0 +1,4 @@
+// CD audio.
+#pragma once
+
+void I_ShutdownCD();

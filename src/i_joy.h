@@ -1,0 +1,5 @@
+// Joysticks.
+#pragma once
+
+// Closes the joysticks and SDL's joystick subsystem.
+void I_ShutdownInput();
