@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cvar.h"
 #include "d_event.h"
 #include "filesrch.h"
 #include "i_system.h"
@@ -123,6 +125,16 @@ TEST_F(TicClock, OnlyTheFirstCallFixesTheBase) {
   EXPECT_EQ(I_GetTime(), 70u);
   fake_ms = 4000;
   EXPECT_EQ(I_GetTime(), 105u);
+}
+
+TEST(Sleep, WaitsTheConfiguredMilliseconds) {
+  const INT32 old = cv_sleep.value;
+  cv_sleep.value = 20;
+  const auto start = std::chrono::steady_clock::now();
+  I_Sleep();
+  const auto waited = std::chrono::steady_clock::now() - start;
+  cv_sleep.value = old;
+  EXPECT_GE(waited, std::chrono::milliseconds(20));
 }
 
 // ---- Exit functions ----
