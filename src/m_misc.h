@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
+#include "m_aatree.h"
+#include "m_queue.h"
 #include "qtypes.h"
 
 // Formats into a static 1024-byte buffer that the next call overwrites;
@@ -52,6 +55,9 @@ char *M_GetToken(const char *inputString);
 
 // Prints the ENDTEXT lump to standard output in terminal colours.
 void ShowEndTxt();
+// The terminal text for end-text cells (a character byte, then an attribute
+// byte, 80 cells a row); only whole cells of the first 4000 bytes are used.
+std::string M_EndTextToTerminal(const UINT8 *cells, size_t length);
 
 // Saves the configuration to the named file, or to the current one for nullptr.
 void M_SaveConfig(const char *filename);

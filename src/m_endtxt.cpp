@@ -1,0 +1,43 @@
+// The coloured end-of-program text screen: 80x25 cells of a character and
+// a text-mode attribute, translated to terminal colour escapes.
+#include <string_view>
+
+#include "m_misc.h"
+
+static constexpr size_t kEndTextCells = 80 * 25;
+static constexpr size_t kRowCells = 80;
+
+// Terminal colour digits of text-mode colour values 0..7.
+static constexpr char kColourDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+// "\33[" + code + "m" for a 4-bit colour value; kind is '3' foreground, '4' background.
+static void AppendColour(std::string &out, UINT8 value, char kind) {
+  out += "\33[";
+  if (value >= 8) out += "1;";
+  out += kind;
+  out += kColourDigit[value & 7];
+  out += 'm';
+}
+
+std::string M_EndTextToTerminal(const UINT8 *cells, size_t length) {
+  std::string out;
+  size_t count = length / 2;
+  if (count > kEndTextCells) count = kEndTextCells;
+  UINT8 lastattr = 0;
+  for (size_t i = 0; i < count; i++) {
+    const UINT8 character = cells[2 * i];
+    const UINT8 attr = cells[2 * i + 1];
+    if (attr != lastattr) {
+      AppendColour(out, attr & 15, '3');
+      AppendColour(out, (attr >> 4) & 15, '4');
+      lastattr = attr;
+    }
+    out += static_cast<char>(character);
+    if ((i + 1) % kRowCells == 0) {
+      out += "\33[0m\n";
+      lastattr = 0;
+    }
+  }
+  out += "\33[0m\n";
+  return out;
+}
