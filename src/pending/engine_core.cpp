@@ -103,24 +103,16 @@ boolean CON_Responder(event_t *ev) { return false; }
 // ---- Start-up and main loop (until d_main.cpp lands).
 #include <unistd.h>
 
-#include "filesrch.h"
 #include "i_cdaudio.h"
 #include "i_joy.h"
 #include "i_sound.h"
 #include "i_video.h"
-#include "m_argv.h"
 #include "m_misc.h"
 #include "w_wad.h"
 
 void D_QVR2Main() { CONS_Printf("QVR2: the engine is not assembled yet.\n"); }
 void D_QVR2Loop() { I_Quit(); }
 char *D_Home() { return I_GetEnv("HOME"); }
-
-// ---- Command line and file search (until m_argv.cpp and filesrch.cpp land).
-INT32 myargc = 0;
-char **myargv = nullptr;
-INT32 M_CheckParm(const char *) { return 0; }
-filestatus_t filesearch(char *, const char *, const UINT8 *, boolean, int) { return FS_NOTFOUND; }
 
 // ---- Configuration and file helpers (until the configuration module lands).
 void M_SaveConfig(const char *) {}

@@ -1,5 +1,22 @@
 // Stand-ins for the networking subsystem.
+#include <cstdio>
+#include <cstring>
+
 #include "d_clisrv.h"
+#include "d_netfil.h"
+#include "i_system.h"
+#include "md5.h"
 
 void D_QuitNetGame() {}
 void D_SaveBan() {}
+
+// The digest check the file search relies on, until d_netfil.cpp lands.
+INT32 checkfilemd5(const char *s, const UINT8 *matchmd5) {
+  if (!matchmd5) return 1;
+  FILE *f = std::fopen(s, "rb");
+  if (!f) I_Error("Couldn't open %s for md5 check", s);
+  UINT8 digest[MD5_DIGEST_SIZE];
+  const bool read = md5_stream(f, digest) == 0;
+  std::fclose(f);
+  return (read && std::memcmp(digest, matchmd5, MD5_DIGEST_SIZE) == 0) ? 1 : 5;
+}

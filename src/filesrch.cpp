@@ -1,0 +1,103 @@
+#include "filesrch.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "d_netfil.h"
+
+namespace {
+
+// Longest path the search builds, NUL included.
+constexpr size_t kSearchPathSize = 1024;
+
+// An open directory of the search, closed when its level is left.
+class DirHandle {
+ public:
+  explicit DirHandle(const char *path) : dir_(opendir(path)) {}
+  DirHandle(DirHandle &&other) noexcept : dir_(other.dir_) { other.dir_ = nullptr; }
+  DirHandle(const DirHandle &) = delete;
+  DirHandle &operator=(const DirHandle &) = delete;
+  DirHandle &operator=(DirHandle &&) = delete;
+  ~DirHandle() {
+    if (dir_) closedir(dir_);
+  }
+  bool is_open() const { return dir_ != nullptr; }
+  dirent *next() { return readdir(dir_); }
+
+ private:
+  DIR *dir_;
+};
+
+struct SearchLevel {
+  DirHandle dir;
+  size_t pathlength;  // the directory's path, with its closing '/'
+};
+
+bool CopyOut(char *filename, size_t filenamesize, const std::string &text) {
+  if (text.size() + 1 > filenamesize) return false;
+  std::memcpy(filename, text.c_str(), text.size() + 1);
+  return true;
+}
+
+}  // namespace
+
+filestatus_t filesearch(char *filename, size_t filenamesize, const char *startpath, const UINT8 *wantedmd5sum,
+                        boolean completepath, int maxsearchdepth) {
+  if (!filename || !startpath || maxsearchdepth < 1) return FS_NOTFOUND;
+
+  const std::string searchname = filename;
+  std::string path = startpath;
+  if (path.empty() || path.back() != '/') path += '/';
+  if (path.size() >= kSearchPathSize) return FS_NOTFOUND;
+
+  // One entry per level entered, the start directory first. The level of
+  // the deepest entry is maxsearchdepth - stack size; directories met at
+  // level 0 are not entered.
+  std::vector<SearchLevel> stack;
+  stack.reserve(static_cast<size_t>(maxsearchdepth));
+  stack.push_back({DirHandle(path.c_str()), path.size()});
+  if (!stack.back().dir.is_open()) return FS_NOTFOUND;
+
+  filestatus_t result = FS_NOTFOUND;
+  while (!stack.empty()) {
+    SearchLevel &current = stack.back();
+    const dirent *entry = current.dir.next();
+    if (!entry) {
+      stack.pop_back();
+      continue;
+    }
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+
+    path.resize(current.pathlength);
+    path += entry->d_name;
+    if (path.size() >= kSearchPathSize) continue;
+
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) continue;
+
+    const int level = maxsearchdepth - static_cast<int>(stack.size());
+    if (S_ISDIR(info.st_mode) && level > 0) {
+      path += '/';
+      if (path.size() >= kSearchPathSize) continue;
+      DirHandle sub(path.c_str());
+      if (sub.is_open()) stack.push_back({std::move(sub), path.size()});
+      continue;
+    }
+
+    if (strcasecmp(entry->d_name, searchname.c_str()) != 0) continue;
+    const INT32 status = checkfilemd5(path.c_str(), wantedmd5sum);
+    if (status == FS_FOUND) {
+      if (CopyOut(filename, filenamesize, completepath ? path : std::string(entry->d_name))) return FS_FOUND;
+      CONS_Alert(CONS_WARNING, "Found %s, but its path is too long to use\n", path.c_str());
+    } else if (status == FS_MD5SUMBAD) {
+      result = FS_MD5SUMBAD;  // a later exact match still wins
+    }
+  }
+  return result;
+}
