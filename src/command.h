@@ -46,6 +46,8 @@ void COM_AddCommand(const char *name, com_func_t func);
 // For scripts: -1 a variable has that name, 1 the command existed (now
 // handled by the script layer), 0 newly added.
 int COM_AddLuaCommand(const char *name);
+// Whether a command of that name (any case) is registered.
+boolean COM_Exists(const char *name);
 
 // Arguments of the line being executed (valid until the next line).
 size_t COM_Argc();

@@ -24,3 +24,6 @@ struct event_t;
 
 // The console and key bindings; true when the event was eaten.
 boolean CON_Responder(event_t *ev);
+
+// Height the console slides toward; non-zero while it is shown.
+extern INT32 con_destlines;

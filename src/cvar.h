@@ -45,6 +45,8 @@ struct consvar_t {
 
 extern const CV_PossibleValue_t CV_OnOff[];
 extern const CV_PossibleValue_t CV_YesNo[];
+extern const CV_PossibleValue_t CV_Unsigned[];  // 0..999999999
+extern const CV_PossibleValue_t CV_Natural[];   // 1..999999999
 
 // Registered variables, newest first.
 extern consvar_t *consvar_vars;

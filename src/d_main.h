@@ -1,6 +1,8 @@
 // Start-up and the main loop.
 #pragma once
 
+#include "qtypes.h"
+
 // The build's revision text.
 extern const char *comprevision;
 
@@ -12,3 +14,8 @@ void D_QVR2Main();
 [[noreturn]] void D_QVR2Loop();
 // The home directory: -home's argument, else $HOME; nullptr when neither.
 char *D_Home();
+
+// Development mode: the position of -debug on the command line, 0 when absent.
+extern INT32 devparm;
+// 1 when started with -dedicated.
+extern INT32 dedicated;

@@ -1,9 +1,15 @@
-// Game flow: the game's state machine and its own input handling.
+// Game flow: the game's state machine, its own input handling, players and
+// key bindings.
 #pragma once
+
+#include <cstdio>
 
 #include "qtypes.h"
 
 struct event_t;
+
+inline constexpr INT32 MAXPLAYERS = 32;
+inline constexpr INT32 MAXPLAYERNAME = 21;
 
 // Which screen the main loop ticks and draws.
 enum gamestate_t : INT32 {
@@ -49,3 +55,12 @@ void G_CheckDemoStatus();
 void G_StopMetalRecording();
 // Writes the game data file (records, emblems and unlocks).
 void G_SaveGameData();
+
+extern INT16 gametype;
+extern INT32 consoleplayer;
+extern char player_names[MAXPLAYERS][MAXPLAYERNAME + 1];
+
+// Resets the key bindings to their defaults.
+void G_Controldefault();
+// Writes the setcontrol and setcontrol2 lines of the configuration file.
+void G_SaveKeySetting(FILE *f);

@@ -3,3 +3,8 @@
 
 // Makes any Lua value bound to this address invalid; called for every freed zone block.
 void LUA_InvalidateUserdata(void *data);
+
+// Handler of the console commands that scripts add.
+void COM_Lua_f();
+// Records the name of the variable that just changed (for the script callback).
+void LUA_CVarChanged(const char *name);

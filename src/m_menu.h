@@ -7,3 +7,12 @@ struct event_t;
 
 // The menu's event handler; true when the event was eaten.
 boolean M_Responder(event_t *ev);
+
+struct consvar_t;
+
+extern consvar_t cv_nextmap;
+extern consvar_t cv_chooseskin;
+extern consvar_t cv_newgametype;
+
+// Whether a map belongs in the level list of the current menu.
+boolean M_CanShowLevelInList(INT32 mapnum, INT32 gt);

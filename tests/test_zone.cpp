@@ -243,7 +243,9 @@ TEST_F(Zone, InitEmptiesTheListAndReportsSystemMemory) {
   Z_Init();
   const std::string out = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(testing::internal::RE::PartialMatch(out, "System memory: [0-9]+MB - Free: [0-9]+MB\n")) << out;
-  EXPECT_EQ(Z_TagsUsage(0, INT_MAX), 0u);
+  // Registering "memfree" leaves its command record as the only block.
+  EXPECT_EQ(Z_TagsUsage(ZT_STATIC + 1, INT_MAX), 0u);
+  EXPECT_LT(Z_TagUsage(ZT_STATIC), 256u);
   Z_CheckHeap(6);
 }
 

@@ -14,3 +14,10 @@ boolean metalrecording = false;
 void G_CheckDemoStatus() {}
 void G_StopMetalRecording() {}
 void G_SaveGameData() {}
+
+INT16 gametype = 0;
+INT32 consoleplayer = 0;
+char player_names[MAXPLAYERS][MAXPLAYERNAME + 1];
+
+void G_Controldefault() {}
+void G_SaveKeySetting(FILE *) {}

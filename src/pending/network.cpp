@@ -20,3 +20,22 @@ INT32 checkfilemd5(const char *s, const UINT8 *matchmd5) {
   std::fclose(f);
   return (read && std::memcmp(digest, matchmd5, MD5_DIGEST_SIZE) == 0) ? 1 : 5;
 }
+
+#include "cvar.h"
+#include "d_net.h"
+#include "d_netcmd.h"
+
+boolean netgame = false;
+boolean multiplayer = false;
+boolean server = true;
+INT32 serverplayer = 0;
+INT32 adminplayer = -1;
+boolean serverloading = false;
+FILE *debugfile = nullptr;
+
+void RegisterNetXCmd(netxcmd_t, netxcmd_handler_t) {}
+void SendNetXCmd(netxcmd_t, const void *, size_t) {}
+
+consvar_t cv_skin = {"skin", ""};
+consvar_t cv_playercolor = {"color", ""};
+consvar_t cv_pointlimit = {"pointlimit", "0"};

@@ -1,0 +1,8 @@
+// The game's console commands and variables of the network layer.
+#pragma once
+
+struct consvar_t;
+
+extern consvar_t cv_skin;        // "skin"
+extern consvar_t cv_playercolor; // "color"
+extern consvar_t cv_pointlimit;  // "pointlimit"
