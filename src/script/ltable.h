@@ -16,7 +16,7 @@ TValue *luaH_setstr(lua_State *L, Table *t, TString *key);
 const TValue *luaH_get(Table *t, const TValue *key);
 // Slot for key (created with nil when missing); raises "table index is nil".
 TValue *luaH_set(lua_State *L, Table *t, const TValue *key);
-Table *luaH_new(lua_State *L, int narray, int lnhash);
+Table *luaH_new(lua_State *L, int narray, int nhash);
 void luaH_resizearray(lua_State *L, Table *t, int nasize);
 void luaH_free(lua_State *L, Table *t);
 int luaH_next(lua_State *L, Table *t, StkId key);

@@ -149,6 +149,9 @@ int lua_dump(lua_State *L, lua_Writer writer, void *data);
 int lua_yield(lua_State *L, int nresults);
 int lua_resume(lua_State *L, int narg);
 int lua_status(lua_State *L);
+// Gives a coroutine about to be resumed the nesting depth of its resumer,
+// so that chains of resumes are bounded like nested calls.
+void lua_setlevel(lua_State *from, lua_State *to);
 
 // Garbage-collector requests.
 inline constexpr int LUA_GCSTOP = 0;

@@ -1,0 +1,690 @@
+// The virtual machine: runs script functions instruction by instruction.
+#include "lvm.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "ldebug.h"
+#include "ldo.h"
+#include "lfunc.h"
+#include "lgc.h"
+#include "lobject.h"
+#include "lopcodes.h"
+#include "lstate.h"
+#include "lstring.h"
+#include "ltable.h"
+#include "ltm.h"
+
+// Limit for table tag-method chains (to avoid loops).
+static constexpr int MAXTAGLOOP = 100;
+
+const TValue *luaV_tonumber(const TValue *obj, TValue *n) {
+  if (ttisnumber(obj)) return obj;
+  lua_Number num;
+  if (ttisstring(obj) && luaO_str2d(svalue(obj), &num)) {
+    setnvalue(n, num);
+    return n;
+  }
+  return nullptr;
+}
+
+int luaV_tostring(lua_State *L, StkId obj) {
+  if (!ttisnumber(obj)) return 0;
+  char s[LUAI_MAXNUMBER2STR];
+  int len = lua_number2str(s, nvalue(obj));
+  setsvalue2s(L, obj, luaS_newlstr(L, s, static_cast<size_t>(len)));
+  return 1;
+}
+
+static void traceexec(lua_State *L, const Instruction *pc) {
+  lu_byte mask = L->hookmask;
+  const Instruction *oldpc = L->savedpc;
+  L->savedpc = pc;
+  if ((mask & LUA_MASKCOUNT) && L->hookcount == 0) {
+    resethookcount(L);
+    luaD_callhook(L, LUA_HOOKCOUNT, -1);
+  }
+  if (mask & LUA_MASKLINE) {
+    Proto *p = toL(ci_func(L->ci))->p;
+    int npc = pcRel(pc, p);
+    int newline = getline(p, npc);
+    // call line hook when entering a new function, when jumping back (loop),
+    // or when entering a new line
+    if (npc == 0 || pc <= oldpc || newline != getline(p, pcRel(oldpc, p))) luaD_callhook(L, LUA_HOOKLINE, newline);
+  }
+}
+
+static void callTMres(lua_State *L, StkId res, const TValue *f, const TValue *p1, const TValue *p2) {
+  ptrdiff_t result = savestack(L, res);
+  setobj2s(L, L->top, f);      // push function
+  setobj2s(L, L->top + 1, p1); // 1st argument
+  setobj2s(L, L->top + 2, p2); // 2nd argument
+  luaD_checkstack(L, 3);
+  L->top += 3;
+  luaD_call(L, L->top - 3, 1);
+  res = restorestack(L, result);
+  L->top--;
+  setobjs2s(L, res, L->top);
+}
+
+static void callTM(lua_State *L, const TValue *f, const TValue *p1, const TValue *p2, const TValue *p3) {
+  setobj2s(L, L->top, f);      // push function
+  setobj2s(L, L->top + 1, p1); // 1st argument
+  setobj2s(L, L->top + 2, p2); // 2nd argument
+  setobj2s(L, L->top + 3, p3); // 3rd argument
+  luaD_checkstack(L, 4);
+  L->top += 4;
+  luaD_call(L, L->top - 4, 0);
+}
+
+void luaV_gettable(lua_State *L, const TValue *t, TValue *key, StkId val) {
+  for (int loop = 0; loop < MAXTAGLOOP; loop++) {
+    const TValue *tm;
+    if (ttistable(t)) {
+      Table *h = hvalue(t);
+      const TValue *res = luaH_get(h, key);
+      if (!ttisnil(res) || (tm = fasttm(L, h->metatable, TM_INDEX)) == nullptr) {
+        setobj2s(L, val, res);
+        return;
+      }
+      // else will try the tag method
+    } else if (ttisnil(tm = luaT_gettmbyobj(L, t, TM_INDEX))) {
+      luaG_typeerror(L, t, "index");
+    }
+    if (ttisfunction(tm)) {
+      callTMres(L, val, tm, t, key);
+      return;
+    }
+    t = tm; // else repeat with tm
+  }
+  luaG_runerror(L, "loop in gettable");
+}
+
+// Assignment: "__newindex" governs keys that hold nothing yet and
+// "__usedindex" keys that already hold a value.
+void luaV_settable(lua_State *L, const TValue *t, TValue *key, StkId val) {
+  for (int loop = 0; loop < MAXTAGLOOP; loop++) {
+    const TValue *tm;
+    if (ttistable(t)) {
+      Table *h = hvalue(t);
+      TValue *oldval = luaH_set(L, h, key); // do a primitive set
+      tm = fasttm(L, h->metatable, ttisnil(oldval) ? TM_NEWINDEX : TM_USEDINDEX);
+      if (tm == nullptr) {
+        setobj2t(L, oldval, val);
+        luaC_barriert(L, h, val);
+        return;
+      }
+      // else will try the tag method
+    } else if (ttisnil(tm = luaT_gettmbyobj(L, t, TM_NEWINDEX))) {
+      luaG_typeerror(L, t, "index");
+    }
+    if (ttisfunction(tm)) {
+      callTM(L, tm, t, key, val);
+      return;
+    }
+    t = tm; // else repeat with tm
+  }
+  luaG_runerror(L, "loop in settable");
+}
+
+static int call_binTM(lua_State *L, const TValue *p1, const TValue *p2, StkId res, TMS event) {
+  const TValue *tm = luaT_gettmbyobj(L, p1, event); // try first operand
+  if (ttisnil(tm)) tm = luaT_gettmbyobj(L, p2, event); // try second operand
+  if (ttisnil(tm)) return 0;
+  callTMres(L, res, tm, p1, p2);
+  return 1;
+}
+
+static const TValue *get_compTM(lua_State *L, Table *mt1, Table *mt2, TMS event) {
+  const TValue *tm1 = fasttm(L, mt1, event);
+  if (tm1 == nullptr) return nullptr; // no metamethod
+  if (mt1 == mt2) return tm1; // same metatables => same metamethods
+  const TValue *tm2 = fasttm(L, mt2, event);
+  if (tm2 == nullptr) return nullptr; // no metamethod
+  if (luaO_rawequalObj(tm1, tm2)) return tm1; // same metamethods?
+  return nullptr;
+}
+
+static int call_orderTM(lua_State *L, const TValue *p1, const TValue *p2, TMS event) {
+  const TValue *tm1 = luaT_gettmbyobj(L, p1, event);
+  if (ttisnil(tm1)) return -1; // no metamethod?
+  const TValue *tm2 = luaT_gettmbyobj(L, p2, event);
+  if (!luaO_rawequalObj(tm1, tm2)) return -1; // different metamethods?
+  callTMres(L, L->top, tm1, p1, p2);
+  return !l_isfalse(L->top);
+}
+
+// Compares strings with the locale's collation, also past embedded zeros.
+static int l_strcmp(const TString *ls, const TString *rs) {
+  const char *l = getstr(ls);
+  size_t ll = ls->len;
+  const char *r = getstr(rs);
+  size_t lr = rs->len;
+  for (;;) {
+    int temp = std::strcoll(l, r);
+    if (temp != 0) return temp;
+    // strings are equal up to a '\0'
+    size_t len = std::strlen(l); // index of first '\0' in both strings
+    if (len == lr) return (len == ll) ? 0 : 1; // r is finished?
+    if (len == ll) return -1; // l is finished but r is not
+    // both strings longer than len; go on comparing after the '\0'
+    len++;
+    l += len;
+    ll -= len;
+    r += len;
+    lr -= len;
+  }
+}
+
+int luaV_lessthan(lua_State *L, const TValue *l, const TValue *r) {
+  if (ttype(l) != ttype(r)) return luaG_ordererror(L, l, r);
+  if (ttisnumber(l)) return nvalue(l) < nvalue(r);
+  if (ttisstring(l)) return l_strcmp(rawtsvalue(l), rawtsvalue(r)) < 0;
+  int res = call_orderTM(L, l, r, TM_LT);
+  if (res != -1) return res;
+  return luaG_ordererror(L, l, r);
+}
+
+static int lessequal(lua_State *L, const TValue *l, const TValue *r) {
+  if (ttype(l) != ttype(r)) return luaG_ordererror(L, l, r);
+  if (ttisnumber(l)) return nvalue(l) <= nvalue(r);
+  if (ttisstring(l)) return l_strcmp(rawtsvalue(l), rawtsvalue(r)) <= 0;
+  int res = call_orderTM(L, l, r, TM_LE); // first try "le"
+  if (res != -1) return res;
+  res = call_orderTM(L, r, l, TM_LT); // else try "lt"
+  if (res != -1) return !res;
+  return luaG_ordererror(L, l, r);
+}
+
+int luaV_equalval(lua_State *L, const TValue *t1, const TValue *t2) {
+  const TValue *tm;
+  switch (ttype(t1)) {
+  case LUA_TNIL: return 1;
+  case LUA_TNUMBER: return nvalue(t1) == nvalue(t2);
+  case LUA_TBOOLEAN: return bvalue(t1) == bvalue(t2); // true must be 1
+  case LUA_TLIGHTUSERDATA: return pvalue(t1) == pvalue(t2);
+  case LUA_TUSERDATA:
+    if (uvalue(t1) == uvalue(t2)) return 1;
+    tm = get_compTM(L, uvalue(t1)->metatable, uvalue(t2)->metatable, TM_EQ);
+    break; // will try the metamethod
+  case LUA_TTABLE:
+    if (hvalue(t1) == hvalue(t2)) return 1;
+    tm = get_compTM(L, hvalue(t1)->metatable, hvalue(t2)->metatable, TM_EQ);
+    break; // will try the metamethod
+  default: return gcvalue(t1) == gcvalue(t2);
+  }
+  if (tm == nullptr) return 0; // no metamethod
+  callTMres(L, L->top, tm, t1, t2); // call metamethod
+  return !l_isfalse(L->top);
+}
+
+// Concatenates the total values ending at register last, leaving the
+// result in the first of them; runs of strings and numbers are joined in
+// one step, other values go through "__concat" pairwise from the right.
+void luaV_concat(lua_State *L, int total, int last) {
+  do {
+    StkId top = L->base + last + 1;
+    int n = 2; // number of elements handled in this pass (at least 2)
+    if (!(ttisstring(top - 2) || ttisnumber(top - 2)) || !tostring(L, top - 1)) {
+      if (!call_binTM(L, top - 2, top - 1, top - 2, TM_CONCAT)) luaG_concaterror(L, top - 2, top - 1);
+    } else if (tsvalue(top - 1)->len == 0) { // second operand is empty?
+      (void)tostring(L, top - 2); // result is first operand (as string)
+    } else {
+      // at least two string values; get as many as possible
+      size_t tl = tsvalue(top - 1)->len;
+      for (n = 1; n < total && tostring(L, top - n - 1); n++) {
+        size_t l = tsvalue(top - n - 1)->len;
+        if (l >= MAX_SIZET - tl) luaG_runerror(L, "string length overflow");
+        tl += l;
+      }
+      char *buffer = luaZ_openspace(L, &G(L)->buff, tl);
+      tl = 0;
+      for (int i = n; i > 0; i--) { // concat all strings
+        size_t l = tsvalue(top - i)->len;
+        std::memcpy(buffer + tl, svalue(top - i), l);
+        tl += l;
+      }
+      setsvalue2s(L, top - n, luaS_newlstr(L, buffer, tl));
+    }
+    total -= n - 1; // got n strings to create 1 new
+    last -= n - 1;
+  } while (total > 1); // repeat until only 1 result left
+}
+
+[[noreturn]] static void divzero_error(lua_State *L) {
+  setsvalue2s(L, L->top, luaS_newlstr(L, LUA_DIVZERO_MSG, std::strlen(LUA_DIVZERO_MSG)));
+  incr_top(L);
+  luaG_errormsg(L); // bare message: no position in front
+}
+
+static lua_Number arith_value(lua_State *L, lua_Number nb, lua_Number nc, TMS op) {
+  switch (op) {
+  case TM_ADD: return luai_numadd(nb, nc);
+  case TM_SUB: return luai_numsub(nb, nc);
+  case TM_MUL: return luai_nummul(nb, nc);
+  case TM_DIV:
+    if (nc == 0) divzero_error(L);
+    return luai_numdiv(nb, nc);
+  case TM_MOD:
+    if (nc == 0) divzero_error(L);
+    return luai_nummod(nb, nc);
+  case TM_POW: return luai_numpow(nb, nc);
+  case TM_UNM: return luai_numunm(nb);
+  case TM_AND: return luai_numband(nb, nc);
+  case TM_OR: return luai_numbor(nb, nc);
+  case TM_XOR: return luai_numbxor(nb, nc);
+  case TM_SHL: return luai_numshl(nb, nc);
+  case TM_SHR: return luai_numshr(nb, nc);
+  case TM_NOT: return luai_numbnot(nb);
+  default: return 0;
+  }
+}
+
+// Slow path of the arithmetic and bitwise instructions: string operands
+// are converted, otherwise the event's metamethod is tried.
+static void Arith(lua_State *L, StkId ra, const TValue *rb, const TValue *rc, TMS op) {
+  TValue tempb, tempc;
+  const TValue *b, *c;
+  if ((b = luaV_tonumber(rb, &tempb)) != nullptr && (c = luaV_tonumber(rc, &tempc)) != nullptr) {
+    setnvalue(ra, arith_value(L, nvalue(b), nvalue(c), op));
+  } else if (!call_binTM(L, rb, rc, ra, op)) {
+    luaG_aritherror(L, rb, rc);
+  }
+}
+
+// Helpers of the dispatch loop; they read and update its locals (pc, base).
+#define RA(i) (base + GETARG_A(i))
+#define RB(i) (base + GETARG_B(i))
+#define RC(i) (base + GETARG_C(i))
+#define RKB(i) (ISK(GETARG_B(i)) ? k + INDEXK(GETARG_B(i)) : base + GETARG_B(i))
+#define RKC(i) (ISK(GETARG_C(i)) ? k + INDEXK(GETARG_C(i)) : base + GETARG_C(i))
+#define KBx(i) (k + GETARG_Bx(i))
+#define dojump(L, pc, i) \
+  {                      \
+    (pc) += (i);         \
+    luai_threadyield(L); \
+  }
+#define Protect(x)       \
+  {                      \
+    L->savedpc = pc;     \
+    {x;}                 \
+    base = L->base;      \
+  }
+#define arith_op(op, tm)                                          \
+  {                                                               \
+    TValue *rb = RKB(i);                                          \
+    TValue *rc = RKC(i);                                          \
+    if (ttisnumber(rb) && ttisnumber(rc)) {                       \
+      setnvalue(ra, op(nvalue(rb), nvalue(rc)));                  \
+    } else                                                        \
+      Protect(Arith(L, ra, rb, rc, tm));                          \
+  }
+#define divide_op(op, tm)                                         \
+  {                                                               \
+    TValue *rb = RKB(i);                                          \
+    TValue *rc = RKC(i);                                          \
+    if (ttisnumber(rb) && ttisnumber(rc) && nvalue(rc) != 0) {    \
+      setnvalue(ra, op(nvalue(rb), nvalue(rc)));                  \
+    } else                                                        \
+      Protect(Arith(L, ra, rb, rc, tm));                          \
+  }
+
+void luaV_execute(lua_State *L, int nexeccalls) {
+  LClosure *cl;
+  StkId base;
+  TValue *k;
+  const Instruction *pc;
+reentry: // entry point
+  pc = L->savedpc;
+  cl = toL(clvalue(L->ci->func));
+  base = L->base;
+  k = cl->p->k;
+  // main loop of the interpreter
+  for (;;) {
+    const Instruction i = *pc++;
+    if ((L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT)) && (--L->hookcount == 0 || L->hookmask & LUA_MASKLINE)) {
+      traceexec(L, pc);
+      if (L->status == LUA_YIELD) { // did hook yield?
+        L->savedpc = pc - 1;
+        return;
+      }
+      base = L->base;
+    }
+    StkId ra = RA(i);
+    switch (GET_OPCODE(i)) {
+    case OP_MOVE: setobjs2s(L, ra, RB(i)); continue;
+    case OP_LOADK: setobj2s(L, ra, KBx(i)); continue;
+    case OP_LOADBOOL:
+      setbvalue(ra, GETARG_B(i));
+      if (GETARG_C(i)) pc++; // skip next instruction (if C)
+      continue;
+    case OP_LOADNIL: {
+      TValue *rb = RB(i);
+      do {
+        setnilvalue(rb--);
+      } while (rb >= ra);
+      continue;
+    }
+    case OP_GETUPVAL: {
+      int b = GETARG_B(i);
+      setobj2s(L, ra, cl->upvals()[b]->v);
+      continue;
+    }
+    case OP_GETGLOBAL: {
+      TValue g;
+      TValue *rb = KBx(i);
+      sethvalue(L, &g, cl->env);
+      const TValue *res = luaH_getstr(cl->env, rawtsvalue(rb));
+      if (!ttisnil(res) || cl->env->metatable == nullptr) {
+        setobj2s(L, ra, res);
+      } else {
+        Protect(luaV_gettable(L, &g, rb, ra));
+      }
+      continue;
+    }
+    case OP_GETTABLE: {
+      TValue *rb = RB(i);
+      TValue *rc = RKC(i);
+      if (ttistable(rb)) {
+        Table *h = hvalue(rb);
+        const TValue *res = ttisnumber(rc) ? luaH_getnum(h, nvalue(rc)) : luaH_get(h, rc);
+        if (!ttisnil(res) || h->metatable == nullptr) {
+          setobj2s(L, ra, res);
+          continue;
+        }
+      }
+      Protect(luaV_gettable(L, rb, rc, ra));
+      continue;
+    }
+    case OP_SETGLOBAL: {
+      TValue g;
+      sethvalue(L, &g, cl->env);
+      Protect(luaV_settable(L, &g, KBx(i), ra));
+      continue;
+    }
+    case OP_SETUPVAL: {
+      UpVal *uv = cl->upvals()[GETARG_B(i)];
+      setobj(L, uv->v, ra);
+      luaC_barrier(L, uv, ra);
+      continue;
+    }
+    case OP_SETTABLE: {
+      TValue *rb = RKB(i);
+      TValue *rc = RKC(i);
+      if (ttistable(ra) && ttisnumber(rb)) { // fast path: existing array slot, no metatable
+        Table *h = hvalue(ra);
+        unsigned idx = static_cast<unsigned>(nvalue(rb)) - 1u;
+        if (idx < static_cast<unsigned>(h->sizearray) && h->metatable == nullptr) {
+          setobj2t(L, &h->array[idx], rc);
+          luaC_barriert(L, h, rc);
+          continue;
+        }
+      }
+      Protect(luaV_settable(L, ra, rb, rc));
+      continue;
+    }
+    case OP_NEWTABLE: {
+      int b = GETARG_B(i);
+      int c = GETARG_C(i);
+      sethvalue(L, ra, luaH_new(L, luaO_fb2int(b), luaO_fb2int(c)));
+      Protect(luaC_checkGC(L));
+      continue;
+    }
+    case OP_SELF: {
+      StkId rb = RB(i);
+      setobjs2s(L, ra + 1, rb);
+      Protect(luaV_gettable(L, rb, RKC(i), ra));
+      continue;
+    }
+    case OP_ADD: arith_op(luai_numadd, TM_ADD); continue;
+    case OP_SUB: arith_op(luai_numsub, TM_SUB); continue;
+    case OP_MUL: arith_op(luai_nummul, TM_MUL); continue;
+    case OP_DIV: divide_op(luai_numdiv, TM_DIV); continue;
+    case OP_MOD: divide_op(luai_nummod, TM_MOD); continue;
+    case OP_POW: arith_op(luai_numpow, TM_POW); continue;
+    case OP_UNM: {
+      TValue *rb = RB(i);
+      if (ttisnumber(rb)) {
+        setnvalue(ra, luai_numunm(nvalue(rb)));
+      } else {
+        Protect(Arith(L, ra, rb, rb, TM_UNM));
+      }
+      continue;
+    }
+    case OP_NOT: {
+      int res = l_isfalse(RB(i)); // next assignment may change this value
+      setbvalue(ra, res);
+      continue;
+    }
+    case OP_LEN: {
+      const TValue *rb = RB(i);
+      switch (ttype(rb)) {
+      case LUA_TTABLE: setnvalue(ra, luaH_getn(hvalue(rb))); break;
+      case LUA_TSTRING: setnvalue(ra, static_cast<lua_Number>(tsvalue(rb)->len)); break;
+      default: // try metamethod
+        Protect(if (!call_binTM(L, rb, luaO_nilobject(), ra, TM_LEN)) luaG_typeerror(L, rb, "get length of");)
+      }
+      continue;
+    }
+    case OP_CONCAT: {
+      int b = GETARG_B(i);
+      int c = GETARG_C(i);
+      Protect(luaV_concat(L, c - b + 1, c); luaC_checkGC(L));
+      setobjs2s(L, RA(i), base + b);
+      continue;
+    }
+    case OP_JMP: dojump(L, pc, GETARG_sBx(i)); continue;
+    case OP_EQ: {
+      TValue *rb = RKB(i);
+      TValue *rc = RKC(i);
+      Protect(if (equalobj(L, rb, rc) == (GETARG_A(i) != 0)) dojump(L, pc, GETARG_sBx(*pc));) pc++;
+      continue;
+    }
+    case OP_LT: {
+      TValue *rb = RKB(i);
+      TValue *rc = RKC(i);
+      if (ttisnumber(rb) && ttisnumber(rc)) {
+        if ((nvalue(rb) < nvalue(rc)) == (GETARG_A(i) != 0)) dojump(L, pc, GETARG_sBx(*pc));
+      } else {
+        Protect(if (luaV_lessthan(L, rb, rc) == GETARG_A(i)) dojump(L, pc, GETARG_sBx(*pc));)
+      }
+      pc++;
+      continue;
+    }
+    case OP_LE: {
+      TValue *rb = RKB(i);
+      TValue *rc = RKC(i);
+      if (ttisnumber(rb) && ttisnumber(rc)) {
+        if ((nvalue(rb) <= nvalue(rc)) == (GETARG_A(i) != 0)) dojump(L, pc, GETARG_sBx(*pc));
+      } else {
+        Protect(if (lessequal(L, rb, rc) == GETARG_A(i)) dojump(L, pc, GETARG_sBx(*pc));)
+      }
+      pc++;
+      continue;
+    }
+    case OP_TEST:
+      if (l_isfalse(ra) != GETARG_C(i)) dojump(L, pc, GETARG_sBx(*pc));
+      pc++;
+      continue;
+    case OP_TESTSET: {
+      TValue *rb = RB(i);
+      if (l_isfalse(rb) != GETARG_C(i)) {
+        setobjs2s(L, ra, rb);
+        dojump(L, pc, GETARG_sBx(*pc));
+      }
+      pc++;
+      continue;
+    }
+    case OP_CALL: {
+      int b = GETARG_B(i);
+      int nresults = GETARG_C(i) - 1;
+      if (b != 0) L->top = ra + b; // else previous instruction set top
+      L->savedpc = pc;
+      switch (luaD_precall(L, ra, nresults)) {
+      case PCRLUA:
+        nexeccalls++;
+        goto reentry; // restart luaV_execute over new script function
+      case PCRC:
+        // it was a host function (`precall' called it); adjust results
+        if (nresults >= 0) L->top = L->ci->top;
+        base = L->base;
+        continue;
+      default: return; // yield
+      }
+    }
+    case OP_TAILCALL: {
+      int b = GETARG_B(i);
+      if (b != 0) L->top = ra + b; // else previous instruction set top
+      L->savedpc = pc;
+      switch (luaD_precall(L, ra, LUA_MULTRET)) {
+      case PCRLUA: {
+        // tail call: put new frame in place of previous one
+        CallInfo *ci = L->ci - 1; // previous frame
+        StkId func = ci->func;
+        StkId pfunc = (ci + 1)->func; // previous function index
+        if (L->openupval) luaF_close(L, ci->base);
+        L->base = ci->base = ci->func + ((ci + 1)->base - pfunc);
+        int aux;
+        for (aux = 0; pfunc + aux < L->top; aux++) // move frame down
+          setobjs2s(L, func + aux, pfunc + aux);
+        ci->top = L->top = func + aux; // correct top
+        ci->savedpc = L->savedpc;
+        ci->tailcalls++; // one more call lost
+        L->ci--;         // remove new frame
+        goto reentry;
+      }
+      case PCRC: // it was a host function (`precall' called it)
+        base = L->base;
+        continue;
+      default: return; // yield
+      }
+    }
+    case OP_RETURN: {
+      int b = GETARG_B(i);
+      if (b != 0) L->top = ra + b - 1;
+      if (L->openupval) luaF_close(L, base);
+      L->savedpc = pc;
+      b = luaD_poscall(L, ra);
+      if (--nexeccalls == 0) return; // was previous function running "here"? no: return
+      // else continue the calling script function
+      if (b) L->top = L->ci->top;
+      goto reentry;
+    }
+    case OP_FORLOOP: {
+      // The next index is computed without wrap-around, so a loop whose
+      // index would pass the largest (or smallest) number stops there.
+      lua_Number step = nvalue(ra + 2);
+      int64_t idx = static_cast<int64_t>(nvalue(ra)) + step;
+      lua_Number limit = nvalue(ra + 1);
+      if (step > 0 ? idx <= limit : idx >= limit) {
+        dojump(L, pc, GETARG_sBx(i)); // jump back
+        setnvalue(ra, static_cast<lua_Number>(idx)); // update internal index...
+        setnvalue(ra + 3, static_cast<lua_Number>(idx)); // ...and external index
+      }
+      continue;
+    }
+    case OP_FORPREP: {
+      const TValue *init = ra;
+      const TValue *plimit = ra + 1;
+      const TValue *pstep = ra + 2;
+      L->savedpc = pc; // next steps may throw errors
+      if (!tonumber(init, ra)) luaG_runerror(L, "'for' initial value must be a number");
+      else if (!tonumber(plimit, ra + 1)) luaG_runerror(L, "'for' limit must be a number");
+      else if (!tonumber(pstep, ra + 2)) luaG_runerror(L, "'for' step must be a number");
+      // Values converted from strings are stored back in place.
+      setnvalue(ra, nvalue(init));
+      setnvalue(ra + 1, nvalue(plimit));
+      setnvalue(ra + 2, nvalue(pstep));
+      // The first test is made here: the body starts right after this
+      // instruction; a loop that runs no iteration skips past its FORLOOP.
+      lua_Number first = nvalue(ra);
+      lua_Number limit = nvalue(ra + 1);
+      if (nvalue(ra + 2) > 0 ? first <= limit : first >= limit) {
+        setnvalue(ra + 3, first);
+      } else {
+        dojump(L, pc, GETARG_sBx(i) + 1);
+      }
+      continue;
+    }
+    case OP_TFORLOOP: {
+      StkId cb = ra + 3; // call base
+      setobjs2s(L, cb + 2, ra + 2);
+      setobjs2s(L, cb + 1, ra + 1);
+      setobjs2s(L, cb, ra);
+      L->top = cb + 3; // func. + 2 args (state and index)
+      Protect(luaD_call(L, cb, GETARG_C(i)));
+      L->top = L->ci->top;
+      cb = RA(i) + 3; // previous call may change the stack
+      if (!ttisnil(cb)) { // continue loop?
+        setobjs2s(L, cb - 1, cb); // save control variable
+        dojump(L, pc, GETARG_sBx(*pc)); // jump back
+      }
+      pc++;
+      continue;
+    }
+    case OP_SETLIST: {
+      int n = GETARG_B(i);
+      int c = GETARG_C(i);
+      if (n == 0) {
+        n = static_cast<int>(L->top - ra) - 1;
+        L->top = L->ci->top;
+      }
+      if (c == 0) c = static_cast<int>(*pc++);
+      if (!ttistable(ra)) continue; // cannot happen with our own compiler
+      Table *h = hvalue(ra);
+      int last = ((c - 1) * LFIELDS_PER_FLUSH) + n;
+      if (last > h->sizearray) luaH_resizearray(L, h, last); // needs more space? pre-alloc it at once
+      for (; n > 0; n--) {
+        TValue *val = ra + n;
+        setobj2t(L, luaH_setnum(L, h, last--), val);
+        luaC_barriert(L, h, val);
+      }
+      continue;
+    }
+    case OP_CLOSE: luaF_close(L, ra); continue;
+    case OP_CLOSURE: {
+      Proto *p = cl->p->p[GETARG_Bx(i)];
+      int nup = p->nups;
+      Closure *ncl = luaF_newLclosure(L, nup, cl->env);
+      toL(ncl)->p = p;
+      for (int j = 0; j < nup; j++, pc++) {
+        if (GET_OPCODE(*pc) == OP_GETUPVAL) toL(ncl)->upvals()[j] = cl->upvals()[GETARG_B(*pc)];
+        else toL(ncl)->upvals()[j] = luaF_findupval(L, base + GETARG_B(*pc)); // OP_MOVE
+      }
+      setclvalue(L, ra, ncl);
+      Protect(luaC_checkGC(L));
+      continue;
+    }
+    case OP_BITAND: arith_op(luai_numband, TM_AND); continue;
+    case OP_BITOR: arith_op(luai_numbor, TM_OR); continue;
+    case OP_BITXOR: arith_op(luai_numbxor, TM_XOR); continue;
+    case OP_BITSHL: arith_op(luai_numshl, TM_SHL); continue;
+    case OP_BITSHR: arith_op(luai_numshr, TM_SHR); continue;
+    case OP_BITNOT: {
+      TValue *rb = RB(i);
+      if (ttisnumber(rb)) {
+        setnvalue(ra, luai_numbnot(nvalue(rb)));
+      } else {
+        Protect(Arith(L, ra, rb, rb, TM_NOT));
+      }
+      continue;
+    }
+    case OP_VARARG: {
+      int b = GETARG_B(i) - 1;
+      CallInfo *ci = L->ci;
+      int n = static_cast<int>(ci->base - ci->func) - cl->p->numparams - 1;
+      if (b == LUA_MULTRET) {
+        Protect(luaD_checkstack(L, n));
+        ra = RA(i); // previous call may change the stack
+        b = n;
+        L->top = ra + n;
+      }
+      for (int j = 0; j < b; j++) {
+        if (j < n) setobjs2s(L, ra + j, ci->base - n + j);
+        else setnilvalue(ra + j);
+      }
+      continue;
+    }
+    }
+  }
+}
