@@ -220,11 +220,11 @@ class SpecialParameters : public CommandLine {
       COM_Init();
       ready = true;
     }
-    if (!com_text.data) GTEST_SKIP() << "the command buffer is not built into this engine yet";
+    ASSERT_NE(com_text.data, nullptr);
     VS_Clear(&com_text);
   }
   void TearDown() override {
-    if (com_text.data) VS_Clear(&com_text);
+    VS_Clear(&com_text);
     CommandLine::TearDown();
   }
 
