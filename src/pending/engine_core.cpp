@@ -74,10 +74,6 @@ char *D_Home() { return I_GetEnv("HOME"); }
 
 void ShowEndTxt() {}
 
-// ---- Lump files (until w_wad.cpp lands).
-lumpnum_t W_CheckNumForName(const char *) { return LUMPERROR; }
-void W_Shutdown() {}
-
 // ---- Platform parts not built yet: nothing to shut down.
 void I_ShutdownSound() {}
 void I_ShutdownMusic() {}

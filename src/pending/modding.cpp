@@ -8,3 +8,9 @@ void LUA_InvalidateUserdata(void *data) {}
 
 void COM_Lua_f() { CONS_Printf("Lua commands are not yet available\n"); }
 void LUA_CVarChanged(const char *) {}
+
+#include "kdf_main.h"
+
+// No script host or KDF reader yet: the lumps of an added file are not run.
+void LUA_LoadLump(UINT16, UINT16) {}
+void KDF_LoadLumpPwad(UINT16, UINT16) {}

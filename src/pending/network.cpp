@@ -39,3 +39,21 @@ void SendNetXCmd(netxcmd_t, const void *, size_t) {}
 consvar_t cv_skin = {"skin", ""};
 consvar_t cv_playercolor = {"color", ""};
 consvar_t cv_pointlimit = {"pointlimit", "0"};
+
+// No search of the user's and data directories yet: a file that does not
+// open as given is not found.
+INT32 findfile(char *, const UINT8 *, boolean) { return 0; }
+
+static const char *namePart(const char *s) {
+  const char *part = s;
+  for (const char *p = s; *p; ++p)
+    if (*p == '/' || *p == '\\' || *p == ':') part = p + 1;
+  return part;
+}
+
+void nameonly(char *s) {
+  const char *part = namePart(s);
+  if (part != s) std::memmove(s, part, std::strlen(part) + 1);
+}
+
+size_t nameonlylength(const char *s) { return std::strlen(namePart(s)); }
