@@ -21,6 +21,7 @@
 #include "d_event.h"
 #include "filesrch.h"
 #include "i_system.h"
+#include "m_argv.h"
 #include "sdl/i_datadir.h"
 
 namespace fs = std::filesystem;
@@ -253,6 +254,25 @@ TEST_F(SystemDeathTest, QuitShutsDownAndSucceeds) {
       ::testing::ExitedWithCode(0), "exit function ran");
 }
 
+TEST_F(SystemDeathTest, QuitWithoutAnEndTextLumpWritesNothingToStandardOutput) {
+  static char program[] = "qvr2", noendtxt[] = "-noendtxt";
+  static char *args[] = {program, noendtxt, nullptr};
+  TempDir dir;
+  const fs::path out = dir.path() / "stdout.txt";
+  for (INT32 argc : {1, 2}) {
+    SCOPED_TRACE(argc);
+    EXPECT_EXIT(
+        {
+          myargc = argc;
+          myargv = args;
+          if (std::freopen(out.c_str(), "w", stdout) == nullptr) std::abort();
+          I_Quit();
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFile(out), "");
+  }
+}
+
 TEST_F(SystemDeathTest, AnErrorDuringQuitEndsAsAFailure) {
   EXPECT_EXIT(
       {
@@ -431,6 +451,36 @@ TEST(StartupSystem, ReportsTheSDLVersions) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_THAT(err, ::testing::ContainsRegex("Compiled for SDL version: 1\\.2\\.[0-9]+\n"));
   EXPECT_THAT(err, ::testing::ContainsRegex("Linked with SDL version: 1\\.2\\.[0-9]+\n"));
+}
+
+TEST(StartupSystem, FramebufferSilencesConsoleEvents) {
+  struct Case {
+    std::vector<std::string> options;
+    INT32 framebuffer, consolevent;
+  };
+  const Case cases[] = {
+      {{}, 0, 0},
+      {{"-console"}, 0, 1},
+      {{"-FrameBuffer"}, 1, 0},
+      {{"-console", "-framebuffer"}, 1, 0},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> words = {"qvr2"};
+    words.insert(words.end(), c.options.begin(), c.options.end());
+    std::vector<char *> args;
+    for (std::string &word : words) args.push_back(word.data());
+    args.push_back(nullptr);
+    myargc = static_cast<INT32>(words.size());
+    myargv = args.data();
+    ::testing::internal::CaptureStderr();
+    I_StartupSystem();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(framebuffer, c.framebuffer);
+    EXPECT_EQ(consolevent, c.consolevent);
+  }
+  myargc = 0;
+  myargv = nullptr;
+  framebuffer = consolevent = 0;
 }
 
 // ---- Key draining ----
