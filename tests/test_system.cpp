@@ -23,6 +23,8 @@
 #include "i_system.h"
 #include "m_argv.h"
 #include "sdl/i_datadir.h"
+#include "w_wad.h"
+#include "wadwriter.h"
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -254,22 +256,38 @@ TEST_F(SystemDeathTest, QuitShutsDownAndSucceeds) {
       ::testing::ExitedWithCode(0), "exit function ran");
 }
 
-TEST_F(SystemDeathTest, QuitWithoutAnEndTextLumpWritesNothingToStandardOutput) {
+TEST_F(SystemDeathTest, QuitShowsTheEndTextOnlyWhenThereIsOneAndItIsWanted) {
   static char program[] = "qvr2", noendtxt[] = "-noendtxt";
   static char *args[] = {program, noendtxt, nullptr};
   TempDir dir;
+  const fs::path wad = dir.path() / "end.wad";
+  wadwriter::WadWriter writer;
+  ASSERT_TRUE(writer.add("ENDTEXT", std::string(4000, ' ')));
+  ASSERT_TRUE(writer.write(wad.string()));
   const fs::path out = dir.path() / "stdout.txt";
-  for (INT32 argc : {1, 2}) {
-    SCOPED_TRACE(argc);
+
+  struct Case {
+    bool lump;
+    INT32 argc;  // 2 gives -noendtxt
+    bool shown;
+  };
+  for (const Case c : {Case{false, 1, false}, Case{true, 2, false}, Case{true, 1, true}}) {
+    SCOPED_TRACE(::testing::Message() << "lump " << c.lump << ", argc " << c.argc);
     EXPECT_EXIT(
         {
-          myargc = argc;
+          myargc = c.argc;
           myargv = args;
+          if (c.lump && W_LoadWadFile(wad.c_str()) == LUMP_ABSENT) std::abort();
           if (std::freopen(out.c_str(), "w", stdout) == nullptr) std::abort();
           I_Quit();
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(ReadFile(out), "");
+    const std::string text = ReadFile(out);
+    if (c.shown) {
+      EXPECT_TRUE(text.starts_with("\r")) << text;
+    } else {
+      EXPECT_EQ(text, "");
+    }
   }
 }
 
