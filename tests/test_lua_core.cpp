@@ -279,4 +279,550 @@ TEST(LuaArith, NumberToStringConvertsSlotInPlace) {
   EXPECT_STREQ(lua_pushfstring(s.L, "%d|%f|%s|%c|%%", -5, 7, "x", 'y'), "-5|7|x|y|%");
 }
 
+
+// ---------------------------------------------------------------------------
+// Numeric for loop
+
+// for i = K0, K1, K2 do n = n + 1; last = i end; return n, last
+Fn count_loop(Const init, Const limit, Const step) {
+  Fn fn;
+  fn.k = {init, limit, step, 0, 1};
+  fn.code = {
+      CREATE_ABx(OP_LOADK, 0, 3),         // n = 0
+      CREATE_ABx(OP_LOADK, 1, 3),         // last = 0
+      CREATE_ABx(OP_LOADK, 2, 0),         // init
+      CREATE_ABx(OP_LOADK, 3, 1),         // limit
+      CREATE_ABx(OP_LOADK, 4, 2),         // step
+      CREATE_AsBx(OP_FORPREP, 2, 2),      // to FORLOOP
+      CREATE_ABC(OP_ADD, 0, 0, K(4)),     // n = n + 1
+      CREATE_ABC(OP_MOVE, 1, 5, 0),       // last = i
+      CREATE_AsBx(OP_FORLOOP, 2, -3),     // back to the body
+      CREATE_ABC(OP_RETURN, 0, 3, 0),
+  };
+  return fn;
+}
+
+TEST(LuaForLoop, CountsAndStopsAtTheEndsOfTheRange) {
+  struct Case {
+    lua_Number init, limit, step, count, last;
+  } cases[] = {
+      {1, 3, 1, 3, 3},
+      {3, 1, -1, 3, 1},
+      {1, 0, 1, 0, 0},
+      {1, 10, 4, 3, 9},
+      {INT_MAX - 1, INT_MAX, 1, 2, INT_MAX},  // would wrap: stops
+      {INT_MIN + 1, INT_MIN, -1, 2, INT_MIN}, // would wrap: stops
+      {INT_MIN, INT_MIN + 2, 1, 3, INT_MIN + 2},
+      {INT_MAX, INT_MAX - 2, -1, 3, INT_MAX - 2},
+      {0, INT_MAX, 0x40000000, 2, 0x40000000},
+  };
+  State s;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.init << "," << c.limit << "," << c.step);
+    ASSERT_EQ(run(s.L, count_loop(c.init, c.limit, c.step), {}, 2), 0) << top_string(s.L);
+    EXPECT_EQ(lua_tointeger(s.L, -2), c.count);
+    EXPECT_EQ(lua_tointeger(s.L, -1), c.last);
+    lua_pop(s.L, 2);
+  }
+}
+
+TEST(LuaForLoop, ConvertsStringsAndRejectsOtherValues) {
+  State s;
+  ASSERT_EQ(run(s.L, count_loop(std::string("2"), std::string(" 4 "), std::string("0x1")), {}, 2), 0);
+  EXPECT_EQ(lua_tointeger(s.L, -2), 3);
+  lua_pop(s.L, 2);
+  struct Case {
+    Const init, limit, step;
+    const char *msg;
+  } cases[] = {
+      {std::string("x"), std::string("y"), std::string("z"), "test:1: 'for' initial value must be a number"},
+      {1, std::string("y"), std::string("z"), "test:1: 'for' limit must be a number"},
+      {1, 2, std::string("1.5"), "test:1: 'for' step must be a number"},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(run(s.L, count_loop(c.init, c.limit, c.step), {}, 2), LUA_ERRRUN);
+    EXPECT_EQ(top_string(s.L), c.msg);
+    lua_pop(s.L, 1);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Tables
+
+TEST(LuaTable, SequentialKeysFillTheArrayPart) {
+  State s;
+  lua_newtable(s.L);
+  for (int i = 1; i <= 100; i++) {
+    lua_pushinteger(s.L, i * 10);
+    lua_rawseti(s.L, -2, i);
+  }
+  Table *t = hvalue(s.L->top - 1);
+  EXPECT_GE(t->sizearray, 100);
+  EXPECT_LE(t->sizearray, 128);
+  EXPECT_EQ(lua_objlen(s.L, -1), 100u);
+  for (int i = 1; i <= 100; i++) {
+    lua_rawgeti(s.L, -1, i);
+    EXPECT_EQ(lua_tointeger(s.L, -1), i * 10);
+    lua_pop(s.L, 1);
+  }
+  // a hole at the end moves the border
+  lua_pushnil(s.L);
+  lua_rawseti(s.L, -2, 100);
+  EXPECT_EQ(lua_objlen(s.L, -1), 99u);
+}
+
+TEST(LuaTable, NumberKeysAreIntegersOfAnySign) {
+  State s;
+  lua_newtable(s.L);
+  const lua_Number keys[] = {0, -1, INT_MIN, INT_MAX, 1 << 26, (1 << 26) + 1, 7};
+  for (lua_Number k : keys) {
+    lua_pushinteger(s.L, k);
+    lua_pushinteger(s.L, k ^ 0x5555);
+    lua_settable(s.L, -3);
+  }
+  for (lua_Number k : keys) {
+    lua_pushinteger(s.L, k);
+    lua_gettable(s.L, -2);
+    EXPECT_EQ(lua_tointeger(s.L, -1), k ^ 0x5555) << k;
+    lua_pop(s.L, 1);
+  }
+  // 0x80000000 as text reads as the most negative number: the same key
+  lua_pushstring(s.L, "0x80000000");
+  lua_pushinteger(s.L, static_cast<lua_Number>(lua_tonumber(s.L, -1)));
+  lua_remove(s.L, -2);
+  lua_gettable(s.L, -2);
+  EXPECT_EQ(lua_tointeger(s.L, -1), INT_MIN ^ 0x5555);
+  lua_pop(s.L, 1);
+  // traversal visits each key once
+  int count = 0;
+  lua_pushnil(s.L);
+  while (lua_next(s.L, -2)) {
+    EXPECT_EQ(lua_tointeger(s.L, -1), lua_tointeger(s.L, -2) ^ 0x5555);
+    count++;
+    lua_pop(s.L, 1);
+  }
+  EXPECT_EQ(count, 7);
+}
+
+TEST(LuaTable, ManyMixedKeysSurviveRehashAndRemoval) {
+  State s;
+  lua_newtable(s.L);
+  for (int i = 0; i < 2000; i++) {
+    lua_pushfstring(s.L, "k%d", i);
+    lua_pushinteger(s.L, i);
+    lua_rawset(s.L, -3);
+    lua_pushinteger(s.L, i * 3 - 1000);
+    lua_pushinteger(s.L, -i);
+    lua_rawset(s.L, -3);
+  }
+  // remove every other string key while traversing
+  lua_pushnil(s.L);
+  int seen = 0;
+  while (lua_next(s.L, -2)) {
+    seen++;
+    if (lua_type(s.L, -2) == LUA_TSTRING && lua_tointeger(s.L, -1) % 2 == 0) {
+      lua_pushvalue(s.L, -2);
+      lua_pushnil(s.L);
+      lua_rawset(s.L, -5);
+    }
+    lua_pop(s.L, 1);
+  }
+  EXPECT_EQ(seen, 4000);
+  for (int i = 0; i < 2000; i++) {
+    lua_pushfstring(s.L, "k%d", i);
+    lua_rawget(s.L, -2);
+    if (i % 2 == 0) EXPECT_TRUE(lua_isnil(s.L, -1));
+    else EXPECT_EQ(lua_tointeger(s.L, -1), i);
+    lua_pop(s.L, 1);
+    lua_rawgeti(s.L, -1, i * 3 - 1000);
+    EXPECT_EQ(lua_tointeger(s.L, -1), -i);
+    lua_pop(s.L, 1);
+  }
+}
+
+int raise_nil_key(lua_State *L) {
+  lua_newtable(L);
+  lua_pushnil(L);
+  lua_pushinteger(L, 1);
+  lua_settable(L, -3);
+  return 0;
+}
+
+int next_with_bad_key(lua_State *L) {
+  lua_newtable(L);
+  lua_pushstring(L, "absent");
+  lua_next(L, -2);
+  return 0;
+}
+
+TEST(LuaTable, BadKeysRaiseErrors) {
+  State s;
+  lua_pushcfunction(s.L, raise_nil_key);
+  ASSERT_EQ(lua_pcall(s.L, 0, 0, 0), LUA_ERRRUN);
+  EXPECT_EQ(top_string(s.L), "table index is nil");
+  lua_pop(s.L, 1);
+  lua_pushcfunction(s.L, next_with_bad_key);
+  ASSERT_EQ(lua_pcall(s.L, 0, 0, 0), LUA_ERRRUN);
+  EXPECT_EQ(top_string(s.L), "invalid key to 'next'");
+}
+
+// ---------------------------------------------------------------------------
+// Collector
+
+int gc_counter = 0;
+int count_gc(lua_State *) {
+  gc_counter++;
+  return 0;
+}
+
+TEST(LuaGC, WeakTablesDropCollectedEntries) {
+  State s;
+  struct Case {
+    const char *mode;
+    bool dropkey, dropvalue;
+  } cases[] = {{"k", true, false}, {"v", false, true}, {"kv", true, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.mode);
+    lua_newtable(s.L); // weak table
+    lua_newtable(s.L); // its metatable
+    lua_pushstring(s.L, c.mode);
+    lua_setfield(s.L, -2, "__mode");
+    lua_setmetatable(s.L, -2);
+    // [{}] = 1 (garbage key), [2] = {} (garbage value), ["s"] = "str" (strings stay)
+    lua_newtable(s.L);
+    lua_pushinteger(s.L, 1);
+    lua_rawset(s.L, -3);
+    lua_newtable(s.L);
+    lua_rawseti(s.L, -2, 2);
+    lua_pushstring(s.L, "str");
+    lua_setfield(s.L, -2, "s");
+    lua_gc(s.L, LUA_GCCOLLECT, 0);
+    int keyentries = 0;
+    lua_pushnil(s.L);
+    while (lua_next(s.L, -2)) {
+      if (lua_type(s.L, -2) == LUA_TTABLE) keyentries++;
+      lua_pop(s.L, 1);
+    }
+    EXPECT_EQ(keyentries, c.dropkey ? 0 : 1);
+    lua_rawgeti(s.L, -1, 2);
+    EXPECT_EQ(lua_isnil(s.L, -1), c.dropvalue);
+    lua_pop(s.L, 1);
+    lua_getfield(s.L, -1, "s");
+    EXPECT_STREQ(lua_tostring(s.L, -1), "str");
+    lua_pop(s.L, 2);
+  }
+}
+
+TEST(LuaGC, FinalizersRunForUnreachableUserdataAndAtClose) {
+  gc_counter = 0;
+  {
+    State s;
+    lua_newtable(s.L);
+    lua_pushcfunction(s.L, count_gc);
+    lua_setfield(s.L, -2, "__gc");
+    int mt = lua_gettop(s.L);
+    for (int i = 0; i < 10; i++) {
+      lua_newuserdata(s.L, 16);
+      lua_pushvalue(s.L, mt);
+      lua_setmetatable(s.L, -2);
+      if (i < 3) lua_setfield(s.L, LUA_REGISTRYINDEX, (std::string("keep") + char('0' + i)).c_str());
+      else lua_pop(s.L, 1);
+    }
+    lua_gc(s.L, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(gc_counter, 7);
+    lua_gc(s.L, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(gc_counter, 7); // finalized once only
+  }
+  EXPECT_EQ(gc_counter, 10); // the rest at close
+}
+
+TEST(LuaGC, GarbageIsReclaimedIncrementally) {
+  State s;
+  lua_gc(s.L, LUA_GCCOLLECT, 0);
+  int base = lua_gc(s.L, LUA_GCCOUNT, 0);
+  lua_newtable(s.L); // a long-lived table updated while the collector runs
+  for (int i = 0; i < 200000; i++) {
+    lua_pushfstring(s.L, "garbage string %d", i);
+    lua_newtable(s.L);
+    lua_rawset(s.L, -3);
+    if (i % 1000 == 0) { // keep the table small: replace it
+      lua_pop(s.L, 1);
+      lua_newtable(s.L);
+    }
+  }
+  int peak = lua_gc(s.L, LUA_GCCOUNT, 0);
+  EXPECT_LT(peak, base + 4096); // a few megabytes at most were alive at once
+  lua_pop(s.L, 1);
+  lua_gc(s.L, LUA_GCCOLLECT, 0);
+  EXPECT_LE(lua_gc(s.L, LUA_GCCOUNT, 0), base + 8);
+}
+
+
+// ---------------------------------------------------------------------------
+// Calls, errors and protected calls
+
+int raise_table(lua_State *L) {
+  lua_newtable(L);
+  lua_pushinteger(L, 7);
+  lua_setfield(L, -2, "code");
+  return lua_error(L);
+}
+
+int raise_message(lua_State *L) { return luaL_error(L, "bad thing %d", 42); }
+
+int wrap_in_handler(lua_State *L) {
+  lua_pushfstring(L, "handled: %s", lua_tostring(L, 1));
+  return 1;
+}
+
+int failing_handler(lua_State *L) { return luaL_error(L, "handler broke"); }
+
+TEST(LuaCalls, ProtectedCallsReturnStatusAndErrorValue) {
+  State s;
+  int top = lua_gettop(s.L);
+  lua_pushcfunction(s.L, raise_table);
+  ASSERT_EQ(lua_pcall(s.L, 0, 0, 0), LUA_ERRRUN);
+  ASSERT_EQ(lua_type(s.L, -1), LUA_TTABLE); // any value can be an error
+  lua_getfield(s.L, -1, "code");
+  EXPECT_EQ(lua_tointeger(s.L, -1), 7);
+  lua_settop(s.L, top);
+
+  lua_pushcfunction(s.L, wrap_in_handler);
+  lua_pushcfunction(s.L, raise_message);
+  ASSERT_EQ(lua_pcall(s.L, 0, 0, -2), LUA_ERRRUN);
+  EXPECT_EQ(top_string(s.L), "handled: bad thing 42");
+  lua_settop(s.L, top);
+
+  lua_pushcfunction(s.L, failing_handler);
+  lua_pushcfunction(s.L, raise_message);
+  ASSERT_EQ(lua_pcall(s.L, 0, 0, -2), LUA_ERRERR);
+  EXPECT_EQ(top_string(s.L), "error in error handling");
+  lua_settop(s.L, top);
+}
+
+// A script function that calls the global "f" forever: f() return f() end
+// without the tail call, so that every level keeps its call record.
+Fn endless_recursion() {
+  Fn fn;
+  fn.k = {std::string("f")};
+  fn.code = {CREATE_ABx(OP_GETGLOBAL, 0, 0), CREATE_ABC(OP_CALL, 0, 1, 2), CREATE_ABC(OP_RETURN, 0, 2, 0)};
+  return fn;
+}
+
+TEST(LuaCalls, EndlessRecursionOverflowsAndTheStateStaysUsable) {
+  State s;
+  push_fn(s.L, endless_recursion());
+  lua_setglobal(s.L, "f");
+  for (int round = 0; round < 2; round++) {
+    lua_getglobal(s.L, "f");
+    ASSERT_EQ(lua_pcall(s.L, 0, 0, 0), LUA_ERRRUN);
+    EXPECT_EQ(top_string(s.L), "test:1: stack overflow");
+    lua_pop(s.L, 1);
+    ASSERT_EQ(run(s.L, binop(OP_ADD, 1, 2)), 0);
+    EXPECT_EQ(lua_tointeger(s.L, -1), 3);
+    lua_pop(s.L, 1);
+  }
+  EXPECT_LE(s.L->size_ci, LUAI_MAXCALLS); // the call records shrank back
+}
+
+int recurse_through_host(lua_State *L) {
+  lua_pushcfunction(L, recurse_through_host);
+  lua_call(L, 0, 0);
+  return 0;
+}
+
+int index_recursively(lua_State *L) {
+  lua_pushvalue(L, 1);
+  lua_pushvalue(L, 2);
+  lua_gettable(L, -2); // calls this "__index" again
+  return 1;
+}
+
+TEST(LuaCalls, NestedHostCallsHitTheCStackLimit) {
+  State s;
+  lua_pushcfunction(s.L, recurse_through_host);
+  ASSERT_EQ(lua_pcall(s.L, 0, 0, 0), LUA_ERRRUN);
+  EXPECT_EQ(top_string(s.L), "C stack overflow");
+  lua_pop(s.L, 1);
+  EXPECT_EQ(s.L->nCcalls, 0);
+
+  // metamethods nest the same way
+  lua_newtable(s.L);
+  lua_newtable(s.L);
+  lua_pushcfunction(s.L, index_recursively);
+  lua_setfield(s.L, -2, "__index");
+  lua_setmetatable(s.L, -2);
+  lua_setglobal(s.L, "t");
+  Fn fn;
+  fn.k = {std::string("t"), std::string("x")};
+  fn.code = {CREATE_ABx(OP_GETGLOBAL, 0, 0), CREATE_ABC(OP_GETTABLE, 0, 0, K(1)), CREATE_ABC(OP_RETURN, 0, 2, 0)};
+  ASSERT_EQ(run(s.L, fn), LUA_ERRRUN);
+  EXPECT_NE(top_string(s.L).find("C stack overflow"), std::string::npos) << top_string(s.L);
+  lua_pop(s.L, 1);
+  ASSERT_EQ(run(s.L, binop(OP_MUL, 6, 7)), 0);
+  EXPECT_EQ(lua_tointeger(s.L, -1), 42);
+}
+
+int report_panic(lua_State *L) {
+  std::fprintf(stderr, "panic: %s\n", lua_tostring(L, -1));
+  return 0;
+}
+
+TEST(LuaCallsDeathTest, UnprotectedErrorReachesThePanicFunction) {
+  EXPECT_EXIT(
+      {
+        lua_State *L = luaL_newstate();
+        lua_atpanic(L, report_panic);
+        lua_pushcfunction(L, raise_message);
+        lua_call(L, 0, 0);
+      },
+      testing::ExitedWithCode(EXIT_FAILURE), "panic: bad thing 42");
+}
+
+// Error messages name the variable involved when the code shows it.
+TEST(LuaCalls, RuntimeErrorsNameTheVariable) {
+  State s;
+  struct Case {
+    Fn fn;
+    const char *msg;
+  };
+  std::vector<Case> cases;
+  { // local t; return t.x
+    Fn fn;
+    fn.k = {std::string("x")};
+    fn.code = {CREATE_ABC(OP_LOADNIL, 0, 0, 0), CREATE_ABC(OP_GETTABLE, 1, 0, K(0)), CREATE_ABC(OP_RETURN, 1, 2, 0)};
+    fn.locals = {{"t", 1, 3}};
+    cases.push_back({fn, "test:1: attempt to index local 't' (a nil value)"});
+  }
+  { // return g.x
+    Fn fn;
+    fn.k = {std::string("g"), std::string("x")};
+    fn.code = {CREATE_ABx(OP_GETGLOBAL, 0, 0), CREATE_ABC(OP_GETTABLE, 0, 0, K(1)), CREATE_ABC(OP_RETURN, 0, 2, 0)};
+    cases.push_back({fn, "test:1: attempt to index global 'g' (a nil value)"});
+  }
+  { // return nofunc()
+    Fn fn;
+    fn.k = {std::string("nofunc")};
+    fn.code = {CREATE_ABx(OP_GETGLOBAL, 0, 0), CREATE_ABC(OP_CALL, 0, 1, 2), CREATE_ABC(OP_RETURN, 0, 2, 0)};
+    cases.push_back({fn, "test:1: attempt to call global 'nofunc' (a nil value)"});
+  }
+  { // local t = {}; return t.y.z
+    Fn fn;
+    fn.k = {std::string("y"), std::string("z")};
+    fn.code = {CREATE_ABC(OP_NEWTABLE, 0, 0, 0), CREATE_ABC(OP_GETTABLE, 1, 0, K(0)),
+               CREATE_ABC(OP_GETTABLE, 1, 1, K(1)), CREATE_ABC(OP_RETURN, 1, 2, 0)};
+    fn.locals = {{"t", 1, 4}};
+    cases.push_back({fn, "test:1: attempt to index field 'y' (a nil value)"});
+  }
+  { // local t = {}; t:m()
+    Fn fn;
+    fn.k = {std::string("m")};
+    fn.code = {CREATE_ABC(OP_NEWTABLE, 0, 0, 0), CREATE_ABC(OP_SELF, 1, 0, K(0)), CREATE_ABC(OP_CALL, 1, 2, 1),
+               CREATE_ABC(OP_RETURN, 0, 1, 0)};
+    fn.locals = {{"t", 1, 4}};
+    cases.push_back({fn, "test:1: attempt to call method 'm' (a nil value)"});
+  }
+  { // local a = {}; return #a .. a  (concatenate a table)
+    Fn fn;
+    fn.code = {CREATE_ABC(OP_NEWTABLE, 0, 0, 0), CREATE_ABC(OP_LEN, 1, 0, 0), CREATE_ABC(OP_MOVE, 2, 0, 0),
+               CREATE_ABC(OP_CONCAT, 1, 1, 2), CREATE_ABC(OP_RETURN, 1, 2, 0)};
+    fn.locals = {{"a", 1, 5}};
+    cases.push_back({fn, "test:1: attempt to concatenate local 'a' (a table value)"});
+  }
+  { // return #5
+    Fn fn;
+    fn.k = {5};
+    fn.code = {CREATE_ABx(OP_LOADK, 0, 0), CREATE_ABC(OP_LEN, 0, 0, 0), CREATE_ABC(OP_RETURN, 0, 2, 0)};
+    cases.push_back({fn, "test:1: attempt to get length of a number value"});
+  }
+  { // return 1 < "x"; return {} < {}
+    Fn lt = binop(OP_LT, 1, std::string("x"));
+    lt.code = {CREATE_ABC(OP_LT, 1, K(0), K(1)), CREATE_AsBx(OP_JMP, 0, 0), CREATE_ABC(OP_RETURN, 0, 1, 0)};
+    cases.push_back({lt, "test:1: attempt to compare number with string"});
+    Fn lt2;
+    lt2.code = {CREATE_ABC(OP_NEWTABLE, 0, 0, 0), CREATE_ABC(OP_NEWTABLE, 1, 0, 0), CREATE_ABC(OP_LE, 1, 0, 1),
+                CREATE_AsBx(OP_JMP, 0, 0), CREATE_ABC(OP_RETURN, 0, 1, 0)};
+    cases.push_back({lt2, "test:1: attempt to compare two table values"});
+  }
+  for (const Case &c : cases) {
+    ASSERT_EQ(run(s.L, c.fn), LUA_ERRRUN);
+    EXPECT_EQ(top_string(s.L), c.msg);
+    lua_pop(s.L, 1);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Coroutines
+
+int yield_all(lua_State *L) { return lua_yield(L, lua_gettop(L)); }
+
+int call_yielding(lua_State *L) {
+  lua_pushcfunction(L, yield_all);
+  lua_call(L, 0, 0); // a yield from here would cross this host call
+  return 0;
+}
+
+// function(a) local x = yield(a + 1); return x * 2 end
+Fn yielding_body() {
+  Fn fn;
+  fn.numparams = 1;
+  fn.k = {std::string("yield"), 1, 2};
+  fn.code = {CREATE_ABx(OP_GETGLOBAL, 1, 0), CREATE_ABC(OP_ADD, 2, 0, K(1)), CREATE_ABC(OP_CALL, 1, 2, 2),
+             CREATE_ABC(OP_MUL, 1, 1, K(2)), CREATE_ABC(OP_RETURN, 1, 2, 0)};
+  return fn;
+}
+
+TEST(LuaCoroutine, ResumeYieldAndFinish) {
+  State s;
+  lua_register(s.L, "yield", yield_all);
+  lua_State *co = lua_newthread(s.L);
+  push_fn(co, yielding_body());
+  lua_pushinteger(co, 5);
+  ASSERT_EQ(lua_resume(co, 1), LUA_YIELD);
+  EXPECT_EQ(lua_status(co), LUA_YIELD);
+  ASSERT_EQ(lua_gettop(co), 1);
+  EXPECT_EQ(lua_tointeger(co, -1), 6);
+  lua_pop(co, 1);
+  lua_pushinteger(co, 7);
+  ASSERT_EQ(lua_resume(co, 1), 0);
+  EXPECT_EQ(lua_status(co), 0);
+  EXPECT_EQ(lua_tointeger(co, -1), 14);
+  lua_pop(co, 1);
+  EXPECT_EQ(lua_gettop(co), 0); // finished: what the library calls dead
+}
+
+TEST(LuaCoroutine, ErrorsKillTheCoroutineAndYieldCannotCrossHostCalls) {
+  State s;
+  lua_State *co = lua_newthread(s.L);
+  lua_pushcfunction(co, call_yielding);
+  ASSERT_EQ(lua_resume(co, 0), LUA_ERRRUN);
+  EXPECT_EQ(top_string(co), "attempt to yield across metamethod/C-call boundary");
+  EXPECT_EQ(lua_status(co), LUA_ERRRUN);
+
+  lua_State *co2 = lua_newthread(s.L);
+  lua_pushcfunction(co2, raise_message);
+  ASSERT_EQ(lua_resume(co2, 0), LUA_ERRRUN);
+  EXPECT_EQ(top_string(co2), "bad thing 42");
+  EXPECT_EQ(lua_resume(co2, 0), LUA_ERRRUN);
+  EXPECT_EQ(top_string(co2), "cannot resume non-suspended coroutine");
+
+  // the main state is unaffected
+  ASSERT_EQ(run(s.L, binop(OP_SUB, 10, 3)), 0);
+  EXPECT_EQ(lua_tointeger(s.L, -1), 7);
+}
+
+TEST(LuaCoroutine, CollectedWithOpenUpvaluesAndPendingFrames) {
+  State s;
+  lua_register(s.L, "yield", yield_all);
+  for (int i = 0; i < 50; i++) {
+    lua_State *co = lua_newthread(s.L);
+    push_fn(co, yielding_body());
+    lua_pushinteger(co, i);
+    ASSERT_EQ(lua_resume(co, 1), LUA_YIELD);
+    lua_pop(s.L, 1); // drop the suspended thread
+  }
+  lua_gc(s.L, LUA_GCCOLLECT, 0);
+  EXPECT_EQ(lua_gettop(s.L), 0);
+}
+
 } // namespace
