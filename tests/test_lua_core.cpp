@@ -825,4 +825,274 @@ TEST(LuaCoroutine, CollectedWithOpenUpvaluesAndPendingFrames) {
   EXPECT_EQ(lua_gettop(s.L), 0);
 }
 
+
+// ---------------------------------------------------------------------------
+// Metamethods
+
+int record_usedindex(lua_State *L) {
+  // remember (key, value) of the intercepted assignment in the registry
+  lua_pushvalue(L, 2);
+  lua_setfield(L, LUA_REGISTRYINDEX, "ukey");
+  lua_pushvalue(L, 3);
+  lua_setfield(L, LUA_REGISTRYINDEX, "uval");
+  return 0;
+}
+
+int record_newindex(lua_State *L) {
+  lua_pushvalue(L, 2);
+  lua_setfield(L, LUA_REGISTRYINDEX, "nkey");
+  return 0;
+}
+
+std::string registry_text(lua_State *L, const char *field) {
+  lua_getfield(L, LUA_REGISTRYINDEX, field);
+  std::string r = lua_isnil(L, -1) ? "nil" : top_string(L);
+  lua_pop(L, 1);
+  lua_pushnil(L);
+  lua_setfield(L, LUA_REGISTRYINDEX, field);
+  return r;
+}
+
+TEST(LuaMeta, UsedIndexTakesOverAssignmentsToExistingKeys) {
+  State s;
+  lua_newtable(s.L);
+  int t = lua_gettop(s.L);
+  lua_newtable(s.L);
+  lua_pushcfunction(s.L, record_usedindex);
+  lua_setfield(s.L, -2, "__usedindex");
+  lua_setmetatable(s.L, t);
+
+  lua_pushinteger(s.L, 1);
+  lua_setfield(s.L, t, "x"); // new key: stored
+  EXPECT_EQ(registry_text(s.L, "ukey"), "nil");
+  lua_pushinteger(s.L, 2);
+  lua_setfield(s.L, t, "x"); // existing key: handler, not stored
+  EXPECT_EQ(registry_text(s.L, "ukey"), "x");
+  EXPECT_EQ(registry_text(s.L, "uval"), "2");
+  lua_getfield(s.L, t, "x");
+  EXPECT_EQ(lua_tointeger(s.L, -1), 1);
+  lua_pop(s.L, 1);
+  lua_pushnil(s.L);
+  lua_setfield(s.L, t, "x"); // removing an existing key goes through it too
+  EXPECT_EQ(registry_text(s.L, "ukey"), "x");
+  EXPECT_EQ(registry_text(s.L, "uval"), "nil");
+  lua_pushstring(s.L, "x");
+  lua_pushinteger(s.L, 3);
+  lua_rawset(s.L, t); // raw assignment bypasses it
+  lua_getfield(s.L, t, "x");
+  EXPECT_EQ(lua_tointeger(s.L, -1), 3);
+  lua_pop(s.L, 1);
+  EXPECT_EQ(registry_text(s.L, "ukey"), "nil");
+
+  // with __newindex as well, every assignment reaches one of the two
+  lua_getmetatable(s.L, t);
+  lua_pushcfunction(s.L, record_newindex);
+  lua_setfield(s.L, -2, "__newindex");
+  lua_pop(s.L, 1);
+  lua_pushinteger(s.L, 4);
+  lua_setfield(s.L, t, "fresh");
+  EXPECT_EQ(registry_text(s.L, "nkey"), "fresh");
+  lua_pushinteger(s.L, 4);
+  lua_setfield(s.L, t, "x");
+  EXPECT_EQ(registry_text(s.L, "ukey"), "x");
+  EXPECT_EQ(registry_text(s.L, "nkey"), "nil");
+}
+
+TEST(LuaMeta, UsedIndexTableRedirectsAndGuardsGlobals) {
+  State s;
+  // globals with __usedindex = u: reassigning an existing global writes u.g
+  lua_newtable(s.L);
+  lua_setglobal(s.L, "u");
+  lua_pushinteger(s.L, 1);
+  lua_setglobal(s.L, "g");
+  lua_newtable(s.L);
+  lua_getglobal(s.L, "u");
+  lua_setfield(s.L, -2, "__usedindex");
+  lua_setmetatable(s.L, LUA_GLOBALSINDEX);
+  Fn fn; // g = 5 (SETGLOBAL)
+  fn.k = {std::string("g"), 5};
+  fn.code = {CREATE_ABx(OP_LOADK, 0, 1), CREATE_ABx(OP_SETGLOBAL, 0, 0), CREATE_ABC(OP_RETURN, 0, 1, 0)};
+  ASSERT_EQ(run(s.L, fn, {}, 0), 0) << top_string(s.L);
+  lua_getglobal(s.L, "g");
+  EXPECT_EQ(lua_tointeger(s.L, -1), 1);
+  lua_getglobal(s.L, "u");
+  lua_getfield(s.L, -1, "g");
+  EXPECT_EQ(lua_tointeger(s.L, -1), 5);
+}
+
+int handler_args(lua_State *L) {
+  lua_pushfstring(L, "%s:%s", lua_typename(L, lua_type(L, 1)), lua_typename(L, lua_type(L, 2)));
+  lua_pushstring(L, lua_rawequal(L, 1, 2) ? "true" : "false");
+  lua_concat(L, 2);
+  return 1;
+}
+
+TEST(LuaMeta, BitwiseEventsReceiveTheirOperands) {
+  State s;
+  lua_newtable(s.L);
+  lua_newtable(s.L);
+  const char *events[] = {"__and", "__or", "__xor", "__shl", "__shr", "__not", "__unm"};
+  for (const char *e : events) {
+    lua_pushcfunction(s.L, handler_args);
+    lua_setfield(s.L, -2, e);
+  }
+  lua_setmetatable(s.L, -2);
+  lua_setglobal(s.L, "obj");
+  struct Case {
+    OpCode op;
+    bool unary;
+    const char *expected;
+  } cases[] = {{OP_BITAND, false, "table:numberfalse"}, {OP_BITOR, false, "table:numberfalse"},
+               {OP_BITXOR, false, "table:numberfalse"}, {OP_BITSHL, false, "table:numberfalse"},
+               {OP_BITSHR, false, "table:numberfalse"}, {OP_BITNOT, true, "table:tabletrue"},
+               {OP_UNM, true, "table:tabletrue"}};
+  for (const Case &c : cases) {
+    Fn fn;
+    fn.k = {std::string("obj"), 3};
+    if (c.unary) fn.code = {CREATE_ABx(OP_GETGLOBAL, 0, 0), CREATE_ABC(c.op, 1, 0, 0), CREATE_ABC(OP_RETURN, 1, 2, 0)};
+    else fn.code = {CREATE_ABx(OP_GETGLOBAL, 0, 0), CREATE_ABC(c.op, 1, 0, K(1)), CREATE_ABC(OP_RETURN, 1, 2, 0)};
+    ASSERT_EQ(run(s.L, fn), 0) << top_string(s.L);
+    EXPECT_EQ(top_string(s.L), c.expected) << luaP_opnames[c.op];
+    lua_pop(s.L, 1);
+  }
+  // without a handler the arithmetic error names the operand
+  Fn bad;
+  bad.k = {std::string("nothing"), 3};
+  bad.code = {CREATE_ABx(OP_GETGLOBAL, 0, 0), CREATE_ABC(OP_BITAND, 1, 0, K(1)), CREATE_ABC(OP_RETURN, 1, 2, 0)};
+  ASSERT_EQ(run(s.L, bad), LUA_ERRRUN);
+  EXPECT_EQ(top_string(s.L), "test:1: attempt to perform arithmetic on global 'nothing' (a nil value)");
+}
+
+const char *box_text(lua_State *L, int idx, size_t *len) {
+  int *payload = static_cast<int *>(lua_touserdata(L, idx));
+  static char buf[32];
+  *len = static_cast<size_t>(std::snprintf(buf, sizeof buf, "box %d", *payload));
+  return buf;
+}
+
+TEST(LuaMeta, StrHookGivesTextOnlyThroughRegisteredHostFunctions) {
+  State s;
+  static const lua_StrHook registered = box_text;
+  static const lua_StrHook unregistered = box_text;
+  lua_registerstrhook(s.L, &registered);
+  int *payload = static_cast<int *>(lua_newuserdata(s.L, sizeof(int)));
+  *payload = 9;
+  int ud = lua_gettop(s.L);
+  size_t len = 99;
+  EXPECT_EQ(lua_tolstring(s.L, ud, &len), nullptr); // no metatable
+  EXPECT_EQ(len, 0u);
+
+  lua_newtable(s.L);
+  lua_pushlightuserdata(s.L, const_cast<lua_StrHook *>(&registered));
+  lua_setfield(s.L, -2, "__strhook");
+  lua_setmetatable(s.L, ud);
+  EXPECT_STREQ(lua_tolstring(s.L, ud, &len), "box 9");
+  EXPECT_EQ(len, 5u);
+  EXPECT_STREQ(luaL_checkstring(s.L, ud), "box 9");
+  EXPECT_EQ(lua_type(s.L, ud), LUA_TUSERDATA); // the slot is not converted
+
+  // an address the host never registered is never called
+  lua_getmetatable(s.L, ud);
+  lua_pushlightuserdata(s.L, const_cast<lua_StrHook *>(&unregistered));
+  lua_setfield(s.L, -2, "__strhook");
+  lua_pop(s.L, 1);
+  EXPECT_EQ(lua_tolstring(s.L, ud, &len), nullptr);
+  EXPECT_EQ(len, 0u);
+  lua_getmetatable(s.L, ud);
+  lua_pushstring(s.L, "not a hook");
+  lua_setfield(s.L, -2, "__strhook");
+  lua_pop(s.L, 1);
+  EXPECT_EQ(lua_tolstring(s.L, ud, nullptr), nullptr);
+}
+
+TEST(LuaMeta, PushUserdataRestoresTheSameObject) {
+  State s;
+  void *p = lua_newuserdata(s.L, 24);
+  lua_newtable(s.L);
+  lua_setmetatable(s.L, -2);
+  lua_pushuserdata(s.L, p);
+  EXPECT_TRUE(lua_rawequal(s.L, -1, -2));
+  EXPECT_EQ(lua_touserdata(s.L, -1), p);
+  EXPECT_TRUE(lua_getmetatable(s.L, -1));
+}
+
+// ---------------------------------------------------------------------------
+// Loading and dumping
+
+int collect_bytes(lua_State *, const void *p, size_t sz, void *ud) {
+  auto *out = static_cast<std::string *>(ud);
+  out->append(static_cast<const char *>(p), sz);
+  return 0;
+}
+
+uint32_t le32(const std::string &b, size_t at) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+TEST(LuaLoad, DumpWritesTheHeaderAndLittleEndianFields) {
+  State s;
+  Fn fn = binop(OP_ADD, -2, std::string("ab"));
+  push_fn(s.L, fn);
+  std::string out;
+  ASSERT_EQ(lua_dump(s.L, collect_bytes, &out), 0);
+  const unsigned char header[12] = {27, 'L', 'u', 'a', 0x51, 0, 1, 4, 4, 4, 4, 1};
+  ASSERT_GE(out.size(), 12u);
+  EXPECT_EQ(std::memcmp(out.data(), header, 12), 0);
+  size_t at = 12;
+  EXPECT_EQ(le32(out, at), 6u); // source "=test" with its NUL
+  EXPECT_EQ(out.substr(at + 4, 6), std::string("=test\0", 6));
+  at += 10;
+  EXPECT_EQ(le32(out, at), 0u);     // linedefined
+  EXPECT_EQ(le32(out, at + 4), 0u); // lastlinedefined
+  at += 8;
+  EXPECT_EQ(out[at], 0);      // nups
+  EXPECT_EQ(out[at + 1], 0);  // numparams
+  EXPECT_EQ(out[at + 2], 0);  // is_vararg
+  EXPECT_EQ(out[at + 3], 10); // maxstacksize
+  at += 4;
+  EXPECT_EQ(le32(out, at), 2u); // code size
+  EXPECT_EQ(le32(out, at + 4), fn.code[0]);
+  EXPECT_EQ(le32(out, at + 8), fn.code[1]);
+  at += 12;
+  EXPECT_EQ(le32(out, at), 2u); // constants
+  EXPECT_EQ(out[at + 4], LUA_TNUMBER);
+  EXPECT_EQ(le32(out, at + 5), static_cast<uint32_t>(-2));
+  EXPECT_EQ(out[at + 9], LUA_TSTRING);
+  EXPECT_EQ(le32(out, at + 10), 3u);
+  EXPECT_EQ(out.substr(at + 14, 3), std::string("ab\0", 3));
+  at += 17;
+  EXPECT_EQ(le32(out, at), 0u); // nested functions
+  EXPECT_EQ(le32(out, at + 4), 2u); // line info
+  EXPECT_EQ(le32(out, at + 8), 1u);
+  EXPECT_EQ(le32(out, at + 12), 1u);
+  EXPECT_EQ(le32(out, at + 16), 0u); // locals
+  EXPECT_EQ(le32(out, at + 20), 0u); // upvalue names
+  EXPECT_EQ(out.size(), at + 24);
+
+  // and it cannot be loaded back
+  lua_settop(s.L, 0);
+  EXPECT_EQ(luaL_loadbuffer(s.L, out.data(), out.size(), "dump"), LUA_ERRRUN);
+  EXPECT_EQ(top_string(s.L), "invalid format, cannot load bytecode scripts");
+  EXPECT_EQ(lua_gettop(s.L), 1);
+}
+
+TEST(LuaLoad, PrecompiledFilesAreRefused) {
+  State s;
+  std::string path = testing::TempDir() + "qvr2_binary_chunk.lua";
+  FILE *f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("#!/usr/bin/lua\n\033Lua", f);
+  std::fclose(f);
+  EXPECT_EQ(luaL_loadfile(s.L, path.c_str()), LUA_ERRFILE);
+  EXPECT_EQ(top_string(s.L).rfind("cannot handle binary " + path + ": ", 0), 0u) << top_string(s.L);
+  EXPECT_EQ(lua_gettop(s.L), 1);
+  std::remove(path.c_str());
+  lua_settop(s.L, 0);
+  EXPECT_EQ(luaL_loadfile(s.L, (path + ".missing").c_str()), LUA_ERRFILE);
+  EXPECT_EQ(top_string(s.L).rfind("cannot open " + path + ".missing", 0), 0u);
+}
+
 } // namespace
