@@ -322,12 +322,20 @@ static int resume_error(lua_State *L, const char *msg) {
   return LUA_ERRRUN;
 }
 
+// A coroutine runs on the C stack of its resumer, so it continues the
+// resumer's count of nested calls: a chain of resumes is bounded like a
+// chain of calls.
 int lua_resume(lua_State *L, int nargs) {
   if (L->status != LUA_YIELD && (L->status != 0 || L->ci != L->base_ci))
     return resume_error(L, "cannot resume non-suspended coroutine");
+  global_State *g = G(L);
+  lua_State *from = g->running;
+  if (from != nullptr && from != L) L->nCcalls = from->nCcalls;
   if (L->nCcalls >= LUAI_MAXCCALLS) return resume_error(L, "C stack overflow");
   L->baseCcalls = ++L->nCcalls;
+  g->running = L;
   int status = luaD_rawrunprotected(L, resume, L->top - nargs);
+  g->running = from;
   if (status != 0) { // error?
     L->status = static_cast<lu_byte>(status); // mark thread as dead
     luaD_seterrorobj(L, status, L->top);

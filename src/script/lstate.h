@@ -53,6 +53,7 @@ struct global_State {
   lua_CFunction panic;
   TValue l_registry;
   lua_State *mainthread;
+  lua_State *running; // thread whose code runs now (for resume depth)
   UpVal uvhead; // head of the double-linked list of open upvalues
   Table *mt[NUM_TAGS]; // metatables of the basic types
   TString *tmname[TM_N]; // event names
