@@ -1,8 +1,10 @@
 // The coloured end-of-program text screen: 80x25 cells of a character and
 // a text-mode attribute, translated to terminal colour escapes.
-#include <string_view>
+#include <cstdio>
 
 #include "m_misc.h"
+#include "w_wad.h"
+#include "z_zone.h"
 
 static constexpr size_t kEndTextCells = 80 * 25;
 static constexpr size_t kRowCells = 80;
@@ -40,4 +42,15 @@ std::string M_EndTextToTerminal(const UINT8 *cells, size_t length) {
   }
   out += "\33[0m\n";
   return out;
+}
+
+void ShowEndTxt() {
+  const lumpnum_t lump = W_CheckNumForName("ENDTEXT");
+  if (lump == LUMPERROR) return;
+  const size_t length = W_LumpLength(lump);
+  auto *cells = static_cast<UINT8 *>(W_CacheLumpNum(lump, ZT_LOCKEDCACHE));
+  const std::string text = M_EndTextToTerminal(cells, length);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+  Z_Free(cells);
 }

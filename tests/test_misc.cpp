@@ -7,13 +7,17 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "console.h"
 #include "d_main.h"
 #include "m_matrix.h"
 #include "m_misc.h"
+#include "w_wad.h"
+#include "wadwriter.h"
 #include "z_zone.h"
 
 namespace {
@@ -413,6 +417,34 @@ TEST(EndText, ShortOrLongLumpsAreCut) {
   const std::vector<UINT8> huge = Cells(2100, 'z', 0);
   const std::string out = M_EndTextToTerminal(huge.data(), huge.size());
   EXPECT_EQ(std::count(out.begin(), out.end(), 'z'), 2000);
+}
+
+TEST(EndText, ShowEndTxtPrintsTheLumpAndFreesIt) {
+  testing::internal::CaptureStdout();
+  ShowEndTxt();  // no lump: nothing
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+  std::vector<UINT8> screen = Cells(80, 'Q', 0x1F);
+  const std::vector<UINT8> rest = Cells(24 * 80, '-', 0x00);
+  screen.insert(screen.end(), rest.begin(), rest.end());
+  wadwriter::WadWriter writer;
+  ASSERT_TRUE(writer.add("ENDTEXT", screen));
+  const std::filesystem::path wad =
+      std::filesystem::temp_directory_path() / ("endtext" + std::to_string(getpid()) + ".wad");
+  ASSERT_TRUE(writer.write(wad.string()));
+  ASSERT_NE(W_LoadWadFile(wad.c_str()), LUMP_ABSENT);
+
+  testing::internal::CaptureStdout();
+  ShowEndTxt();
+  const std::string out = testing::internal::GetCapturedStdout();
+  W_Shutdown();
+  std::filesystem::remove(wad);
+
+  const std::string row1 = "\33[1;37m\33[44m" + std::string(80, 'Q') + "\33[0m\n";
+  const std::string row2 = std::string(80, '-') + "\33[0m\n";
+  EXPECT_EQ(out.substr(0, row1.size() + row2.size()), row1 + row2);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '-'), 24 * 80);
+  EXPECT_EQ(Z_TagUsage(ZT_LOCKEDCACHE), 0u);
 }
 
 }  // namespace

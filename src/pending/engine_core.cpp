@@ -72,7 +72,6 @@ void D_QVR2Main() { CONS_Printf("QVR2: the engine is not assembled yet.\n"); }
 void D_QVR2Loop() { I_Quit(); }
 char *D_Home() { return I_GetEnv("HOME"); }
 
-void ShowEndTxt() {}
 
 // ---- Platform parts not built yet: nothing to shut down.
 void I_ShutdownSound() {}
