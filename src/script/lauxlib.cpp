@@ -392,7 +392,8 @@ const char *getS(lua_State *, void *ud, size_t *size) {
 } // namespace
 
 int luaL_loadfile(lua_State *L, const char *filename) {
-  auto lf = std::make_unique<LoadF>();
+  LoadF storage;
+  LoadF *lf = &storage;
   int fnameindex = lua_gettop(L) + 1; // index of filename on the stack
   lf->extraline = 0;
   FilePtr file;
@@ -418,7 +419,7 @@ int luaL_loadfile(lua_State *L, const char *filename) {
     return errfile(L, "handle binary", fnameindex, err);
   }
   std::ungetc(c, lf->f);
-  int status = lua_load(L, getF, lf.get(), lua_tostring(L, -1));
+  int status = lua_load(L, getF, lf, lua_tostring(L, -1));
   int readstatus = std::ferror(lf->f);
   file.reset(); // close file (even in case of errors)
   if (readstatus) {

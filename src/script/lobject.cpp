@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "ldo.h"
@@ -106,6 +107,8 @@ int lua_number2str(char *buff, lua_Number n) {
   return std::snprintf(buff, LUAI_MAXNUMBER2STR, "%d", static_cast<int>(n));
 }
 
+static void format_into(std::string &out, const char *fmt, va_list argp);
+
 static void pushstr(lua_State *L, const char *str, size_t len) {
   setsvalue2s(L, L->top, luaS_newlstr(L, str, len));
   incr_top(L);
@@ -115,6 +118,16 @@ static void pushstr(lua_State *L, const char *str, size_t len) {
 // the result as a string.
 const char *luaO_pushvfstring(lua_State *L, const char *fmt, va_list argp) {
   std::string out;
+  try {
+    format_into(out, fmt, argp);
+  } catch (const std::bad_alloc &) {
+    luaD_throw(L, LUA_ERRMEM); // never let a C++ exception reach the host
+  }
+  pushstr(L, out.data(), out.size());
+  return svalue(L->top - 1);
+}
+
+static void format_into(std::string &out, const char *fmt, va_list argp) {
   for (;;) {
     const char *e = std::strchr(fmt, '%');
     if (e == nullptr) break;
@@ -152,8 +165,6 @@ const char *luaO_pushvfstring(lua_State *L, const char *fmt, va_list argp) {
     fmt = e + 2;
   }
   out += fmt;
-  pushstr(L, out.data(), out.size());
-  return svalue(L->top - 1);
 }
 
 const char *luaO_pushfstring(lua_State *L, const char *fmt, ...) {
