@@ -1,0 +1,15 @@
+# Script conformance: each tests/lua/NAME.lua runs under qvr2lua and its
+# output (standard output, then for a failing run the exit status and the
+# error text) must equal tests/lua/NAME.expected.
+file(GLOB QVR2_LUA_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/lua/*.lua)
+foreach(script ${QVR2_LUA_SCRIPTS})
+  get_filename_component(name ${script} NAME_WE)
+  add_test(NAME lua.${name}
+    COMMAND ${CMAKE_COMMAND}
+      -DRUNNER=$<TARGET_FILE:qvr2lua>
+      -DSCRIPT=${name}.lua
+      -DEXPECTED=${CMAKE_CURRENT_SOURCE_DIR}/lua/${name}.expected
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/lua/compare.cmake
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/lua)
+  set_tests_properties(lua.${name} PROPERTIES ENVIRONMENT "${QVR2_TEST_ENV}" TIMEOUT 120)
+endforeach()
