@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs each benchmark script of tests/bench/lua with our qvr2lua (Release
+# build) and with Debian's lua5.1 where the script is valid there too, and
+# prints the best of several runs of each and the time ratio (ours / lua5.1;
+# below 1 means ours is faster).
+#   QVR2LUA=path/to/qvr2lua  use that runner instead of building one
+#   RUNS=n                   runs per script and interpreter (default 3)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+runs=${RUNS:-3}
+
+ours=${QVR2LUA:-}
+if [ -z "$ours" ]; then
+  build="$root/build/bench-release"
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQVR2_TESTS=OFF -DQVR2_BENCHMARKS=OFF >/dev/null
+  cmake --build "$build" --target qvr2lua -j 4 >/dev/null
+  ours="$build/tools/qvr2lua"
+fi
+theirs=$(command -v lua5.1 || true)
+
+# Best wall time of $runs runs, in milliseconds; empty when the run fails.
+best_ms() {
+  local best="" t0 t1 ms
+  for _ in $(seq "$runs"); do
+    t0=$(date +%s%N)
+    if ! "$@" >/dev/null 2>&1; then echo ""; return; fi
+    t1=$(date +%s%N)
+    ms=$(( (t1 - t0) / 1000000 ))
+    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+  done
+  echo "$best"
+}
+
+printf '%-18s %10s %10s %8s\n' script "qvr2lua ms" "lua5.1 ms" ratio
+for script in "$here"/lua/*.lua; do
+  name=$(basename "$script")
+  a=$(best_ms "$ours" "$script")
+  b=""
+  [ -n "$theirs" ] && b=$(best_ms "$theirs" "$script")
+  if [ -z "$a" ]; then
+    printf '%-18s %10s\n' "$name" failed
+  elif [ -z "$b" ]; then
+    printf '%-18s %10s %10s %8s\n' "$name" "$a" "n/a" "-"
+  else
+    printf '%-18s %10s %10s %8s\n' "$name" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
+  fi
+done

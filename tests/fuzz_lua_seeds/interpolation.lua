@@ -1,0 +1,1 @@
+local x = 5 print("a\$x + 1\b", "\$x\")
