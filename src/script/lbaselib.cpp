@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "lauxlib.h"
-#include "lstate.h"
 #include "lua.h"
 #include "lualib.h"
 
@@ -422,7 +421,6 @@ int auxresume(lua_State *L, lua_State *co, int narg) {
     return -1;
   }
   lua_xmove(L, co, narg);
-  co->nCcalls = L->nCcalls;  // nested resumes count toward the host-call limit
   int result = lua_resume(co, narg);
   if (result == 0 || result == LUA_YIELD) {
     int nres = lua_gettop(co);
