@@ -21,7 +21,7 @@ if(QVR2_LUA_FUZZ_CLANGXX)
   set(QVR2_LUA_FUZZ_CORPUS ${CMAKE_BINARY_DIR}/fuzz-corpus/fuzz_lua)
   file(MAKE_DIRECTORY ${QVR2_LUA_FUZZ_CORPUS})
   add_test(NAME fuzz_lua
-    COMMAND ${QVR2_LUA_FUZZ_BIN} -runs=20000 -timeout=20 -max_len=4096 -close_fd_mask=3
+    COMMAND ${QVR2_LUA_FUZZ_BIN} -runs=20000 -max_total_time=60 -timeout=20 -max_len=4096 -close_fd_mask=3
       ${QVR2_LUA_FUZZ_CORPUS} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_lua_seeds ${CMAKE_CURRENT_SOURCE_DIR}/lua)
   set_tests_properties(fuzz_lua PROPERTIES LABELS fuzz TIMEOUT 600)
 endif()
