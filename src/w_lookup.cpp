@@ -41,19 +41,33 @@ UINT64 searchKey(const char *name) {
   return nameKey(upper);
 }
 
-UINT32 bucketOf(UINT64 key, UINT32 mask) {
-  return static_cast<UINT32>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+// Names differ mostly in their last bytes, the high bits of the key: mix
+// every bit into all of the hash.
+UINT64 nameHash(UINT64 key) {
+  key ^= key >> 33;
+  key *= 0xFF51AFD7ED558CCDull;
+  key ^= key >> 33;
+  key *= 0xC4CEB9FE1A85EC53ull;
+  key ^= key >> 33;
+  return key;
 }
+
+// The low bits pick the bucket; the top 16 are kept in it as a tag.
+UINT32 bucketOf(UINT64 hash, UINT32 mask) { return static_cast<UINT32>(hash) & mask; }
+UINT32 tagOf(UINT64 hash) { return static_cast<UINT32>(hash >> 48) << 16; }
 
 UINT64 keyAt(const wadfile_t *wad, UINT32 pos) { return nameKey(wad->lumpinfo[wad->nameorder[pos]].name); }
 
 // Position in `nameorder` of the first lump whose name has this key, or -1.
 INT32 findNameRun(const wadfile_t *wad, UINT64 key) {
   if (!wad->numlumps) return -1;
-  for (UINT32 b = bucketOf(key, wad->namehashmask);; b = (b + 1) & wad->namehashmask) {
-    const UINT16 entry = wad->namehash[b];
+  const UINT64 hash = nameHash(key);
+  const UINT32 tag = tagOf(hash);
+  for (UINT32 b = bucketOf(hash, wad->namehashmask);; b = (b + 1) & wad->namehashmask) {
+    const UINT32 entry = wad->namehash[b];
     if (!entry) return -1;
-    if (keyAt(wad, entry - 1u) == key) return entry - 1;
+    const UINT32 pos = (entry & 0xFFFF) - 1;
+    if ((entry & 0xFFFF0000u) == tag && keyAt(wad, pos) == key) return static_cast<INT32>(pos);
   }
 }
 
@@ -95,13 +109,14 @@ void W_BuildNameIndex(wadfile_t *wad) {
   wad->namehashmask = buckets - 1;
   wad->nameorder = static_cast<UINT16 *>(Z_Malloc(count * sizeof(UINT16), ZT_STATIC, nullptr));
   if (count) std::memcpy(wad->nameorder, order.data(), count * sizeof(UINT16));
-  wad->namehash = static_cast<UINT16 *>(Z_Calloc(buckets * sizeof(UINT16), ZT_STATIC, nullptr));
+  wad->namehash = static_cast<UINT32 *>(Z_Calloc(buckets * sizeof(UINT32), ZT_STATIC, nullptr));
 
   for (UINT32 pos = 0; pos < count; ++pos) {
     if (pos && keys[order[pos]] == keys[order[pos - 1]]) continue;
-    UINT32 b = bucketOf(keys[order[pos]], wad->namehashmask);
+    const UINT64 hash = nameHash(keys[order[pos]]);
+    UINT32 b = bucketOf(hash, wad->namehashmask);
     while (wad->namehash[b]) b = (b + 1) & wad->namehashmask;
-    wad->namehash[b] = static_cast<UINT16>(pos + 1);
+    wad->namehash[b] = tagOf(hash) | (pos + 1);
   }
 }
 

@@ -49,11 +49,13 @@ struct wadfile_t {
   UINT8 md5sum[16];
 
   // Name index: the lump indices ordered by name (then by index), and an
-  // open-addressed table from a name to the start of its run in that order
-  // (run start + 1; 0 marks an empty bucket). Keeps lookups in files of
-  // tens of thousands of lumps from scanning the directory.
+  // open-addressed table from a name to the start of its run in that order.
+  // A bucket holds the run start + 1 in its low 16 bits (0: empty) and 16
+  // more bits of the name's hash, so that most misses need no name compare.
+  // Keeps lookups in files of tens of thousands of lumps from scanning the
+  // directory.
   UINT16 *nameorder;
-  UINT16 *namehash;
+  UINT32 *namehash;
   UINT32 namehashmask;
 };
 

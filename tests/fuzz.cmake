@@ -1,0 +1,66 @@
+# libFuzzer targets. They need clang, so they are built in a build tree of
+# their own (this same source, compiled by clang with coverage
+# instrumentation and the sanitizers) and run briefly by ctest over a
+# corpus. Adding a target is one line in the list below:
+#   qvr2_fuzz_target(<name> <source in tests/> [SEEDS <seed directory>])
+# The harness may fill its corpus itself: it gets the corpus directory in
+# QVR2_FUZZ_CORPUS, empty on the first run.
+
+set(QVR2_FUZZ_RUNS 20000 CACHE STRING "Inputs each fuzz target tries under ctest")
+set(QVR2_FUZZ_TARGETS "")
+
+function(qvr2_fuzz_target name source)
+  cmake_parse_arguments(FUZZ "" "SEEDS" "" ${ARGN})
+  if(QVR2_FUZZ_BUILD)
+    add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${source})
+    target_link_libraries(${name} PRIVATE qvr2engine wadwriter)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+    file(MAKE_DIRECTORY ${corpus})
+    set(seeds "")
+    if(FUZZ_SEEDS)
+      set(seeds ${CMAKE_CURRENT_LIST_DIR}/${FUZZ_SEEDS})
+    endif()
+    add_test(NAME ${name}
+      COMMAND ${CMAKE_BINARY_DIR}/fuzz/tests/${name} -runs=${QVR2_FUZZ_RUNS} -close_fd_mask=3 ${corpus} ${seeds})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "QVR2_FUZZ_CORPUS=${corpus};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy"
+      LABELS fuzz)
+  endif()
+  set(QVR2_FUZZ_TARGETS ${QVR2_FUZZ_TARGETS} ${name} PARENT_SCOPE)
+endfunction()
+
+find_program(QVR2_CLANG clang)
+find_program(QVR2_CLANGXX clang++)
+
+if(QVR2_FUZZ_BUILD OR (QVR2_CLANG AND QVR2_CLANGXX))
+  qvr2_fuzz_target(fuzz_wad fuzz_wad.cpp)
+endif()
+
+if(NOT QVR2_FUZZ_BUILD AND QVR2_CLANG AND QVR2_CLANGXX AND QVR2_FUZZ_TARGETS)
+  include(ExternalProject)
+  if(CMAKE_GENERATOR MATCHES "Makefiles")
+    # Share the outer make's job slots.
+    set(fuzz_build_command $(MAKE) -C <BINARY_DIR> ${QVR2_FUZZ_TARGETS})
+  else()
+    set(fuzz_build_command ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel 4 --target ${QVR2_FUZZ_TARGETS})
+  endif()
+  ExternalProject_Add(qvr2fuzz
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/fuzz
+    CMAKE_ARGS
+      -DCMAKE_C_COMPILER=${QVR2_CLANG}
+      -DCMAKE_CXX_COMPILER=${QVR2_CLANGXX}
+      -DCMAKE_BUILD_TYPE=Debug
+      -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link
+      # Tables computed at compile time need more steps than clang allows by default.
+      "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -fconstexpr-steps=1000000000"
+      -DQVR2_SANITIZE=ON
+      -DQVR2_FUZZ_BUILD=ON
+      -DQVR2_TESTS=ON
+      -DQVR2_BENCHMARKS=OFF
+    BUILD_COMMAND ${fuzz_build_command}
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON)
+endif()
