@@ -23,7 +23,7 @@ function(qvr2_fuzz_target name source)
       set(seeds ${CMAKE_CURRENT_LIST_DIR}/${FUZZ_SEEDS})
     endif()
     add_test(NAME ${name}
-      COMMAND ${CMAKE_BINARY_DIR}/fuzz/tests/${name} -runs=${QVR2_FUZZ_RUNS} -close_fd_mask=3 ${corpus} ${seeds})
+      COMMAND ${CMAKE_BINARY_DIR}/fuzz/tests/${name} -runs=${QVR2_FUZZ_RUNS} -max_total_time=60 -timeout=10 -close_fd_mask=3 ${corpus} ${seeds})
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "QVR2_FUZZ_CORPUS=${corpus};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy"
       LABELS fuzz)
