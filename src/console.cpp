@@ -343,8 +343,10 @@ static void ReprintOldText(const std::vector<char> &old, UINT32 oldwidth, UINT32
     const char *src = &old[(i % oldtotal) * oldwidth];
     if (src[0] == '\0') continue;  // cleared by cls
     std::memcpy(line.data(), src, oldwidth);
-    UINT32 len = oldwidth;
+    // A line written after cls ends in zero bytes rather than blanks.
+    UINT32 len = static_cast<UINT32>(strnlen(line.data(), oldwidth));
     while (len > 1 && line[len - 1] == ' ') len--;
+    if (len == 0) len = 1;
     line[len] = '\n';
     line[len + 1] = '\0';
     CON_Print(line.data());

@@ -64,3 +64,6 @@ extern char player_names[MAXPLAYERS][MAXPLAYERNAME + 1];
 void G_Controldefault();
 // Writes the setcontrol and setcontrol2 lines of the configuration file.
 void G_SaveKeySetting(FILE *f);
+
+// Non-zero while record attack or Zelkin attack runs.
+extern UINT8 modeattacking;

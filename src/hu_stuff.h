@@ -1,4 +1,4 @@
-// Heads-up text: chat and centred messages.
+// Heads-up text: chat, centred messages and the shift table of typed keys.
 #pragma once
 
 #include "qtypes.h"
@@ -6,3 +6,11 @@
 void HU_DoCEcho(const char *msg);
 void HU_SetCEchoFlags(INT32 flags);
 void HU_SetCEchoDuration(INT32 seconds);
+
+// Non-zero while the chat input line is open.
+extern boolean chat_on;
+
+// Shifted character of each key code 0..127; shiftxform points at the table
+// in use.
+extern const char *shiftxform;
+extern const char english_shiftxform[128];

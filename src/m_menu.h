@@ -16,3 +16,9 @@ extern consvar_t cv_newgametype;
 
 // Whether a map belongs in the level list of the current menu.
 boolean M_CanShowLevelInList(INT32 mapnum, INT32 gt);
+
+// Non-zero while a menu is open.
+extern boolean menuactive;
+
+// "allcaps": the console draws its text upper-case when on.
+extern consvar_t cv_allcaps;

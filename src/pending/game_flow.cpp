@@ -21,3 +21,33 @@ char player_names[MAXPLAYERS][MAXPLAYERNAME + 1];
 
 void G_Controldefault() {}
 void G_SaveKeySetting(FILE *) {}
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "g_input.h"
+
+UINT8 modeattacking = 0;
+
+INT32 gamecontrol[NUM_GAMECONTROLS][2];
+
+// Until the key-name table lands, only the single-character and "KEY<n>"
+// forms of key names are known.
+INT32 G_KeyStringtoNum(const char *keystr) {
+  size_t len = std::strlen(keystr);
+  if (len == 1 && keystr[0] >= 33 && keystr[0] <= 122) return keystr[0];
+  if (len >= 4) return std::atoi(keystr + 3);
+  return 0;
+}
+
+const char *G_KeynumToString(INT32 keynum) {
+  static char keynamestr[16];
+  if (keynum >= 33 && keynum <= 122 && keynum != 96) {
+    keynamestr[0] = static_cast<char>(keynum);
+    keynamestr[1] = '\0';
+  } else {
+    std::snprintf(keynamestr, sizeof keynamestr, "KEY%d", keynum);
+  }
+  return keynamestr;
+}
