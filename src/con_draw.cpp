@@ -73,14 +73,14 @@ void DrawHudLines() {
 
 void DrawBackground() {
   if (cons_backpic.value == 1 || con_forcepic) {
-    static lumpnum_t consback = LUMPERROR;
+    static lumpnum_t consback = -1;
     static boolean lookedup = false;
     if (!lookedup) {
       consback = W_CheckNumForName("CONSBACK");
       lookedup = true;
     }
-    if (consback == LUMPERROR) return;  // no picture in the data files: nothing behind the text
-    patch_t *pic = W_CachePatchNum(consback, ZT_LOCKEDCACHE);
+    if (consback < 0) return;  // no picture in the data files: nothing behind the text
+    auto *pic = static_cast<patch_t *>(W_CachePatchNum(consback, ZT_LOCKEDCACHE));
     V_DrawFixedPatch(0, 0, FRACUNIT, 0, pic, nullptr);
     W_UnlockCachedPatch(pic);
   } else if (rendermode != render_none) {

@@ -17,6 +17,7 @@
 #include "cvar.h"
 #include "d_main.h"
 #include "d_net.h"
+#include "hu_stuff.h"
 #include "i_system.h"
 #include "i_video.h"
 #include "m_menu.h"
@@ -411,7 +412,7 @@ static void BuildBackMaps(const UINT8 *palette) {
 // leaves them as they are.
 static void BackMapsFromLump(const char *lumpname) {
   lumpnum_t lump = W_CheckNumForName(lumpname);
-  if (lump == LUMPERROR || W_LumpLength(lump) < 768) return;
+  if (lump < 0 || W_LumpLength(lump) < 768) return;
   const UINT8 *pal = static_cast<const UINT8 *>(W_CacheLumpNum(lump, ZT_LOCKEDCACHE));
   if (!pal) return;
   BuildBackMaps(pal);

@@ -130,3 +130,6 @@ void I_Tactile(INT32 pFFType, const ffeffect_t *FFEffect);
 void I_Tactile2(INT32 pFFType, const ffeffect_t *FFEffect);
 void I_BeginRead();
 void I_EndRead();
+
+// Polls the platform's input and posts the events.
+void I_OsPolling();

@@ -16,3 +16,9 @@ extern INT32 rendermode;
 void I_ShutdownGraphics();
 // Releases the mouse grab (while SDL's video subsystem runs).
 void SDLforceUngrabMouse();
+
+// Video start-up has run.
+extern boolean graphics_started;
+
+// Presents the finished frame.
+void I_FinishUpdate();

@@ -292,7 +292,9 @@ TEST_F(ConsoleTest, DebugPrintsOnlyWhenAllItsFlagsAreSet) {
     const UINT32 before = con_cy;
     CONS_Debug(c.flags, "debug %d\n", 7);
     EXPECT_EQ(con_cy != before, c.printed);
-    if (c.printed) EXPECT_EQ(Visible(-1), "debug 7");
+    if (c.printed) {
+      EXPECT_EQ(Visible(-1), "debug 7");
+    }
   }
 }
 

@@ -7,40 +7,6 @@
 #include "console.h"
 #include "i_system.h"
 
-static void vprint(const char *prefix, const char *fmt, va_list ap) {
-  std::fputs(prefix, stderr);
-  std::vfprintf(stderr, fmt, ap);
-  std::fflush(stderr);
-}
-
-void CONS_Printf(const char *fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  vprint("", fmt, ap);
-  va_end(ap);
-}
-
-void CONS_Alert(alerttype_t level, const char *fmt, ...) {
-  static const char *const prefixes[] = {"NOTICE: ", "WARNING: ", "ERROR: "};
-  va_list ap;
-  va_start(ap, fmt);
-  vprint(static_cast<unsigned>(level) < 3 ? prefixes[level] : "", fmt, ap);
-  va_end(ap);
-}
-
-void CONS_Debug(INT32 debugflags, const char *fmt, ...) {
-  if ((debugflags & cv_debug) != debugflags) return;
-  va_list ap;
-  va_start(ap, fmt);
-  vprint("", fmt, ap);
-  va_end(ap);
-}
-
-void CONS_Error(const char *msg) { CONS_Printf("%s", msg); }
-
-// ---- Console (until console.cpp lands).
-INT32 con_destlines = 0;
-
 #include "d_main.h"
 
 // No revision is stamped into the build yet.
@@ -54,9 +20,6 @@ INT32 dedicated = 0;
 
 // Screenshots are not built yet: the keys pass on to the rest of the chain.
 boolean M_ScreenshotResponder(event_t *ev) { return false; }
-
-// The console is not built yet: every event passes on to the game.
-boolean CON_Responder(event_t *ev) { return false; }
 
 // ---- Start-up and main loop (until d_main.cpp lands).
 #include <unistd.h>
@@ -80,3 +43,12 @@ void I_ShutdownInput() {}
 void I_ShutdownCD() {}
 void I_ShutdownGraphics() {}
 void SDLforceUngrabMouse() {}
+
+// ---- The display, input polling and sound (until their modules land): no
+// frames, no keys and no sounds.
+#include "s_sound.h"
+
+boolean graphics_started = false;
+void I_FinishUpdate() {}
+void I_OsPolling() {}
+void S_StartSound(const void *origin, INT32 sfx_id) {}
