@@ -87,7 +87,9 @@ consvar_t cons_backcolor = {"con_backcolor", "3", CV_SAVE, backcolor_cons_t};
 static void CONS_hudlines_Change() {
   // Stop the lines shown so far; the slots are laid out anew.
   for (INT32 i = 0; i < con_hudlines; i++) con_hudtime[i] = 0;
-  con_hudlines = std::clamp(cons_hudlines.value, 1, MAXHUDLINES);
+  // The value is kept in range; the text stays as typed.
+  cons_hudlines.value = std::clamp(cons_hudlines.value, 1, MAXHUDLINES);
+  con_hudlines = cons_hudlines.value;
   CONS_Printf("Number of console HUD lines is now %d\n", con_hudlines);
 }
 

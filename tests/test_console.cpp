@@ -250,6 +250,26 @@ TEST_F(ConsoleTest, LogGetsOnlyPrintableText) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), big);
 }
 
+TEST_F(ConsoleTest, TextColourMapsRecolourTheFontShades) {
+  const struct {
+    const char *name;
+    const UINT8 *map;
+    UINT8 light, dark;
+  } cases[] = {
+      {"purple", purplemap, 195, 198}, {"yellow", yellowmap, 103, 115},
+      {"green", lgreenmap, 162, 170},  {"blue", bluemap, 228, 238},
+      {"red", redmap, 124, 127},       {"gray", graymap, 10, 15},
+      {"orange", orangemap, 85, 90},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.map, nullptr);
+    EXPECT_EQ(c.map[3], c.light);
+    EXPECT_EQ(c.map[9], c.dark);
+    for (int i : {0, 2, 4, 8, 10, 255}) EXPECT_EQ(c.map[i], i);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Alerts, debug output and errors
 
