@@ -726,17 +726,18 @@ TEST_F(ConsoleTest, BindRejectsUnknownKeys) {
 
 TEST_F(ConsoleTest, BindWithoutArgumentsListsTheTable) {
   COM_ImmedExecute("bind");
-  EXPECT_EQ(Finished(3),
-            (std::vector<std::string>{"bind <keyname> [<command>]: create shortcut keys to command(s)",
-                                      "Bind table :", "(empty)"}));
+  // The usage line wraps on the 38-column console.
+  EXPECT_EQ(Finished(4), (std::vector<std::string>{"bind <keyname> [<command>]: create",
+                                                     "shortcut keys to command(s)", "Bind table :",
+                                                     "(empty)"}));
   EXPECT_EQ(Stored(-2)[0], '\x82');
 
   COM_ImmedExecute("bind z \"echo zed\"");
   COM_ImmedExecute("bind a jump");
   COM_ImmedExecute("bind a b c");  // too many arguments: the list again
-  EXPECT_EQ(Finished(4),
-            (std::vector<std::string>{"bind <keyname> [<command>]: create shortcut keys to command(s)",
-                                      "Bind table :", "a : \"jump\"", "z : \"echo zed\""}));
+  EXPECT_EQ(Finished(5), (std::vector<std::string>{"bind <keyname> [<command>]: create",
+                                                     "shortcut keys to command(s)", "Bind table :",
+                                                     "a : \"jump\"", "z : \"echo zed\""}));
   COM_ImmedExecute("bind a");
   COM_ImmedExecute("bind z");
 }
