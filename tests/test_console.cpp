@@ -2,6 +2,9 @@
 // input line driven through CON_Responder, and key bindings.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +20,8 @@
 #include "i_video.h"
 #include "m_menu.h"
 #include "screen.h"
+#include "w_wad.h"
+#include "wadwriter.h"
 #include "z_zone.h"
 
 namespace {
@@ -268,6 +273,40 @@ TEST_F(ConsoleTest, TextColourMapsRecolourTheFontShades) {
     EXPECT_EQ(c.map[9], c.dark);
     for (int i : {0, 2, 4, 8, 10, 255}) EXPECT_EQ(c.map[i], i);
   }
+}
+
+TEST_F(ConsoleTest, BackgroundTintsFollowThePaletteBrightness) {
+  // Colours 0..2: black, white, and a dark red whose brightness step is 1.
+  std::vector<std::uint8_t> palette(768, 0);
+  palette[3] = palette[4] = palette[5] = 255;
+  palette[6] = 64;
+  wadwriter::WadWriter wad;
+  wad.add("PLAYPAL", palette);
+  char path[] = "/tmp/qvr2-contest-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  ASSERT_TRUE(wad.write(path));
+  ASSERT_NE(W_LoadWadFile(path), LUMP_ABSENT);
+
+  CON_ReSetupBackColormap(65535);  // the level has no palette of its own
+  const struct {
+    const char *name;
+    const UINT8 *map;
+    UINT8 black, white, darkred;
+  } cases[] = {
+      {"white", cwhitemap, 15, 4, 14},    {"orange", corangemap, 95, 84, 94},
+      {"blue", cbluemap, 239, 228, 238},  {"green", cgreenmap, 175, 164, 174},
+      {"gray", cgraymap, 31, 20, 30},     {"red", credmap, 143, 132, 142},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.map[0], c.black);
+    EXPECT_EQ(c.map[1], c.white);
+    EXPECT_EQ(c.map[2], c.darkred);
+  }
+  W_Shutdown();
+  std::remove(path);
 }
 
 // ---------------------------------------------------------------------------
