@@ -45,9 +45,6 @@ inline constexpr char COLOR_RED = '\x85';
 inline constexpr char COLOR_GRAY = '\x86';
 inline constexpr char COLOR_ORANGE = '\x87';
 
-// The "radio" sound played by messages that start with byte 3 or 4.
-inline constexpr INT32 sfx_radio = 145;
-
 // Driving.
 void CON_Init();
 boolean CON_Responder(event_t *ev);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "qtypes.h"
+#include "sounds.h"
 
 // Plays a sound from an origin object (NULL: not placed in the world).
-void S_StartSound(const void *origin, INT32 sfx_id);
+void S_StartSound(const void *origin, sfxenum_t sfx_id);

@@ -51,4 +51,4 @@ void SDLforceUngrabMouse() {}
 boolean graphics_started = false;
 void I_FinishUpdate() {}
 void I_OsPolling() {}
-void S_StartSound(const void *origin, INT32 sfx_id) {}
+void S_StartSound(const void *origin, sfxenum_t sfx_id) {}
