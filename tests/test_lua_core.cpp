@@ -1095,4 +1095,65 @@ TEST(LuaLoad, PrecompiledFilesAreRefused) {
   EXPECT_EQ(top_string(s.L).rfind("cannot open " + path + ".missing", 0), 0u);
 }
 
+
+// ---------------------------------------------------------------------------
+// Running out of memory
+
+// An allocator that refuses every request after a budget of allocations
+// and counts the blocks still held.
+struct LimitedAlloc {
+  long budget;
+  long blocks = 0;
+  static void *alloc(void *ud, void *ptr, size_t, size_t nsize) {
+    auto *a = static_cast<LimitedAlloc *>(ud);
+    if (nsize == 0) {
+      if (ptr) a->blocks--;
+      std::free(ptr);
+      return nullptr;
+    }
+    if (a->budget-- <= 0) return nullptr;
+    void *p = std::realloc(ptr, nsize);
+    if (p && !ptr) a->blocks++;
+    return p;
+  }
+};
+
+int build_garbage(lua_State *L) {
+  for (int i = 0; i < 200; i++) {
+    lua_newtable(L);
+    lua_pushfstring(L, "key %d", i);
+    lua_pushinteger(L, i);
+    lua_rawset(L, -3);
+    lua_pushinteger(L, i);
+    lua_rawseti(L, -2, i + 1);
+    lua_newuserdata(L, 32);
+    lua_rawseti(L, -2, 1000);
+    lua_State *co = lua_newthread(L);
+    lua_pushinteger(co, i);
+    lua_pop(L, 2);
+  }
+  return 0;
+}
+
+TEST(LuaMemory, RefusedAllocationsGiveMemoryErrorsAndLeakNothing) {
+  bool completed = false;
+  for (long budget = 0; budget < 4000 && !completed; budget += 3) {
+    LimitedAlloc a{budget};
+    lua_State *L = lua_newstate(LimitedAlloc::alloc, &a);
+    if (L == nullptr) {
+      EXPECT_EQ(a.blocks, 0) << "budget " << budget;
+      continue;
+    }
+    int status = lua_cpcall(L, build_garbage, nullptr); // allocates only inside the protected call
+    if (status == 0) completed = true;
+    else {
+      EXPECT_EQ(status, LUA_ERRMEM) << "budget " << budget;
+      EXPECT_STREQ(lua_tostring(L, -1), "not enough memory");
+    }
+    lua_close(L);
+    EXPECT_EQ(a.blocks, 0) << "budget " << budget;
+  }
+  EXPECT_TRUE(completed);
+}
+
 } // namespace
