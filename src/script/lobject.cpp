@@ -41,7 +41,8 @@ int luaO_int2fb(unsigned int x) {
 int luaO_fb2int(int x) {
   int e = (x >> 3) & 31;
   if (e == 0) return x;
-  return ((x & 7) + 8) << (e - 1);
+  uint64_t v = static_cast<uint64_t>((x & 7) + 8) << (e - 1);
+  return v > static_cast<uint64_t>(MAX_INT) ? MAX_INT : static_cast<int>(v); // sizes beyond reach fail later
 }
 
 int luaO_log2(unsigned int x) {

@@ -292,6 +292,43 @@ static void Arith(lua_State *L, StkId ra, const TValue *rb, const TValue *rc, TM
   }
 }
 
+// The common call of a script function that is not vararg, with no hooks
+// and room enough: set up inline, without the general path of luaD_precall.
+// Returns false when the general path is needed.
+static inline bool fast_luacall(lua_State *L, StkId func, int nresults) {
+  Proto *p = toL(clvalue(func))->p;
+  if (p->is_vararg || L->hookmask || L->ci == L->end_ci ||
+      L->stack_last - L->top <= static_cast<ptrdiff_t>(p->maxstacksize))
+    return false;
+  L->ci->savedpc = L->savedpc;
+  StkId base = func + 1;
+  if (L->top > base + p->numparams) L->top = base + p->numparams;
+  CallInfo *ci = ++L->ci;
+  ci->func = func;
+  L->base = ci->base = base;
+  ci->top = base + p->maxstacksize;
+  L->savedpc = p->code;
+  ci->tailcalls = 0;
+  ci->nresults = nresults;
+  for (StkId st = L->top; st < ci->top; st++) setnilvalue(st);
+  L->top = ci->top;
+  return true;
+}
+
+// luaD_poscall without return hooks.
+static inline int fast_poscall(lua_State *L, StkId firstResult) {
+  CallInfo *ci = L->ci--;
+  StkId res = ci->func;
+  int wanted = ci->nresults;
+  L->base = (ci - 1)->base;
+  L->savedpc = (ci - 1)->savedpc;
+  int i;
+  for (i = wanted; i != 0 && firstResult < L->top; i--) setobjs2s(L, res++, firstResult++);
+  while (i-- > 0) setnilvalue(res++);
+  L->top = res;
+  return (wanted - LUA_MULTRET);
+}
+
 // Helpers of the dispatch loop; they read and update its locals (pc, base).
 #define RA(i) (base + GETARG_A(i))
 #define RB(i) (base + GETARG_B(i))
@@ -520,6 +557,10 @@ reentry: // entry point
       int nresults = GETARG_C(i) - 1;
       if (b != 0) L->top = ra + b; // else previous instruction set top
       L->savedpc = pc;
+      if (ttisfunction(ra) && !clvalue(ra)->isC && fast_luacall(L, ra, nresults)) {
+        nexeccalls++;
+        goto reentry;
+      }
       switch (luaD_precall(L, ra, nresults)) {
       case PCRLUA:
         nexeccalls++;
@@ -564,7 +605,7 @@ reentry: // entry point
       if (b != 0) L->top = ra + b - 1;
       if (L->openupval) luaF_close(L, base);
       L->savedpc = pc;
-      b = luaD_poscall(L, ra);
+      b = (L->hookmask & LUA_MASKRET) ? luaD_poscall(L, ra) : fast_poscall(L, ra);
       if (--nexeccalls == 0) return; // was previous function running "here"? no: return
       // else continue the calling script function
       if (b) L->top = L->ci->top;
