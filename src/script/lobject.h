@@ -21,6 +21,10 @@ struct GCObject {
   GCObject *next;
   lu_byte tt;
   lu_byte marked;
+  // Declared (yet trivial) so that records deriving from this header may
+  // place their first small fields in its tail padding: a string header
+  // then takes 24 bytes instead of 32.
+  GCObject() = default;
 };
 
 struct TString;
@@ -56,6 +60,7 @@ struct TString : GCObject {
   size_t len;
   // the characters follow, NUL-terminated
 };
+static_assert(sizeof(TString) == 24 || sizeof(void *) != 8, "string header should fill the collectable header's padding");
 
 inline char *getstr(TString *ts) { return reinterpret_cast<char *>(ts + 1); }
 inline const char *getstr(const TString *ts) { return reinterpret_cast<const char *>(ts + 1); }
@@ -149,12 +154,12 @@ struct Node {
 struct Table : GCObject {
   lu_byte flags;     // 1 << event means the event is absent (fast events)
   lu_byte lsizenode; // log2 of the size of the node array
+  int sizearray;     // size of the array part
   Table *metatable;
   TValue *array; // array part
   Node *node;
   Node *lastfree; // every free position is before this one
   GCObject *gclist;
-  int sizearray;
 };
 
 // Size of the node array of a table and its hashing modulus.
