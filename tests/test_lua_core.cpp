@@ -20,6 +20,7 @@
 #include "lstring.h"
 #include "ltable.h"
 #include "lua.h"
+#include "lualib.h"
 
 namespace {
 
@@ -1154,6 +1155,135 @@ TEST(LuaMemory, RefusedAllocationsGiveMemoryErrorsAndLeakNothing) {
     EXPECT_EQ(a.blocks, 0) << "budget " << budget;
   }
   EXPECT_TRUE(completed);
+}
+
+// ---------------------------------------------------------------------------
+// Whole chunks compiled from source
+
+struct Script : State {
+  Script() { luaL_openlibs(L); }
+  // Runs a chunk; returns its status, leaving the error text or the
+  // results (as one string joined by ",") in out.
+  int run(const char *chunk, std::string *out = nullptr) {
+    int base = lua_gettop(L);
+    int status = luaL_loadbuffer(L, chunk, std::strlen(chunk), "=src");
+    if (status == 0) status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    std::string text;
+    for (int i = base + 1; i <= lua_gettop(L); i++) {
+      if (i > base + 1) text += ",";
+      const char *v = lua_tostring(L, i);
+      text += v ? v : luaL_typename(L, i);
+    }
+    lua_settop(L, base);
+    if (out) *out = text;
+    return status;
+  }
+  std::string eval(const char *chunk) {
+    std::string out;
+    int status = run(chunk, &out);
+    return status == 0 ? out : "error " + std::to_string(status) + ": " + out;
+  }
+};
+
+
+TEST(LuaSource, ArithmeticAtRunTimeMatchesTheIntegerRules) {
+  Script s;
+  struct Case {
+    const char *chunk, *expected;
+  } cases[] = {
+      {"local a, b = 2147483647, 1 return a + b", "-2147483648"},
+      {"local a, b = -2147483647, 2 return a - b", "2147483647"},
+      {"local a = 65536 return a * a", "0"},
+      {"local a, b = -7, 2 return a / b, a % b", "-3,-1"},
+      {"local a, b = 7, -2 return a % b", "1"},
+      {"local a, b = -2147483647 - 1, -1 return a / b, a % b", "-2147483648,0"},
+      {"local a, b = 5, 0 return a / b", "error 2: divide by zero error"},
+      {"local a, b = '5', '0' return a % b", "error 2: divide by zero error"},
+      {"local a = 2 return a ^ 31, a ^ -1, 10 ^ -1", "-2147483648,0,0"},
+      {"local a = -1 return a >> 1, a << 31, 1 << 33, ~0, !5", "2147483647,-2147483648,2,-1,-6"},
+      {"return '10' + 5, '0x10' + 0, ' 8 ' * 2", "15,16,16"},
+      {"return tostring(-2147483647 - 1)", "-2147483648"},
+      {"local t = {} t[0x80000000] = 1 return t[-2147483647 - 1]", "1"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(s.eval(c.chunk), c.expected) << c.chunk;
+}
+
+TEST(LuaSource, ForLoopsStopAtTheEndOfTheNumberRange) {
+  Script s;
+  EXPECT_EQ(s.eval("local n = 0 for i = 2147483640, 2147483647 do n = n + 1 end return n"), "8");
+  EXPECT_EQ(s.eval("local n = 0 for i = -2147483647, -2147483647 - 1, -1 do n = n + 1 end return n"), "2");
+  EXPECT_EQ(s.eval("local n = 0 for i = 1, 2147483647, 1073741824 do n = n + 1 end return n"), "2");
+  EXPECT_EQ(s.eval("local r = '' for i = 3, 1, -1 do r = r .. i end return r"), "321");
+}
+
+TEST(LuaSource, RunawayRecursionFailsCleanly) {
+  Script s;
+  for (int round = 0; round < 3; round++) {
+    EXPECT_EQ(s.eval("local function f() return 1 + f() end return f()"), "error 2: src:1: stack overflow");
+    EXPECT_EQ(s.eval("local t = setmetatable({}, {__index = function(t, k) return t[k] end}) return t.x"),
+              "error 2: src:1: C stack overflow");
+    EXPECT_EQ(s.eval("local function f() local co = coroutine.create(f) local ok, e = coroutine.resume(co) "
+                     "if not ok then error(e, 0) end end f()"),
+              "error 2: C stack overflow");
+    EXPECT_EQ(s.eval("return 6 * 7"), "42");
+  }
+  // a long chain of tail calls needs no stack
+  EXPECT_EQ(s.eval("local function f(n) if n == 0 then return 'done' end return f(n - 1) end return f(100000)"),
+            "done");
+}
+
+TEST(LuaSource, ErrorMessagesNameVariables) {
+  Script s;
+  struct Case {
+    const char *chunk, *expected;
+  } cases[] = {
+      {"local t return t.x", "error 2: src:1: attempt to index local 't' (a nil value)"},
+      {"return undefinedvar.x", "error 2: src:1: attempt to index global 'undefinedvar' (a nil value)"},
+      {"local t = {} return t.a.b", "error 2: src:1: attempt to index field 'a' (a nil value)"},
+      {"local u local function f() return u.x end return f()",
+       "error 2: src:1: attempt to index upvalue 'u' (a nil value)"},
+      {"local t = {} t:nomethod()", "error 2: src:1: attempt to call method 'nomethod' (a nil value)"},
+      {"local s = {} return 'x' .. s", "error 2: src:1: attempt to concatenate local 's' (a table value)"},
+      {"local n = {} return n & 1", "error 2: src:1: attempt to perform arithmetic on local 'n' (a table value)"},
+      {"return #nothing", "error 2: src:1: attempt to get length of global 'nothing' (a nil value)"},
+      {"return 1 < 'x'", "error 2: src:1: attempt to compare number with string"},
+      {"local t = {} t[nil] = 1", "error 2: src:1: table index is nil"},
+      {"return 1 + '1.5'", "error 2: src:1: attempt to perform arithmetic on a string value"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(s.eval(c.chunk), c.expected) << c.chunk;
+}
+
+TEST(LuaSource, UsedIndexSeesReassignments) {
+  Script s;
+  EXPECT_EQ(s.eval("local log = {} "
+                   "local t = setmetatable({}, {__usedindex = function(t, k, v) log[#log + 1] = k .. '=' .. v end}) "
+                   "t.x = 1 t.x = 2 rawset(t, 'x', 3) t.y = 4 t.y = 5 "
+                   "return t.x, t.y, table.concat(log, ' ')"),
+            "3,4,x=2 y=5");
+  EXPECT_EQ(s.eval("local u = {} existing = 1 "
+                   "setmetatable(_G, {__usedindex = u}) existing = 2 "
+                   "local r = rawget(_G, 'existing') .. ',' .. u.existing setmetatable(_G, nil) return r"),
+            "1,2");
+}
+
+TEST(LuaSource, CollectorKeepsLiveClosuresAndCoroutines) {
+  Script s;
+  EXPECT_EQ(s.eval("collectgarbage('setpause', 100) collectgarbage('setstepmul', 2000) "
+                   "local keep, weak = {}, setmetatable({}, {__mode = 'v'}) "
+                   "for i = 1, 5000 do "
+                   "  local v = i "
+                   "  local f = function() return v end "
+                   "  local co = coroutine.wrap(function(a) local b = coroutine.yield(a) return a + b end) "
+                   "  co(i) "
+                   "  if i % 50 == 0 then keep[#keep + 1] = {f, co, i} end "
+                   "  weak[i] = {} "
+                   "end "
+                   "collectgarbage() "
+                   "local bad = 0 "
+                   "for _, e in ipairs(keep) do if e[1]() ~= e[3] or e[2](1) ~= e[3] + 1 then bad = bad + 1 end end "
+                   "local left = 0 for _ in pairs(weak) do left = left + 1 end "
+                   "return #keep, bad, left"),
+            "100,0,0");
 }
 
 } // namespace
