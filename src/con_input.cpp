@@ -273,15 +273,16 @@ boolean HandleCharacter(INT32 key) {
 }  // namespace
 
 boolean CON_Responder(event_t *ev) {
-  if (chat_on) return false;
-
   const INT32 key = ev->data1;
   if (ev->type != ev_keydown && ev->type != ev_console) {
+    // Releases are noted even while chatting, so that a key let go during
+    // chat does not stay held for the console.
     if (IsShift(key)) shiftdown = false;
     if (IsCtrl(key)) ctrldown = false;
     if (IsConsoleKey(key)) consdown = false;
     return false;
   }
+  if (chat_on) return false;
 
   if (ev->type == ev_keydown) {
     if (modeattacking || metalrecording) return false;

@@ -594,6 +594,14 @@ TEST_F(ConsoleTest, ShiftTypesThroughTheShiftTable) {
   EXPECT_FALSE(KeyUp(kShift));
   Type("a");
   EXPECT_EQ(InputText(), "A!a");
+
+  // Shift let go while the chat line had the keys.
+  KeyDown(kShift);
+  chat_on = true;
+  EXPECT_FALSE(KeyUp(kShift));
+  chat_on = false;
+  Type("a");
+  EXPECT_EQ(InputText(), "A!aa");
   shiftxform = saved;
 }
 
