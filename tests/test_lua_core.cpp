@@ -1286,4 +1286,55 @@ TEST(LuaSource, CollectorKeepsLiveClosuresAndCoroutines) {
             "100,0,0");
 }
 
+
+// ---------------------------------------------------------------------------
+// Debug interface
+
+std::vector<int> hooked_lines;
+void record_line(lua_State *L, lua_Debug *ar) {
+  lua_getinfo(L, "Sl", ar);
+  if (std::strcmp(ar->what, "main") == 0) hooked_lines.push_back(ar->currentline);
+}
+
+void stop_after_budget(lua_State *L, lua_Debug *) { luaL_error(L, "instruction budget exhausted"); }
+
+TEST(LuaDebug, HooksSeeLinesAndCanStopEndlessLoops) {
+  Script s;
+  hooked_lines.clear();
+  lua_sethook(s.L, record_line, LUA_MASKLINE, 0);
+  EXPECT_EQ(s.eval("local a = 1\nlocal b = 2\n\nreturn a + b"), "3");
+  lua_sethook(s.L, nullptr, 0, 0);
+  EXPECT_EQ(hooked_lines, (std::vector<int>{1, 2, 4}));
+
+  lua_sethook(s.L, stop_after_budget, LUA_MASKCOUNT, 100000);
+  EXPECT_EQ(s.eval("while true do end"), "error 2: instruction budget exhausted");
+  lua_sethook(s.L, nullptr, 0, 0);
+  EXPECT_EQ(s.eval("return 'still running'"), "still running");
+}
+
+int describe_caller(lua_State *L) {
+  lua_Debug ar;
+  std::string out;
+  if (lua_getstack(L, 1, &ar)) {
+    lua_getinfo(L, "Sln", &ar);
+    out = std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ":" + ar.what;
+    for (int n = 1;; n++) {
+      const char *name = lua_getlocal(L, &ar, n);
+      if (name == nullptr) break;
+      out += std::string(" ") + name + "=" + (lua_tostring(L, -1) ? lua_tostring(L, -1) : luaL_typename(L, -1));
+      lua_pop(L, 1);
+    }
+  }
+  lua_pushstring(L, out.c_str());
+  return 1;
+}
+
+TEST(LuaDebug, StackLevelsShowSourceLinesAndLocals) {
+  Script s;
+  lua_register(s.L, "describe", describe_caller);
+  EXPECT_EQ(s.eval("local function f(x, y)\n  local z = x + y\n  return describe()\nend\nreturn f(1, 2)"),
+            "src:3:Lua x=1 y=2 z=3");
+  EXPECT_EQ(s.eval("local k = 'v'\nreturn describe()"), "src:2:main k=v");
+}
+
 } // namespace
