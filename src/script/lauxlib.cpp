@@ -81,7 +81,7 @@ int luaL_newmetatable(lua_State *L, const char *tname) {
 
 void *luaL_checkudata(lua_State *L, int ud, const char *tname) {
   void *p = lua_touserdata(L, ud);
-  if (p != nullptr && lua_type(L, ud) == LUA_TUSERDATA) { // value is a userdata?
+  if (p != nullptr) { // value is a userdata?
     if (lua_getmetatable(L, ud)) { // does it have a metatable?
       lua_getfield(L, LUA_REGISTRYINDEX, tname); // get correct metatable
       if (lua_rawequal(L, -1, -2)) { // does it have the correct mt?

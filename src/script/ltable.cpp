@@ -335,6 +335,7 @@ TValue *luaH_setnum(lua_State *L, Table *t, int key) {
 
 TValue *luaH_setstr(lua_State *L, Table *t, TString *key) {
   const TValue *p = luaH_getstr(t, key);
+  t->flags = 0; // the key may be an event name: forget cached absences
   if (p != luaO_nilobject()) return const_cast<TValue *>(p);
   TValue k;
   setsvalue(L, &k, key);
