@@ -5,6 +5,7 @@
 
 #include "m_fixed.h"
 #include "p_mobjflags.h"
+#include "sounds.h"
 
 // The built-in rows, generated from src/info/*.def.
 #include "info_tables.inc"

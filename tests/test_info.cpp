@@ -13,11 +13,10 @@
 #include "cvar.h"
 #include "info.h"
 #include "p_mobjflags.h"
+#include "sounds.h"
 #include "z_zone.h"
 
 namespace {
-
-constexpr int kNumSounds = 1913;  // rows of the sound table
 
 // ---- Fixed numbers.
 
@@ -386,7 +385,7 @@ TEST(InfoReferences, EveryStateFieldNamesABuiltinState) {
     }
     for (INT32 sound : {m.seesound, m.attacksound, m.painsound, m.deathsound, m.activesound}) {
       EXPECT_GE(sound, 0) << MOBJTYPE_LIST[t];
-      EXPECT_LT(sound, kNumSounds) << MOBJTYPE_LIST[t];
+      EXPECT_LT(sound, sfx_freeslot0) << "a built-in sound" << MOBJTYPE_LIST[t];
     }
     EXPECT_GT(m.radius, 0) << MOBJTYPE_LIST[t];
     EXPECT_GT(m.height, 0) << MOBJTYPE_LIST[t];
