@@ -134,8 +134,9 @@ static int numusearray(const Table *t, int *nums) {
       lim = t->sizearray;
       if (i > lim) break; // no more elements to count
     }
+    const TValue *array = t->array;
     for (; i <= lim; i++)
-      if (!ttisnil(&t->array[i - 1])) lc++;
+      if (!ttisnil(&array[i - 1])) lc++;
     nums[lg] += lc;
     ause += lc;
   }
@@ -159,7 +160,8 @@ static int numusehash(const Table *t, int *nums, int *pnasize) {
 
 static void setarrayvector(lua_State *L, Table *t, int size) {
   luaM_reallocvector(L, t->array, t->sizearray, size);
-  for (int i = t->sizearray; i < size; i++) setnilvalue(&t->array[i]);
+  TValue *array = t->array;
+  for (int i = t->sizearray; i < size; i++) setnilvalue(&array[i]);
   t->sizearray = size;
 }
 
