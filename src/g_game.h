@@ -67,3 +67,6 @@ void G_SaveKeySetting(FILE *f);
 
 // Non-zero while record attack or Zelkin attack runs.
 extern UINT8 modeattacking;
+
+// The current map number (1-based).
+extern INT16 gamemap;

@@ -14,3 +14,23 @@ extern boolean chat_on;
 // in use.
 extern const char *shiftxform;
 extern const char english_shiftxform[128];
+
+struct patch_t;
+
+// The patch fonts, one glyph per character; a missing glyph is null.
+inline constexpr INT32 HU_FONTSTART = 31;  // the first character of hu_font and tny_font
+inline constexpr INT32 HU_FONTEND = 126;
+inline constexpr INT32 HU_FONTSIZE = HU_FONTEND - HU_FONTSTART + 1;
+inline constexpr INT32 LT_FONTSTART = 33;  // '!': the first character of lt_font and cred_font
+inline constexpr INT32 LT_FONTEND = 90;    // 'Z'
+inline constexpr INT32 LT_FONTSIZE = LT_FONTEND - LT_FONTSTART + 1;
+inline constexpr INT32 CRED_FONTSTART = LT_FONTSTART;
+inline constexpr INT32 CRED_FONTEND = LT_FONTEND;
+inline constexpr INT32 CRED_FONTSIZE = LT_FONTSIZE;
+
+extern patch_t *hu_font[HU_FONTSIZE];
+extern patch_t *tny_font[HU_FONTSIZE];
+extern patch_t *lt_font[LT_FONTSIZE];
+extern patch_t *cred_font[CRED_FONTSIZE];
+extern patch_t *tallnum[10];
+extern patch_t *tallminus;

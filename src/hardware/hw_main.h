@@ -5,3 +5,20 @@
 
 // Bytes of texture memory held by the OpenGL driver.
 INT32 HWR_GetTextureUsed();
+
+#include "m_fixed.h"
+
+struct glpatch_t;
+struct RGBA_t;
+
+// The OpenGL forms of the 2D drawers; the software drawers forward to them.
+void HWR_DrawFixedPatch(glpatch_t *gpatch, fixed_t x, fixed_t y, fixed_t pscale, INT32 option,
+                        const UINT8 *colormap);
+void HWR_DrawCroppedPatch(glpatch_t *gpatch, fixed_t x, fixed_t y, fixed_t pscale, INT32 option, fixed_t sx,
+                          fixed_t sy, fixed_t w, fixed_t h);
+void HWR_DrawPic(INT32 x, INT32 y, INT32 lumpnum);
+void HWR_DrawFill(INT32 x, INT32 y, INT32 w, INT32 h, INT32 color);
+void HWR_DrawFlatFill(INT32 x, INT32 y, INT32 w, INT32 h, INT32 flatlumpnum);
+void HWR_FadeScreenMenuBack(UINT32 color, INT32 strength);
+void HWR_DrawConsoleBack(UINT32 color, INT32 height);
+void HWR_SetPalette(RGBA_t *palette);

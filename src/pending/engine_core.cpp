@@ -52,3 +52,10 @@ boolean graphics_started = false;
 void I_FinishUpdate() {}
 void I_OsPolling() {}
 void S_StartSound(const void *origin, sfxenum_t sfx_id) {}
+
+// ---- Video modes (until sdl/i_video.cpp lands): no window, no modes.
+boolean allow_fullscreen = false;
+void I_SetPalette(RGBA_t *) {}
+INT32 VID_SetMode(INT32) { return 0; }
+INT32 VID_GetModeForSize(INT32, INT32) { return 0; }
+void VID_PrepareModeList() {}

@@ -51,3 +51,9 @@ const char *G_KeynumToString(INT32 keynum) {
   }
   return keynamestr;
 }
+
+INT16 gamemap = 1;
+
+#include "f_finale.h"
+
+boolean WipeInAction = false;

@@ -38,3 +38,17 @@ const char english_shiftxform[128] = {
     117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127
 };
 const char *shiftxform = english_shiftxform;
+
+#include "am_map.h"
+
+boolean automapactive = false;
+boolean am_recalc = false;
+void AM_Stop() { automapactive = false; }
+
+// The fonts stay empty until the HUD loads its graphics.
+patch_t *hu_font[HU_FONTSIZE] = {};
+patch_t *tny_font[HU_FONTSIZE] = {};
+patch_t *lt_font[LT_FONTSIZE] = {};
+patch_t *cred_font[CRED_FONTSIZE] = {};
+patch_t *tallnum[10] = {};
+patch_t *tallminus = nullptr;

@@ -57,3 +57,5 @@ void nameonly(char *s) {
 }
 
 size_t nameonlylength(const char *s) { return std::strlen(namePart(s)); }
+
+boolean splitscreen = false;

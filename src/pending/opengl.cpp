@@ -9,3 +9,13 @@ INT32 HWR_GetTextureUsed() { return 0; }
 glpatch_t *HWR_GetCachedGLPatchPwad(UINT16, UINT16) { return nullptr; }
 void HWR_MakePatch(const patch_t *, glpatch_t *, glmipmap_t *, boolean) {}
 void HWR_UnlockCachedPatch(glpatch_t *) {}
+
+// The OpenGL 2D drawers are not built yet: nothing is drawn.
+void HWR_DrawFixedPatch(glpatch_t *, fixed_t, fixed_t, fixed_t, INT32, const UINT8 *) {}
+void HWR_DrawCroppedPatch(glpatch_t *, fixed_t, fixed_t, fixed_t, INT32, fixed_t, fixed_t, fixed_t, fixed_t) {}
+void HWR_DrawPic(INT32, INT32, INT32) {}
+void HWR_DrawFill(INT32, INT32, INT32, INT32, INT32) {}
+void HWR_DrawFlatFill(INT32, INT32, INT32, INT32, INT32) {}
+void HWR_FadeScreenMenuBack(UINT32, INT32) {}
+void HWR_DrawConsoleBack(UINT32, INT32) {}
+void HWR_SetPalette(RGBA_t *) {}

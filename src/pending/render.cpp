@@ -3,16 +3,38 @@
 
 INT32 rendermode = render_soft;
 
+#include "r_main.h"
+#include "r_segs.h"
+
+// The wall code sets these for the wall being stored.
+fixed_t rw_distance = 0;
+angle_t rw_normalangle = 0;
+
+boolean setsizeneeded = false;
+void R_SetViewSize() { setsizeneeded = true; }
+
 #include "r_draw.h"
-#include "screen.h"
-#include "v_video.h"
-#include "cvar.h"
 
-viddef_t vid{};
 INT32 viewwindowy = 0;
-consvar_t cv_constextsize = {"con_textsize", "Medium"};
 
-void V_DrawCharacter(INT32, INT32, INT32, boolean) {}
-void V_DrawFixedPatch(fixed_t, fixed_t, fixed_t, INT32, patch_t *, const UINT8 *) {}
-void V_DrawFadeConsBack(INT32, INT32, INT32, INT32, INT32) {}
-const char *R_GetPalname(UINT16) { return "PLAYPAL"; }
+// The column and span drawers are not built yet: they draw nothing.
+void R_DrawColumn_8() {}
+void R_DrawShadeColumn_8() {}
+void R_DrawTranslucentColumn_8() {}
+void R_DrawTranslatedColumn_8() {}
+void R_DrawTranslatedTranslucentColumn_8() {}
+void R_Draw2sMultiPatchColumn_8() {}
+void R_DrawSpan_8() {}
+void R_DrawSplat_8() {}
+
+void (*colfunc)() = nullptr;
+void (*basecolfunc)() = nullptr;
+void (*fuzzcolfunc)() = nullptr;
+void (*transcolfunc)() = nullptr;
+void (*shadecolfunc)() = nullptr;
+void (*spanfunc)() = nullptr;
+void (*basespanfunc)() = nullptr;
+void (*splatfunc)() = nullptr;
+void (*transtransfunc)() = nullptr;
+void (*twosmultipatchfunc)() = nullptr;
+void (*walldrawerfunc)() = nullptr;

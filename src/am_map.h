@@ -1,0 +1,10 @@
+// The automap.
+#pragma once
+
+#include "qtypes.h"
+
+extern boolean automapactive;
+// Set when the screen or view size changed: the automap recomputes its frame.
+extern boolean am_recalc;
+
+void AM_Stop();

@@ -1,0 +1,38 @@
+// Stand-ins for level loading and the level's data.
+#include "r_state.h"
+
+INT32 numvertexes = 0;
+vertex_t *vertexes = nullptr;
+INT32 numsegs = 0;
+seg_t *segs = nullptr;
+INT32 numsubsectors = 0;
+subsector_t *subsectors = nullptr;
+INT32 numnodes = 0;
+node_t *nodes = nullptr;
+
+#include "p_setup.h"
+
+mapheader_t *mapheaderinfo[NUMMAPS] = {};
+
+#include "p_tick.h"
+
+tic_t leveltime = 0;
+
+#include "r_data.h"
+
+// Until the level data loads them: light maps that change no colour, and
+// translucency tables that keep the source colour.
+static lighttable_t *IdentityColormaps() {
+  static lighttable_t maps[34 * 256];
+  for (size_t i = 0; i < sizeof maps; i++) maps[i] = static_cast<lighttable_t>(i & 0xFF);
+  return maps;
+}
+
+static UINT8 *IdentityTranstables() {
+  static UINT8 tables[NUMTRANSTABLES * TRANSTABLESIZE];
+  for (size_t i = 0; i < sizeof tables; i++) tables[i] = static_cast<UINT8>((i >> 8) & 0xFF);
+  return tables;
+}
+
+lighttable_t *colormaps = IdentityColormaps();
+UINT8 *transtables = IdentityTranstables();

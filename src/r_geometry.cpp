@@ -1,0 +1,189 @@
+// Angles, distances, sides and scales of map geometry.
+#include "r_geometry.h"
+
+#include "r_main.h"
+#include "r_segs.h"
+#include "r_state.h"
+
+namespace {
+
+// a - b with two's-complement wrap-around.
+constexpr fixed_t WrapSub(fixed_t a, fixed_t b) {
+  return static_cast<fixed_t>(static_cast<UINT32>(a) - static_cast<UINT32>(b));
+}
+
+constexpr angle_t TanAngle(UINT32 num, UINT32 den) { return tantoangle[SlopeDiv(num, den)]; }
+
+constexpr bool SignBit(fixed_t v) { return v < 0; }
+
+// The angle of the vector (dx, dy), one octant at a time.
+angle_t VectorAngle(fixed_t dx, fixed_t dy) {
+  if (dx == 0 && dy == 0) return 0;
+  if (dx >= 0) {
+    const UINT32 ax = static_cast<UINT32>(dx);
+    if (dy >= 0) {
+      const UINT32 ay = static_cast<UINT32>(dy);
+      return ay < ax ? TanAngle(ay, ax) : 0x3FFFFFFFu - TanAngle(ax, ay);
+    }
+    const UINT32 ay = FixedAbs(dy);
+    return ay < ax ? 0u - TanAngle(ay, ax) : 0xC0000000u + TanAngle(ax, ay);
+  }
+  const UINT32 ax = FixedAbs(dx);
+  if (dy >= 0) {
+    const UINT32 ay = static_cast<UINT32>(dy);
+    return ax <= ay ? 0x40000000u + TanAngle(ax, ay) : 0x7FFFFFFFu - TanAngle(ay, ax);
+  }
+  const UINT32 ay = FixedAbs(dy);
+  return ay < ax ? 0x80000000u + TanAngle(ay, ax) : 0xBFFFFFFFu - TanAngle(ax, ay);
+}
+
+// Which side of the line through (ox, oy) along (ldx, ldy) the point is on.
+INT32 PointOnLineSide(fixed_t x, fixed_t y, fixed_t ox, fixed_t oy, fixed_t ldx, fixed_t ldy) {
+  if (ldx == 0) return x <= ox ? (ldy > 0) : (ldy < 0);
+  if (ldy == 0) return y <= oy ? (ldx < 0) : (ldx > 0);
+
+  const fixed_t dx = WrapSub(x, ox);
+  const fixed_t dy = WrapSub(y, oy);
+
+  // Opposite signs of the two cross-product terms decide it at once.
+  if (SignBit(ldy) ^ SignBit(ldx) ^ SignBit(dx) ^ SignBit(dy)) return SignBit(ldy) ^ SignBit(dx);
+
+  const fixed_t left = FixedMul(ldy >> FRACBITS, dx);
+  const fixed_t right = FixedMul(dy, ldx >> FRACBITS);
+  return right >= left ? 1 : 0;
+}
+
+}  // namespace
+
+angle_t R_PointToAngle(fixed_t x, fixed_t y) { return VectorAngle(WrapSub(x, viewx), WrapSub(y, viewy)); }
+
+angle_t R_PointToAngle2(fixed_t x1, fixed_t y1, fixed_t x2, fixed_t y2) {
+  return VectorAngle(WrapSub(x2, x1), WrapSub(y2, y1));
+}
+
+fixed_t R_PointToDist2(fixed_t x1, fixed_t y1, fixed_t x2, fixed_t y2) {
+  // Absolute values as 32-bit two's complement: a difference of exactly
+  // -2^31 stays negative, as every peer computes it.
+  fixed_t dx = static_cast<fixed_t>(FixedAbs(WrapSub(x2, x1)));
+  fixed_t dy = static_cast<fixed_t>(FixedAbs(WrapSub(y2, y1)));
+  if (dy > dx) {
+    const fixed_t t = dx;
+    dx = dy;
+    dy = t;
+  }
+  if (dy == 0) return dx;
+
+  // Only that -2^31 case can push the slope outside 0..1; keep the look-up
+  // inside the table rather than read beyond it.
+  INT32 slope = FixedDiv(dy, dx) >> DBITS;
+  if (slope < 0) slope = 0;
+  if (slope > SLOPERANGE) slope = SLOPERANGE;
+
+  const angle_t angle = tantoangle[slope] + ANGLE_90;
+  return FixedDiv(dx, finesine[angle >> ANGLETOFINESHIFT]);
+}
+
+fixed_t R_PointToDist(fixed_t x, fixed_t y) { return R_PointToDist2(viewx, viewy, x, y); }
+
+INT32 R_PointOnSide(fixed_t x, fixed_t y, const node_t *node) {
+  return PointOnLineSide(x, y, node->x, node->y, node->dx, node->dy);
+}
+
+INT32 R_PointOnSegSide(fixed_t x, fixed_t y, const seg_t *line) {
+  const fixed_t lx = line->v1->x, ly = line->v1->y;
+  return PointOnLineSide(x, y, lx, ly, WrapSub(line->v2->x, lx), WrapSub(line->v2->y, ly));
+}
+
+subsector_t *R_PointInSubsector(fixed_t x, fixed_t y) {
+  // A map always has a root node once loaded; before that there is only
+  // the first subsector to give.
+  if (numnodes <= 0) return subsectors;
+  UINT32 nodenum = static_cast<UINT32>(numnodes - 1);
+  while (!(nodenum & NF_SUBSECTOR)) {
+    const node_t *node = &nodes[nodenum];
+    nodenum = node->children[R_PointOnSide(x, y, node)];
+  }
+  return &subsectors[nodenum & ~NF_SUBSECTOR];
+}
+
+subsector_t *R_IsPointInSubsector(fixed_t x, fixed_t y) {
+  if (numnodes <= 0) return subsectors;
+  subsector_t *ss = R_PointInSubsector(x, y);
+  for (INT32 i = 0; i < ss->numlines; i++) {
+    if (R_PointOnSegSide(x, y, &segs[ss->firstline + i])) return nullptr;
+  }
+  return ss;
+}
+
+fixed_t R_ScaleFromGlobalAngle(angle_t visangle) {
+  constexpr fixed_t kMaxScale = 64 * FRACUNIT;
+  constexpr fixed_t kMinScale = 256;
+
+  const angle_t anglea = ANGLE_90 + (visangle - viewangle);
+  const angle_t angleb = ANGLE_90 + (visangle - rw_normalangle);
+  const fixed_t den = FixedMul(rw_distance, finesine[anglea >> ANGLETOFINESHIFT]);
+  const fixed_t num = FixedMul(projectiony, finesine[angleb >> ANGLETOFINESHIFT]);
+
+  if (den <= num >> FRACBITS) return kMaxScale;
+  if ((FixedAbs(num) >> 14) >= FixedAbs(den)) return ((num ^ den) >= 0) ? kMaxScale : kMinScale;
+
+  const fixed_t scale = FixedDiv(num, den);
+  if (scale > kMaxScale) return kMaxScale;
+  if (scale < kMinScale) return kMinScale;
+  return scale;
+}
+
+// ---- Sloped planes ----
+
+secplane_t *R_SecplaneFlipVert(secplane_t *plane) {
+  // Negation wraps like the hardware does for -2^31.
+  const auto neg = [](fixed_t v) { return static_cast<fixed_t>(0u - static_cast<UINT32>(v)); };
+  plane->a = neg(plane->a);
+  plane->b = neg(plane->b);
+  plane->c = neg(plane->c);
+  plane->d = neg(plane->d);
+  plane->invc = neg(plane->invc);
+  return plane;
+}
+
+boolean R_ArePlanesSame(const secplane_t *original, const secplane_t *other) {
+  return original->a == other->a && original->b == other->b && original->c == other->c &&
+         original->d == other->d;
+}
+
+boolean R_ArePlanesDifferent(const secplane_t *original, const secplane_t *other) {
+  return !R_ArePlanesSame(original, other);
+}
+
+fixed_t R_SecplanePointToDist(const secplane_t *plane, fixed_t x, fixed_t y, fixed_t z) {
+  const INT64 sum = INT64{plane->a} * x + INT64{plane->b} * y + INT64{plane->c} * z;
+  return FixedWrap(-(sum >> FRACBITS));
+}
+
+fixed_t R_SecplanePointToDist2(const secplane_t *plane, fixed_t x, fixed_t y, fixed_t z) {
+  return R_SecplanePointToDist(plane, x, y, z);
+}
+
+// -dist - ((a x + b y) >> 16), wrapped to 32 bits.
+static fixed_t PlaneOffset(const secplane_t *plane, fixed_t x, fixed_t y, fixed_t dist) {
+  const INT64 ab = (INT64{plane->a} * x + INT64{plane->b} * y) >> FRACBITS;
+  return FixedWrap(-INT64{dist} - ab);
+}
+
+fixed_t R_SecplaneZatPoint(const secplane_t *plane, fixed_t x, fixed_t y) {
+  return FixedMul(plane->invc, PlaneOffset(plane, x, y, plane->d));
+}
+
+fixed_t R_SecplaneZatPointDist(const secplane_t *plane, fixed_t x, fixed_t y, fixed_t dist) {
+  return FixedMul(plane->invc, PlaneOffset(plane, x, y, dist));
+}
+
+fixed_t R_SecplaneChangeHeight(secplane_t *plane, fixed_t hdiff) {
+  const fixed_t change = FixedMul(hdiff, plane->c);
+  plane->d = WrapSub(plane->d, change);
+  return change;
+}
+
+fixed_t R_SecplaneHeightDiff(const secplane_t *plane, fixed_t oldd) {
+  return FixedMul(WrapSub(oldd, plane->d), plane->invc);
+}
