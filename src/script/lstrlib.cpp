@@ -626,9 +626,9 @@ const char *scanformat(lua_State *L, const char *strfrmt, char *form) {
 // Puts the length letter 'l' before the conversion letter, which ends `form`.
 void addintlen(char *form) {
   size_t l = std::strlen(form);
-  char spec = form[l - 1];
+  char conversion = form[l - 1];
   form[l - 1] = 'l';
-  form[l] = spec;
+  form[l] = conversion;
   form[l + 1] = '\0';
 }
 
