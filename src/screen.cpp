@@ -102,7 +102,6 @@ void SCR_Startup() {
 
   if (dedicated) {
     V_Init();
-    V_SetPalette(0);
     return;
   }
 

@@ -221,6 +221,9 @@ void V_DrawFixedPatch(fixed_t x, fixed_t y, fixed_t pscale, INT32 scrn, patch_t 
   if (pl.fdup <= 0) return;
   pl.frac = FixedDiv(FRACUNIT, pl.fdup);
 
+  // Without screen buffers (start-up in OpenGL mode) there is nothing to draw.
+  UINT8 *const screen = ScreenOf(flags);
+  if (!screen) return;
   const PatchLump lump = LumpOf(patch);
   if (!lump.Usable()) return;
 
@@ -238,9 +241,6 @@ void V_DrawFixedPatch(fixed_t x, fixed_t y, fixed_t pscale, INT32 scrn, patch_t 
     }
   }
   if (flags & V_SPLITSCREEN) y >>= 1;
-
-  UINT8 *const screen = ScreenOf(flags);
-  if (!screen) return;
 
   if (flags & V_NOSCALESTART) {
     pl.x = x >> FRACBITS;
@@ -277,14 +277,13 @@ void V_DrawCroppedPatch(fixed_t x, fixed_t y, fixed_t pscale, INT32 scrn, patch_
   if (pl.fdup <= 0) return;
   pl.frac = FixedDiv(FRACUNIT, pl.fdup);
 
+  UINT8 *const screen = ScreenOf(flags);
+  if (!screen) return;
   const PatchLump lump = LumpOf(patch);
   if (!lump.Usable()) return;
 
   y = FixedWrap(INT64{y} - INT64{patch->topoffset} * pscale);
   x = FixedWrap(INT64{x} - INT64{patch->leftoffset} * pscale);
-
-  UINT8 *const screen = ScreenOf(flags);
-  if (!screen) return;
 
   if (flags & V_NOSCALESTART) {
     pl.x = x >> FRACBITS;

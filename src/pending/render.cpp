@@ -38,3 +38,9 @@ void (*splatfunc)() = nullptr;
 void (*transtransfunc)() = nullptr;
 void (*twosmultipatchfunc)() = nullptr;
 void (*walldrawerfunc)() = nullptr;
+
+#include "v_video.h"
+
+// The continue icon needs the skins' sprite frames, which are not loaded
+// yet: nothing is drawn.
+void V_DrawContinueIcon(INT32, INT32, INT32, INT32, UINT8) {}
