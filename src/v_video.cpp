@@ -72,8 +72,9 @@ consvar_t cv_usegamma = {"gamma", "0", CV_SAVE | CV_CALL, gamma_cons_t, CV_usega
 
 static const CV_PossibleValue_t constextsize_cons_t[] = {
     {V_NOSCALEPATCH, "Small"}, {V_SMALLSCALEPATCH, "Medium"}, {V_MEDSCALEPATCH, "Large"}, {0, "Huge"}, {0, nullptr}};
+// Starts at its default (Medium) before it is registered.
 consvar_t cv_constextsize = {"con_textsize", "Medium", CV_SAVE | CV_CALL, constextsize_cons_t,
-                             CV_constextsize_OnChange};
+                             CV_constextsize_OnChange, V_SMALLSCALEPATCH};
 
 void CV_usegamma_OnChange() {
   LoadMapPalette();
