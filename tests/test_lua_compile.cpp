@@ -179,6 +179,9 @@ TEST(LuaCompile, LimitsOfOneFunction) {
   EXPECT_EQ(compile_error(upvalues + "\nfunction f() " + uses + " end"),
             "t:2: function at line 2 has more than 60 upvalues");
 
+  std::string targets = "a" + repeat(", a", 250) + " = 1";
+  EXPECT_NE(compile_error(targets).find("variables in assignment"), std::string::npos) << compile_error(targets);
+
   std::string args;
   for (int i = 0; i < 300; i++) args += (i ? ", " : "") + std::to_string(i);
   EXPECT_EQ(compile_error("f(" + args + ")").substr(0, 40), "t:1: function or expression too complex ");

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs each benchmark script of tests/bench/lua with our qvr2lua (Release
 # build) and with Debian's lua5.1 where the script is valid there too, and
-# prints the best of several runs of each and the time ratio (ours / lua5.1;
-# below 1 means ours is faster).
+# prints the best CPU time of several runs of each and the ratio
+# (ours / lua5.1; below 1 means ours is faster).
 #   QVR2LUA=path/to/qvr2lua  use that runner instead of building one
 #   RUNS=n                   runs per script and interpreter (default 3)
 set -euo pipefail
@@ -19,14 +19,14 @@ if [ -z "$ours" ]; then
 fi
 theirs=$(command -v lua5.1 || true)
 
-# Best wall time of $runs runs, in milliseconds; empty when the run fails.
+# Best CPU time (user + system) of $runs runs, in milliseconds; empty when
+# a run fails. CPU time rather than wall time, so that other work on the
+# machine disturbs the comparison less.
 best_ms() {
-  local best="" t0 t1 ms
+  local best="" t ms TIMEFORMAT='%3U %3S'
   for _ in $(seq "$runs"); do
-    t0=$(date +%s%N)
-    if ! "$@" >/dev/null 2>&1; then echo ""; return; fi
-    t1=$(date +%s%N)
-    ms=$(( (t1 - t0) / 1000000 ))
+    if ! t=$( { time "$@" >/dev/null 2>&1; } 2>&1 ); then echo ""; return; fi
+    ms=$(awk -v t="$t" 'BEGIN { split(t, a, " "); printf "%d", (a[1] + a[2]) * 1000 }')
     if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
   done
   echo "$best"
