@@ -207,6 +207,9 @@ TEST(LuaCompile, RunsWhatItCompiles) {
     {"local x = 'a' return \"<\\$x .. x\\>\"", "<aa>"},
     {"local function f(...) return arg end return f(1)", "nil"},
     {"return 2 ^ 31, 3 ^ 19, 10 ^ -1, 0 ^ -1", "-2147483648 1162261504 0 -2147483648"},
+    // extra values after a generic for's three control values are dropped
+    {"for k in next, {5}, nil, 99 do local x = 42 return k, x end", "1 42"},
+    {"local function f() return 1, 2 end for k in next, {5}, nil, f() do local x = 42 return k, x end", "1 42"},
   };
   for (const ErrorCase &c : cases) {
     SCOPED_TRACE(c.source);

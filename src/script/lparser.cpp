@@ -997,7 +997,11 @@ void forlist(LexState *ls, BlockCnt *loop, TString *indexname) {
   while (testnext(ls, ',')) new_localvar(ls, str_checkname(ls), nvars++);
   checknext(ls, TK_IN);
   int line = ls->linenumber;
-  adjust_assign(ls, 3, explist1(ls, &e), &e);
+  int nexps = explist1(ls, &e);
+  adjust_assign(ls, 3, nexps, &e);
+  // Values beyond the three control values are evaluated and dropped, so
+  // that the loop's own variables start right after the control values.
+  if (nexps > 3) fs->freereg -= nexps - 3;
   luaK_checkstack(fs, 3);  // extra space to call the generator
   forbody(ls, loop, base, line, nvars - 3, false);
 }
