@@ -19,3 +19,9 @@ char *D_Home();
 extern INT32 devparm;
 // 1 when started with -dedicated.
 extern INT32 dedicated;
+
+// Sound and music switches of the start-up options (-nosound, -nomusic,
+// -nodigmusic, -nomidimusic); the menu's switches may clear them again.
+extern INT32 nosound;
+extern INT32 nodigimusic;
+extern INT32 nomidimusic;

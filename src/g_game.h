@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "d_player.h"
 #include "qtypes.h"
 
 struct event_t;
@@ -68,5 +69,17 @@ void G_SaveKeySetting(FILE *f);
 // Non-zero while record attack or Zelkin attack runs.
 extern UINT8 modeattacking;
 
+
+// The player records and who is shown: the player viewed in the first and
+// second (split-screen) view.
+extern player_t players[MAXPLAYERS];
+extern boolean playeringame[MAXPLAYERS];
+extern INT32 displayplayer;
+extern INT32 secondarydisplayplayer;
+extern boolean splitscreen;
+
 // The current map number (1-based).
 extern INT16 gamemap;
+// The current music: song row in the low 16 bits, track above; negative
+// means the level header's music.
+extern INT32 mapmusic;

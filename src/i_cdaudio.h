@@ -2,3 +2,7 @@
 #pragma once
 
 void I_ShutdownCD();
+
+// Pause and resume the CD music with the game's sound.
+void I_PauseCD();
+void I_ResumeCD();

@@ -22,3 +22,8 @@ extern boolean menuactive;
 
 // "allcaps": the console draws its text upper-case when on.
 extern consvar_t cv_allcaps;
+
+// The menu's sound switches: effects, digital music and MIDI music off.
+extern boolean sound_disabled;
+extern boolean digital_disabled;
+extern boolean music_disabled;

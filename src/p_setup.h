@@ -37,3 +37,23 @@ struct mapheader_t {
 
 // Indexed by map number - 1; null until a header is allocated.
 extern mapheader_t *mapheaderinfo[NUMMAPS];
+
+// Level type bits of a header's typeoflevel.
+enum : UINT16 {
+  TOL_SP = 1,
+  TOL_COOP = 2,
+  TOL_COMPETITION = 4,
+  TOL_RACE = 8,
+  TOL_MATCH = 16,
+  TOL_TAG = 32,
+  TOL_CTF = 64,
+  TOL_CUSTOM = 128,
+  TOL_2D = 256,
+  TOL_RETRO = 512,
+  TOL_ZELKIN = 1024,
+  TOL_RFT3 = 2048,
+  TOL_XMAS = 4096,
+};
+
+// The type bits of the level being played.
+extern UINT16 maptol;

@@ -51,3 +51,9 @@ struct node_t {
 struct secplane_t {
   fixed_t a, b, c, d, invc;
 };
+
+// A sector of the level. Each subsystem adds the fields it uses.
+struct sector_t {
+  fixed_t floorheight, ceilingheight;
+  INT32 floorpic, ceilingpic;  // flat numbers
+};

@@ -37,21 +37,16 @@ char *D_Home() { return I_GetEnv("HOME"); }
 
 
 // ---- Platform parts not built yet: nothing to shut down.
-void I_ShutdownSound() {}
-void I_ShutdownMusic() {}
 void I_ShutdownInput() {}
 void I_ShutdownCD() {}
 void I_ShutdownGraphics() {}
 void SDLforceUngrabMouse() {}
 
-// ---- The display, input polling and sound (until their modules land): no
-// frames, no keys and no sounds.
-#include "s_sound.h"
-
+// ---- The display and input polling (until their modules land): no frames
+// and no keys.
 boolean graphics_started = false;
 void I_FinishUpdate() {}
 void I_OsPolling() {}
-void S_StartSound(const void *origin, sfxenum_t sfx_id) {}
 
 // ---- Video modes (until sdl/i_video.cpp lands): no window, no modes.
 boolean allow_fullscreen = false;
@@ -59,3 +54,12 @@ void I_SetPalette(RGBA_t *) {}
 INT32 VID_SetMode(INT32) { return 0; }
 INT32 VID_GetModeForSize(INT32, INT32) { return 0; }
 void VID_PrepareModeList() {}
+
+// Start-up options (until d_main.cpp lands): sound and music on.
+INT32 nosound = 0;
+INT32 nodigimusic = 0;
+INT32 nomidimusic = 0;
+
+// CD audio is not built yet: nothing to pause.
+void I_PauseCD() {}
+void I_ResumeCD() {}

@@ -57,3 +57,10 @@ INT16 gamemap = 1;
 #include "f_finale.h"
 
 boolean WipeInAction = false;
+
+player_t players[MAXPLAYERS];
+boolean playeringame[MAXPLAYERS];
+INT32 displayplayer = 0;
+INT32 secondarydisplayplayer = 0;
+boolean splitscreen = false;
+INT32 mapmusic = 0;

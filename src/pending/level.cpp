@@ -36,3 +36,15 @@ static UINT8 *IdentityTranstables() {
 
 lighttable_t *colormaps = IdentityColormaps();
 UINT8 *transtables = IdentityTranstables();
+
+#include "p_local.h"
+
+// Until the map utilities land, every point counts as equally near.
+fixed_t P_AproxDistance(fixed_t, fixed_t) { return 0; }
+
+#include "r_sky.h"
+
+// No level, no sky flat.
+INT32 skyflatnum = -1;
+
+UINT16 maptol = 0;

@@ -52,3 +52,8 @@ patch_t *lt_font[LT_FONTSIZE] = {};
 patch_t *cred_font[CRED_FONTSIZE] = {};
 patch_t *tallnum[10] = {};
 patch_t *tallminus = nullptr;
+
+// The sound switches stay on until the menu exists.
+boolean sound_disabled = false;
+boolean digital_disabled = false;
+boolean music_disabled = false;

@@ -1,0 +1,7 @@
+// The sky.
+#pragma once
+
+#include "qtypes.h"
+
+// The flat number that marks a sky ceiling or floor.
+extern INT32 skyflatnum;

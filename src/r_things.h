@@ -1,0 +1,12 @@
+// Sprites and skins. Each subsystem adds the fields it uses.
+#pragma once
+
+#include "qtypes.h"
+#include "sounds.h"
+
+// A playable character's appearance, sounds and abilities.
+struct skin_t {
+  char name[17];
+  // The sound number played for each skin sound.
+  INT32 soundsid[NUMSKINSOUNDS];
+};
