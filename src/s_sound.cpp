@@ -28,7 +28,7 @@
 
 // ---- Variables ----
 
-static CV_PossibleValue_t soundvolume_cons_t[] = {{0, "MIN"}, {31, "MAX"}, {0, nullptr}};
+static const CV_PossibleValue_t soundvolume_cons_t[] = {{0, "MIN"}, {31, "MAX"}, {0, nullptr}};
 
 consvar_t cv_soundvolume = {"soundvolume", "31", CV_SAVE, soundvolume_cons_t};
 consvar_t cv_digmusicvolume = {"digmusicvolume", "18", CV_SAVE, soundvolume_cons_t};
@@ -223,7 +223,7 @@ void S_StartSoundAtVolume(const void *origin_p, sfxenum_t sfx_id, INT32 volume) 
   mobj_t *listenmobj2 = splitscreen ? ViewObject(secondarydisplayplayer) : nullptr;
   if (!listenmobj && origin) return;
 
-  if (origin && origin->skin && S_sfx[sfx_id].skinsound != -1) {
+  if (origin && origin->skin && S_sfx[sfx_id].skinsound >= 0 && S_sfx[sfx_id].skinsound < NUMSKINSOUNDS) {
     const INT32 skinned = origin->skin->soundsid[S_sfx[sfx_id].skinsound];
     if (!ValidSound(skinned)) return;
     sfx_id = static_cast<sfxenum_t>(skinned);

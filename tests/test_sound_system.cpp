@@ -230,7 +230,8 @@ TEST_F(SoundSystem, ASoundFromTheLeftIsPannedAndStereoReverseSwapsTheSides) {
     const INT32 c = channelOf(&left, sfx_jolt);
     ASSERT_GE(c, 0);
     EXPECT_EQ(Mix_Volume(channels[c].handle, -1), 128);
-    SDL_Delay(150);
+    const Uint32 start = SDL_GetTicks();
+    while (meter.left + meter.right < 1000000 && SDL_GetTicks() - start < 3000) SDL_Delay(5);
     Mix_SetPostMix(nullptr, nullptr);
     S_StopSounds();
     // Separation 33 gives the gains 66 and 255; reversed, 255 and 66.
@@ -422,8 +423,11 @@ TEST_F(SoundSystem, UpdatesFollowMovingOriginsAndFreeFinishedChannels) {
   listener_.x = 0;
   const mobj_t popper = at(10, 0);
   S_StartSound(&popper, sfx_pop);
-  ASSERT_TRUE(S_OriginPlaying(&popper));
-  SDL_Delay(150);
+  const INT32 p = channelOf(&popper, sfx_pop);
+  ASSERT_GE(p, 0);
+  const Uint32 start = SDL_GetTicks();
+  while (Mix_Playing(channels[p].handle) && SDL_GetTicks() - start < 3000) SDL_Delay(2);
+  EXPECT_TRUE(S_OriginPlaying(&popper));  // until the update sees it finished
   S_UpdateSounds();
   EXPECT_FALSE(S_OriginPlaying(&popper));
 }
