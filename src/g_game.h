@@ -76,7 +76,6 @@ extern player_t players[MAXPLAYERS];
 extern boolean playeringame[MAXPLAYERS];
 extern INT32 displayplayer;
 extern INT32 secondarydisplayplayer;
-extern boolean splitscreen;
 
 // The current map number (1-based).
 extern INT16 gamemap;

@@ -11,6 +11,7 @@
 #include "console.h"
 #include "cvar.h"
 #include "d_main.h"
+#include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
 #include "i_cdaudio.h"
@@ -601,6 +602,7 @@ void S_InitRuntimeSounds() {
     char *name = freeslotnames[k - 1];
     std::snprintf(name, sizeof freeslotnames[0], k < 1000 ? "fre%03d" : "fr%d", k);
     sfxinfo_t &s = S_sfx[sfx_freeslot0 + k - 1];
+    I_FreeSfx(&s);
     s = {name, 0, 0, 0, -1, nullptr, 0, -1, -1, LUMPERROR};
   }
 }

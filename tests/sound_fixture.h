@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@
 #include "wadwriter.h"
 
 namespace soundtest {
+
+// The tests play through SDL's dummy audio driver unless told otherwise.
+inline const bool kHeadlessAudio = [] { return setenv("SDL_AUDIODRIVER", "dummy", 0) == 0; }();
 
 using Bytes = std::vector<std::uint8_t>;
 

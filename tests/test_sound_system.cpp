@@ -15,6 +15,7 @@
 #include "console.h"
 #include "cvar.h"
 #include "d_main.h"
+#include "d_net.h"
 #include "g_game.h"
 #include "i_sound.h"
 #include "m_menu.h"
@@ -302,9 +303,25 @@ TEST_F(SoundSystem, SplitScreenStartsTheSoundForEachView) {
 
 // ---- Channel choice ----
 
+// Puts a row's singular switch and flags back when the test ends.
+class RowRules {
+ public:
+  explicit RowRules(sfxenum_t id) : row_(&S_sfx[id]), singular_(row_->singular), flags_(row_->flags) {}
+  ~RowRules() {
+    row_->singular = singular_;
+    row_->flags = flags_;
+  }
+  RowRules(const RowRules &) = delete;
+  RowRules &operator=(const RowRules &) = delete;
+
+ private:
+  sfxinfo_t *row_;
+  int singular_, flags_;
+};
+
 TEST_F(SoundSystem, SingularNonRepeatingAndUninterruptibleRows) {
   const mobj_t a = at(10, 0), b = at(20, 0), c = at(30, 0);
-  const sfxinfo_t saved[] = {S_sfx[sfx_jolt], S_sfx[sfx_spin], S_sfx[sfx_zoom], S_sfx[sfx_skid]};
+  RowRules keep[] = {RowRules(sfx_jolt), RowRules(sfx_spin), RowRules(sfx_zoom), RowRules(sfx_skid)};
 
   S_sfx[sfx_jolt].singular = 1;
   S_StartSound(&a, sfx_jolt);
@@ -336,15 +353,11 @@ TEST_F(SoundSystem, SingularNonRepeatingAndUninterruptibleRows) {
   S_StartSound(&c, sfx_zoom);
   EXPECT_EQ(busyChannels(sfx_zoom), 1);
 
-  S_sfx[sfx_jolt] = saved[0];
-  S_sfx[sfx_spin] = saved[1];
-  S_sfx[sfx_zoom] = saved[2];
-  S_sfx[sfx_skid] = saved[3];
 }
 
 TEST_F(SoundSystem, TotallySingleRowsReplaceEachOtherFromOneOrigin) {
   const mobj_t a = at(10, 0);
-  const sfxinfo_t saved[] = {S_sfx[sfx_spin], S_sfx[sfx_zoom]};
+  RowRules keep[] = {RowRules(sfx_spin), RowRules(sfx_zoom)};
   S_StartSound(&a, sfx_spin);
   S_StartSound(&a, sfx_zoom);
   EXPECT_TRUE(S_SoundPlaying(&a, sfx_spin));
@@ -356,8 +369,6 @@ TEST_F(SoundSystem, TotallySingleRowsReplaceEachOtherFromOneOrigin) {
   S_StartSound(&a, sfx_zoom);
   EXPECT_FALSE(S_SoundPlaying(&a, sfx_spin));
   EXPECT_TRUE(S_SoundPlaying(&a, sfx_zoom));
-  S_sfx[sfx_spin] = saved[0];
-  S_sfx[sfx_zoom] = saved[1];
 }
 
 TEST_F(SoundSystem, AFullSetOfChannelsGivesWayByPriority) {

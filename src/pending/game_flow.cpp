@@ -62,5 +62,4 @@ player_t players[MAXPLAYERS];
 boolean playeringame[MAXPLAYERS];
 INT32 displayplayer = 0;
 INT32 secondarydisplayplayer = 0;
-boolean splitscreen = false;
 INT32 mapmusic = 0;
