@@ -58,8 +58,9 @@ class SoundSystem : public ::testing::Test {
   void SetUp() override {
     registerSoundVariables();
     wadwriter::WadWriter wad;
-    // Every row without a lump of its own plays this two-second sound.
-    wad.add("DSJOLT", format3(22050, 44100, 255));
+    // Every row without a lump of its own plays this sound, long enough to
+    // outlast any test on a busy machine.
+    wad.add("DSJOLT", format3(22050, 6 * 22050, 255));
     wad.add("DSPOP", format3(22050, 200, 255));  // a hundredth of a second
     wad.add("O_MAP01M", wave(4410, 1000, "LOOPMS=10"));
     wad.add("D_MAP02M", wave(4410));
