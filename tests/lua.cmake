@@ -11,5 +11,5 @@ foreach(script ${QVR2_LUA_SCRIPTS})
       -DEXPECTED=${CMAKE_CURRENT_SOURCE_DIR}/lua/${name}.expected
       -P ${CMAKE_CURRENT_SOURCE_DIR}/lua/compare.cmake
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/lua)
-  set_tests_properties(lua.${name} PROPERTIES ENVIRONMENT "${QVR2_TEST_ENV}" TIMEOUT 120)
+  set_tests_properties(lua.${name} PROPERTIES TIMEOUT 120)
 endforeach()
