@@ -50,6 +50,28 @@ char com_token[COM_TOKEN_MAX];
 // that expand into themselves (or exec chains through loadconfig) would
 // otherwise recurse until the stack runs out.
 int com_insertdepth = 0;
+// Inserts run inside the outermost one. The depth limit alone does not
+// bound the work: an alias that calls itself twice would expand 2^depth
+// times.
+int com_insertcount = 0;
+bool com_nestingwarned = false;
+
+// Set when a run of inserted text stopped at a wait, so that the run that
+// executed the inserting line stops too. Otherwise the wait would take one
+// count and the outer run would go straight on, and an alias that repeats
+// itself after a wait ("alias loop \"...; wait; loop\"") would never let
+// the main loop go on.
+bool com_waitstop = false;
+
+bool NestingLimitReached() {
+  return com_insertdepth >= COM_MAX_ALIAS_DEPTH || com_insertcount >= COM_MAX_ALIAS_EXPANSIONS;
+}
+
+// Warns once per outermost run, however many attempts are refused.
+void WarnNesting(const char *fmt, const char *name) {
+  if (!com_nestingwarned) CONS_Alert(CONS_WARNING, fmt, name);
+  com_nestingwarned = true;
+}
 
 // Bytes 1..32 and 128..255 separate words; the newline is one of them
 // when skipping inside the tokenizer.
@@ -449,9 +471,14 @@ void COM_BufAddText(const char *text) {
 }
 
 void COM_BufInsertText(const char *text) {
-  if (com_insertdepth >= COM_MAX_ALIAS_DEPTH) {
-    CONS_Alert(CONS_WARNING, "Commands nested too deeply; the rest is not executed\n");
+  if (!com_insertdepth) {
+    com_insertcount = 0;
+    com_nestingwarned = false;
+  } else if (NestingLimitReached()) {
+    WarnNesting("Commands nested too deeply; %s is not executed\n", "the rest");
     return;
+  } else {
+    com_insertcount++;
   }
   com_insertdepth++;
 
@@ -486,6 +513,7 @@ void COM_BufInsertText(const char *text) {
 }
 
 void COM_BufExecute() {
+  com_waitstop = false;
   if (com_wait) {
     com_wait--;
     return;
@@ -512,8 +540,10 @@ void COM_BufExecute() {
     else
       CONS_Alert(CONS_WARNING, "Command line of %zu characters is too long; not executed\n", len);
 
-    if (com_wait) {
-      com_wait--;
+    if (com_waitstop || com_wait) {
+      // A wait met in inserted text has already taken its first count.
+      if (!com_waitstop) com_wait--;
+      com_waitstop = com_insertdepth > 0;
       return;
     }
   }
@@ -545,8 +575,8 @@ void COM_ExecuteString(const char *ptext) {
   }
 
   if (cmdalias_t *a = FindAlias(name)) {
-    if (com_insertdepth >= COM_MAX_ALIAS_DEPTH) {
-      CONS_Alert(CONS_WARNING, "Alias %s calls itself too deeply; stopped\n", a->name);
+    if (com_insertdepth && NestingLimitReached()) {
+      WarnNesting("Alias %s calls itself too deeply; stopped\n", a->name);
       return;
     }
     COM_BufInsertText(a->value);

@@ -32,7 +32,10 @@ inline constexpr size_t COM_BUF_SIZE = 8192;  // capacity of the command buffer
 inline constexpr size_t MAX_ARGS = 80;        // arguments kept per line
 inline constexpr size_t COM_LINE_SIZE = 1024; // longest line + NUL
 inline constexpr size_t COM_TOKEN_MAX = 1024; // longest token + NUL
-inline constexpr int COM_MAX_ALIAS_DEPTH = 32; // aliases calling aliases stop here
+// Text inserted while inserted text runs (aliases calling aliases) stops
+// at this depth, or after this many inserts within one outermost run.
+inline constexpr int COM_MAX_ALIAS_DEPTH = 32;
+inline constexpr int COM_MAX_ALIAS_EXPANSIONS = 1024;
 
 // The command buffer and the number of COM_BufExecute calls still to skip.
 extern vsbuf_t com_text;

@@ -250,22 +250,50 @@ TEST_F(Command, AliasesExpandNewestFirst) {
             "alias <name> <command>: create a shortcut command that executes other command(s)\n");
 }
 
+TEST_F(Command, WaitsInsideAliasesDelayByTheirCount) {
+  Buffered("alias tick \"rec t; wait; tick\"");
+  calls.clear();
+  Buffered("tick");
+  EXPECT_EQ(calls.size(), 1u);
+  for (size_t i = 2; i <= 5; i++) {
+    COM_BufExecute();
+    EXPECT_EQ(calls.size(), i);
+  }
+  VS_Clear(&com_text);
+  com_wait = 0;
+
+  Buffered("alias slow \"rec s1; wait 3; rec s2\"");
+  calls.clear();
+  Buffered("slow;rec after");
+  EXPECT_EQ(calls, (std::vector<Args>{{"rec", "s1"}}));
+  COM_BufExecute();
+  COM_BufExecute();
+  EXPECT_EQ(calls.size(), 1u);
+  COM_BufExecute();
+  EXPECT_EQ(calls, (std::vector<Args>{{"rec", "s1"}, {"rec", "s2"}, {"rec", "after"}}));
+}
+
 TEST_F(Command, SelfCallingAliasesStopAtTheDepthLimit) {
   struct Case {
     const char *setup;
     const char *trigger;
+    size_t mostcalls;
   };
+  constexpr size_t depth = COM_MAX_ALIAS_DEPTH;
   const Case cases[] = {
-      {"alias loop \"rec x; loop\"", "loop"},
-      {"alias ping \"rec p; pong\";alias pong \"rec q; ping\"", "ping"},
+      {"alias loop \"rec x; loop\"", "loop", depth + 1},
+      {"alias ping \"rec p; pong\";alias pong \"rec q; ping\"", "ping", depth + 1},
+      // Calling itself twice would otherwise mean 2^32 expansions.
+      {"alias twice \"rec t; twice; twice\"", "twice", COM_MAX_ALIAS_EXPANSIONS + 1},
   };
   for (const Case &c : cases) {
     Buffered(c.setup);
     calls.clear();
     const std::string out = Buffered(c.trigger);
+    EXPECT_EQ(out.find("too deeply"), out.rfind("too deeply")) << "warned more than once: " << c.setup;
     EXPECT_NE(out.find("too deeply"), std::string::npos) << c.setup << ": " << out;
-    EXPECT_GE(calls.size(), static_cast<size_t>(COM_MAX_ALIAS_DEPTH) - 1) << c.setup;
-    EXPECT_LE(calls.size(), static_cast<size_t>(COM_MAX_ALIAS_DEPTH) + 1) << c.setup;
+    EXPECT_GE(calls.size(), depth - 1) << c.setup;
+    EXPECT_LE(calls.size(), c.mostcalls) << c.setup;
   }
   // The command system works normally afterwards.
   calls.clear();

@@ -243,6 +243,14 @@ TEST_F(Config, LoadAndChangeConfig) {
   EXPECT_STREQ(configfile, (dir / "third.cfg").c_str());
 }
 
+TEST_F(Config, AConfigThatLoadsItselfTwiceEnds) {
+  const fs::path path = dir / "self.cfg";
+  WriteAll(path, "cfg_plain again\nloadconfig \"" + path.string() + "\"\nloadconfig \"" + path.string() + "\"\n");
+  const std::string out = Run("loadconfig " + path.string());
+  EXPECT_NE(out.find("nested too deeply"), std::string::npos);
+  EXPECT_STREQ(cfg_plain.string, "again");
+}
+
 TEST(FileNames, Extensions) {
   struct Case {
     const char *path;
