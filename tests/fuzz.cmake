@@ -37,6 +37,7 @@ find_program(QVR2_CLANGXX clang++)
 if(QVR2_FUZZ_BUILD OR (QVR2_CLANG AND QVR2_CLANGXX))
   qvr2_fuzz_target(fuzz_wad fuzz_wad.cpp)
   qvr2_fuzz_target(fuzz_command fuzz_command.cpp SEEDS fixtures/fuzz_command)
+  qvr2_fuzz_target(fuzz_lua fuzz_lua.cpp SEEDS lua)
 endif()
 
 if(NOT QVR2_FUZZ_BUILD AND QVR2_CLANG AND QVR2_CLANGXX AND QVR2_FUZZ_TARGETS)

@@ -1,1 +1,0 @@
-local x = 5 print("a\$x + 1\b", "\$x\")
