@@ -2,6 +2,7 @@
 #pragma once
 
 #include "m_fixed.h"
+#include "r_defs.h"
 #include "tables.h"
 
 // A chase camera. Each subsystem adds the fields it uses.
@@ -16,3 +17,16 @@ extern camera_t camera, camera2;
 
 // An approximate distance from the x and y differences.
 fixed_t P_AproxDistance(fixed_t dx, fixed_t dy);
+
+// The blockmap: the level divided into cells of 128 map units.
+// blockmaplump holds every word (header, cell offsets, line lists);
+// blockmap = blockmaplump + 4 are the cell offsets. A cell's list starts at
+// blockmaplump[blockmap[row * bmapwidth + column]], a leading entry that
+// is skipped, and runs to the first -1.
+extern INT32 *blockmaplump;
+extern INT32 *blockmap;
+extern INT32 bmapwidth, bmapheight;  // in cells
+extern fixed_t bmaporgx, bmaporgy;   // the origin of cell (0, 0)
+// Per cell: the objects linked in it, and the polyobject links.
+extern mobj_t **blocklinks;
+extern polymaplink_t **polyblocklinks;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "qtypes.h"
+#include "r_defs.h"
+#include "w_wad.h"
 
 inline constexpr INT32 NUMMAPS = 1035;
 
@@ -38,6 +40,23 @@ struct mapheader_t {
 // Indexed by map number - 1; null until a header is allocated.
 extern mapheader_t *mapheaderinfo[NUMMAPS];
 
+// levelflags bits.
+enum : UINT8 {
+  LF_SCRIPTISFILE = 0x01,
+  LF_SPEEDMUSIC = 0x02,
+  LF_NOSSMUSIC = 0x04,
+  LF_NORELOAD = 0x08,
+  LF_NOZONE = 0x10,
+};
+// menuflags bits.
+enum : UINT8 {
+  LF2_HIDDEN = 0x01,
+  LF2_HIDEINSTATS = 0x02,
+  LF2_RECORDATTACK = 0x04,
+  LF2_ZELKINATTACK = 0x08,
+  LF2_NOVISITNEEDED = 0x10,
+};
+
 // Level type bits of a header's typeoflevel.
 enum : UINT16 {
   TOL_SP = 1,
@@ -57,3 +76,64 @@ enum : UINT16 {
 
 // The type bits of the level being played.
 extern UINT16 maptol;
+
+// Level headers and grades.
+void P_AllocMapHeader(INT16 i);
+void P_DeleteGrades(INT16 i);
+void P_InitMapHeaders();
+void P_AddGradesForMare(INT16 i, UINT8 mare, char *text);
+UINT8 P_GetGrade(UINT32 score, INT16 map, UINT8 mare);
+boolean P_HasGrades(INT16 map, UINT8 mare);
+UINT32 P_GetScoreForGrade(INT16 map, UINT8 mare, UINT8 grade);
+
+// The level's map things.
+extern mapthing_t *mapthings;
+extern size_t nummapthings;
+
+// The level's flat list (at most 255 entries).
+extern levelflat_t *levelflats;
+extern size_t numlevelflats;
+
+// The reject matrix: the REJECT lump as it stands (may be short or absent).
+extern UINT8 *rejectmatrix;
+extern size_t rejectmatrixlength;
+
+// Lump number of the current map's marker lump.
+extern lumpnum_t lastloadedmaplumpnum;
+
+// Digest of the loaded map.
+extern UINT8 mapmd5[16];
+
+// Sky of the level.
+extern INT32 skytexture;
+extern INT32 levelskynum;
+extern INT32 globallevelskynum;
+
+// Places where the emerald hunt may put its emeralds.
+inline constexpr INT32 MAXHUNTEMERALDS = 64;
+extern mapthing_t *huntemeralds[MAXHUNTEMERALDS];
+extern INT32 numhuntemeralds;
+
+// Fatal error for a map that cannot be used; does not return.
+[[noreturn]] void CorruptMapError(const char *msg);
+
+fixed_t P_SegLength(const seg_t *seg);
+void P_LoadSideDefs2(lumpnum_t lumpnum);
+void P_GroupLines();
+
+size_t P_AddLevelFlat(const char *flatname, levelflat_t *levelflat);
+size_t P_PrecacheLevelFlats();
+void P_LoadThings(lumpnum_t lumpnum);
+void P_LoadThingsOnly();
+void P_SpawnSecretItems(boolean loademblems);
+void P_ReloadRings();
+void P_WriteThings(lumpnum_t lumpnum);
+void P_SetupLevelSky(INT32 skynum, boolean global);
+INT32 P_MakeBufferMD5(const char *buffer, size_t len, void *resblock);
+void P_MakeMapMD5(lumpnum_t maplumpnum, void *dest);
+boolean P_AddWadFile(const char *wadfilename, char **firstmapname);
+boolean P_RunKDF(const char *kdfname);
+
+// Starts the level gamemap; false when it cannot be set up.
+boolean P_SetupLevel(boolean fromnetsave);
+void P_LevelInitStuff();

@@ -1,7 +1,66 @@
 // The level ticker.
 #pragma once
 
+#include "m_fixed.h"
 #include "qtypes.h"
 
 // Tics since the level started.
 extern tic_t leveltime;
+
+struct thinker_t;
+
+// A thinker's per-tic function, called with the thinker itself. Every kind
+// of thinker (map objects, drops, specials) takes its header, so that the
+// function also tells the thinker's kind.
+using thinkfunc_t = void (*)(thinker_t *thinker);
+
+// The header every per-tic actor begins with.
+struct thinker_t {
+  thinker_t *prev;
+  thinker_t *next;
+  thinkfunc_t function;  // null: skipped; P_RemoveThinkerDelayed: removed
+  INT32 references;      // counted pointers held through P_SetTarget
+};
+
+// The ring of thinkers: its head, never run. In an empty ring both links
+// of thinkercap point at itself.
+extern thinker_t thinkercap;
+// The thinker being run, or about to be advanced from, during a walk.
+extern thinker_t *currentthinker;
+
+// Tics since the level started, counted on every unpaused tic.
+extern tic_t timeinmap;
+
+void P_InitThinkers();
+void P_AddThinker(thinker_t *thinker);
+void P_RemoveThinker(thinker_t *thinker);
+void P_RemoveThinkerDelayed(thinker_t *thinker);
+// Runs every thinker of the ring once, in ring order.
+void P_RunThinkers();
+
+// Screen shake: offsets added to the eye, its remaining time and strength.
+struct mappoint_t {
+  fixed_t x, y, z;
+};
+struct quake_t {
+  fixed_t x, y, z;
+  UINT16 time;
+  mappoint_t *epicenter;  // null: everywhere
+  fixed_t radius;
+  fixed_t intensity;
+};
+extern quake_t quake;
+
+// The planned moves of a team scramble.
+extern INT16 scrambleplayers[32];
+extern INT16 scrambleteams[32];
+extern UINT8 scrambletotal;
+extern UINT8 scramblecount;
+
+void P_Ticker(boolean run);
+void P_PreTicker(INT32 count);
+boolean P_MenuActivePause();
+void P_DoTeamscrambling();
+
+void Command_Numthinkers_f();
+void Command_CountMobjs_f();

@@ -7,8 +7,6 @@ gameaction_t gameaction = GA_NONE;
 // The game does not react to input yet.
 boolean G_Responder(event_t *ev) { return false; }
 
-UINT32 totalplaytime = 0;
-
 boolean demorecording = false;
 boolean metalrecording = false;
 void G_CheckDemoStatus() {}

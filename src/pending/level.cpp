@@ -1,22 +1,7 @@
 // Stand-ins for level loading and the level's data.
-#include "r_state.h"
-
-INT32 numvertexes = 0;
-vertex_t *vertexes = nullptr;
-INT32 numsegs = 0;
-seg_t *segs = nullptr;
-INT32 numsubsectors = 0;
-subsector_t *subsectors = nullptr;
-INT32 numnodes = 0;
-node_t *nodes = nullptr;
-
 #include "p_setup.h"
 
 mapheader_t *mapheaderinfo[NUMMAPS] = {};
-
-#include "p_tick.h"
-
-tic_t leveltime = 0;
 
 #include "r_data.h"
 
