@@ -5,6 +5,9 @@
 # (ours / lua5.1; below 1 means ours is faster).
 #   QVR2LUA=path/to/qvr2lua  use that runner instead of building one
 #   RUNS=n                   runs per script and interpreter (default 3)
+#   MEASURE=instructions     count executed instructions under valgrind's
+#                            callgrind instead of timing: slow, but the same
+#                            on a busy machine as on an idle one
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -32,17 +35,32 @@ best_ms() {
   echo "$best"
 }
 
-printf '%-18s %10s %10s %8s\n' script "qvr2lua ms" "lua5.1 ms" ratio
+# Executed instructions of one run, in millions; empty when the run fails.
+instructions_m() {
+  local out
+  out=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null) || { echo ""; return; }
+  awk '/refs:/ { gsub(",", "", $NF); printf "%d", $NF / 1000000 }' <<<"$out"
+}
+
+measure=${MEASURE:-time}
+unit=ms
+if [ "$measure" = instructions ]; then
+  command -v valgrind >/dev/null || { echo "valgrind is needed for MEASURE=instructions" >&2; exit 1; }
+  unit=Minstr
+  best_ms() { instructions_m "$@"; }
+fi
+
+printf '%-18s %12s %12s %8s\n' script "qvr2lua $unit" "lua5.1 $unit" ratio
 for script in "$here"/lua/*.lua; do
   name=$(basename "$script")
   a=$(best_ms "$ours" "$script")
   b=""
   [ -n "$theirs" ] && b=$(best_ms "$theirs" "$script")
   if [ -z "$a" ]; then
-    printf '%-18s %10s\n' "$name" failed
+    printf '%-18s %12s\n' "$name" failed
   elif [ -z "$b" ]; then
-    printf '%-18s %10s %10s %8s\n' "$name" "$a" "n/a" "-"
+    printf '%-18s %12s %12s %8s\n' "$name" "$a" "n/a" "-"
   else
-    printf '%-18s %10s %10s %8s\n' "$name" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
+    printf '%-18s %12s %12s %8s\n' "$name" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
   fi
 done
