@@ -6,3 +6,5 @@ struct consvar_t;
 extern consvar_t cv_skin;        // "skin"
 extern consvar_t cv_playercolor; // "color"
 extern consvar_t cv_pointlimit;  // "pointlimit"
+
+extern consvar_t cv_usemouse;    // "use_mouse"

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "d_player.h"
+#include "g_input.h"
 #include "qtypes.h"
 
 struct event_t;
@@ -82,3 +83,8 @@ extern INT16 gamemap;
 // The current music: song row in the low 16 bits, track above; negative
 // means the level header's music.
 extern INT32 mapmusic;
+
+// The game is paused.
+extern boolean paused;
+// Per engine key code: held down.
+extern boolean gamekeydown[NUMINPUTS];

@@ -27,3 +27,6 @@ extern consvar_t cv_allcaps;
 extern boolean sound_disabled;
 extern boolean digital_disabled;
 extern boolean music_disabled;
+
+// Answers the quit question; 'y' quits the program.
+void M_QuitResponse(INT32 ch);

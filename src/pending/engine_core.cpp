@@ -39,21 +39,6 @@ char *D_Home() { return I_GetEnv("HOME"); }
 // ---- Platform parts not built yet: nothing to shut down.
 void I_ShutdownInput() {}
 void I_ShutdownCD() {}
-void I_ShutdownGraphics() {}
-void SDLforceUngrabMouse() {}
-
-// ---- The display and input polling (until their modules land): no frames
-// and no keys.
-boolean graphics_started = false;
-void I_FinishUpdate() {}
-void I_OsPolling() {}
-
-// ---- Video modes (until sdl/i_video.cpp lands): no window, no modes.
-boolean allow_fullscreen = false;
-void I_SetPalette(RGBA_t *) {}
-INT32 VID_SetMode(INT32) { return 0; }
-INT32 VID_GetModeForSize(INT32, INT32) { return 0; }
-void VID_PrepareModeList() {}
 
 // Start-up options (until d_main.cpp lands): sound and music on.
 INT32 nosound = 0;

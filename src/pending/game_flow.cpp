@@ -61,3 +61,5 @@ boolean playeringame[MAXPLAYERS];
 INT32 displayplayer = 0;
 INT32 secondarydisplayplayer = 0;
 INT32 mapmusic = 0;
+boolean paused = false;
+boolean gamekeydown[NUMINPUTS] = {};

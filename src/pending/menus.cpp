@@ -57,3 +57,10 @@ patch_t *tallminus = nullptr;
 boolean sound_disabled = false;
 boolean digital_disabled = false;
 boolean music_disabled = false;
+
+#include "i_system.h"
+
+// The quit question is not built yet: a 'y' answer quits at once.
+void M_QuitResponse(INT32 ch) {
+  if (ch == 'y') I_Quit();
+}

@@ -59,3 +59,4 @@ void nameonly(char *s) {
 size_t nameonlylength(const char *s) { return std::strlen(namePart(s)); }
 
 boolean splitscreen = false;
+consvar_t cv_usemouse = {"use_mouse", "On", 0, CV_OnOff, nullptr, 1};

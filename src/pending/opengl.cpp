@@ -19,3 +19,9 @@ void HWR_DrawFlatFill(INT32, INT32, INT32, INT32, INT32) {}
 void HWR_FadeScreenMenuBack(UINT32, INT32) {}
 void HWR_DrawConsoleBack(UINT32, INT32) {}
 void HWR_SetPalette(RGBA_t *) {}
+
+#include "sdl/ogl_sdl.h"
+
+// No OpenGL renderer in this build: no surface opens, nothing is swapped.
+SDL_Surface *OglSdlSurface(INT32, INT32, boolean) { return nullptr; }
+void OglSdlFinishUpdate(boolean) {}

@@ -1,0 +1,11 @@
+// The OpenGL renderer's SDL surface.
+#pragma once
+
+#include <SDL.h>
+
+#include "qtypes.h"
+
+// Opens the OpenGL surface; null on failure.
+SDL_Surface *OglSdlSurface(INT32 w, INT32 h, boolean isFullscreen);
+// Swaps the buffers, waiting for the vertical blank when asked.
+void OglSdlFinishUpdate(boolean waitvbl);
