@@ -64,7 +64,8 @@ void I_SetPalette(RGBA_t *palette);
 INT32 VID_NumModes();
 // "WxH" of a mode of the current numbering; null outside it.
 const char *VID_GetModeName(INT32 modenum);
-// Switches to a mode of the current numbering and fills vid's mode fields.
+// Switches to a mode of the current numbering and fills vid's mode fields;
+// returns 1, or 0 when no display has started.
 INT32 VID_SetMode(INT32 modenum);
 // The mode number for a size in the current numbering, or the nearest one.
 INT32 VID_GetModeForSize(INT32 w, INT32 h);

@@ -182,10 +182,13 @@ TEST_F(Presenting, FrameReachesTheWindowThroughThePalette) {
     std::memcpy(&pixel, static_cast<UINT8 *>(screen->pixels) + y * screen->pitch + x * bytes, bytes);
     Uint8 r, g, b;
     SDL_GetRGB(pixel, screen->format, &r, &g, &b);
-    const RGBA_t &want = palette[vid.buffer[y * vid.rowbytes + x]];
-    EXPECT_EQ(r, want.red);
-    EXPECT_EQ(g, want.green);
-    EXPECT_EQ(b, want.blue);
+    // The palette colour as the surface's pixel format holds it.
+    const RGBA_t &colour = palette[vid.buffer[y * vid.rowbytes + x]];
+    Uint8 wr, wg, wb;
+    SDL_GetRGB(SDL_MapRGB(screen->format, colour.red, colour.green, colour.blue), screen->format, &wr, &wg, &wb);
+    EXPECT_EQ(r, wr);
+    EXPECT_EQ(g, wg);
+    EXPECT_EQ(b, wb);
   }
   SDL_UnlockSurface(screen);
 

@@ -184,6 +184,9 @@ static void OpenOpenGLSurface(INT32 w, INT32 h, bool fullscreen, bool fallback) 
 }
 
 INT32 VID_SetMode(INT32 modenum) {
+  // Before the display has started (or without one) there is no surface to
+  // change and the screens are not ours to free.
+  if (!graphics_started || rendermode == render_none) return 0;
   SDLdoUngrabMouse();
   BitsPerPixel = static_cast<UINT8>(cv_scr_depth.value);
   vid.recalc = 1;
