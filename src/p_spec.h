@@ -1,0 +1,39 @@
+// Sector specials and moving geometry: the movers and executors that
+// objects start.
+#pragma once
+
+#include "qtypes.h"
+
+struct line_t;
+struct mobj_t;
+struct sector_t;
+
+// The engine's own negative tags of linedef executors, raised by bosses.
+inline constexpr INT32 LE_PINCHPHASE = -2;
+inline constexpr INT32 LE_ALLBOSSESDEAD = -3;
+inline constexpr INT32 LE_BOSSDEAD = -4;
+inline constexpr INT32 LE_BOSS4DROP = -5;
+
+// Runs the linedef executors of the trigger lines with this tag; actor and
+// caller may be null.
+void P_LinedefExecute(INT16 tag, mobj_t *actor, sector_t *caller);
+
+// Elevator kinds of EV_DoElevator.
+enum elevator_e : INT32 {
+  elevateUp = 0,       // floor and ceiling up to the next higher floor
+  elevateHighest = 5,  // up to the highest surrounding floor
+};
+// Starts an elevator in every sector tagged like the line that has no floor
+// or ceiling mover yet; true when any started.
+INT32 EV_DoElevator(line_t *line, elevator_e elevtype, boolean crush);
+
+// Ceiling kinds of EV_DoCeiling.
+enum ceiling_e : INT32 {
+  raiseToHighest = 0,  // up to the highest surrounding ceiling
+};
+// Starts a ceiling mover in every sector tagged like the line that has
+// none yet; true when any started.
+INT32 EV_DoCeiling(line_t *line, ceiling_e type);
+
+// Flashes a sector's light to full and lets it fade back.
+void P_SpawnLightningFlash(sector_t *sector);
