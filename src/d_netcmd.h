@@ -8,3 +8,7 @@ extern consvar_t cv_playercolor; // "color"
 extern consvar_t cv_pointlimit;  // "pointlimit"
 
 extern consvar_t cv_usemouse;    // "use_mouse"
+
+#include "m_fixed.h"
+// The level's gravity pull per tic, from the gravity variable.
+extern fixed_t gravity;

@@ -70,7 +70,6 @@ void G_SaveKeySetting(FILE *f);
 // Non-zero while record attack or Zelkin attack runs.
 extern UINT8 modeattacking;
 
-
 // The player records and who is shown: the player viewed in the first and
 // second (split-screen) view.
 extern player_t players[MAXPLAYERS];
@@ -88,3 +87,6 @@ extern INT32 mapmusic;
 extern boolean paused;
 // Per engine key code: held down.
 extern boolean gamekeydown[NUMINPUTS];
+
+// True in ultimate mode.
+extern boolean ultimatemode;

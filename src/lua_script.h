@@ -13,3 +13,21 @@ void LUA_CVarChanged(const char *name);
 
 // Runs one script lump, creating the Lua state on first use.
 void LUA_LoadLump(UINT16 wad, UINT16 lump);
+
+struct mobj_t;
+// Offers a built-in action to a Lua replacement of the same name; true when
+// one ran (the built-in then does nothing).
+boolean LUA_CallAction(const char *action, mobj_t *actor);
+
+// Hook kinds raised for objects, by their place in the hook name list.
+enum mobjhookenum_t : INT32 {
+  hook_MobjSpawn = 5,
+  hook_MobjFuse = 9,
+  hook_MobjThinker = 10,
+  hook_BossThinker = 11,
+  hook_BossDeath = 15,
+  hook_MobjRemoved = 16,
+};
+// Runs the Lua hooks of that kind for the object; true when one asked to
+// override the built-in handling.
+boolean LUAh_MobjHook(mobj_t *mo, mobjhookenum_t which);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "console.h"
+#include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
 #include "lua_script.h"

@@ -3,6 +3,7 @@
 // lobbed napalm bomb and the ring of fire it bursts into.
 #include <algorithm>
 
+#include "d_netcmd.h"
 #include "d_player.h"
 #include "g_game.h"
 #include "lua_script.h"

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console.h"
+#include "d_netcmd.h"
 #include "d_player.h"
 #include "g_game.h"
 #include "m_random.h"

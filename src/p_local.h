@@ -30,3 +30,11 @@ extern fixed_t bmaporgx, bmaporgy;   // the origin of cell (0, 0)
 // Per cell: the objects linked in it, and the polyobject links.
 extern mobj_t **blocklinks;
 extern polymaplink_t **polyblocklinks;
+
+struct mobj_t;
+
+// ---- Player control and interactions.
+// Damage (1 ordinary, 10000 kills, 42000 a spectator's body in a net game);
+// inflictor and source may be null. True when the target was hurt.
+boolean P_DamageMobj(mobj_t *target, mobj_t *inflictor, mobj_t *source, INT32 damage);
+void P_KillMobj(mobj_t *target, mobj_t *inflictor, mobj_t *source);

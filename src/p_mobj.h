@@ -270,3 +270,18 @@ boolean P_SetPlayerMobjState(mobj_t *mobj, statenum_t state);
 
 // The colour numbers of team rings and the red ring.
 extern UINT8 skincolor_redteam, skincolor_blueteam, skincolor_redring, skincolor_bluering;
+
+// --- Fourth boss's cage and spike-ball rings -----------------------------
+
+// Moves the cage sectors (tag 65534) by delta; false when there are none.
+boolean P_Boss4MoveCage(fixed_t delta);
+void P_Boss4DestroyCage();
+void P_Boss4MoveSpikeballs(mobj_t *mobj, angle_t angle, fixed_t fz);
+void P_Boss4PinchSpikeballs(mobj_t *mobj, angle_t angle, fixed_t fz);
+
+// --- State actions ------------------------------------------------------
+
+// The parameters of the running action: the entered row's var1 and var2,
+// and the row itself.
+extern INT32 var1, var2;
+extern state_t *astate;

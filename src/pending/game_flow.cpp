@@ -63,3 +63,5 @@ INT32 secondarydisplayplayer = 0;
 INT32 mapmusic = 0;
 boolean paused = false;
 boolean gamekeydown[NUMINPUTS] = {};
+
+boolean ultimatemode = false;

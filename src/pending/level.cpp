@@ -33,3 +33,16 @@ fixed_t P_AproxDistance(fixed_t, fixed_t) { return 0; }
 INT32 skyflatnum = -1;
 
 UINT16 maptol = 0;
+
+#include "p_map.h"
+
+// ---- Movement and sight, until the geometry code lands: nothing moves,
+// nothing is seen.
+boolean P_TryMove(mobj_t *, fixed_t, fixed_t, boolean) { return false; }
+boolean P_TeleportMove(mobj_t *, fixed_t, fixed_t, fixed_t) { return false; }
+fixed_t P_FloorzAtPos(fixed_t, fixed_t, fixed_t z, fixed_t) { return z; }
+void P_BounceMove(mobj_t *) {}
+void P_RadiusAttack(mobj_t *, mobj_t *, fixed_t) {}
+boolean P_CheckSight(mobj_t *, mobj_t *) { return false; }
+void P_UnsetThingPosition(mobj_t *) {}
+void P_SetThingPosition(mobj_t *) {}

@@ -141,42 +141,6 @@ void A_AerobThink(mobj_t *) {}
 void A_AerogShoot(mobj_t *) {}
 void A_ShootBullet(mobj_t *) {}
 void A_AerogThink(mobj_t *) {}
-void A_Boss1Chase(mobj_t *) {}
-void A_Boss2Pogo(mobj_t *) {}
-void A_Boss2PogoSFX(mobj_t *) {}
-void A_TurretFire(mobj_t *) {}
-void A_SuperTurretFire(mobj_t *) {}
-void A_GuardShield(mobj_t *) {}
-void A_SmokeTrailer(mobj_t *) {}
-void A_SpawnObjectRelative(mobj_t *) {}
-void A_MoveRelative(mobj_t *) {}
-void A_MoveAbsolute(mobj_t *) {}
-void A_Thrust(mobj_t *) {}
-void A_BossJetFume(mobj_t *) {}
-void A_OrbitZelkin(mobj_t *) {}
-void A_SetObjectTypeState(mobj_t *) {}
-void A_PushAway(mobj_t *) {}
-void A_SplitShot(mobj_t *) {}
-void A_MultiShot(mobj_t *) {}
-void A_InstaLoop(mobj_t *) {}
-void A_Custom3DRotate(mobj_t *) {}
-void A_CheckRange(mobj_t *) {}
-void A_CheckHeight(mobj_t *) {}
-void A_CheckTrueRange(mobj_t *) {}
-void A_CheckThingCount(mobj_t *) {}
-void A_Boss7FireMissiles(mobj_t *) {}
-void A_Boss1Laser(mobj_t *) {}
-void A_BossDeath(mobj_t *) {}
-void A_Boss2Chase(mobj_t *) {}
-void A_Boss2PogoTarget(mobj_t *) {}
-void A_Boss1Spikeballs(mobj_t *) {}
-void A_Boss3Path(mobj_t *) {}
-void A_CurseTarget(mobj_t *) {}
-void A_CurseFire(mobj_t *) {}
-void A_CurseAttack(mobj_t *) {}
-void A_TyrantFireShot(mobj_t *) {}
-void A_TyrantLobShot(mobj_t *) {}
-void A_NapalmScatter(mobj_t *) {}
 void A_TrapShot(mobj_t *) {}
 void A_ParticleSpawn(mobj_t *) {}
 void A_BubbleRise(mobj_t *) {}
@@ -186,3 +150,42 @@ void A_SparkFollow(mobj_t *) {}
 void A_BuzzFly(mobj_t *) {}
 void A_HomingChase(mobj_t *) {}
 void A_CheckAmbush(mobj_t *) {}
+
+// ---- The map object core, until p_mobj.cpp and its companions land.
+// Nothing is spawned, moved or changed: spawns give null, state changes
+// leave the object as it was.
+#include "p_enemy.h"
+#include "p_mobj.h"
+
+INT32 var1 = 0, var2 = 0;
+state_t *astate = nullptr;
+
+mobj_t *P_SpawnMobj(fixed_t, fixed_t, fixed_t, mobjtype_t) { return nullptr; }
+void P_RemoveMobj(mobj_t *) {}
+boolean P_MobjWasRemoved(const mobj_t *mobj) { return !mobj || !mobj->state; }
+mobj_t *P_SetTarget(mobj_t **slot, mobj_t *target) { return *slot = target; }
+boolean P_SetMobjState(mobj_t *mobj, statenum_t) { return mobj->state != nullptr; }
+boolean P_SetMobjStateNF(mobj_t *mobj, statenum_t) { return mobj->state != nullptr; }
+void P_SetScale(mobj_t *, fixed_t) {}
+INT32 P_MobjFlip(const mobj_t *mobj) { return (mobj && (mobj->eflags & MFE_VERTICALFLIP)) ? -1 : 1; }
+void P_MobjThinker(thinker_t *) {}
+void P_CheckGravity(mobj_t *, boolean) {}
+boolean P_RailThinker(mobj_t *) { return true; }
+mobj_t *P_SpawnMissile(mobj_t *, mobj_t *, mobjtype_t) { return nullptr; }
+mobj_t *P_SpawnPointMissile(mobj_t *, fixed_t, fixed_t, fixed_t, mobjtype_t, fixed_t, fixed_t, fixed_t) {
+  return nullptr;
+}
+mobj_t *P_SpawnXYZMissile(mobj_t *, mobj_t *, mobjtype_t, fixed_t, fixed_t, fixed_t) { return nullptr; }
+boolean P_BossTargetPlayer(mobj_t *, boolean) { return false; }
+boolean P_WideLook4Players(mobj_t *) { return false; }
+mobj_t *P_GetClosestAxis(mobj_t *) { return nullptr; }
+boolean P_Boss4MoveCage(fixed_t) { return false; }
+void P_Boss4DestroyCage() {}
+void P_Boss4MoveSpikeballs(mobj_t *, angle_t, fixed_t) {}
+void P_Boss4PinchSpikeballs(mobj_t *, angle_t, fixed_t) {}
+
+// ---- Enemy movement, until p_enemy.cpp lands: nobody is found, nothing walks.
+boolean P_LookForPlayers(mobj_t *, boolean, boolean, fixed_t) { return false; }
+boolean P_Move(mobj_t *, fixed_t) { return false; }
+void P_NewChaseDir(mobj_t *) {}
+boolean P_CheckMissileRange(mobj_t *) { return false; }

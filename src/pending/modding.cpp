@@ -14,3 +14,7 @@ void LUA_CVarChanged(const char *) {}
 // No script host or KDF reader yet: the lumps of an added file are not run.
 void LUA_LoadLump(UINT16, UINT16) {}
 void KDF_LoadLumpPwad(UINT16, UINT16) {}
+
+// No Lua state: no action is replaced, no hook overrides.
+boolean LUA_CallAction(const char *, mobj_t *) { return false; }
+boolean LUAh_MobjHook(mobj_t *, mobjhookenum_t) { return false; }

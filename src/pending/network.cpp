@@ -60,3 +60,7 @@ size_t nameonlylength(const char *s) { return std::strlen(namePart(s)); }
 
 boolean splitscreen = false;
 consvar_t cv_usemouse = {"use_mouse", "On", 0, CV_OnOff, nullptr, 1};
+
+#include "d_netcmd.h"
+// The gravity variable's default pull.
+fixed_t gravity = FRACUNIT / 2;

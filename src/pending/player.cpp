@@ -4,3 +4,22 @@
 // The chase cameras stay inactive until the player code moves them.
 camera_t camera = {};
 camera_t camera2 = {};
+
+// ---- Player control and interactions, until p_user.cpp and p_inter.cpp
+// land: nobody is hurt, moved or scored.
+#include "p_user.h"
+
+fixed_t P_ReturnThrustX(mobj_t *, angle_t, fixed_t) { return 0; }
+fixed_t P_ReturnThrustY(mobj_t *, angle_t, fixed_t) { return 0; }
+void P_Thrust(mobj_t *, angle_t, fixed_t) {}
+void P_InstaThrust(mobj_t *, angle_t, fixed_t) {}
+void P_SetObjectMomZ(mobj_t *, fixed_t, boolean) {}
+mobj_t *P_SpawnGhostMobj(mobj_t *) { return nullptr; }
+boolean P_IsObjectOnGround(mobj_t *) { return false; }
+void P_DoPlayerExit(player_t *) {}
+fixed_t P_GetPlayerHeight(player_t *) { return 0; }
+void P_AddPlayerScore(player_t *, UINT32) {}
+
+#include "p_local.h"
+boolean P_DamageMobj(mobj_t *, mobj_t *, mobj_t *, INT32) { return false; }
+void P_KillMobj(mobj_t *, mobj_t *, mobj_t *) {}

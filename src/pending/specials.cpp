@@ -1,17 +1,8 @@
 // Stand-ins for the sector specials and moving geometry.
-#include <vector>
-
 #include "p_spec.h"
+#include "pending/specials.h"
 #include "r_defs.h"
 
-// The executors, movers and flashes the game asked for, in order, so that
-// the callers' choices can be followed until the specials run them.
-struct specialcall_t {
-  char kind;   // 'x' executor, 'e' elevator, 'c' ceiling, 'l' lightning
-  INT32 tag;   // executor tag or line tag; sector index for lightning
-  INT32 type;  // mover type
-  mobj_t *actor;
-};
 std::vector<specialcall_t> pending_specialcalls;
 
 void P_LinedefExecute(INT16 tag, mobj_t *actor, sector_t *) {

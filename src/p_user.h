@@ -1,0 +1,28 @@
+// Player control: movement helpers every moving object uses, and the
+// player-record services the object code calls.
+#pragma once
+
+#include "m_fixed.h"
+#include "tables.h"
+
+struct mobj_t;
+struct player_t;
+
+// The x (cosine) or y (sine) part of move along angle.
+fixed_t P_ReturnThrustX(mobj_t *mo, angle_t angle, fixed_t move);
+fixed_t P_ReturnThrustY(mobj_t *mo, angle_t angle, fixed_t move);
+// Adds move along angle to the momentum (x only in a 2D level).
+void P_Thrust(mobj_t *mo, angle_t angle, fixed_t move);
+// Sets the horizontal momentum to move along angle.
+void P_InstaThrust(mobj_t *mo, angle_t angle, fixed_t move);
+// Sets or adds vertical momentum, mirrored under reversed gravity and
+// scaled by the object's scale.
+void P_SetObjectMomZ(mobj_t *mo, fixed_t value, boolean relative);
+// Leaves a fading after-image of the object.
+mobj_t *P_SpawnGhostMobj(mobj_t *mobj);
+boolean P_IsObjectOnGround(mobj_t *mo);
+// The player finishes the level.
+void P_DoPlayerExit(player_t *player);
+// The height of the player's body standing.
+fixed_t P_GetPlayerHeight(player_t *player);
+void P_AddPlayerScore(player_t *player, UINT32 amount);
