@@ -1,0 +1,344 @@
+// Boss fights: the end of a fight with its executors and arena, the fourth
+// boss's spin and attack timer, the last boss's slap row, the metal
+// double's idling, and actions that must cope with a missing target.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "d_net.h"
+#include "d_player.h"
+#include "g_game.h"
+#include "m_random.h"
+#include "p_boss.h"
+#include "p_mobj.h"
+#include "p_tick.h"
+#include "pending/specials.h"
+
+namespace {
+
+class BossFight : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    P_InitThinkers();
+    pending_specialcalls.clear();
+    for (INT32 i = 0; i < MAXPLAYERS; ++i) {
+      playeringame[i] = false;
+      players[i] = player_t{};
+    }
+    netgame = multiplayer = false;
+    leveltime = 2;
+    P_SetRandSeed(0x1234);
+    P_RestoreBossStateRows();
+  }
+  void TearDown() override {
+    P_RestoreBossStateRows();
+    P_InitThinkers();
+  }
+
+  // An object of the type as it stands after spawning, linked into the
+  // thinker ring but not into the level.
+  mobj_t &Make(mobjtype_t type, fixed_t x = 0, fixed_t y = 0, fixed_t z = 0) {
+    objects.push_back(std::make_unique<mobj_t>());
+    mobj_t &mo = *objects.back();
+    mo.type = type;
+    mo.info = &mobjinfo[type];
+    mo.state = &states[mo.info->spawnstate];
+    mo.tics = mo.state->tics;
+    mo.health = mo.info->spawnhealth;
+    mo.flags = mo.info->flags;
+    mo.scale = mo.destscale = FRACUNIT;
+    mo.radius = mo.info->radius;
+    mo.height = mo.info->height;
+    mo.x = x;
+    mo.y = y;
+    mo.z = z;
+    mo.thinker.function = P_MobjThinker;
+    P_AddThinker(&mo.thinker);
+    return mo;
+  }
+
+  // A player in game whose body stands at the place.
+  mobj_t &AddPlayer(INT32 slot, fixed_t x, fixed_t y, fixed_t z) {
+    mobj_t &body = Make(MT_PLAYER, x, y, z);
+    body.player = &players[slot];
+    playeringame[slot] = true;
+    players[slot].mo = &body;
+    players[slot].health = 1;
+    return body;
+  }
+
+  static std::vector<std::pair<char, INT32>> Calls() {
+    std::vector<std::pair<char, INT32>> out;
+    for (const specialcall_t &c : pending_specialcalls) out.emplace_back(c.kind, c.kind == 'x' ? c.tag : c.tag * 10 + c.type);
+    return out;
+  }
+
+  std::vector<std::unique_ptr<mobj_t>> objects;
+};
+
+using CallList = std::vector<std::pair<char, INT32>>;
+const CallList kBossDeadOnly = {{'x', -4}};
+// Both executors, then the arena: 680 and 682 rise to the highest floor
+// (kind 5), 681 to the next floor (kind 0).
+const CallList kArenaOpens = {{'x', -4}, {'x', -3}, {'e', 6805}, {'e', 6810}, {'e', 6825}};
+
+// ---- The end of a boss fight.
+
+TEST_F(BossFight, LastBossDownFiresBothExecutorsAndOpensTheArena) {
+  AddPlayer(0, 0, 0, 0);
+  mobj_t &boss = Make(MT_BOSSCRAFT4);
+  var1 = var2 = 0;
+  A_BossDeath(&boss);
+  EXPECT_EQ(Calls(), kArenaOpens);
+  EXPECT_EQ(boss.health, 0);
+  EXPECT_TRUE(boss.flags2 & MF2_BOSSDEAD);
+  // No fly-off point: it rises straight up, passing through everything.
+  EXPECT_EQ(boss.momz, 2 * FRACUNIT);
+  EXPECT_FALSE(boss.flags2 & MF2_BOSSFLEE);
+  EXPECT_EQ(boss.flags & (MF_NOGRAVITY | MF_NOCLIP | MF_NOCLIPHEIGHT), MF_NOGRAVITY | MF_NOCLIP | MF_NOCLIPHEIGHT);
+}
+
+TEST_F(BossFight, OnlyTheSecondOfTwoBossesEndsTheFight) {
+  AddPlayer(0, 0, 0, 0);
+  mobj_t &first = Make(MT_BOSSCRAFT4);
+  mobj_t &second = Make(MT_BOSSCRAFT4);
+  A_BossDeath(&first);
+  EXPECT_EQ(Calls(), kBossDeadOnly);
+  EXPECT_TRUE(first.flags2 & MF2_BOSSDEAD);
+  EXPECT_TRUE(first.flags & MF_NOCLIP) << "the first still flies off";
+
+  pending_specialcalls.clear();
+  A_BossDeath(&second);
+  EXPECT_EQ(Calls(), kArenaOpens);
+}
+
+TEST_F(BossFight, NoTrapBossEndsTheLevelInsteadOfOpeningTheArena) {
+  AddPlayer(0, 0, 0, 0);
+  mobj_t &boss = Make(MT_BOSSCRAFT4);
+  boss.flags2 |= MF2_BOSSNOTRAP;
+  A_BossDeath(&boss);
+  const CallList expected = {{'x', -4}, {'x', -3}};
+  EXPECT_EQ(Calls(), expected);
+}
+
+TEST_F(BossFight, DeathWithNobodyLeftToPlayStopsAfterTheFirstExecutor) {
+  struct Case {
+    const char *name;
+    boolean multi;
+    INT32 health, lives;
+    CallList expected;
+    bool flies;
+  };
+  const Case cases[] = {
+      {"single player, dead", false, 0, 3, kBossDeadOnly, false},
+      {"single player, alive", false, 1, 0, kArenaOpens, true},
+      {"multiplayer, dead with lives left", true, 0, 1, kArenaOpens, true},
+      {"multiplayer, dead without lives", true, 0, 0, kBossDeadOnly, false},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    multiplayer = c.multi;
+    AddPlayer(0, 0, 0, 0);
+    players[0].health = c.health;
+    players[0].lives = static_cast<INT8>(c.lives);
+    mobj_t &boss = Make(MT_BOSSCRAFT4);
+    A_BossDeath(&boss);
+    EXPECT_EQ(Calls(), c.expected) << c.name;
+    EXPECT_TRUE(boss.flags2 & MF2_BOSSDEAD) << c.name;
+    EXPECT_EQ((boss.flags & MF_NOCLIP) != 0, c.flies) << c.name;
+  }
+}
+
+TEST_F(BossFight, DeathRulesByType) {
+  AddPlayer(0, 0, 0, 0);
+  mobj_t &turtle = Make(MT_TURTLE);
+  A_BossDeath(&turtle);
+  CallList expected = kArenaOpens;
+  expected.emplace_back('c', 6500);  // ceiling 650 up to the highest ceiling
+  EXPECT_EQ(Calls(), expected);
+  EXPECT_FALSE(turtle.flags & MF_NOCLIP) << "the turtle stays";
+
+  pending_specialcalls.clear();
+  mobj_t &last = Make(MT_BLACKMORVAX);
+  A_BossDeath(&last);
+  EXPECT_FALSE(last.flags & MF_SPECIAL);
+  EXPECT_TRUE(last.flags & MF_NOCLIP);
+  EXPECT_FALSE(last.flags & MF_NOGRAVITY) << "the last boss falls instead of flying off";
+}
+
+TEST_F(BossFight, FlyOffPointMakesTheBossFlee) {
+  AddPlayer(0, 0, 0, 0);
+  Make(MT_BOSSFLYPOINT, 512 * FRACUNIT, 0, 0);
+  mobj_t &boss = Make(MT_BOSSCRAFT4);
+  A_BossDeath(&boss);
+  ASSERT_NE(boss.target, nullptr);
+  EXPECT_EQ(boss.target->type, MT_BOSSFLYPOINT);
+  EXPECT_TRUE(boss.flags2 & MF2_BOSSFLEE);
+}
+
+// ---- The spiked-cage boss.
+
+class CageBoss : public BossFight {
+ protected:
+  // A boss spinning in phase 1 in the middle of an attack, its timer far
+  // from running out.
+  mobj_t &Spinning(INT32 phase, INT32 reactiontime) {
+    mobj_t &boss = Make(MT_BOSSCRAFT4);
+    boss.state = &states[S_BOSSCRAFT4_ATTACK2];
+    boss.tics = boss.state->tics;
+    boss.movedir = phase;
+    boss.reactiontime = reactiontime;
+    boss.threshold = 100;
+    boss.extravalue1 = 3;
+    return boss;
+  }
+};
+
+TEST_F(CageBoss, SpinSpeedAndDirectionByPhase) {
+  struct Case {
+    INT32 phase, reactiontime;
+    fixed_t step;
+  };
+  const Case cases[] = {{1, 0, 43520}, {1, 2, 130560}, {2, 0, -43520}, {2, 2, -130560}};
+  for (const Case &c : cases) {
+    mobj_t &boss = Spinning(c.phase, c.reactiontime);
+    boss.movecount = 90 * FRACUNIT;
+    P_Boss4Thinker(&boss);
+    EXPECT_EQ(boss.movecount, 90 * FRACUNIT + c.step) << c.phase << "/" << c.reactiontime;
+    EXPECT_EQ(boss.threshold, 99);
+  }
+  // The angle stays within one turn.
+  mobj_t &boss = Spinning(1, 2);
+  boss.movecount = 360 * FRACUNIT - 1;
+  P_Boss4Thinker(&boss);
+  EXPECT_EQ(boss.movecount, 130560 - 1);
+}
+
+TEST_F(CageBoss, AttackTimerNeverDropsBelowOneTic) {
+  mobjinfo_t tough = mobjinfo[MT_BOSSCRAFT4];
+  tough.spawnhealth = 100;
+  struct Case {
+    INT32 health;
+    INT32 timer;
+  };
+  // 175 - 17 x (hits taken), at least 1.
+  const Case cases[] = {{100, 175}, {99, 158}, {92, 39}, {90, 5}, {89, 1}, {10, 1}};
+  for (const Case &c : cases) {
+    mobj_t &boss = Spinning(1, 0);
+    boss.info = &tough;
+    boss.health = c.health;
+    boss.threshold = 0;
+    P_Boss4Thinker(&boss);
+    EXPECT_EQ(boss.threshold, c.timer) << c.health;
+    EXPECT_EQ(boss.extravalue1, 2) << "one attack used";
+  }
+}
+
+TEST_F(CageBoss, FlashingHoldsTheAttackTimer) {
+  mobj_t &boss = Spinning(1, 0);
+  boss.flags2 |= MF2_FRET;
+  boss.threshold = 0;
+  P_Boss4Thinker(&boss);
+  EXPECT_EQ(boss.threshold, 0);
+  EXPECT_EQ(boss.extravalue1, 3);
+}
+
+TEST_F(CageBoss, CageComingDownEndsInTheDropOrThePinch) {
+  struct Case {
+    INT32 health;
+    INT32 tag;
+    INT32 phase;
+  };
+  const Case cases[] = {{5, -5, 1}, {3, -2, 3}};  // above the threshold of 3; in pinch
+  for (const Case &c : cases) {
+    pending_specialcalls.clear();
+    mobj_t &boss = Spinning(1, 0);
+    boss.health = c.health;
+    boss.movefactor = 4 * FRACUNIT;
+    P_Boss4Thinker(&boss);
+    EXPECT_EQ(boss.movefactor, 0);
+    const CallList expected = {{'x', c.tag}};
+    EXPECT_EQ(Calls(), expected) << c.health;
+    EXPECT_EQ(boss.movedir, c.phase) << c.health;
+  }
+}
+
+TEST_F(CageBoss, LiftedCageStopsAt128Units) {
+  mobj_t &boss = Spinning(1, 1);
+  boss.movefactor = 124 * FRACUNIT;
+  P_Boss4Thinker(&boss);
+  EXPECT_EQ(boss.movefactor, 128 * FRACUNIT);
+  P_Boss4Thinker(&boss);
+  EXPECT_EQ(boss.movefactor, 128 * FRACUNIT);
+  EXPECT_TRUE(pending_specialcalls.empty());
+}
+
+// ---- The last boss's slap.
+
+TEST_F(BossFight, SlapRowEndsInPainOnAMissAndInTheSpawnStateAfterAHit) {
+  mobj_t &target = Make(MT_PLAYER, 0, 0, 0);
+  target.flags |= MF_SHOOTABLE;
+  mobj_t &boss = Make(MT_BLACKMORVAX, 0, 0, 0);
+  boss.health = boss.info->spawnhealth - 1;
+  boss.target = &target;
+  const statenum_t original = states[S_DARKPOD_HITFACE4].nextstate;
+
+  auto slap = [&](bool playerontop) {
+    for (INT32 i = 0; i < MAXPLAYERS; ++i) playeringame[i] = false;
+    if (playerontop) AddPlayer(0, 0, 0, boss.height + 8 * FRACUNIT);
+    boss.state = &states[S_DARKPOD_HITFACE4];
+    boss.tics = boss.state->tics;
+    P_Boss7Thinker(&boss);
+    return states[S_DARKPOD_HITFACE4].nextstate;
+  };
+  EXPECT_EQ(slap(false), boss.info->painstate);
+  EXPECT_EQ(slap(true), boss.info->spawnstate);
+  EXPECT_EQ(slap(false), boss.info->painstate);
+  EXPECT_EQ(slap(true), boss.info->spawnstate);
+
+  // The next level starts from the table as it was built.
+  P_RestoreBossStateRows();
+  EXPECT_EQ(states[S_DARKPOD_HITFACE4].nextstate, original);
+}
+
+// ---- The metal double.
+
+TEST_F(BossFight, MetalDoubleWithoutAPlayerIdlesAndSlowsDown) {
+  mobj_t &fume = Make(MT_JETFUME1);
+  mobj_t &boss = Make(ZA_REDERIRIRU_ZAVURE);
+  boss.tracer = &fume;  // already set up
+  boss.fuse = 100;
+  boss.momx = 5 * FRACUNIT;
+  boss.momy = -5 * FRACUNIT;
+  boss.momz = 10 * FRACUNIT;
+  P_Boss9Thinker(&boss);
+  EXPECT_EQ(boss.target, nullptr);
+  EXPECT_EQ(boss.fuse, 0);
+  EXPECT_EQ(boss.momx, 4 * FRACUNIT);
+  EXPECT_EQ(boss.momy, -4 * FRACUNIT);
+  EXPECT_EQ(boss.momz, 8 * FRACUNIT);
+  EXPECT_EQ(boss.state, &states[boss.info->spawnstate]);
+}
+
+// ---- Actions that must cope with a missing target.
+
+TEST_F(BossFight, OrbitAndSplitShotWithoutATargetDoNothing) {
+  mobj_t &orbiter = Make(MT_JETFUME1, 10 * FRACUNIT, 20 * FRACUNIT, 30 * FRACUNIT);
+  var1 = (10 << 16) | 32;
+  var2 = 30 << 16;
+  A_Custom3DRotate(&orbiter);
+  EXPECT_EQ(orbiter.x, 10 * FRACUNIT);
+  EXPECT_EQ(orbiter.y, 20 * FRACUNIT);
+  EXPECT_EQ(orbiter.z, 30 * FRACUNIT);
+  EXPECT_EQ(orbiter.angle, 0u);
+
+  var1 = 16;
+  var2 = (8 << 16) | MT_TORPEDO;
+  const UINT32 seed = P_GetRandSeed();
+  A_SplitShot(&orbiter);
+  EXPECT_EQ(orbiter.angle, 0u);
+  EXPECT_EQ(P_GetRandSeed(), seed);
+}
+
+}  // namespace
