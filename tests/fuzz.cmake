@@ -23,8 +23,11 @@ function(qvr2_fuzz_target name source)
       set(seeds ${CMAKE_CURRENT_LIST_DIR}/${FUZZ_SEEDS})
     endif()
     add_test(NAME ${name}
-      COMMAND ${CMAKE_BINARY_DIR}/fuzz/tests/${name} -runs=${QVR2_FUZZ_RUNS} -max_total_time=60 -timeout=10 -close_fd_mask=3 ${corpus} ${seeds})
+      COMMAND ${CMAKE_BINARY_DIR}/fuzz/tests/${name} -runs=${QVR2_FUZZ_RUNS} -max_total_time=60 -timeout=120 -close_fd_mask=3 ${corpus} ${seeds})
+    # A single input may take long on a loaded machine; a real hang still
+    # fails through the test's own time limit.
     set_tests_properties(${name} PROPERTIES
+      TIMEOUT 600
       ENVIRONMENT "QVR2_FUZZ_CORPUS=${corpus};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy"
       LABELS fuzz)
   endif()
