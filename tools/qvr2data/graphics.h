@@ -1,0 +1,9 @@
+#pragma once
+
+#include "common.h"
+
+namespace qvr2data {
+
+void addScreenGraphics(Build &build);
+
+}  // namespace qvr2data

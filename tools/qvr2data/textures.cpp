@@ -1,0 +1,334 @@
+// Wall patches, the TEXTURES definitions that compose them (a text source,
+// content/textures.txt, checked against the patches made here), and the
+// flats (64 x 64 raw pictures between F_START and F_END).
+#include "textures.h"
+
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "art.h"
+
+namespace qvr2data {
+
+namespace {
+
+using Painter = std::function<Image(Rng &)>;
+
+struct Art {
+  const char *name;
+  int width, height;
+  Painter paint;
+};
+
+Image sized(int w, int h) { return Image(w, h, kBlack); }
+
+// ---- Wall patches -------------------------------------------------------
+
+Image redBricks(Rng &rng) {
+  Image img = sized(64, 128);
+  bricks(img, rng, kRedRamp, 8, 32, 16, ramp(kGrey, 32, 20));
+  return img;
+}
+
+Image greyBricks(Rng &rng) {
+  Image img = sized(64, 64);
+  bricks(img, rng, kGreyRamp, 14, 32, 16, ramp(kGrey, 32, 24));
+  return img;
+}
+
+Image stone(Rng &rng) {
+  Image img = sized(64, 64);
+  noiseFill(img, rng, kBeigeRamp, 9, 2);
+  for (int k = 0; k < 10; ++k) {
+    const int x = rng.below(64), y = rng.below(64);
+    img.disc(x, y, rng.range(2, 6), rng.range(2, 4), kBeigeRamp.at(rng.range(11, 14)));
+  }
+  return img;
+}
+
+Image metal(Rng &rng) {
+  Image img = sized(64, 64);
+  panel(img, kSteelRamp, 3, 0, 0, 64, 32);
+  panel(img, kSteelRamp, 4, 0, 32, 32, 32);
+  panel(img, kSteelRamp, 4, 32, 32, 32, 32);
+  for (int x : {4, 59})
+    for (int y : {4, 27, 36, 59}) img.set(x, y, kGreyRamp.at(6));
+  (void)rng;
+  return img;
+}
+
+Image dirt(Rng &rng) {
+  Image img = sized(64, 64);
+  noiseFill(img, rng, kBrownRamp, 8, 2);
+  return img;
+}
+
+// The grass lip laid over the top of dirt walls: clear below the blades.
+Image grassLip(Rng &rng) {
+  Image img(64, 16);
+  for (int x = 0; x < 64; ++x) {
+    const int depth = 6 + rng.below(8);
+    for (int y = 0; y < depth; ++y) img.set(x, y, kGreenRamp.at(5 + y / 2 + rng.range(-1, 1)));
+  }
+  return img;
+}
+
+Image wood(Rng &rng) {
+  Image img = sized(64, 128);
+  for (int plank = 0; plank < 4; ++plank) {
+    const int shade = 6 + rng.range(-1, 1);
+    for (int y = 0; y < 128; ++y)
+      for (int x = plank * 16; x < plank * 16 + 16; ++x)
+        img.set(x, y, kBrownRamp.at(shade + ((y + x * 7 + plank * 13) % 23 < 3 ? 2 : 0) + rng.range(0, 1)));
+    for (int y = 0; y < 128; ++y) img.set(plank * 16 + 15, y, kBrownRamp.at(13));
+  }
+  return img;
+}
+
+Image tiles(Rng &rng) {
+  Image img = sized(64, 64);
+  for (int ty = 0; ty < 4; ++ty)
+    for (int tx = 0; tx < 4; ++tx) panel(img, kCyanRamp, 4 + ((tx + ty) % 2) * 2 + rng.range(0, 1), tx * 16, ty * 16, 16, 16);
+  return img;
+}
+
+Image hazard(Rng &) {
+  Image img = sized(64, 64);
+  stripes(img, kYellowRamp.at(3), kGreyRamp.at(28), 8);
+  return img;
+}
+
+Image riser(Rng &rng) {
+  Image img = sized(64, 16);
+  noiseFill(img, rng, kGreyRamp, 12, 1);
+  for (int x = 0; x < 64; ++x) {
+    img.set(x, 0, kGreyRamp.at(6));
+    img.set(x, 15, kGreyRamp.at(20));
+  }
+  return img;
+}
+
+// Sky: a light-to-deep blue gradient with soft cloud blobs; 256 wide so
+// that it wraps four times around the view.
+Image sky(Rng &rng) {
+  Image img = sized(256, 128);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 256; ++x) img.set(x, y, kBlueRamp.at(9 - y / 16 + ((x + y) % 4 == 0 ? 1 : 0)));
+  for (int k = 0; k < 14; ++k) {
+    const int cx = rng.below(256), cy = 70 + rng.below(40);
+    for (int part = 0; part < 4; ++part) {
+      const int px = cx + rng.range(-14, 14), py = cy + rng.range(-4, 4);
+      const int rx = rng.range(8, 16), ry = rng.range(3, 6);
+      img.disc(px, py, rx, ry, kGreyRamp.at(rng.range(1, 3)));
+      // Wrap the blobs around the seam.
+      img.disc(px - 256, py, rx, ry, kGreyRamp.at(2));
+      img.disc(px + 256, py, rx, ry, kGreyRamp.at(2));
+    }
+  }
+  return img;
+}
+
+Image goalPanel(Rng &rng) {
+  Image img = sized(64, 64);
+  noiseFill(img, rng, kBlueRamp, 6, 1);
+  for (int y = 0; y < 64; y += 8)
+    for (int x = 0; x < 64; x += 8)
+      if (((x + y) / 8) % 2) img.fillRect(x, y, 8, 8, kGoldRamp.at(2));
+  return img;
+}
+
+const std::vector<Art> &wallPatches() {
+  static const std::vector<Art> list = {
+      {"PWREDBRK", 64, 128, redBricks}, {"PWGRYBRK", 64, 64, greyBricks}, {"PWSTONE", 64, 64, stone},
+      {"PWMETAL", 64, 64, metal},       {"PWDIRT", 64, 64, dirt},         {"PWGRASS", 64, 16, grassLip},
+      {"PWWOOD", 64, 128, wood},        {"PWTILES", 64, 64, tiles},       {"PWHAZARD", 64, 64, hazard},
+      {"PWRISER", 64, 16, riser},       {"PWSKY1", 256, 128, sky},        {"PWGOAL", 64, 64, goalPanel},
+  };
+  return list;
+}
+
+// ---- Flats --------------------------------------------------------------
+
+Image redFloor(Rng &rng) {
+  Image img = sized(64, 64);
+  for (int ty = 0; ty < 2; ++ty)
+    for (int tx = 0; tx < 2; ++tx) {
+      noiseRect(img, rng, kRedRamp, 8 + ((tx + ty) % 2) * 3, 1, tx * 32, ty * 32, 32, 32);
+      img.frameRect(tx * 32, ty * 32, 32, 32, kRedRamp.at(18));
+    }
+  return img;
+}
+
+Image skyFlat(Rng &) {
+  Image img = sized(64, 64);
+  img.fill(kBlueRamp.at(5));
+  return img;
+}
+
+Image grassFlat(Rng &rng) {
+  Image img = sized(64, 64);
+  noiseFill(img, rng, kGreenRamp, 7, 2);
+  for (int k = 0; k < 6; ++k) img.disc(rng.below(64), rng.below(64), 1, 1, kYellowRamp.at(2));
+  return img;
+}
+
+Image dirtFlat(Rng &rng) {
+  Image img = sized(64, 64);
+  noiseFill(img, rng, kBrownRamp, 7, 2);
+  return img;
+}
+
+Image stoneFlat(Rng &rng) {
+  Image img = sized(64, 64);
+  bricks(img, rng, kBeigeRamp, 8, 32, 32, kBeigeRamp.at(14));
+  return img;
+}
+
+Image metalFlat(Rng &rng) {
+  Image img = sized(64, 64);
+  panel(img, kSteelRamp, 3, 0, 0, 32, 32);
+  panel(img, kSteelRamp, 4, 32, 0, 32, 32);
+  panel(img, kSteelRamp, 4, 0, 32, 32, 32);
+  panel(img, kSteelRamp, 3, 32, 32, 32, 32);
+  (void)rng;
+  return img;
+}
+
+Image waterFlat(Rng &rng) {
+  Image img = sized(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) img.set(x, y, kCyanRamp.at(6 + ((x / 4 + y / 3) % 5 == 0 ? -2 : 0) + rng.range(0, 1)));
+  return img;
+}
+
+Image liftFlat(Rng &) {
+  Image img = sized(64, 64);
+  stripes(img, kYellowRamp.at(3), kGreyRamp.at(28), 8);
+  img.frameRect(0, 0, 64, 64, kGreyRamp.at(20));
+  return img;
+}
+
+Image tileFlat(Rng &rng) { return tiles(rng); }
+
+Image ceilingFlat(Rng &rng) {
+  Image img = sized(64, 64);
+  noiseFill(img, rng, kGreyRamp, 16, 1);
+  panel(img, kGreyRamp, 8, 24, 24, 16, 16);  // a light fitting
+  return img;
+}
+
+Image borderFlat(Rng &rng) {
+  Image img = sized(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) img.set(x, y, kSteelRamp.at(5 + ((x / 8 + y / 8) % 2) + rng.range(0, 1)));
+  return img;
+}
+
+Image goalFlat(Rng &rng) { return goalPanel(rng); }
+
+const std::vector<Art> &flats() {
+  static const std::vector<Art> list = {
+      {"REDFLR", 64, 64, redFloor},  {"F_SKY1", 64, 64, skyFlat},     {"GRASS1", 64, 64, grassFlat},
+      {"DIRT1", 64, 64, dirtFlat},   {"STONE1", 64, 64, stoneFlat},   {"METAL1", 64, 64, metalFlat},
+      {"WATER1", 64, 64, waterFlat}, {"LIFTFLR", 64, 64, liftFlat},   {"TILEFLR", 64, 64, tileFlat},
+      {"CEIL1", 64, 64, ceilingFlat}, {"MDWFLR01", 64, 64, borderFlat}, {"GOALFLR", 64, 64, goalFlat},
+  };
+  return list;
+}
+
+// Tokens of the TEXTURES text: words, with ',', '{' and '}' on their own.
+std::vector<std::string> tokens(const std::string &text) {
+  std::vector<std::string> out;
+  std::string cur;
+  auto flush = [&] {
+    if (!cur.empty()) out.push_back(cur), cur.clear();
+  };
+  bool comment = false;
+  for (char c : text) {
+    if (comment) {
+      if (c == '\n') comment = false;
+      continue;
+    }
+    if (c == '/' && !cur.empty() && cur.back() == '/') {
+      cur.pop_back();
+      flush();
+      comment = true;
+    } else if (c == ',' || c == '{' || c == '}') {
+      flush();
+      out.emplace_back(1, c);
+    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      flush();
+    } else {
+      cur += c;
+    }
+  }
+  flush();
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> textureDefinitionCheck(const std::string &text, const std::set<std::string> &patches) {
+  std::vector<std::string> names;
+  const std::vector<std::string> t = tokens(text);
+  std::size_t i = 0;
+  auto expect = [&](const std::string &what) -> const std::string & {
+    if (i >= t.size()) fail("textures.txt: unexpected end, wanted " + what);
+    return t[i++];
+  };
+  auto punct = [&](const char *p) {
+    if (expect(p) != p) fail(std::string("textures.txt: expected '") + p + "' near token " + std::to_string(i));
+  };
+  while (i < t.size()) {
+    if (expect("WALLTEXTURE") != "WALLTEXTURE") fail("textures.txt: expected WALLTEXTURE, got " + t[i - 1]);
+    const std::string name = expect("a texture name");
+    if (name.size() > 8) fail("textures.txt: texture name too long: " + name);
+    punct(",");
+    if (parseInt(expect("width"), "textures.txt width of " + name) <= 0) fail("textures.txt: bad width for " + name);
+    punct(",");
+    if (parseInt(expect("height"), "textures.txt height of " + name) <= 0) fail("textures.txt: bad height for " + name);
+    punct("{");
+    int count = 0;
+    while (expect("PATCH or }") != "}") {
+      if (t[i - 1] != "PATCH") fail("textures.txt: expected PATCH in " + name);
+      const std::string patch = expect("a patch name");
+      if (!patches.count(patch)) fail("textures.txt: texture " + name + " uses unknown patch " + patch);
+      punct(",");
+      parseInt(expect("x"), "textures.txt x in " + name);
+      punct(",");
+      parseInt(expect("y"), "textures.txt y in " + name);
+      ++count;
+    }
+    if (count == 0) fail("textures.txt: texture " + name + " has no patch");
+    names.push_back(name);
+  }
+  return names;
+}
+
+void addTextures(Build &build) {
+  DataFile &wad = build.mainwad;
+  std::set<std::string> patchNames;
+  wad.marker("P_START");
+  for (const Art &a : wallPatches()) {
+    Rng rng = Rng::forName(a.name);
+    Image img = a.paint(rng);
+    if (img.width() != a.width || img.height() != a.height) fail(std::string("patch art of the wrong size: ") + a.name);
+    wad.add(a.name, encodePatch(img, 0, 0));
+    patchNames.insert(a.name);
+  }
+  wad.marker("P_END");
+
+  const std::string defs = readText(build.content / "textures.txt");
+  textureDefinitionCheck(defs, patchNames);
+  wad.add("TEXTURES", defs);
+
+  wad.marker("F_START");
+  for (const Art &a : flats()) {
+    Rng rng = Rng::forName(a.name);
+    wad.add(a.name, encodeFlat(a.paint(rng)));
+  }
+  wad.marker("F_END");
+}
+
+}  // namespace qvr2data
