@@ -24,7 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-fs::path dataDir() { return fs::path(std::getenv("QVR2_BINARY_DIR")) / "data"; }
+// Paths come from the build (the test environment variables are not
+// relied on: a test run by hand has none).
+fs::path dataDir() { return QVR2DATA_DIR; }
 
 Bytes readFile(const fs::path &p) {
   std::ifstream in(p, std::ios::binary);
@@ -425,7 +427,7 @@ TEST_F(DataSet, LevelsHaveTheirLumpsInOrderWithConsistentRecords) {
 
 std::string runBuilder(const fs::path &out) {
   const std::string cmd = std::string(QVR2DATA_EXE) + " --content " + QVR2DATA_CONTENT + " --root " +
-                          std::getenv("QVR2_SOURCE_DIR") + " --zdbsp " + QVR2DATA_ZDBSP + " --out " + out.string() +
+                          QVR2DATA_ROOT + " --zdbsp " + QVR2DATA_ZDBSP + " --out " + out.string() +
                           " --digests " + (out / "digests.h").string() + " 2>&1";
   std::string output;
   FILE *p = popen(cmd.c_str(), "r");

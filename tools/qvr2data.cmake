@@ -42,6 +42,8 @@ function(qvr2data_link_users)
     target_compile_definitions(test_dataset PRIVATE
       QVR2DATA_EXE="$<TARGET_FILE:qvr2data>"
       QVR2DATA_CONTENT="${CMAKE_CURRENT_FUNCTION_LIST_DIR}/qvr2data/content"
+      QVR2DATA_ROOT="${CMAKE_SOURCE_DIR}"
+      QVR2DATA_DIR="${CMAKE_BINARY_DIR}/data"
       QVR2DATA_ZDBSP="${QVR2_ZDBSP}")
     target_link_libraries(test_dataset PRIVATE wadwriter)
   endif()
