@@ -90,3 +90,11 @@ extern boolean gamekeydown[NUMINPUTS];
 
 // True in ultimate mode.
 extern boolean ultimatemode;
+// The lump name of a one-based map number ("MAP01".."MAP99", then "MAPA0"
+// and on in base 36), in one static buffer that the next call overwrites.
+const char *G_BuildMapName(INT32 map);
+
+// A replay is playing.
+extern boolean demoplayback;
+// The save slot of the game in progress; -1 when it is not saved.
+extern INT16 cursaveslot;

@@ -5,3 +5,10 @@
 
 // Runs a lump as KDF text.
 void KDF_LoadLumpPwad(UINT16 wad, UINT16 lump);
+
+// Runs a lump as KDF text, by its combined lump number.
+void KDF_LoadLump(INT32 lumpnum);
+
+// The value of a KDF number expression (names of constants, object types,
+// states and sounds, and arithmetic on them).
+INT32 get_number(const char *word);

@@ -94,9 +94,10 @@ extern size_t nummapthings;
 extern levelflat_t *levelflats;
 extern size_t numlevelflats;
 
-// The reject matrix: the REJECT lump as it stands (may be short or absent).
+// The reject matrix: bit s1 x numsectors + s2 set when sector s2 cannot be
+// seen from s1. Always as long as the sector count needs; bytes the REJECT
+// lump lacks read as "not rejected".
 extern UINT8 *rejectmatrix;
-extern size_t rejectmatrixlength;
 
 // Lump number of the current map's marker lump.
 extern lumpnum_t lastloadedmaplumpnum;

@@ -37,3 +37,6 @@ INT32 EV_DoCeiling(line_t *line, ceiling_e type);
 
 // Flashes a sector's light to full and lets it fade back.
 void P_SpawnLightningFlash(sector_t *sector);
+// Gives the level's animated flats their sequences, after the sector
+// loader built the flat list.
+void P_SetupLevelFlatAnims();

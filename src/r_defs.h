@@ -199,7 +199,7 @@ struct sector_t {
   line_t *tagline;
   ffloor_t *ffloors;
   size_t *attached;
-  boolean *attachedsolid;
+  INT32 *attachedsolid;
   size_t numattached;
   size_t maxattached;  // 1 at load
 

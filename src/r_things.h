@@ -9,4 +9,10 @@ struct skin_t {
   char name[17];
   // The sound number played for each skin sound.
   INT32 soundsid[NUMSKINSOUNDS];
+  UINT8 starttranscolor;  // first palette index of the 16-colour ramp
 };
+
+// The loaded skins.
+inline constexpr INT32 MAXSKINS = 32;
+extern skin_t skins[MAXSKINS];
+extern INT32 numskins;

@@ -65,3 +65,28 @@ boolean paused = false;
 boolean gamekeydown[NUMINPUTS] = {};
 
 boolean ultimatemode = false;
+#include <cstdio>
+
+// Map lump names: two decimal digits up to 99, then a letter and a base-36
+// digit, the inverse of M_MapNumber.
+const char *G_BuildMapName(INT32 map) {
+  static char name[9];
+  if (map >= 1 && map <= 99) {
+    std::snprintf(name, sizeof name, "MAP%02d", static_cast<int>(map));
+  } else {
+    const INT32 rest = map - 100;
+    const INT32 letter = rest / 36, digit = rest % 36;
+    if (rest < 0 || letter >= 26) {
+      std::snprintf(name, sizeof name, "MAP01");
+    } else {
+      name[0] = 'M', name[1] = 'A', name[2] = 'P';
+      name[3] = static_cast<char>('A' + letter);
+      name[4] = static_cast<char>(digit < 10 ? '0' + digit : 'A' + digit - 10);
+      name[5] = '\0';
+    }
+  }
+  return name;
+}
+
+boolean demoplayback = false;
+INT16 cursaveslot = -1;

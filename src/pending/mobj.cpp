@@ -189,3 +189,8 @@ boolean P_LookForPlayers(mobj_t *, boolean, boolean, fixed_t) { return false; }
 boolean P_Move(mobj_t *, fixed_t) { return false; }
 void P_NewChaseDir(mobj_t *) {}
 boolean P_CheckMissileRange(mobj_t *) { return false; }
+#include "p_mobj.h"
+
+// Map objects cannot be spawned yet: the things of a level stay unspawned.
+void P_SpawnMapThing(mapthing_t *) {}
+void P_SpawnHoopsAndRings(mapthing_t *) {}

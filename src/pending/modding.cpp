@@ -18,3 +18,10 @@ void KDF_LoadLumpPwad(UINT16, UINT16) {}
 // No Lua state: no action is replaced, no hook overrides.
 boolean LUA_CallAction(const char *, mobj_t *) { return false; }
 boolean LUAh_MobjHook(mobj_t *, mobjhookenum_t) { return false; }
+// No KDF reader yet: lumps run as KDF do nothing, and number expressions
+// read as 0 until it lands.
+void KDF_LoadLump(INT32) {}
+INT32 get_number(const char *) {
+  CONS_Alert(CONS_WARNING, "KDF number expressions are not yet available\n");
+  return 0;
+}

@@ -41,3 +41,14 @@ void (*walldrawerfunc)() = nullptr;
 // The continue icon needs the skins' sprite frames, which are not loaded
 // yet: nothing is drawn.
 void V_DrawContinueIcon(INT32, INT32, INT32, INT32, UINT8) {}
+
+#include "r_things.h"
+
+// No skins are loaded yet.
+skin_t skins[MAXSKINS] = {};
+INT32 numskins = 0;
+
+#include "r_sky.h"
+
+// The sky drawer is not built yet: nothing to prepare.
+void R_SetupSkyDraw() {}

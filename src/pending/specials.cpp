@@ -20,3 +20,8 @@ INT32 EV_DoCeiling(line_t *line, ceiling_e type) {
 }
 
 void P_SpawnLightningFlash(sector_t *) { pending_specialcalls.push_back({'l', 0, 0, nullptr}); }
+// Stand-ins for sector specials and moving geometry.
+#include "p_spec.h"
+
+// Flat animations are not set up yet: every level flat stays as it is.
+void P_SetupLevelFlatAnims() {}

@@ -1,0 +1,272 @@
+// Services around the geometry loader: the level's flat list, the map
+// things, writing the things back out, the sky, the map digest, adding a
+// lump file at run time and running a KDF definition by name.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <strings.h>
+#include <vector>
+
+#include "console.h"
+#include "d_main.h"
+#include "g_game.h"
+#include "i_sound.h"
+#include "i_system.h"
+#include "i_video.h"
+#include "m_fileio.h"
+#include "d_net.h"
+#include "kdf_main.h"
+#include "m_misc.h"
+#include "md5.h"
+#include "p_loadmap.h"
+#include "p_mobj.h"
+#include "p_setup.h"
+#include "r_data.h"
+#include "r_geometry.h"
+#include "r_sky.h"
+#include "r_state.h"
+#include "s_sound.h"
+#include "sounds.h"
+#include "w_wad.h"
+#include "z_zone.h"
+
+INT32 skyflatnum = -1;
+UINT16 maptol = 0;
+
+namespace {
+
+constexpr size_t MAXLEVELFLATS = 256;  // the list stops one short of this
+
+inline INT16 ReadS16(const UINT8 *p) { return static_cast<INT16>(p[0] | (p[1] << 8)); }
+inline UINT16 ReadU16(const UINT8 *p) { return static_cast<UINT16>(p[0] | (p[1] << 8)); }
+inline void WriteU16(UINT8 *p, UINT16 v) {
+  p[0] = static_cast<UINT8>(v & 0xFF);
+  p[1] = static_cast<UINT8>(v >> 8);
+}
+
+}  // namespace
+
+size_t P_AddLevelFlatChecked(const char *flatname, levelflat_t *levelflat) {
+  for (size_t i = 0; i < numlevelflats; i++)
+    if (strncasecmp(levelflat[i].name, flatname, 8) == 0) return i;
+  if (numlevelflats + 1 >= MAXLEVELFLATS) return SIZE_MAX;
+
+  levelflat_t *flat = &levelflat[numlevelflats];
+  std::memset(flat->name, 0, sizeof flat->name);
+  for (int c = 0; c < 8 && flatname[c]; c++)
+    flat->name[c] = static_cast<char>(std::toupper(static_cast<unsigned char>(flatname[c])));
+  flat->lumpnum = R_GetFlatNumForName(flat->name);
+  CONS_Debug(DBG_SETUP, "flat #%03d: %s\n", static_cast<int>(numlevelflats), flat->name);
+  return numlevelflats++;
+}
+
+size_t P_AddLevelFlat(const char *flatname, levelflat_t *levelflat) {
+  const size_t n = P_AddLevelFlatChecked(flatname, levelflat);
+  if (n == SIZE_MAX) I_Error("Too many flats in level\n");
+  return n;
+}
+
+size_t P_PrecacheLevelFlats() {
+  size_t total = 0;
+  for (size_t i = 0; i < numlevelflats; i++) {
+    if (levelflats[i].lumpnum == LUMPERROR) continue;
+    R_GetFlat(levelflats[i].lumpnum);
+    if (devparm) total += W_LumpLength(levelflats[i].lumpnum);
+  }
+  return total;
+}
+
+// The floor height, in map units, under a map thing.
+static INT16 FloorUnder(const mapthing_t *mt) {
+  const subsector_t *ss = R_PointInSubsector(static_cast<fixed_t>(static_cast<UINT32>(mt->x) << FRACBITS),
+                                             static_cast<fixed_t>(static_cast<UINT32>(mt->y) << FRACBITS));
+  return static_cast<INT16>(ss->sector->floorheight >> FRACBITS);
+}
+
+static bool IsAxis(UINT16 type) { return type >= 1700 && type <= 1702; }
+
+static bool IsRingLike(UINT16 type) {
+  return type == 300 || type == 308 || type == 309 || (type >= 600 && type <= 609) || type == 1705 ||
+         type == 1713 || type == 1706 || type == 1800;
+}
+
+// Reads THINGS records into mapthings.
+void P_ReadThings(std::span<const UINT8> lump) {
+  nummapthings = lump.size() / 10;
+  mapthings = static_cast<mapthing_t *>(Z_Calloc(sizeof(mapthing_t) * (nummapthings ? nummapthings : 1), ZT_LEVEL, nullptr));
+  for (size_t i = 0; i < nummapthings; i++) {
+    const UINT8 *p = lump.data() + i * 10;
+    mapthing_t *mt = &mapthings[i];
+    mt->x = ReadS16(p);
+    mt->y = ReadS16(p + 2);
+    mt->angle = ReadS16(p + 4);
+    const UINT16 type = ReadU16(p + 6);
+    mt->type = type & 4095;
+    mt->extrainfo = static_cast<UINT8>(type >> 12);
+    mt->options = ReadU16(p + 8);
+  }
+}
+
+void P_LoadThings(lumpnum_t lumpnum) {
+  const size_t size = W_LumpLength(lumpnum);
+  std::vector<UINT8> bytes(size);
+  if (size) W_ReadLump(lumpnum, bytes.data());
+  P_ReadThings(bytes);
+
+  // The flight-mode axes exist before any other thing.
+  for (size_t i = 0; i < nummapthings; i++)
+    if (IsAxis(mapthings[i].type)) P_SpawnMapThing(&mapthings[i]);
+
+  numhuntemeralds = 0;
+  for (size_t i = 0; i < nummapthings; i++) {
+    mapthing_t *mt = &mapthings[i];
+    mt->z = FloorUnder(mt);
+    if (IsAxis(mt->type)) continue;
+    mt->mobj = nullptr;
+    P_SpawnMapThing(mt);
+  }
+
+  if (!metalrecording) {
+    for (size_t i = 0; i < nummapthings; i++) {
+      mapthing_t *mt = &mapthings[i];
+      if (!IsRingLike(mt->type)) continue;
+      mt->mobj = nullptr;
+      mt->z = FloorUnder(mt);
+      P_SpawnHoopsAndRings(mt);
+    }
+  }
+}
+
+void P_WriteThings(lumpnum_t lumpnum) {
+  (void)lumpnum;
+  UINT8 *buffer = new (std::nothrow) UINT8[nummapthings * 10 + 1];
+  if (!buffer) {
+    CONS_Alert(CONS_ERROR, "No more free memory for thing writing!\n");
+    return;
+  }
+  for (size_t i = 0; i < nummapthings; i++) {
+    const mapthing_t *mt = &mapthings[i];
+    UINT8 *p = buffer + i * 10;
+    WriteU16(p, static_cast<UINT16>(mt->x));
+    WriteU16(p + 2, static_cast<UINT16>(mt->y));
+    WriteU16(p + 4, static_cast<UINT16>(mt->angle));
+    WriteU16(p + 6, static_cast<UINT16>((mt->extrainfo << 12) + mt->type));
+    WriteU16(p + 8, mt->options);
+  }
+  char filename[32];
+  std::snprintf(filename, sizeof filename, "newthings%d.lmp", static_cast<int>(gamemap));
+  FIL_WriteFile(filename, buffer, nummapthings * 10);
+  delete[] buffer;
+  CONS_Printf("%s saved.\n", filename);
+}
+
+void P_SetupLevelSky(INT32 skynum, boolean global) {
+  char name[16];
+  std::snprintf(name, sizeof name, "SKY%d", static_cast<int>(skynum));
+  skytexture = R_TextureNumForName(name);
+  levelskynum = skynum;
+  if (global) globallevelskynum = skynum;
+  if (!dedicated) R_SetupSkyDraw();
+}
+
+INT32 P_MakeBufferMD5(const char *buffer, size_t len, void *resblock) {
+  CONS_Debug(DBG_SETUP, "Making MD5\n");
+  const tic_t start = I_GetTime();
+  if (!md5_buffer(buffer, len, resblock)) return 1;
+  CONS_Debug(DBG_SETUP, "MD5 calc took %f seconds\n", static_cast<double>(I_GetTime() - start) / TICRATE);
+  return 0;
+}
+
+void P_MakeMapMD5(lumpnum_t maplumpnum, void *dest) {
+  UINT8 sum[16] = {};
+  for (int offset : {2, 8, 1, 3}) {
+    const lumpnum_t lump = maplumpnum + offset;
+    const size_t size = W_LumpLength(lump);
+    std::vector<char> bytes(size);
+    if (size) W_ReadLump(lump, bytes.data());
+    UINT8 digest[16] = {};
+    P_MakeBufferMD5(bytes.data(), size, digest);
+    for (int i = 0; i < 16; i++) sum[i] = static_cast<UINT8>(sum[i] + digest[i]);
+  }
+  std::memcpy(dest, sum, 16);
+}
+
+boolean P_RunKDF(const char *kdfname) {
+  if (std::strstr(kdfname, ".kdf")) return P_AddWadFile(kdfname, nullptr);
+  const lumpnum_t lump = W_CheckNumForName(kdfname);
+  if (lump == LUMPERROR) return false;
+  CONS_Printf("Loading KDF lump: %s\n", kdfname);
+  KDF_LoadLump(lump);
+  return true;
+}
+
+boolean P_AddWadFile(const char *wadfilename, char **firstmapname) {
+  const UINT16 numlumps = W_LoadWadFile(wadfilename);
+  if (numlumps == LUMP_ABSENT) {
+    CONS_Printf("Errors occured while loading %s; not added.\n", wadfilename);
+    return false;
+  }
+  const UINT16 wadnum = static_cast<UINT16>(numwadfiles - 1);
+  const wadfile_t *wad = wadfiles[wadnum];
+
+  size_t sreplaces = 0, mreplaces = 0, digmreplaces = 0;
+  for (UINT16 i = 0; i < wad->numlumps; i++) {
+    const char *name = wad->lumpinfo[i].name;
+    if (strncasecmp(name, "DS", 2) == 0) {
+      for (INT32 j = 1; j < NUMSFX; j++) {
+        if (S_sfx[j].name && strncasecmp(S_sfx[j].name, name + 2, 6) == 0) {
+          CONS_Debug(DBG_SETUP, "Sound %.8s replaced\n", name);
+          I_FreeSfx(&S_sfx[j]);
+          sreplaces++;
+        }
+      }
+    } else if (strncasecmp(name, "D_", 2) == 0) {
+      CONS_Debug(DBG_SETUP, "Music %.8s replaced\n", name);
+      mreplaces++;
+    } else if (strncasecmp(name, "O_", 2) == 0) {
+      CONS_Debug(DBG_SETUP, "Music %.8s replaced\n", name);
+      digmreplaces++;
+    }
+  }
+  if (!devparm) {
+    if (sreplaces) CONS_Printf("%s sounds replaced\n", sizeu1(sreplaces));
+    if (mreplaces) CONS_Printf("%s midi musics replaced\n", sizeu1(mreplaces));
+    if (digmreplaces) CONS_Printf("%s digital musics replaced\n", sizeu1(digmreplaces));
+  }
+
+  if (wad->numlumps) R_LoadTextures();
+  else R_FlushTextureCache();
+
+  bool replacedcurrent = false;
+  INT32 firstmap = 0;
+  static char firstname[9];
+  for (UINT16 i = 0; i < wad->numlumps; i++) {
+    const char *name = wad->lumpinfo[i].name;
+    if (strncasecmp(name, "MAP", 3) != 0) continue;
+    const INT32 num = M_MapNumber(name[3], name[4]);
+    if (num == gamemap) replacedcurrent = true;
+    if (name[5] == 'D') {
+      char header[9] = {};
+      std::snprintf(header, sizeof header, "%.5sD", G_BuildMapName(num));
+      const lumpnum_t lump = W_CheckNumForName(header);
+      if (lump != LUMPERROR && W_LumpLength(lump) > 0) KDF_LoadLump(lump);
+    } else if (name[5] != '\0') {
+      continue;
+    }
+    CONS_Printf("%.8s\n", name);
+    if (num > 0 && (firstmap == 0 || num < firstmap)) {
+      firstmap = num;
+      std::snprintf(firstname, sizeof firstname, "%.5s", name);
+      if (firstmapname) *firstmapname = firstname;
+    }
+  }
+  if (!firstmap) CONS_Printf("No maps added\n");
+
+  if (cursaveslot >= 0) cursaveslot = -1;
+  if (replacedcurrent && gamestate == GS_LEVEL && (netgame || multiplayer)) {
+    CONS_Printf("Current map %d replaced by added file, ending the level to ensure consistency.\n",
+                static_cast<int>(gamemap));
+  }
+  return true;
+}
