@@ -20,9 +20,15 @@ using levelfixture::SquareRoom;
 
 namespace {
 
+// Zone memory, started once for the program.
+class ZoneEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { Z_Init(); }
+};
+const auto *const zoneEnvironment = ::testing::AddGlobalTestEnvironment(new ZoneEnvironment);
+
 class LevelLoad : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { Z_Init(); }
   void SetUp() override { Z_FreeTags(ZT_LEVEL, 99); }
 
   static maplumps_t Spans(const MapLumps &m) {
