@@ -3,6 +3,7 @@
 
 #include "g_game.h"
 #include "lua_script.h"
+#include "p_mobj.h"
 #include "z_zone.h"
 
 tic_t leveltime = 0;
@@ -51,4 +52,13 @@ void P_RunThinkers() {
        currentthinker = currentthinker->next) {
     if (currentthinker->function) currentthinker->function(currentthinker);
   }
+}
+
+// The one way to store a counted pointer to a map object: the object that
+// leaves the slot loses a reference, the one that enters gains one.
+mobj_t *P_SetTarget(mobj_t **slot, mobj_t *target) {
+  if (*slot) (*slot)->thinker.references--;
+  *slot = target;
+  if (target) target->thinker.references++;
+  return target;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "p_mobj.h"
 #include "p_tick.h"
 #include "z_zone.h"
 
@@ -124,6 +125,23 @@ TEST_F(ThinkerRing, AddResetsReferences) {
   t->thinker.references = 7;
   P_AddThinker(&t->thinker);
   EXPECT_EQ(t->thinker.references, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SetTarget, CountsReferencesOfTheObjectsInTheSlot) {
+  mobj_t a{}, b{};
+  mobj_t *slot = nullptr;
+  EXPECT_EQ(P_SetTarget(&slot, &a), &a);
+  EXPECT_EQ(a.thinker.references, 1);
+  P_SetTarget(&slot, &b);
+  EXPECT_EQ(a.thinker.references, 0);
+  EXPECT_EQ(b.thinker.references, 1);
+  P_SetTarget(&slot, nullptr);
+  EXPECT_EQ(b.thinker.references, 0);
+  EXPECT_EQ(slot, nullptr);
 }
 
 }  // namespace
