@@ -5,3 +5,8 @@
 void D_QuitNetGame();
 // Writes the ban list file.
 void D_SaveBan();
+
+#include "qtypes.h"
+
+// This machine's players have been added to the game.
+extern boolean addedtogame;

@@ -25,3 +25,6 @@ extern INT32 dedicated;
 extern INT32 nosound;
 extern INT32 nodigimusic;
 extern INT32 nomidimusic;
+
+// Preload a level's graphics when it starts.
+extern boolean precache;

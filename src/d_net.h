@@ -56,3 +56,6 @@ void SendNetXCmd(netxcmd_t id, const void *param, size_t nparam);
 
 // Two local players share the screen.
 extern boolean splitscreen;
+
+// Bytes still free for extra-data commands in this tic.
+size_t GetFreeXCmdSize();

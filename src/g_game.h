@@ -98,3 +98,32 @@ const char *G_BuildMapName(INT32 map);
 extern boolean demoplayback;
 // The save slot of the game in progress; -1 when it is not saved.
 extern INT16 cursaveslot;
+
+struct ticcmd_t;
+struct mobj_t;
+
+// Replays, ghosts and Metal recordings.
+void G_ReadDemoTiccmd(ticcmd_t *cmd, INT32 playernum);
+void G_WriteDemoTiccmd(ticcmd_t *cmd, INT32 playernum);
+void G_ReadMetalTic(mobj_t *metal);
+void G_WriteMetalTic(mobj_t *metal);
+void G_WriteGhostTic(mobj_t *ghost);
+void G_ConsGhostTic();
+void G_GhostTicker();
+// The object a Metal recording plays back into, or null.
+extern mobj_t *metalplayback;
+
+// Game type questions.
+boolean G_IsSpecialStage(INT32 mapnum);
+boolean G_TagGametype();
+boolean G_GametypeHasTeams();
+boolean G_PlatformGametype();
+
+// Special stages use the flight mode instead of the classic stage.
+extern boolean useZelkinSS;
+
+// The aiming of the first and second local view.
+extern INT32 localaiming, localaiming2;
+// Spawns a player at a start (or at its star post) and brings it back to life.
+void G_SpawnPlayer(INT32 playernum, boolean starpost);
+void G_DoReborn(INT32 playernum);

@@ -31,3 +31,10 @@ enum mobjhookenum_t : INT32 {
 // Runs the Lua hooks of that kind for the object; true when one asked to
 // override the built-in handling.
 boolean LUAh_MobjHook(mobj_t *mo, mobjhookenum_t which);
+
+// Hook run after all thinkers of a tic.
+void LUAh_ThinkFrame();
+// Hook run at the end of loading a level.
+void LUAh_MapLoad();
+// Makes every script value bound to the level's records invalid.
+void LUA_InvalidateLevel();

@@ -7,3 +7,10 @@ struct event_t;
 
 // Cheat sequences typed on the title screen; true when the event was eaten.
 boolean cht_Responder(event_t *ev);
+
+// Object placement mode.
+extern boolean objectplacing;
+// True while object placement keeps the world still.
+boolean OP_FreezeObjectplace();
+struct player_t;
+void OP_ObjectplaceMovement(player_t *player);

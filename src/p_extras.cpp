@@ -270,3 +270,45 @@ boolean P_AddWadFile(const char *wadfilename, char **firstmapname) {
   }
   return true;
 }
+
+void P_LoadThingsOnly() {
+  for (thinker_t *th = thinkercap.next, *next; th != &thinkercap; th = next) {
+    next = th->next;
+    if (th->function == P_MobjThinker) P_RemoveMobj(reinterpret_cast<mobj_t *>(th));
+  }
+  P_LevelInitStuff();
+  P_LoadThings(lastloadedmaplumpnum + 1);
+  P_SpawnSecretItems(true);
+}
+
+void P_ReloadRings() {
+  // Hoop centres are remembered by their spawn points; a growable list
+  // keeps every one of them.
+  std::vector<mapthing_t *> hoops;
+  for (thinker_t *th = thinkercap.next, *next; th != &thinkercap; th = next) {
+    next = th->next;
+    if (th->function != P_MobjThinker) continue;
+    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+    if (mo->type == MT_HOOPCENTER) {
+      if (mo->threshold == 4242) {
+        hoops.push_back(mo->spawnpoint);
+        P_RemoveMobj(mo);
+      }
+      continue;
+    }
+    if ((mo->type == MT_RING || mo->type == MT_COIN || mo->type == MT_ZELKINWING || mo->type == MT_BLUEBALL) &&
+        !(mo->flags2 & MF2_ZELKINPULL))
+      P_RemoveMobj(mo);
+  }
+  for (size_t i = 0; i < nummapthings; i++) {
+    mapthing_t *mt = &mapthings[i];
+    const UINT16 t = mt->type;
+    if (t == 300 || t == 308 || t == 309 || (t >= 600 && t <= 609) || t == 1706 || t == 1800) {
+      mt->mobj = nullptr;
+      mt->z = FloorUnder(mt);
+      P_SpawnHoopsAndRings(mt);
+    }
+  }
+  for (mapthing_t *mt : hoops)
+    if (mt) P_SpawnHoopsAndRings(mt);
+}

@@ -38,3 +38,21 @@ struct mobj_t;
 // inflictor and source may be null. True when the target was hurt.
 boolean P_DamageMobj(mobj_t *target, mobj_t *inflictor, mobj_t *source, INT32 damage);
 void P_KillMobj(mobj_t *target, mobj_t *inflictor, mobj_t *source);
+
+struct player_t;
+struct mobj_t;
+
+// Player subsystem: the per-tic player movement and its after-think, the
+// chase camera, the emeralds, the player's reset and star posts.
+void P_PlayerThink(player_t *player);
+void P_PlayerAfterThink(player_t *player);
+void P_MoveChaseCamera(player_t *player, camera_t *thiscam, boolean resetcalled);
+void P_GiveEmerald(boolean spawnObj);
+void P_ResetPlayer(player_t *player);
+void P_ClearStarPost(INT32 postnum);
+
+// Bracket map work done outside the ticker.
+void P_MapStart();
+void P_MapEnd();
+// Empties the free lists of sector nodes for a new level.
+void P_Initsecnode();

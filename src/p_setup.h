@@ -138,3 +138,29 @@ boolean P_RunKDF(const char *kdfname);
 // Starts the level gamemap; false when it cannot be set up.
 boolean P_SetupLevel(boolean fromnetsave);
 void P_LevelInitStuff();
+
+// Per-level state of the level in progress, reset at every level start.
+extern INT32 sstimer;        // special-stage time left, in tics
+extern INT32 totalrings;     // rings in the level
+extern boolean stagefailed;  // the special stage was not cleared
+extern tic_t countdowntimer;  // the header's countdown, in tics left
+extern boolean countdowntimeup;
+extern tic_t countdown, countdown2;
+extern UINT32 tokenbits;
+extern INT32 numstarposts;
+extern boolean circuitmap;
+extern mobj_t *hunt1, *hunt2, *hunt3;
+extern mobj_t *redflag, *blueflag;
+extern mapthing_t *rflagpoint, *bflagpoint;
+
+// The start places the thing spawner collects.
+inline constexpr INT32 MAX_DM_STARTS = 64;
+extern mapthing_t *playerstarts[32];
+extern mapthing_t *deathmatchstarts[MAX_DM_STARTS];
+extern INT32 numcoopstarts, numdmstarts, numredctfstarts, numbluectfstarts;
+// The skybox view point and centre objects.
+extern mobj_t *skyboxmo[2];
+// The map's lump name.
+extern char maplumpname[9];
+// Set once the level is set up; the sky drawer may show the sky.
+extern boolean skyVisible;

@@ -40,3 +40,15 @@ void P_SpawnLightningFlash(sector_t *sector);
 // Gives the level's animated flats their sequences, after the sector
 // loader built the flat list.
 void P_SetupLevelFlatAnims();
+
+// Per-tic update of level timers and texture and flat animation.
+void P_UpdateSpecials();
+// Sets up the level's sector and line specials after the things spawned.
+void P_SpawnSpecials(INT32 fromnetsave);
+// Builds the texture and flat animation table.
+void P_InitPicAnims();
+
+struct thinker_t;
+// The friction and pusher thinkers.
+void T_Friction(thinker_t *thinker);
+void T_Pusher(thinker_t *thinker);

@@ -18,3 +18,6 @@ struct consvar_t;
 // "translucenthud": the level the HUD translucency flags of the patch
 // drawer resolve to (0 invisible .. 10 opaque).
 extern consvar_t cv_translucenthud;
+
+// The post-processing effect of each view for the current frame.
+extern INT32 postimgtype, postimgtype2;

@@ -260,16 +260,17 @@ bool HasHoles(const texture_t *tex, const PatchView &patch) {
   return false;
 }
 
-// Keeps a holed texture as a copy of its patch. The column offsets follow
-// the copy, one per texture column, each pointing at the first post's
+// Keeps a holed texture as a copy of its patch, behind a table of column
+// offsets, one per texture column, each pointing at the first post's
 // pixels; columns past the patch's width wrap round to its start.
 UINT8 *KeepPatch(size_t texnum, const UINT8 *lump, const PatchView &patch) {
   const texture_t *tex = textures[texnum];
   const size_t ofsbytes = 4 * static_cast<size_t>(tex->width);
-  auto *block = static_cast<UINT8 *>(Z_Malloc(patch.size + ofsbytes, ZT_STATIC, &texturecache[texnum]));
-  std::memcpy(block, lump, patch.size);
-  auto *ofs = reinterpret_cast<UINT32 *>(block + patch.size);
-  for (INT32 c = 0; c < tex->width; c++) ofs[c] = patch.ColumnOfs(c % patch.width) + 3;
+  auto *block = static_cast<UINT8 *>(Z_Malloc(ofsbytes + patch.size, ZT_STATIC, &texturecache[texnum]));
+  std::memcpy(block + ofsbytes, lump, patch.size);
+  auto *ofs = reinterpret_cast<UINT32 *>(block);
+  for (INT32 c = 0; c < tex->width; c++)
+    ofs[c] = static_cast<UINT32>(ofsbytes) + patch.ColumnOfs(c % patch.width) + 3;
   texturecolumnofs[texnum] = ofs;
   textures[texnum]->holes = true;
   texturememory += patch.size;

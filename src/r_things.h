@@ -16,3 +16,6 @@ struct skin_t {
 inline constexpr INT32 MAXSKINS = 32;
 extern skin_t skins[MAXSKINS];
 extern INT32 numskins;
+
+// Gives a player a skin by name.
+void SetPlayerSkin(INT32 playernum, const char *skinname);

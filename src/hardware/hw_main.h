@@ -22,3 +22,9 @@ void HWR_DrawFlatFill(INT32 x, INT32 y, INT32 w, INT32 h, INT32 flatlumpnum);
 void HWR_FadeScreenMenuBack(UINT32 color, INT32 strength);
 void HWR_DrawConsoleBack(UINT32 color, INT32 height);
 void HWR_SetPalette(RGBA_t *palette);
+
+// Level set-up of the OpenGL renderer.
+void HWR_SetPaletteColor(INT32 palcolor);
+void HWR_CorrectSWTricks();
+void HWR_CreatePlanePolygons(INT32 bspnum);
+void HWR_PrepLevelCache(size_t pnumtextures);

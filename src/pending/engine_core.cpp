@@ -48,3 +48,6 @@ INT32 nomidimusic = 0;
 // CD audio is not built yet: nothing to pause.
 void I_PauseCD() {}
 void I_ResumeCD() {}
+
+#include "d_main.h"
+boolean precache = true;

@@ -90,3 +90,27 @@ const char *G_BuildMapName(INT32 map) {
 
 boolean demoplayback = false;
 INT16 cursaveslot = -1;
+
+#include "d_ticcmd.h"
+
+// Replays, ghosts and Metal recordings are not built yet.
+void G_ReadDemoTiccmd(ticcmd_t *, INT32) {}
+void G_WriteDemoTiccmd(ticcmd_t *, INT32) {}
+void G_ReadMetalTic(mobj_t *) {}
+void G_WriteMetalTic(mobj_t *) {}
+void G_WriteGhostTic(mobj_t *) {}
+void G_ConsGhostTic() {}
+void G_GhostTicker() {}
+mobj_t *metalplayback = nullptr;
+
+// Until the game types are built every game is plain co-operative play.
+boolean G_IsSpecialStage(INT32) { return false; }
+boolean G_TagGametype() { return false; }
+boolean G_GametypeHasTeams() { return false; }
+boolean G_PlatformGametype() { return true; }
+boolean useZelkinSS = false;
+
+INT32 localaiming = 0, localaiming2 = 0;
+// Until player spawning lands, players enter a level without a body.
+void G_SpawnPlayer(INT32, boolean) {}
+void G_DoReborn(INT32) {}

@@ -16,3 +16,14 @@ void P_RadiusAttack(mobj_t *, mobj_t *, fixed_t) {}
 boolean P_CheckSight(mobj_t *, mobj_t *) { return false; }
 void P_UnsetThingPosition(mobj_t *) {}
 void P_SetThingPosition(mobj_t *) {}
+
+// Until the position checks land there is no open check to bracket.
+void P_MapStart() {}
+void P_MapEnd() {}
+void P_Initsecnode() {}
+
+#include "p_setup.h"
+
+// The emblem list belongs to the game data, which is not built yet: no
+// emblem has a place to stand.
+void P_SpawnSecretItems(boolean) {}

@@ -64,3 +64,10 @@ boolean music_disabled = false;
 void M_QuitResponse(INT32 ch) {
   if (ch == 'y') I_Quit();
 }
+
+#include "m_cheat.h"
+
+// Object placement is not built yet.
+boolean objectplacing = false;
+boolean OP_FreezeObjectplace() { return false; }
+void OP_ObjectplaceMovement(player_t *) {}

@@ -194,3 +194,24 @@ boolean P_CheckMissileRange(mobj_t *) { return false; }
 // Map objects cannot be spawned yet: the things of a level stay unspawned.
 void P_SpawnMapThing(mapthing_t *) {}
 void P_SpawnHoopsAndRings(mapthing_t *) {}
+
+// Until the map object code lands: nothing spawns, nothing acts, and an
+// object counts as removed once its thinker is not the object thinker.
+void P_MobjThinker(thinker_t *) {}
+void P_RainThinker(thinker_t *) {}
+void P_SnowThinker(thinker_t *) {}
+void P_NullPrecipThinker(thinker_t *) {}
+void P_RemoveMobj(mobj_t *mobj) { P_RemoveThinker(&mobj->thinker); }
+boolean P_MobjWasRemoved(const mobj_t *mobj) { return !mobj || mobj->thinker.function != P_MobjThinker; }
+void P_InitCachedActions() {}
+void P_RunCachedActions() {}
+void P_SpawnPrecipitation() {}
+void P_PrecipitationEffects() {}
+void P_RespawnSpecials() {}
+void P_RunShields() {}
+void P_EmeraldManager() {}
+boolean runemeraldmanager = false;
+size_t iquehead = 0, iquetail = 0;
+INT32 nummaprings = 0;
+precipitation_t curWeather = PRECIP_NONE;
+precipitation_t globalweather = PRECIP_NONE;

@@ -25,3 +25,8 @@ INT32 get_number(const char *) {
   CONS_Alert(CONS_WARNING, "KDF number expressions are not yet available\n");
   return 0;
 }
+
+// No scripts, no hooks.
+void LUAh_ThinkFrame() {}
+void LUAh_MapLoad() {}
+void LUA_InvalidateLevel() {}

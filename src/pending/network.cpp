@@ -64,3 +64,23 @@ consvar_t cv_usemouse = {"use_mouse", "On", 0, CV_OnOff, nullptr, 1};
 #include "d_netcmd.h"
 // The gravity variable's default pull.
 fixed_t gravity = FRACUNIT / 2;
+
+#include "cvar.h"
+#include "d_netcmd.h"
+
+// The team settings are registered with the server commands; until then
+// they stand at their defaults (off).
+consvar_t cv_autobalance = {"autobalance", "0", 0, nullptr, nullptr};
+consvar_t cv_teamscramble = {"teamscramble", "0", 0, nullptr, nullptr};
+consvar_t cv_allowteamchange = {"allowteamchange", "Yes", 0, nullptr, nullptr};
+INT32 hidetime = 0;
+INT32 D_NumPlayers() { return 1; }
+
+#include "d_net.h"
+
+// No network layer: no extra-data command fits.
+size_t GetFreeXCmdSize() { return 0; }
+
+consvar_t cv_startinglives = {"startinglives", "3", 0, nullptr, nullptr, 3};
+consvar_t cv_runscripts = {"runscripts", "Yes", 0, nullptr, nullptr, 1};
+boolean addedtogame = false;

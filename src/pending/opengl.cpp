@@ -25,3 +25,9 @@ void HWR_SetPalette(RGBA_t *) {}
 // No OpenGL renderer in this build: no surface opens, nothing is swapped.
 SDL_Surface *OglSdlSurface(INT32, INT32, boolean) { return nullptr; }
 void OglSdlFinishUpdate(boolean) {}
+
+// No OpenGL level data to prepare yet.
+void HWR_SetPaletteColor(INT32) {}
+void HWR_CorrectSWTricks() {}
+void HWR_CreatePlanePolygons(INT32) {}
+void HWR_PrepLevelCache(size_t) {}

@@ -23,3 +23,13 @@ void P_AddPlayerScore(player_t *, UINT32) {}
 #include "p_local.h"
 boolean P_DamageMobj(mobj_t *, mobj_t *, mobj_t *, INT32) { return false; }
 void P_KillMobj(mobj_t *, mobj_t *, mobj_t *) {}
+
+#include "p_local.h"
+
+// The player code is not built yet: players do not move and take no damage.
+void P_PlayerThink(player_t *) {}
+void P_PlayerAfterThink(player_t *) {}
+void P_MoveChaseCamera(player_t *, camera_t *, boolean) {}
+void P_GiveEmerald(boolean) {}
+void P_ResetPlayer(player_t *) {}
+void P_ClearStarPost(INT32) {}

@@ -52,3 +52,8 @@ INT32 numskins = 0;
 
 // The sky drawer is not built yet: nothing to prepare.
 void R_SetupSkyDraw() {}
+
+INT32 postimgtype = 0, postimgtype2 = 0;
+
+// Skins are not loaded yet: there is no skin to give.
+void SetPlayerSkin(INT32, const char *) {}

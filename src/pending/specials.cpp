@@ -25,3 +25,10 @@ void P_SpawnLightningFlash(sector_t *) { pending_specialcalls.push_back({'l', 0,
 
 // Flat animations are not set up yet: every level flat stays as it is.
 void P_SetupLevelFlatAnims() {}
+
+// No specials run yet.
+void P_UpdateSpecials() {}
+void P_SpawnSpecials(INT32) {}
+void P_InitPicAnims() {}
+void T_Friction(thinker_t *) {}
+void T_Pusher(thinker_t *) {}

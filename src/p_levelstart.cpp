@@ -1,0 +1,328 @@
+// Starting a level: resetting the per-level state, freeing the previous
+// level, loading the map, spawning its things and players, and the
+// warm-up tics.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "command.h"
+#include "cvar.h"
+#include "d_clisrv.h"
+#include "m_misc.h"
+#include "console.h"
+#include "d_main.h"
+#include "d_net.h"
+#include "d_netcmd.h"
+#include "d_player.h"
+#include "g_game.h"
+#include "hardware/hw_main.h"
+#include "hu_stuff.h"
+#include "i_video.h"
+#include "lua_script.h"
+#include "m_random.h"
+#include "p_loadmap.h"
+#include "p_local.h"
+#include "p_mobj.h"
+#include "p_setup.h"
+#include "p_spec.h"
+#include "p_tick.h"
+#include "r_data.h"
+#include "r_main.h"
+#include "r_sky.h"
+#include "r_state.h"
+#include "r_things.h"
+#include "s_sound.h"
+#include "v_video.h"
+#include "w_wad.h"
+#include "z_zone.h"
+
+boolean levelloading = false;
+INT32 sstimer = 0;
+INT32 totalrings = 0;
+boolean stagefailed = false;
+tic_t countdowntimer = 0;
+boolean countdowntimeup = false;
+tic_t countdown = 0, countdown2 = 0;
+UINT32 tokenbits = 0;
+INT32 numstarposts = 0;
+boolean circuitmap = false;
+mobj_t *hunt1 = nullptr, *hunt2 = nullptr, *hunt3 = nullptr;
+mobj_t *redflag = nullptr, *blueflag = nullptr;
+mapthing_t *rflagpoint = nullptr, *bflagpoint = nullptr;
+
+char maplumpname[9];
+mapthing_t *playerstarts[MAXPLAYERS];
+mapthing_t *deathmatchstarts[MAX_DM_STARTS];
+INT32 numcoopstarts = 0, numdmstarts = 0, numredctfstarts = 0, numbluectfstarts = 0;
+mobj_t *skyboxmo[2];
+boolean skyVisible = false;
+
+namespace {
+
+// Game type numbers that decide where the camera starts.
+constexpr INT16 kGametypeCompetition = 1, kGametypeMatch = 3, kGametypeTeamMatch = 4, kGametypeTag = 5,
+                kGametypeHideAndSeek = 6;
+
+const mapheader_t *CurrentHeader() {
+  return gamemap >= 1 && gamemap <= NUMMAPS ? mapheaderinfo[gamemap - 1] : nullptr;
+}
+
+// Header texts are written by add-ons and reach the command buffer and the
+// file system: only plain names pass. A name is letters, digits and the
+// marks . _ - (no path separators, no "..", no quotes or command breaks).
+bool IsPlainName(const char *name, size_t limit) {
+  const size_t length = strnlen(name, limit);
+  if (length == 0 || length == limit) return false;
+  if (std::strstr(name, "..")) return false;
+  for (size_t i = 0; i < length; i++) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (!std::isalnum(c) && c != '.' && c != '_' && c != '-') return false;
+  }
+  return true;
+}
+
+// Step 4 and 5: the header's KDF lump and its script.
+void RunHeaderScripts(const mapheader_t *header) {
+  if (header->runkdf[0] != '#') {
+    // Only a lump of the loaded files: a header never names a file to load.
+    if (IsPlainName(header->runkdf, sizeof header->runkdf) && !std::strstr(header->runkdf, ".kdf"))
+      P_RunKDF(header->runkdf);
+    else
+      CONS_Alert(CONS_WARNING, "Level header: \"%.32s\" is not a KDF lump name; not run.\n", header->runkdf);
+  }
+  if (!cv_runscripts.value || header->scriptname[0] == '#') return;
+  if (header->levelflags & LF_SCRIPTISFILE) {
+    if (!IsPlainName(header->scriptname, sizeof header->scriptname)) {
+      CONS_Alert(CONS_WARNING, "Level header: \"%.32s\" is not a script file name; not run.\n", header->scriptname);
+      return;
+    }
+    COM_BufAddText(va("exec \"%s\"\n", header->scriptname));
+    COM_BufExecute();
+    return;
+  }
+  char lumpname[9] = {};
+  std::strncpy(lumpname, header->scriptname, 8);
+  const lumpnum_t lump = W_CheckNumForName(lumpname);
+  if (lump == LUMPERROR || W_LumpLength(lump) == 0) {
+    CONS_Debug(DBG_SETUP, "KDF Error: script lump %s not found/not valid.\n", lumpname);
+    return;
+  }
+  std::string text(W_LumpLength(lump), '\0');
+  W_ReadLump(lump, text.data());
+  text.resize(std::strlen(text.c_str()));
+  COM_BufInsertText(text.c_str());
+  COM_BufExecute();
+}
+
+// Step 7: the header's forced character.
+void ForceCharacter(const mapheader_t *header) {
+  const char *name = header->forcecharacter;
+  if (!name[0] || std::atoi(name) == 255) return;
+  if (!IsPlainName(name, sizeof header->forcecharacter)) {
+    CONS_Alert(CONS_WARNING, "Level header: \"%.16s\" is not a character name.\n", name);
+    return;
+  }
+  if (netgame) {
+    COM_BufAddText(va("skin \"%s\"\n", name));
+    return;
+  }
+  if (splitscreen) SetPlayerSkin(secondarydisplayplayer, name);
+  SetPlayerSkin(consoleplayer, name);
+}
+
+void FreeOldLevel() {
+  LUA_InvalidateLevel();
+  for (INT32 i = 0; i < numsectors; i++) {
+    if (sectors[i].attached) Z_Free(sectors[i].attached);
+    if (sectors[i].attachedsolid) Z_Free(sectors[i].attachedsolid);
+    sectors[i].attached = nullptr;
+    sectors[i].attachedsolid = nullptr;
+  }
+  R_FlushTranslationColormapCache();
+  Z_FreeTags(ZT_LEVEL, 99);
+  // The level's arrays went with the level memory.
+  numsectors = numlines = numsides = numvertexes = numsegs = numsubsectors = numnodes = 0;
+  P_InitThinkers();
+  P_InitCachedActions();
+}
+
+void SpawnPlayers() {
+  for (INT32 i = 0; i < MAXPLAYERS; i++) {
+    if (!playeringame[i]) continue;
+    player_t *p = &players[i];
+    p->pflags &= ~static_cast<UINT32>(PF_ZELKINMODE);
+    p->pity = -1;
+    p->mo = nullptr;
+    if (G_PlatformGametype()) {
+      if (p->starposttime) {
+        G_SpawnPlayer(i, true);
+        P_ClearStarPost(p->starpostnum);
+      } else {
+        G_SpawnPlayer(i, false);
+      }
+    } else {
+      G_DoReborn(i);
+    }
+  }
+}
+
+void ChooseIt() {
+  INT32 candidates[MAXPLAYERS];
+  INT32 count = 0;
+  for (INT32 i = 0; i < MAXPLAYERS; i++)
+    if (playeringame[i] && !players[i].spectator) candidates[count++] = i;
+  if (!count) {
+    CONS_Printf("No player currently available to become IT. Awaiting available players.\n");
+    return;
+  }
+  const INT32 it = candidates[P_RandomKey(count)];
+  players[it].pflags |= PF_TAGIT;
+  if (players[it].mo) P_RemoveMobj(players[it].mo);
+  G_SpawnPlayer(it, false);
+}
+
+void PlaceCamera() {
+  if (dedicated) return;
+  const mobj_t *mo = players[displayplayer].mo;
+  if (mo && (server || addedtogame)) {
+    camera.x = mo->x;
+    camera.y = mo->y;
+    camera.z = mo->z;
+    camera.angle = mo->angle;
+  } else {
+    const bool dm = gametype == kGametypeMatch || gametype == kGametypeTeamMatch || gametype == kGametypeTag ||
+                    gametype == kGametypeHideAndSeek;
+    const mapthing_t *start = dm ? (numdmstarts ? deathmatchstarts[0] : nullptr) : playerstarts[0];
+    if (start) {
+      camera.x = static_cast<fixed_t>(static_cast<UINT32>(start->x) << FRACBITS);
+      camera.y = static_cast<fixed_t>(static_cast<UINT32>(start->y) << FRACBITS);
+      camera.z = static_cast<fixed_t>(static_cast<UINT32>(start->z) << FRACBITS);
+      camera.angle = FixedAngle(static_cast<fixed_t>(static_cast<UINT32>(start->angle) << FRACBITS));
+    }
+  }
+  displayplayer = consoleplayer;
+}
+
+}  // namespace
+
+void P_LevelInitStuff() {
+  const mapheader_t *header = CurrentHeader();
+  leveltime = 0;
+  localaiming = localaiming2 = 0;
+  tokenbits = 0;
+  runemeraldmanager = false;
+  nummaprings = 0;
+  numstarposts = 0;
+  timeinmap = 0;
+  totalrings = 0;
+  stagefailed = false;
+  countdowntimeup = false;
+  circuitmap = false;
+  hunt1 = hunt2 = hunt3 = nullptr;
+  blueflag = redflag = nullptr;
+  bflagpoint = rflagpoint = nullptr;
+  countdowntimer = header ? static_cast<tic_t>(header->countdowntime) * TICRATE : 0;
+  quake = {};
+
+  for (INT32 i = 0; i < MAXPLAYERS; i++) {
+    player_t *p = &players[i];
+    if ((netgame || multiplayer) && (gametype == kGametypeCompetition || p->lives <= 0))
+      p->lives = static_cast<INT8>(cv_startinglives.value);
+    countdown = countdown2 = 0;
+    p->pflags &= ~static_cast<UINT32>(PF_TIMEOVER);
+    p->health = 1;
+    p->aiming = 0;
+    p->realtime = 0;
+    p->exiting = 0;
+    p->deadtimer = 0;
+    p->totalring = 0;
+    p->xtralife = 0;
+    p->numboxes = 0;
+    p->gotcontinue = false;
+    P_SetTarget(&p->capsule, nullptr);
+    p->drillmeter = 800;
+    P_ResetPlayer(p);
+    p->pflags &= ~static_cast<UINT32>(PF_TRANSFERTOCLOSEST);
+    p->mo = nullptr;
+    p->axis1 = p->axis2 = nullptr;
+  }
+}
+
+boolean P_SetupLevel(boolean fromnetsave) {
+  const mapheader_t *header = CurrentHeader();
+  levelloading = true;
+  maptol = header ? header->typeoflevel : 0;
+  CON_Drawer();
+  I_FinishUpdate();
+
+  if (rendermode == render_opengl) HWR_SetPaletteColor(0);
+  else if (rendermode != render_none) V_SetPaletteLump("PLAYPAL");
+
+  P_Initsecnode();
+  if (netgame || multiplayer) cv_debug = 0;
+
+  if (header) RunHeaderScripts(header);
+  P_LevelInitStuff();
+  postimgtype = postimgtype2 = 0;
+  if (header) ForceCharacter(header);
+
+  players[consoleplayer].viewz = 1;
+  S_StopSounds();
+  S_ClearSfx();
+  S_Start();
+
+  FreeOldLevel();
+
+  std::snprintf(maplumpname, sizeof maplumpname, "%s", G_BuildMapName(gamemap));
+  lastloadedmaplumpnum = W_GetNumForName(maplumpname);
+
+  const UINT16 palette = header ? header->palette : 0xFFFF;
+  R_ReInitColormaps(palette);
+  CON_ReSetupBackColormap(palette);
+  P_InitPicAnims();
+  P_SetupLevelSky(header ? header->skynum : 1, true);
+  P_MakeMapMD5(lastloadedmaplumpnum, mapmd5);
+
+  P_LoadLevelGeometry(lastloadedmaplumpnum);
+
+  numbluectfstarts = numredctfstarts = numdmstarts = 0;
+  for (auto &start : playerstarts) start = nullptr;
+  skyboxmo[0] = skyboxmo[1] = nullptr;
+
+  P_MapStart();
+  P_LoadThings(lastloadedmaplumpnum + 1);
+  P_SpawnSecretItems(!fromnetsave);
+
+  numcoopstarts = 0;
+  while (numcoopstarts < MAXPLAYERS && playerstarts[numcoopstarts]) numcoopstarts++;
+
+  P_SpawnSpecials(fromnetsave);
+  if (!fromnetsave) P_SpawnPrecipitation();
+  globalweather = static_cast<precipitation_t>(header ? header->weather : 0);
+
+  if (rendermode == render_opengl) {
+    HWR_CorrectSWTricks();
+    HWR_CreatePlanePolygons(numnodes - 1);
+  }
+
+  SpawnPlayers();
+  if (G_TagGametype()) ChooseIt();
+
+  PlaceCamera();
+
+  iquehead = iquetail = 0;
+  if (rendermode == render_opengl) HWR_PrepLevelCache(numtextures);
+  P_MapEnd();
+  if (precache || dedicated) R_PrecacheLevel();
+
+  levelloading = false;
+  P_RunCachedActions();
+  skyVisible = true;
+
+  if (!fromnetsave) {
+    P_PreTicker(2);
+    LUAh_MapLoad();
+  }
+  return true;
+}
