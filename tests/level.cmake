@@ -1,6 +1,13 @@
-# The level tests build their maps and lump files with the WAD writer.
-foreach(t test_level_load test_level_data test_level_start)
-  if(TARGET ${t})
-    target_link_libraries(${t} PRIVATE wadwriter)
+# The level tests and the level benchmark build their maps and lump files
+# with the WAD writer; the benchmark reads the built data set.
+function(level_tests_link_wadwriter)
+  foreach(user test_level_load test_level_data test_level_thinkers bench_level)
+    if(TARGET ${user})
+      target_link_libraries(${user} PRIVATE wadwriter)
+    endif()
+  endforeach()
+  if(TARGET bench_level)
+    target_compile_definitions(bench_level PRIVATE QVR2_BENCH_BINARY_DIR="${CMAKE_BINARY_DIR}")
   endif()
-endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL level_tests_link_wadwriter)

@@ -163,7 +163,6 @@ state_t *astate = nullptr;
 mobj_t *P_SpawnMobj(fixed_t, fixed_t, fixed_t, mobjtype_t) { return nullptr; }
 void P_RemoveMobj(mobj_t *) {}
 boolean P_MobjWasRemoved(const mobj_t *mobj) { return !mobj || !mobj->state; }
-mobj_t *P_SetTarget(mobj_t **slot, mobj_t *target) { return *slot = target; }
 boolean P_SetMobjState(mobj_t *mobj, statenum_t) { return mobj->state != nullptr; }
 boolean P_SetMobjStateNF(mobj_t *mobj, statenum_t) { return mobj->state != nullptr; }
 void P_SetScale(mobj_t *, fixed_t) {}
@@ -195,14 +194,10 @@ boolean P_CheckMissileRange(mobj_t *) { return false; }
 void P_SpawnMapThing(mapthing_t *) {}
 void P_SpawnHoopsAndRings(mapthing_t *) {}
 
-// Until the map object code lands: nothing spawns, nothing acts, and an
-// object counts as removed once its thinker is not the object thinker.
-void P_MobjThinker(thinker_t *) {}
+// Until the map object code lands: nothing spawns and nothing acts.
 void P_RainThinker(thinker_t *) {}
 void P_SnowThinker(thinker_t *) {}
 void P_NullPrecipThinker(thinker_t *) {}
-void P_RemoveMobj(mobj_t *mobj) { P_RemoveThinker(&mobj->thinker); }
-boolean P_MobjWasRemoved(const mobj_t *mobj) { return !mobj || mobj->thinker.function != P_MobjThinker; }
 void P_InitCachedActions() {}
 void P_RunCachedActions() {}
 void P_SpawnPrecipitation() {}
