@@ -341,4 +341,39 @@ TEST_F(BossFight, OrbitAndSplitShotWithoutATargetDoNothing) {
   EXPECT_EQ(P_GetRandSeed(), seed);
 }
 
+
+TEST_F(BossFight, MultiShotWithoutShotsStillDrawsItsSpreadAndRests) {
+  mobjinfo_t gunner = mobjinfo[MT_BOSSCRAFT3];
+  gunner.flags &= ~MF_BOSS;
+  gunner.reactiontime = 2;
+  struct Case {
+    boolean ultimate;
+    INT32 rest;
+  };
+  for (const Case &c : {Case{false, 140}, Case{true, 70}}) {
+    mobj_t &actor = Make(MT_BOSSCRAFT3);
+    actor.info = &gunner;
+    actor.flags &= ~MF_BOSS;
+    ultimatemode = c.ultimate;
+    P_SetRandSeed(77);
+    P_SignedRandom();
+    P_SignedRandom();
+    const UINT32 aftertwo = P_GetRandSeed();
+    P_SetRandSeed(77);
+    var1 = MT_TORPEDO << 16;  // a count of 0 fires nothing
+    var2 = 0;
+    A_MultiShot(&actor);
+    EXPECT_EQ(actor.reactiontime, c.rest);
+    EXPECT_EQ(P_GetRandSeed(), aftertwo) << "the two spread draws are made";
+  }
+  ultimatemode = false;
+
+  // A boss keeps its own reaction time.
+  mobj_t &boss = Make(MT_BOSSCRAFT3);
+  boss.reactiontime = 5;
+  var1 = MT_TORPEDO << 16;
+  A_MultiShot(&boss);
+  EXPECT_EQ(boss.reactiontime, 5);
+}
+
 }  // namespace
