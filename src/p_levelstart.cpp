@@ -21,6 +21,7 @@
 #include "i_video.h"
 #include "lua_script.h"
 #include "m_random.h"
+#include "p_boss.h"
 #include "p_loadmap.h"
 #include "p_local.h"
 #include "p_mobj.h"
@@ -272,6 +273,9 @@ boolean P_SetupLevel(boolean fromnetsave) {
   S_ClearSfx();
   S_Start();
 
+  // A boss may have rewired state rows during the old level; the new one
+  // (and a player joining it) must start from the table as shipped.
+  P_RestoreBossStateRows();
   FreeOldLevel();
 
   std::snprintf(maplumpname, sizeof maplumpname, "%s", G_BuildMapName(gamemap));

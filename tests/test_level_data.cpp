@@ -18,6 +18,7 @@
 #include "g_game.h"
 #include "i_video.h"
 #include "level_fixture.h"
+#include "p_boss.h"
 #include "p_local.h"
 #include "p_mobj.h"
 #include "p_setup.h"
@@ -437,6 +438,17 @@ TEST(LevelStart, SetupLoadsTheMapAndRunsTheWarmUp) {
   // Sides ask for WALL, the later file's texture.
   EXPECT_EQ(sides[0].midtexture, Tex("WALL"));
   EXPECT_EQ(levelflats[sectors[0].floorpic].lumpnum, W_CheckNumForName("FLOOR"));
+}
+
+TEST(LevelStart, StateRowsABossChangedAreRestored) {
+  const statenum_t row = S_DARKPOD_HITFACE4;
+  const statenum_t shipped = states[row].nextstate;
+  P_NoteBossStateRow(row);
+  states[row].nextstate = S_NULL;
+  gamemap = 1;
+  P_AllocMapHeader(0);
+  ASSERT_TRUE(P_SetupLevel(false));
+  EXPECT_EQ(states[row].nextstate, shipped);
 }
 
 TEST(LevelStart, HeaderScriptNamesThatAreNotPlainNamesAreRefused) {
