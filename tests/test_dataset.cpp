@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "info.h"
 #include "qvr2_datadigests.h"
+#include "sounds.h"
 #include "w_wad.h"
 
 namespace {
@@ -284,6 +286,68 @@ TEST_F(DataSet, EveryPictureIsAWellFormedPatch) {
   // Tall numbers share one cell width, which the number drawers step by.
   const int cell = s16(lump("STTNUM0"), 0);
   for (int d = 1; d <= 9; ++d) EXPECT_EQ(s16(lump(("STTNUM" + std::to_string(d)).c_str()), 0), cell) << d;
+}
+
+// Sprites are gathered from the lumps between S_START and S_END of each
+// file, read by name as the sprite loader reads them: four letters, a frame
+// letter and a rotation digit, and optionally a second frame and rotation
+// served by the same picture mirrored.
+TEST_F(DataSet, EveryStateFrameHasItsSpritePicturesInEveryRotation) {
+  // sprite -> frame -> bit r set when rotation r (0..8) has a picture.
+  std::map<std::string, std::map<int, unsigned>> found;
+  const auto lumps = between("S_START", "S_END");
+  ASSERT_FALSE(lumps.empty());
+  for (auto [w, i] : lumps) {
+    const std::string name = wadfiles[w]->lumpinfo[i].name;
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(name.size() == 6 || name.size() == 8);
+    const Bytes data = lumpAt(w, i);
+    EXPECT_GT(data.size(), 8u) << "the sprite loader skips lumps of 8 bytes or less";
+    EXPECT_EQ(patchProblem(data), "");
+    for (size_t at = 4; at < name.size(); at += 2) {
+      const int frame = name[at] - 'A', rot = name[at + 1] - '0';
+      ASSERT_TRUE(frame >= 0 && frame < 64 && rot >= 0 && rot <= 8);
+      found[name.substr(0, 4)][frame] |= 1u << rot;
+    }
+  }
+  // Every frame up to a sprite's last one needs pictures (a gap stops
+  // start-up), with either rotation 0 or all of 1..8 as the table says.
+  for (const auto &[sprite, frames] : found) {
+    SCOPED_TRACE(sprite);
+    const int last = frames.rbegin()->first;
+    for (int f = 0; f <= last; ++f) {
+      ASSERT_TRUE(frames.count(f)) << "frame " << f << " missing";
+      const unsigned rots = frames.at(f);
+      EXPECT_TRUE(rots == 1u || rots == 0x1FEu) << "frame " << f << " rotations " << std::hex << rots;
+    }
+  }
+  // Every state that shows a picture finds it, in the rotations its
+  // sprite is declared with.
+  for (int st = 0; st < S_FIRSTFREESLOT; ++st) {
+    const spritenum_t spr = states[st].sprite;
+    if (spr == SPR_NULL) continue;
+    const std::string sprite = sprnames[spr];
+    const int frame = static_cast<int>(states[st].frame & FF_FRAMEMASK);
+    SCOPED_TRACE(std::string(STATE_LIST[st]) + " " + sprite + " frame " + std::to_string(frame));
+    ASSERT_TRUE(found.count(sprite) && found[sprite].count(frame));
+    EXPECT_EQ(found[sprite][frame], sprrotations[spr] ? 0x1FEu : 1u);
+  }
+}
+
+// Every named row of the sound table has a sound lump the backend converts
+// itself (format 3) with the count of samples it holds.
+TEST_F(DataSet, EverySoundRowHasAPlayableLump) {
+  for (int i = 1; i < sfx_freeslot0; ++i) {
+    if (!S_sfx[i].name) continue;
+    std::string name = "DS" + std::string(S_sfx[i].name);
+    SCOPED_TRACE(name);
+    const Bytes b = lump(name.c_str());
+    ASSERT_GE(b.size(), 8u);
+    EXPECT_EQ(u16(b, 0), 3u);
+    EXPECT_GT(u16(b, 2), 0u);
+    EXPECT_GT(u32(b, 4), 0u);
+    EXPECT_EQ(b.size(), 8u + u32(b, 4));
+  }
 }
 
 TEST_F(DataSet, FlatsAreRawSquaresOfTheSizeTheDrawersExpect) {

@@ -23,6 +23,11 @@ void DataFile::add(std::string_view name, Bytes data) {
   lumps.push_back({upper(name), std::move(data)});
 }
 
+void DataFile::addExact(std::string_view name, Bytes data) {
+  if (name.empty() || name.size() > 8) fail("lump name '" + std::string(name) + "' must be 1 to 8 characters");
+  lumps.push_back({std::string(name), std::move(data)});
+}
+
 void DataFile::add(std::string_view name, std::string_view text) { add(name, Bytes(text.begin(), text.end())); }
 
 const Lump *DataFile::find(std::string_view name) const {

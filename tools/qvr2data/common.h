@@ -31,6 +31,9 @@ struct DataFile {
 
   void add(std::string_view name, Bytes data);
   void add(std::string_view name, std::string_view text);
+  // Keeps the name's case: sprite frames past 'Z' use the characters after
+  // it, lower-case letters included, and the frame is read from the name.
+  void addExact(std::string_view name, Bytes data);
   void marker(std::string_view name) { add(name, Bytes{}); }
   const Lump *find(std::string_view name) const;
 };

@@ -20,6 +20,8 @@
 #include "levels.h"
 #include "md5.h"
 #include "palette.h"
+#include "soundfx.h"
+#include "sprites.h"
 #include "textures.h"
 #include "wadwriter.h"
 
@@ -97,6 +99,8 @@ int run(int argc, char **argv) {
   addScreenGraphics(build);
   addTextures(build);
   addHudGraphics(build);
+  addSprites(build);
+  addSounds(build);
   addLevels(build);
 
   std::vector<std::pair<std::string, std::string>> sums;
