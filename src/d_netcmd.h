@@ -25,3 +25,6 @@ INT32 D_NumPlayers();
 // Lives a player starts a net game with; whether levels may run scripts.
 extern consvar_t cv_startinglives;
 extern consvar_t cv_runscripts;
+// The random monitor's weights, 0..9 each ("tv_superring" ... "tv_recycler").
+extern consvar_t cv_superring, cv_supersneakers, cv_invincibility, cv_jumpshield, cv_watershield,
+    cv_ringshield, cv_forceshield, cv_bombshield, cv_1up, cv_morvaxbox, cv_teleporters, cv_recycler;

@@ -127,3 +127,12 @@ extern INT32 localaiming, localaiming2;
 // Spawns a player at a start (or at its star post) and brings it back to life.
 void G_SpawnPlayer(INT32 playernum, boolean starpost);
 void G_DoReborn(INT32 playernum);
+
+// Game types, the values of gametype.
+inline constexpr INT16 GT_COOP = 0, GT_COMPETITION = 1, GT_RACE = 2, GT_MATCH = 3, GT_TEAMMATCH = 4, GT_TAG = 5,
+                       GT_HIDEANDSEEK = 6, GT_CTF = 7;
+// Durations of the invincibility and speed shoes power-ups, in tics.
+extern tic_t invulntics;
+extern tic_t sneakertics;
+// Records a colour change in the ghost being recorded.
+void G_GhostAddColor(INT32 ghostcolor);

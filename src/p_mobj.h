@@ -285,3 +285,10 @@ void P_Boss4PinchSpikeballs(mobj_t *mobj, angle_t angle, fixed_t fz);
 // and the row itself.
 extern INT32 var1, var2;
 extern state_t *astate;
+
+// Shield orbs to place this tic (counted references) and their count; the
+// head of this tic's overlay list, chained through hnext (counted).
+inline constexpr INT32 MAXSHIELDS = 64;
+extern mobj_t *shields[MAXSHIELDS];
+extern INT32 numshields;
+extern mobj_t *overlaycap;

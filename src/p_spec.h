@@ -2,7 +2,9 @@
 // objects start.
 #pragma once
 
+#include "m_fixed.h"
 #include "qtypes.h"
+#include "tables.h"
 
 struct line_t;
 struct mobj_t;
@@ -52,3 +54,13 @@ struct thinker_t;
 // The friction and pusher thinkers.
 void T_Friction(thinker_t *thinker);
 void T_Pusher(thinker_t *thinker);
+
+// The control sector of a special 3D floor the object stands on, or null.
+sector_t *P_ThingOnSpecial3DFloor(mobj_t *mo);
+// The next line after start with the special and tag; -1 for none.
+INT32 P_FindSpecialLineFromTag(INT16 special, INT16 tag, INT32 start);
+// Moves a body to a new place, angle, star post record and flags2 (the
+// teleporter monitor); it is left unlinked for the caller to link again.
+void P_MixUp(mobj_t *thing, fixed_t x, fixed_t y, fixed_t z, angle_t angle, INT16 starpostx,
+             INT16 starposty, INT16 starpostz, INT32 starpostnum, tic_t starposttime, angle_t starpostangle,
+             INT32 flags2);

@@ -26,3 +26,13 @@ void P_DoPlayerExit(player_t *player);
 // The height of the player's body standing.
 fixed_t P_GetPlayerHeight(player_t *player);
 void P_AddPlayerScore(player_t *player, UINT32 amount);
+
+void P_GivePlayerRings(player_t *player, INT32 num_rings);
+void P_GivePlayerLives(player_t *player, INT32 numlives);
+void P_PlayLivesJingle(player_t *player);
+// Replaces the player's shield orb with one for the current shield.
+void P_SpawnShieldOrb(player_t *player);
+boolean P_HomingAttack(mobj_t *source, mobj_t *enemy);
+boolean P_IsLocalPlayer(player_t *player);
+// Brings back the music that fits the player's powers.
+void P_RestoreMusic(player_t *player);

@@ -4,9 +4,17 @@
 #include "qtypes.h"
 #include "sounds.h"
 
+// The frames of one sprite: numframes of them, in frame-number order.
+struct spriteframe_t;
+struct spritedef_t {
+  size_t numframes;
+  spriteframe_t *spriteframes;
+};
+
 // A playable character's appearance, sounds and abilities.
 struct skin_t {
   char name[17];
+  spritedef_t spritedef;  // the character's own player sprite
   // The sound number played for each skin sound.
   INT32 soundsid[NUMSKINSOUNDS];
   UINT8 starttranscolor;  // first palette index of the 16-colour ramp

@@ -114,3 +114,9 @@ INT32 localaiming = 0, localaiming2 = 0;
 // Until player spawning lands, players enter a level without a body.
 void G_SpawnPlayer(INT32, boolean) {}
 void G_DoReborn(INT32) {}
+
+// Power-up timings of the game code at their defaults; no ghost is
+// recorded yet.
+tic_t invulntics = 20 * TICRATE;
+tic_t sneakertics = 20 * TICRATE;
+void G_GhostAddColor(INT32) {}

@@ -27,3 +27,15 @@ void P_Initsecnode() {}
 // The emblem list belongs to the game data, which is not built yet: no
 // emblem has a place to stand.
 void P_SpawnSecretItems(boolean) {}
+#include "p_maputl.h"
+
+// Position checks and sector lists, until the geometry code lands: nothing
+// fits and no list is kept.
+mobj_t *tmthing = nullptr;
+fixed_t tmfloorz = 0, tmceilingz = 0;
+boolean floatok = false;
+boolean P_CheckPosition(mobj_t *, fixed_t, fixed_t) { return false; }
+boolean P_SceneryTryMove(mobj_t *, fixed_t, fixed_t) { return false; }
+void P_SlideMove(mobj_t *) {}
+msecnode_t *sector_list = nullptr;
+msecnode_t *P_DelSeclist(msecnode_t *) { return nullptr; }

@@ -84,3 +84,18 @@ size_t GetFreeXCmdSize() { return 0; }
 consvar_t cv_startinglives = {"startinglives", "3", 0, nullptr, nullptr, 3};
 consvar_t cv_runscripts = {"runscripts", "Yes", 0, nullptr, nullptr, 1};
 boolean addedtogame = false;
+// The random monitor's weights hold their default until the game's
+// variables are registered.
+
+consvar_t cv_superring = {"tv_superring", "5", 0, nullptr, nullptr, 5};
+consvar_t cv_supersneakers = {"tv_supersneaker", "5", 0, nullptr, nullptr, 5};
+consvar_t cv_invincibility = {"tv_invincibility", "5", 0, nullptr, nullptr, 5};
+consvar_t cv_jumpshield = {"tv_jumpshield", "5", 0, nullptr, nullptr, 5};
+consvar_t cv_watershield = {"tv_watershield", "5", 0, nullptr, nullptr, 5};
+consvar_t cv_ringshield = {"tv_ringshield", "5", 0, nullptr, nullptr, 5};
+consvar_t cv_forceshield = {"tv_forceshield", "5", 0, nullptr, nullptr, 5};
+consvar_t cv_bombshield = {"tv_bombshield", "5", 0, nullptr, nullptr, 5};
+consvar_t cv_1up = {"tv_1up", "5", 0, nullptr, nullptr, 5};
+consvar_t cv_morvaxbox = {"tv_morvax", "5", 0, nullptr, nullptr, 5};
+consvar_t cv_teleporters = {"tv_teleporter", "5", 0, nullptr, nullptr, 5};
+consvar_t cv_recycler = {"tv_recycler", "5", 0, nullptr, nullptr, 5};

@@ -33,3 +33,11 @@ void P_MoveChaseCamera(player_t *, camera_t *, boolean) {}
 void P_GiveEmerald(boolean) {}
 void P_ResetPlayer(player_t *) {}
 void P_ClearStarPost(INT32) {}
+// Rings, lives, shields and music of the player code: nothing changes yet.
+void P_GivePlayerRings(player_t *, INT32) {}
+void P_GivePlayerLives(player_t *, INT32) {}
+void P_PlayLivesJingle(player_t *) {}
+void P_SpawnShieldOrb(player_t *) {}
+boolean P_HomingAttack(mobj_t *, mobj_t *) { return false; }
+boolean P_IsLocalPlayer(player_t *) { return false; }
+void P_RestoreMusic(player_t *) {}

@@ -32,3 +32,14 @@ void P_SpawnSpecials(INT32) {}
 void P_InitPicAnims() {}
 void T_Friction(thinker_t *) {}
 void T_Pusher(thinker_t *) {}
+
+#include "p_maputl.h"
+
+// Special 3D floors and parameter lines: none is found until the specials
+// land. The teleport leaves the body unlinked for its caller to link again;
+// nobody is moved yet.
+sector_t *P_ThingOnSpecial3DFloor(mobj_t *) { return nullptr; }
+INT32 P_FindSpecialLineFromTag(INT16, INT16, INT32) { return -1; }
+void P_MixUp(mobj_t *thing, fixed_t, fixed_t, fixed_t, angle_t, INT16, INT16, INT16, INT32, tic_t, angle_t, INT32) {
+  P_UnsetThingPosition(thing);
+}
