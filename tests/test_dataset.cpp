@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <SDL/SDL.h>
+#include <SDL/SDL_mixer.h>
+
 #include "info.h"
 #include "qvr2_datadigests.h"
 #include "sounds.h"
@@ -348,6 +351,33 @@ TEST_F(DataSet, EverySoundRowHasAPlayableLump) {
     EXPECT_GT(u32(b, 4), 0u);
     EXPECT_EQ(b.size(), 8u + u32(b, 4));
   }
+}
+
+// Every song the game names by itself has a digital song lump, and the
+// mixer takes each one from memory as a module with the dummy audio
+// driver, which is all a headless machine has.
+TEST_F(DataSet, EveryNamedSongLoadsInTheMixerFromMemory) {
+  ASSERT_TRUE(fs::exists(dataDir() / "music.dta"));
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+  ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048), 0) << Mix_GetError();
+  std::vector<std::string> songs = {"map01m"};
+  for (int i = mus_titles; i < NUMMUSIC; ++i) songs.push_back(S_music[i].name);
+  for (const std::string &song : songs) {
+    SCOPED_TRACE(song);
+    Bytes b = lump(("O_" + song).c_str());
+    ASSERT_FALSE(b.empty());
+    SDL_RWops *rw = SDL_RWFromMem(b.data(), static_cast<int>(b.size()));
+    Mix_Music *m = Mix_LoadMUS_RW(rw);
+    EXPECT_NE(m, nullptr) << Mix_GetError();
+    if (m) {
+      EXPECT_EQ(Mix_GetMusicType(m), MUS_MOD);
+      Mix_FreeMusic(m);
+    }
+    SDL_RWclose(rw);
+  }
+  Mix_CloseAudio();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 TEST_F(DataSet, FlatsAreRawSquaresOfTheSizeTheDrawersExpect) {

@@ -19,6 +19,7 @@
 #include "kdf.h"
 #include "levels.h"
 #include "md5.h"
+#include "music.h"
 #include "palette.h"
 #include "soundfx.h"
 #include "sprites.h"
@@ -102,6 +103,7 @@ int run(int argc, char **argv) {
   addSprites(build);
   addSounds(build);
   addLevels(build);
+  addMusic(build);
 
   std::vector<std::pair<std::string, std::string>> sums;
   for (const DataFile *f : {&build.mainwad, &build.zones, &build.player, &build.rings, &build.patch}) {
