@@ -25,3 +25,8 @@ INT32 D_NumPlayers();
 // Lives a player starts a net game with; whether levels may run scripts.
 extern consvar_t cv_startinglives;
 extern consvar_t cv_runscripts;
+
+extern consvar_t cv_usejoystick;   // "use_joystick"
+extern consvar_t cv_usejoystick2;  // "use_joystick2"
+extern consvar_t cv_joyscale;      // "joyscale"
+extern consvar_t cv_joyscale2;     // "joyscale2"

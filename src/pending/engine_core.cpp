@@ -37,7 +37,6 @@ char *D_Home() { return I_GetEnv("HOME"); }
 
 
 // ---- Platform parts not built yet: nothing to shut down.
-void I_ShutdownInput() {}
 void I_ShutdownCD() {}
 
 // Start-up options (until d_main.cpp lands): sound and music on.

@@ -114,3 +114,7 @@ INT32 localaiming = 0, localaiming2 = 0;
 // Until player spawning lands, players enter a level without a body.
 void G_SpawnPlayer(INT32, boolean) {}
 void G_DoReborn(INT32) {}
+
+
+JoyType_t Joystick = {};
+JoyType_t Joystick2 = {};

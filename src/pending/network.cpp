@@ -84,3 +84,10 @@ size_t GetFreeXCmdSize() { return 0; }
 consvar_t cv_startinglives = {"startinglives", "3", 0, nullptr, nullptr, 3};
 consvar_t cv_runscripts = {"runscripts", "Yes", 0, nullptr, nullptr, 1};
 boolean addedtogame = false;
+
+#include "i_joy.h"
+
+consvar_t cv_usejoystick = {"use_joystick", "0", CV_SAVE | CV_CALL, nullptr, I_InitJoystick};
+consvar_t cv_usejoystick2 = {"use_joystick2", "0", CV_SAVE | CV_CALL, nullptr, I_InitJoystick2};
+consvar_t cv_joyscale = {"joyscale", "1", CV_SAVE | CV_CALL, nullptr, I_JoyScale, 1};
+consvar_t cv_joyscale2 = {"joyscale2", "1", CV_SAVE | CV_CALL, nullptr, I_JoyScale2, 1};
