@@ -30,3 +30,5 @@ extern consvar_t cv_usejoystick;   // "use_joystick"
 extern consvar_t cv_usejoystick2;  // "use_joystick2"
 extern consvar_t cv_joyscale;      // "joyscale"
 extern consvar_t cv_joyscale2;     // "joyscale2"
+
+extern consvar_t cv_playername;  // "name"
