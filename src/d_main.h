@@ -28,3 +28,12 @@ extern INT32 nomidimusic;
 
 // Preload a level's graphics when it starts.
 extern boolean precache;
+// The build's date and time.
+extern const char *compdate;
+extern const char *comptime;
+
+// The data directory and the user's directory; usehome: the user's
+// directory is in use.
+extern char qvr2path[256];
+extern char qvr2home[256];
+extern boolean usehome;

@@ -28,3 +28,10 @@ extern consvar_t cv_runscripts;
 // The random monitor's weights, 0..9 each ("tv_superring" ... "tv_recycler").
 extern consvar_t cv_superring, cv_supersneakers, cv_invincibility, cv_jumpshield, cv_watershield,
     cv_ringshield, cv_forceshield, cv_bombshield, cv_1up, cv_morvaxbox, cv_teleporters, cv_recycler;
+
+extern consvar_t cv_usejoystick;   // "use_joystick"
+extern consvar_t cv_usejoystick2;  // "use_joystick2"
+extern consvar_t cv_joyscale;      // "joyscale"
+extern consvar_t cv_joyscale2;     // "joyscale2"
+
+extern consvar_t cv_playername;  // "name"

@@ -18,3 +18,10 @@ extern INT32 gamecontrol[NUM_GAMECONTROLS][2];
 INT32 G_KeyStringtoNum(const char *keystr);
 // Name of a key code, in a buffer the next call overwrites.
 const char *G_KeynumToString(INT32 keynum);
+
+// A player's joystick input settings.
+struct JoyType_t {
+  INT32 bJoyNeedPoll;   // the stick must be polled for its state
+  INT32 bGamepadStyle;  // axes are reported as -1, 0 or 1 only
+};
+extern JoyType_t Joystick, Joystick2;

@@ -15,6 +15,9 @@ enum : INT32 {
   render_none = 3,  // dedicated server, or after shut-down
 };
 
+// The program's title and version, as the window caption shows them.
+inline constexpr const char *VIDEO_CAPTION = "QVR2 v2.1.8";
+
 // The renderer in use.
 extern INT32 rendermode;
 

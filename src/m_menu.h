@@ -30,3 +30,7 @@ extern boolean music_disabled;
 
 // Answers the quit question; 'y' quits the program.
 void M_QuitResponse(INT32 ch);
+
+// The menus show or hide the screenshot and movie items that apply.
+void Screenshot_option_Onchange();
+void Moviemode_mode_Onchange();

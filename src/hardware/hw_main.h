@@ -28,3 +28,8 @@ void HWR_SetPaletteColor(INT32 palcolor);
 void HWR_CorrectSWTricks();
 void HWR_CreatePlanePolygons(INT32 bspnum);
 void HWR_PrepLevelCache(size_t pnumtextures);
+// The OpenGL frame as RGB rows, top first (the caller frees it with free());
+// null without memory.
+UINT8 *HWR_GetScreenshot();
+// Writes the OpenGL frame as a true-colour PNG; false on failure.
+boolean HWR_Screenshot(const char *pathname);

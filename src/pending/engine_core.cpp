@@ -16,10 +16,13 @@ const char *comprevision = "";
 INT32 devparm = 0;
 INT32 dedicated = 0;
 
-#include "m_screenshot.h"
-
-// Screenshots are not built yet: the keys pass on to the rest of the chain.
-boolean M_ScreenshotResponder(event_t *ev) { return false; }
+// The build date and time, and the directories (until d_main.cpp lands):
+// the working directory for both.
+const char *compdate = __DATE__;
+const char *comptime = __TIME__;
+char qvr2path[256] = ".";
+char qvr2home[256] = ".";
+boolean usehome = true;
 
 // ---- Start-up and main loop (until d_main.cpp lands).
 #include <unistd.h>
@@ -37,7 +40,6 @@ char *D_Home() { return I_GetEnv("HOME"); }
 
 
 // ---- Platform parts not built yet: nothing to shut down.
-void I_ShutdownInput() {}
 void I_ShutdownCD() {}
 
 // Start-up options (until d_main.cpp lands): sound and music on.

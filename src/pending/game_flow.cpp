@@ -120,3 +120,6 @@ void G_DoReborn(INT32) {}
 tic_t invulntics = 20 * TICRATE;
 tic_t sneakertics = 20 * TICRATE;
 void G_GhostAddColor(INT32) {}
+
+JoyType_t Joystick = {};
+JoyType_t Joystick2 = {};

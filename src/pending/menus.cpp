@@ -71,3 +71,8 @@ void M_QuitResponse(INT32 ch) {
 boolean objectplacing = false;
 boolean OP_FreezeObjectplace() { return false; }
 void OP_ObjectplaceMovement(player_t *) {}
+#include "m_menu.h"
+
+// No options menu yet: nothing to show or hide.
+void Screenshot_option_Onchange() {}
+void Moviemode_mode_Onchange() {}

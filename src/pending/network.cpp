@@ -99,3 +99,12 @@ consvar_t cv_1up = {"tv_1up", "5", 0, nullptr, nullptr, 5};
 consvar_t cv_morvaxbox = {"tv_morvax", "5", 0, nullptr, nullptr, 5};
 consvar_t cv_teleporters = {"tv_teleporter", "5", 0, nullptr, nullptr, 5};
 consvar_t cv_recycler = {"tv_recycler", "5", 0, nullptr, nullptr, 5};
+
+#include "i_joy.h"
+
+consvar_t cv_usejoystick = {"use_joystick", "0", CV_SAVE | CV_CALL, nullptr, I_InitJoystick};
+consvar_t cv_usejoystick2 = {"use_joystick2", "0", CV_SAVE | CV_CALL, nullptr, I_InitJoystick2};
+consvar_t cv_joyscale = {"joyscale", "1", CV_SAVE | CV_CALL, nullptr, I_JoyScale, 1};
+consvar_t cv_joyscale2 = {"joyscale2", "1", CV_SAVE | CV_CALL, nullptr, I_JoyScale2, 1};
+
+consvar_t cv_playername = {"name", "Pelko", CV_SAVE};

@@ -31,3 +31,8 @@ void HWR_SetPaletteColor(INT32) {}
 void HWR_CorrectSWTricks() {}
 void HWR_CreatePlanePolygons(INT32) {}
 void HWR_PrepLevelCache(size_t) {}
+#include "hardware/hw_main.h"
+
+// No OpenGL renderer in this build: no frame to read.
+UINT8 *HWR_GetScreenshot() { return nullptr; }
+boolean HWR_Screenshot(const char *) { return false; }

@@ -10,6 +10,7 @@
 #include "d_netcmd.h"
 #include "cvar.h"
 #include "g_game.h"
+#include "i_joy.h"
 #include "i_sound.h"
 #include "i_system.h"
 #include "i_video.h"
@@ -165,6 +166,11 @@ static void HandleEvent(const SDL_Event &sdlev) {
       break;
     case SDL_VIDEORESIZE: HandleResize(sdlev.resize); break;
     case SDL_VIDEOEXPOSE: exposevideo = 1; break;
+    case SDL_JOYAXISMOTION: I_JoyAxisEvent(sdlev.jaxis.which, sdlev.jaxis.axis, sdlev.jaxis.value); break;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+      I_JoyButtonEvent(sdlev.jbutton.which, sdlev.jbutton.button, sdlev.type == SDL_JOYBUTTONDOWN);
+      break;
     default: break;  // track balls, hats (polled), window-manager messages
   }
 }
@@ -180,6 +186,7 @@ void I_GetEvent() {
 
 void I_OsPolling() {
   if (consolevent) I_GetConsoleEvents();
+  I_PollJoysticks();
   I_GetMouseEvents();
   I_GetEvent();
 }

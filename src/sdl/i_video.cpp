@@ -54,7 +54,7 @@ static SDL_Rect **modeList = nullptr;
 // Names handed out by VID_GetModeName, one per list index.
 static char vidModeName[64][32];
 
-static constexpr const char *kCaption = "QVR2 v2.1.8";
+static constexpr const char *kCaption = VIDEO_CAPTION;
 static constexpr const char *kIconCaption = "QVR2";
 
 // ---- Mode numbering.
