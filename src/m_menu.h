@@ -30,3 +30,8 @@ extern boolean music_disabled;
 
 // Answers the quit question; 'y' quits the program.
 void M_QuitResponse(INT32 ch);
+
+// Registers the menu's variables and prepares the menus.
+void M_Init();
+// Draws the open menu over everything.
+void M_Drawer();

@@ -28,3 +28,13 @@ void HWR_SetPaletteColor(INT32 palcolor);
 void HWR_CorrectSWTricks();
 void HWR_CreatePlanePolygons(INT32 bspnum);
 void HWR_PrepLevelCache(size_t pnumtextures);
+
+struct player_t;
+
+// Sets the OpenGL palette tint; 0 on return to the title.
+// Renders a player's view (view 0 or 1) in OpenGL.
+void HWR_RenderPlayerView(INT32 viewnumber, player_t *player);
+// The OpenGL screen wipe: start and end pictures, one crossfade step.
+void HWR_StartScreenWipe();
+void HWR_EndScreenWipe();
+void HWR_DoScreenWipe();

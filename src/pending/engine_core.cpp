@@ -12,17 +12,10 @@
 // No revision is stamped into the build yet.
 const char *comprevision = "";
 
-// Set by start-up from -debug and -dedicated.
-INT32 devparm = 0;
-INT32 dedicated = 0;
-
 #include "m_screenshot.h"
 
 // Screenshots are not built yet: the keys pass on to the rest of the chain.
 boolean M_ScreenshotResponder(event_t *ev) { return false; }
-
-// ---- Start-up and main loop (until d_main.cpp lands).
-#include <unistd.h>
 
 #include "i_cdaudio.h"
 #include "i_joy.h"
@@ -31,19 +24,10 @@ boolean M_ScreenshotResponder(event_t *ev) { return false; }
 #include "m_misc.h"
 #include "w_wad.h"
 
-void D_QVR2Main() { CONS_Printf("QVR2: the engine is not assembled yet.\n"); }
-void D_QVR2Loop() { I_Quit(); }
-char *D_Home() { return I_GetEnv("HOME"); }
-
 
 // ---- Platform parts not built yet: nothing to shut down.
 void I_ShutdownInput() {}
 void I_ShutdownCD() {}
-
-// Start-up options (until d_main.cpp lands): sound and music on.
-INT32 nosound = 0;
-INT32 nodigimusic = 0;
-INT32 nomidimusic = 0;
 
 // CD audio is not built yet: nothing to pause.
 void I_PauseCD() {}
@@ -51,3 +35,13 @@ void I_ResumeCD() {}
 
 #include "d_main.h"
 boolean precache = true;
+
+// CD audio is not built yet: no drive, nothing to update.
+void I_InitCD() {}
+void I_UpdateCD() {}
+
+// Screenshots and movies are not built yet: nothing is ever asked for.
+INT32 moviemode = 0;
+boolean takescreenshot = false;
+void M_SaveFrame() {}
+void M_DoScreenShot() { takescreenshot = false; }

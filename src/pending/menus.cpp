@@ -71,3 +71,17 @@ void M_QuitResponse(INT32 ch) {
 boolean objectplacing = false;
 boolean OP_FreezeObjectplace() { return false; }
 void OP_ObjectplaceMovement(player_t *) {}
+
+// ---- Start-up and drawing of the menus, HUD, status bar and automap:
+// nothing to set up or draw yet.
+#include "st_stuff.h"
+
+void cht_Init() {}
+void HU_Init() {}
+void HU_Erase() {}
+void HU_Drawer() {}
+void M_Init() {}
+void M_Drawer() {}
+void AM_Drawer() {}
+void ST_Init() {}
+void ST_Drawer(boolean) {}

@@ -31,3 +31,9 @@ void HWR_SetPaletteColor(INT32) {}
 void HWR_CorrectSWTricks() {}
 void HWR_CreatePlanePolygons(INT32) {}
 void HWR_PrepLevelCache(size_t) {}
+
+// No OpenGL view or wipe yet.
+void HWR_RenderPlayerView(INT32, player_t *) {}
+void HWR_StartScreenWipe() {}
+void HWR_EndScreenWipe() {}
+void HWR_DoScreenWipe() {}

@@ -33,3 +33,4 @@ void P_MoveChaseCamera(player_t *, camera_t *, boolean) {}
 void P_GiveEmerald(boolean) {}
 void P_ResetPlayer(player_t *) {}
 void P_ClearStarPost(INT32) {}
+
