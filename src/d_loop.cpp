@@ -109,6 +109,9 @@ void MoveChaseCameras() {
   if (camera.chase) P_MoveChaseCamera(&players[displayplayer], &camera, false);
 }
 
+// Development mode reports how long the game ran, in tics, on the way out.
+void ReportTicsRun() { CONS_Printf("Game ran for %u tics\n", static_cast<unsigned>(gametic)); }
+
 }  // namespace
 
 void D_QVR2Loop() {
@@ -117,6 +120,7 @@ void D_QVR2Loop() {
 
   CONS_Printf("I_StartupKeyboard()...\n");
   I_StartupKeyboard();
+  if (devparm) I_AddExitFunc(ReportTicsRun);
 
   tic_t oldtime = I_GetTime();
   DrawStartupScreen();

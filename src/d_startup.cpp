@@ -58,7 +58,8 @@ inline constexpr size_t DEMONAME_SIZE = 128;
 // working directory.
 void FindDataDirectory() {
   if (const char *found = I_LocateWad(); found != nullptr) {
-    std::snprintf(qvr2path, sizeof qvr2path, "%s", found);
+    std::strncpy(qvr2path, found, sizeof qvr2path - 1);
+    qvr2path[sizeof qvr2path - 1] = '\0';
   } else if (getcwd(qvr2path, sizeof qvr2path) == nullptr) {
     std::strcpy(qvr2path, ".");
   }
@@ -66,11 +67,20 @@ void FindDataDirectory() {
 
 std::string InDataDir(const char *name) { return std::string(qvr2path) + "/" + name; }
 
+// Copies the text into a fixed buffer; false when it does not fit.
+template <size_t N>
+bool CopyPath(char (&dest)[N], const std::string &text) {
+  if (text.size() >= N) return false;
+  std::memcpy(dest, text.c_str(), text.size() + 1);
+  return true;
+}
+
 // The main file, then the four data files; music.dta when it holds music only.
 void RegisterMainFiles() {
   const std::string qvrpath = InDataDir("qvr2.qvr");
   const std::string wadpath = InDataDir("qvr2.wad");
-  std::snprintf(configfile, sizeof configfile, "%s/config.cfg", qvr2path);
+  // Only a first guess, replaced once the user's directory is known.
+  CopyPath(configfile, InDataDir("config.cfg"));
 
   if (FIL_ReadFileOK(wadpath.c_str()))
     D_AddFile(wadpath.c_str());
@@ -101,13 +111,10 @@ void SetUpUserDirectory() {
   if (home == nullptr) I_Error("Please set $HOME to your home directory\n");
 
   // A cut-off path would put the user's files somewhere else entirely.
-  const int length = std::snprintf(qvr2home, sizeof qvr2home, "%s/qvr2", home);
-  if (length < 0 || static_cast<size_t>(length) >= sizeof qvr2home - 16)
+  const std::string userdir = std::string(home) + "/qvr2";
+  if (!CopyPath(qvr2home, userdir) || !CopyPath(downloaddir, userdir + "/DOWNLOAD") ||
+      !CopyPath(configfile, userdir + (dedicated ? "/dconfig.cfg" : "/config.cfg")))
     I_Error("The home directory's path is too long: %s\n", home);
-
-  std::snprintf(downloaddir, sizeof downloaddir, "%s/DOWNLOAD", qvr2home);
-  std::snprintf(configfile, sizeof configfile, "%s/%s", qvr2home, dedicated ? "dconfig.cfg" : "config.cfg");
-  configfile[sizeof configfile - 1] = '\0';
   strcatbf(savegamename, qvr2home, "/");
   I_mkdir(qvr2home, 0700);
 }
