@@ -367,7 +367,8 @@ void D_QVR2Main() {
   M_FirstLoadConfig();
   G_LoadGameData();
 
-  VID_PrepareModeList();
+  // Without a display (a dedicated server) there are no modes to list.
+  if (rendermode != render_none) VID_PrepareModeList();
   SCR_CheckDefaultMode();
   wipegamestate = gamestate;
 
