@@ -5,6 +5,7 @@
 // the output and the files left behind.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +48,7 @@ struct RunResult {
   bool exited = false;  // false: killed after the time limit
   int status = -1;      // the exit status when it exited
   std::string out, err, log;
+  double cpu_seconds = 0;  // user and system time the program used
 };
 
 // One run of the program in its own temporary home and working directory.
@@ -98,7 +100,8 @@ class Program {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
     bool interrupted = false;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
+    rusage usage = {};
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
       if (interrupt_ && !interrupted &&
           ReadFile(userdir() / "qvr2log.txt").find("...wait. =P") != std::string::npos) {
         kill(pid, SIGINT);
@@ -106,11 +109,13 @@ class Program {
       }
       if (std::chrono::steady_clock::now() > deadline) {
         kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+        wait4(pid, &status, 0, &usage);
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    result.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     result.exited = WIFEXITED(status);
     result.status = result.exited ? WEXITSTATUS(status) : -1;
     result.out = ReadFile(out);
@@ -338,6 +343,9 @@ TEST(Startup, WaitCommandRunsTheGameForItsTicsThenQuits) {
   const long tics = TicsRun(run.log);
   EXPECT_GE(tics, 175) << run.log;
   EXPECT_LE(tics, 350) << run.log;
+  // The loop rests between tics instead of spinning: five seconds of
+  // waiting cost far less than five seconds of processor time.
+  EXPECT_LT(run.cpu_seconds, 2.5);
 }
 
 TEST(Startup, QuitWritesTheConfiguration) {
