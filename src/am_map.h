@@ -8,3 +8,5 @@ extern boolean automapactive;
 extern boolean am_recalc;
 
 void AM_Stop();
+
+void AM_Drawer();

@@ -10,3 +10,12 @@ void D_SaveBan();
 
 // This machine's players have been added to the game.
 extern boolean addedtogame;
+
+// Starts the network layer from the command line; true when a net game is set up.
+boolean D_CheckNetGame();
+// Runs the tics that are due, given the real tics since the last pass.
+void TryRunTics(tic_t realtics);
+// One network pass: events, local ticcmds, console and menu tickers, packets.
+void NetUpdate();
+// Stops serving and resets the tic counters.
+void SV_StopServer();

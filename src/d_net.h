@@ -59,3 +59,8 @@ extern boolean splitscreen;
 
 // Bytes still free for extra-data commands in this tic.
 size_t GetFreeXCmdSize();
+
+// Network statistics, refreshed by Net_GetNetStat.
+extern INT32 getbps, sendbps;
+extern float gamelostpercent, lostpercent;
+void Net_GetNetStat();

@@ -35,3 +35,25 @@ extern consvar_t cv_joyscale;      // "joyscale"
 extern consvar_t cv_joyscale2;     // "joyscale2"
 
 extern consvar_t cv_playername;  // "name"
+
+#include "qtypes.h"
+
+struct CV_PossibleValue_t;
+
+// "netstat": the frame shows the network statistics.
+extern consvar_t cv_netstat;
+// The game types by number and name, ended by a null name.
+extern const CV_PossibleValue_t gametype_cons_t[];
+
+// Register the game's server-side and client-side commands and variables.
+void D_RegisterServerCommands();
+void D_RegisterClientCommands();
+// Announces and applies a change of game type.
+void D_GameTypeChanged(INT32 lastgametype);
+// Asks for a map change through the network.
+void D_MapChange(INT32 mapnum, INT32 gametype, boolean pultmode, boolean resetplayers, INT32 delay,
+                 boolean skipprecutscene, boolean fromlevelselect);
+// Stores the digest of the remote administrator's password.
+void D_SetPassword(const char *pw);
+// Leaves the current game for the title screen.
+void Command_ExitGame_f();

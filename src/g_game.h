@@ -128,11 +128,61 @@ extern INT32 localaiming, localaiming2;
 void G_SpawnPlayer(INT32 playernum, boolean starpost);
 void G_DoReborn(INT32 playernum);
 
-// Game types, the values of gametype.
-inline constexpr INT16 GT_COOP = 0, GT_COMPETITION = 1, GT_RACE = 2, GT_MATCH = 3, GT_TEAMMATCH = 4, GT_TAG = 5,
-                       GT_HIDEANDSEEK = 6, GT_CTF = 7;
 // Durations of the invincibility and speed shoes power-ups, in tics.
 extern tic_t invulntics;
 extern tic_t sneakertics;
 // Records a colour change in the ghost being recorded.
 void G_GhostAddColor(INT32 ghostcolor);
+
+// Game types, the values of gametype.
+enum : INT16 {
+  GT_COOP = 0,
+  GT_COMPETITION = 1,
+  GT_RACE = 2,
+  GT_MATCH = 3,
+  GT_TEAMMATCH = 4,
+  GT_TAG = 5,
+  GT_HIDEANDSEEK = 6,
+  GT_CTF = 7,
+};
+
+// Tics the game has run.
+extern tic_t gametic;
+// The gametic at which the current level started.
+extern tic_t levelstarttic;
+// The first single-player level.
+extern INT16 spstage_start;
+// A single replay given on the command line is playing.
+extern boolean singledemo;
+// Timing runs of replays draw nothing.
+extern boolean nodrawers;
+// The view stays on a dead player.
+extern boolean playerdeadview;
+
+// The carry-over record of a loaded saved game; lives 0 means none.
+struct savedata_t {
+  UINT8 skin, skincolor;
+  INT32 score;
+  INT32 lives;
+  INT32 continues;
+  UINT16 emeralds;
+};
+extern savedata_t savedata;
+
+// Resets the main configuration's level numbers to their built-in values.
+void G_LoadGameSettings();
+// Marks the game as modified (silently: no message).
+void G_SetGameModified(boolean silent);
+// Reads the game data file (records, emblems, unlocks).
+void G_LoadGameData();
+// Prepares a Metal recording / a replay recording under the name.
+void G_RecordMetal();
+void G_RecordDemo(const char *name);
+// Queues the playback of a replay / starts a timing run of it.
+void G_DeferedPlayDemo(const char *name);
+void G_TimeDemo(const char *name);
+void G_SetGamestate(gamestate_t newstate);
+// The map lump name of a map number 1..1035: "MAP" and its two-character code.
+// The request to leave the game, carried out after the next frame.
+boolean G_GetExitGameFlag();
+void G_ClearExitGameFlag();

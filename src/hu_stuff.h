@@ -34,3 +34,10 @@ extern patch_t *lt_font[LT_FONTSIZE];
 extern patch_t *cred_font[CRED_FONTSIZE];
 extern patch_t *tallnum[10];
 extern patch_t *tallminus;
+
+// Heads-up start-up (chat commands, fonts).
+void HU_Init();
+// Repaints the border rows that console or chat text uncovered.
+void HU_Erase();
+// Draws chat, the centred message and score tables.
+void HU_Drawer();

@@ -12,3 +12,6 @@ void KDF_LoadLump(INT32 lumpnum);
 // The value of a KDF number expression (names of constants, object types,
 // states and sounds, and arithmetic on them).
 INT32 get_number(const char *word);
+
+// Start-up hook of the KDF reader.
+void KDF_Check();

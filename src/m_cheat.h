@@ -14,3 +14,6 @@ extern boolean objectplacing;
 boolean OP_FreezeObjectplace();
 struct player_t;
 void OP_ObjectplaceMovement(player_t *player);
+
+// Prepares the cheat sequences.
+void cht_Init();

@@ -34,3 +34,7 @@ void M_QuitResponse(INT32 ch);
 // The menus show or hide the screenshot and movie items that apply.
 void Screenshot_option_Onchange();
 void Moviemode_mode_Onchange();
+// Registers the menu's variables and prepares the menus.
+void M_Init();
+// Draws the open menu over everything.
+void M_Drawer();

@@ -56,3 +56,5 @@ void P_MapStart();
 void P_MapEnd();
 // Empties the free lists of sector nodes for a new level.
 void P_Initsecnode();
+
+// Moves a chase camera behind its player.

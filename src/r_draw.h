@@ -28,3 +28,16 @@ void R_DrawTranslatedTranslucentColumn_8();
 void R_Draw2sMultiPatchColumn_8();
 void R_DrawSpan_8();
 void R_DrawSplat_8();
+
+#include "screen.h"
+
+// Screen column of the left of the view window, and the view's height.
+extern INT32 viewwindowx;
+extern INT32 viewheight;
+// The first pixel of the view.
+extern UINT8 *topleft;
+// Row start of each view row; ylookup1 and ylookup2 are those of the first
+// and second split-screen view.
+extern UINT8 *ylookup[MAXVIDHEIGHT];
+extern UINT8 *ylookup1[MAXVIDHEIGHT];
+extern UINT8 *ylookup2[MAXVIDHEIGHT];

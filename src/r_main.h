@@ -21,3 +21,20 @@ extern consvar_t cv_translucenthud;
 
 // The post-processing effect of each view for the current frame.
 extern INT32 postimgtype, postimgtype2;
+
+struct player_t;
+
+// "renderview" and "showhud".
+extern consvar_t cv_renderview;
+extern consvar_t cv_showhud;
+// The post-processing effect and parameter of each view for this frame.
+extern INT32 postimgparam, postimgparam2;
+
+// Registers the game, camera and renderer variables.
+void R_RegisterEngineStuff();
+// Renderer start-up: textures, flats, sprites, tables.
+void R_Init();
+// Applies a pending view size.
+void R_ExecuteSetViewSize();
+// Renders the player's view at viewwindowx, viewwindowy.
+void R_RenderPlayerView(player_t *player);

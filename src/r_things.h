@@ -27,3 +27,6 @@ extern INT32 numskins;
 
 // Gives a player a skin by name.
 void SetPlayerSkin(INT32 playernum, const char *skinname);
+
+// Objects drawn in the current view.
+extern INT32 objectsdrawn;

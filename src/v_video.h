@@ -162,3 +162,6 @@ INT32 V_LevelNameHeight(const char *string);
 
 // A new zone copy (ZT_STATIC) of the text with line feeds where it must wrap.
 char *V_WordWrap(INT32 x, INT32 w, INT32 option, const char *string);
+
+// The second screen buffer holds a kept copy of the last frame.
+extern INT32 usebuffer;

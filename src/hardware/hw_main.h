@@ -33,3 +33,13 @@ void HWR_PrepLevelCache(size_t pnumtextures);
 UINT8 *HWR_GetScreenshot();
 // Writes the OpenGL frame as a true-colour PNG; false on failure.
 boolean HWR_Screenshot(const char *pathname);
+
+struct player_t;
+
+// Sets the OpenGL palette tint; 0 on return to the title.
+// Renders a player's view (view 0 or 1) in OpenGL.
+void HWR_RenderPlayerView(INT32 viewnumber, player_t *player);
+// The OpenGL screen wipe: start and end pictures, one crossfade step.
+void HWR_StartScreenWipe();
+void HWR_EndScreenWipe();
+void HWR_DoScreenWipe();

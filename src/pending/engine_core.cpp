@@ -12,20 +12,9 @@
 // No revision is stamped into the build yet.
 const char *comprevision = "";
 
-// Set by start-up from -debug and -dedicated.
-INT32 devparm = 0;
-INT32 dedicated = 0;
-
-// The build date and time, and the directories (until d_main.cpp lands):
-// the working directory for both.
+// The build date and time.
 const char *compdate = __DATE__;
 const char *comptime = __TIME__;
-char qvr2path[256] = ".";
-char qvr2home[256] = ".";
-boolean usehome = true;
-
-// ---- Start-up and main loop (until d_main.cpp lands).
-#include <unistd.h>
 
 #include "i_cdaudio.h"
 #include "i_joy.h"
@@ -34,18 +23,9 @@ boolean usehome = true;
 #include "m_misc.h"
 #include "w_wad.h"
 
-void D_QVR2Main() { CONS_Printf("QVR2: the engine is not assembled yet.\n"); }
-void D_QVR2Loop() { I_Quit(); }
-char *D_Home() { return I_GetEnv("HOME"); }
-
 
 // ---- Platform parts not built yet: nothing to shut down.
 void I_ShutdownCD() {}
-
-// Start-up options (until d_main.cpp lands): sound and music on.
-INT32 nosound = 0;
-INT32 nodigimusic = 0;
-INT32 nomidimusic = 0;
 
 // CD audio is not built yet: nothing to pause.
 void I_PauseCD() {}
@@ -53,3 +33,8 @@ void I_ResumeCD() {}
 
 #include "d_main.h"
 boolean precache = true;
+
+// CD audio is not built yet: no drive, nothing to update.
+void I_InitCD() {}
+void I_UpdateCD() {}
+

@@ -54,7 +54,6 @@ INT16 gamemap = 1;
 
 #include "f_finale.h"
 
-boolean WipeInAction = false;
 
 player_t players[MAXPLAYERS];
 boolean playeringame[MAXPLAYERS];
@@ -123,3 +122,57 @@ void G_GhostAddColor(INT32) {}
 
 JoyType_t Joystick = {};
 JoyType_t Joystick2 = {};
+
+
+// ---- Game flow used by start-up, the main loop and the frame drawer.
+#include <cstring>
+
+#include "console.h"
+#include "m_cond.h"
+#include "y_inter.h"
+
+tic_t gametic = 0;
+tic_t levelstarttic = 0;
+INT16 spstage_start = 1;
+boolean singledemo = false;
+boolean nodrawers = false;
+boolean playerdeadview = false;
+savedata_t savedata = {};
+intertype_t intertype = int_none;
+
+// The level numbers have no main configuration to reset yet.
+void G_LoadGameSettings() {}
+// Nothing tells a modified game apart yet.
+void G_SetGameModified(boolean) {}
+// No game data file is read yet: nothing is unlocked or recorded.
+void G_LoadGameData() {}
+void M_SetupDefaultConditionSets() {}
+boolean M_MapLocked(INT32) { return false; }
+
+void G_RecordMetal() { CONS_Printf("Recording is not yet available\n"); }
+void G_RecordDemo(const char *) { CONS_Printf("Recording is not yet available\n"); }
+void G_DeferedPlayDemo(const char *) { CONS_Printf("Replays are not yet available\n"); }
+void G_TimeDemo(const char *) { CONS_Printf("Replays are not yet available\n"); }
+
+void G_SetGamestate(gamestate_t newstate) { gamestate = newstate; }
+
+// Nothing asks to leave a game yet.
+boolean G_GetExitGameFlag() { return false; }
+void G_ClearExitGameFlag() {}
+
+#include "f_finale.h"
+
+// The title screen and the intro are not built yet: the title screen is an
+// empty screen, and the intro goes straight to it.
+void F_StartTitleScreen() { G_SetGamestate(GS_TITLESCREEN); }
+void F_StartIntro() { F_StartTitleScreen(); }
+
+// The full-screen states draw nothing yet.
+void F_ContinueDrawer() {}
+void F_TitleScreenDrawer() {}
+void F_CreditDrawer() {}
+void F_GameEvaluationDrawer() {}
+void F_GameEndDrawer() {}
+void F_IntroDrawer() {}
+void F_CutsceneDrawer() {}
+void Y_IntermissionDrawer() {}

@@ -76,3 +76,17 @@ void OP_ObjectplaceMovement(player_t *) {}
 // No options menu yet: nothing to show or hide.
 void Screenshot_option_Onchange() {}
 void Moviemode_mode_Onchange() {}
+
+// ---- Start-up and drawing of the menus, HUD, status bar and automap:
+// nothing to set up or draw yet.
+#include "st_stuff.h"
+
+void cht_Init() {}
+void HU_Init() {}
+void HU_Erase() {}
+void HU_Drawer() {}
+void M_Init() {}
+void M_Drawer() {}
+void AM_Drawer() {}
+void ST_Init() {}
+void ST_Drawer(boolean) {}

@@ -30,3 +30,6 @@ INT32 get_number(const char *) {
 void LUAh_ThinkFrame() {}
 void LUAh_MapLoad() {}
 void LUA_InvalidateLevel() {}
+
+
+void KDF_Check() {}

@@ -108,3 +108,89 @@ consvar_t cv_joyscale = {"joyscale", "1", CV_SAVE | CV_CALL, nullptr, I_JoyScale
 consvar_t cv_joyscale2 = {"joyscale2", "1", CV_SAVE | CV_CALL, nullptr, I_JoyScale2, 1};
 
 consvar_t cv_playername = {"name", "Pelko", CV_SAVE};
+
+
+// ---- The server and client commands, the tic loop and the net game
+// (until the network layer lands): a local game with no peers.
+#include "command.h"
+#include "console.h"
+#include "d_event.h"
+#include "d_main.h"
+#include "g_game.h"
+#include "m_config.h"
+#include "mserv.h"
+
+consvar_t cv_netstat = {"netstat", "Off", 0, CV_OnOff, nullptr, 0};
+
+const CV_PossibleValue_t gametype_cons_t[] = {
+    {GT_COOP, "Co-op"},       {GT_COMPETITION, "Competition"}, {GT_RACE, "Race"},
+    {GT_MATCH, "Match"},      {GT_TEAMMATCH, "Team Match"},    {GT_TAG, "Tag"},
+    {GT_HIDEANDSEEK, "Hide and Seek"}, {GT_CTF, "CTF"},         {0, nullptr}};
+
+static void Command_Version_f() {
+  CONS_Printf("Quorvath 2 %s (%s %s %s)\n", "v2.1.8", __DATE__, __TIME__, comprevision);
+}
+
+static void Command_Quit_f() { I_Quit(); }
+
+// Only what the rest of the engine already needs: the version, quitting,
+// the configuration commands and "cpusleep".
+void D_RegisterServerCommands() {
+  COM_AddCommand("version", Command_Version_f);
+  COM_AddCommand("quit", Command_Quit_f);
+  COM_AddCommand("saveconfig", Command_SaveConfig_f);
+  COM_AddCommand("loadconfig", Command_LoadConfig_f);
+  COM_AddCommand("changeconfig", Command_ChangeConfig_f);
+  CV_RegisterVar(&cv_sleep);
+}
+
+void D_RegisterClientCommands() {
+  if (dedicated) return;
+  CV_RegisterVar(&cv_netstat);
+}
+
+void D_GameTypeChanged(INT32) {}
+
+void D_MapChange(INT32, INT32, boolean, boolean, INT32, boolean, boolean) {
+  CONS_Printf("Map changes are not yet available\n");
+}
+
+// Remote administration does not exist yet: the password is not kept.
+void D_SetPassword(const char *) {}
+
+void Command_ExitGame_f() {}
+
+// No network driver yet: never a net game from the command line.
+boolean D_CheckNetGame() {
+  I_InitNetwork();
+  return false;
+}
+
+void SV_StopServer() {}
+
+INT32 getbps = 0, sendbps = 0;
+float gamelostpercent = 0.0f, lostpercent = 0.0f;
+void Net_GetNetStat() {}
+
+INT16 ms_RoomId = -1;
+void GetMODVersion_Console() {}
+
+// The local loop: input and the console's ticker once per pass in which
+// time advanced.
+void NetUpdate() {
+  static tic_t lastupdate = 0;
+  const tic_t now = I_GetTime();
+  if (now == lastupdate) return;
+  lastupdate = now;
+  I_OsPolling();
+  D_ProcessEvents();
+  CON_Ticker();
+}
+
+void TryRunTics(tic_t realtics) {
+  // A long stall does not make the game catch up in a burst.
+  if (realtics > 5) realtics = server ? 1 : 5;
+  if (realtics > 0 || singletics) COM_BufExecute();
+  NetUpdate();
+  gametic += realtics;
+}

@@ -36,3 +36,9 @@ void HWR_PrepLevelCache(size_t) {}
 // No OpenGL renderer in this build: no frame to read.
 UINT8 *HWR_GetScreenshot() { return nullptr; }
 boolean HWR_Screenshot(const char *) { return false; }
+
+// No OpenGL view or wipe yet.
+void HWR_RenderPlayerView(INT32, player_t *) {}
+void HWR_StartScreenWipe() {}
+void HWR_EndScreenWipe() {}
+void HWR_DoScreenWipe() {}

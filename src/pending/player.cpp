@@ -41,3 +41,4 @@ void P_SpawnShieldOrb(player_t *) {}
 boolean P_HomingAttack(mobj_t *, mobj_t *) { return false; }
 boolean P_IsLocalPlayer(player_t *) { return false; }
 void P_RestoreMusic(player_t *) {}
+

@@ -57,3 +57,30 @@ INT32 postimgtype = 0, postimgtype2 = 0;
 
 // Skins are not loaded yet: there is no skin to give.
 void SetPlayerSkin(INT32, const char *) {}
+
+// ---- The renderer's set-up and the player views (until the renderer lands).
+#include "cvar.h"
+#include "r_things.h"
+
+consvar_t cv_renderview = {"renderview", "On", 0, CV_OnOff, nullptr, 1};
+consvar_t cv_showhud = {"showhud", "Yes", CV_SAVE, CV_YesNo, nullptr, 1};
+INT32 postimgparam = 0, postimgparam2 = 0;
+
+INT32 viewwindowx = 0;
+INT32 viewheight = 0;
+UINT8 *topleft = nullptr;
+UINT8 *ylookup[MAXVIDHEIGHT];
+UINT8 *ylookup1[MAXVIDHEIGHT];
+UINT8 *ylookup2[MAXVIDHEIGHT];
+INT32 objectsdrawn = 0;
+INT32 usebuffer = 0;
+
+void R_RegisterEngineStuff() {
+  CV_RegisterVar(&cv_renderview);
+  CV_RegisterVar(&cv_showhud);
+}
+// No textures, flats or sprites to set up yet.
+void R_Init() {}
+void R_ExecuteSetViewSize() { setsizeneeded = false; }
+// The level view is not drawn yet.
+void R_RenderPlayerView(player_t *) {}

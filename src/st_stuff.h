@@ -1,0 +1,8 @@
+// The in-level status overlay.
+#pragma once
+
+#include "qtypes.h"
+
+void ST_Init();
+// Draws the overlay for the shown players.
+void ST_Drawer(boolean refresh);

@@ -1,0 +1,458 @@
+// The program as a user runs it: the real executable, started as a process
+// with the base data set, a temporary user directory and SDL's dummy
+// drivers. The start-up order and its messages, refused data files, the
+// command-line options and the main loop's pacing are checked in the log,
+// the output and the files left behind.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qvr2_datadigests.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path &path, const std::string &bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+fs::path BuildDir() { return fs::path(std::getenv("QVR2_BINARY_DIR")); }
+fs::path DataSet() { return BuildDir() / "data"; }
+
+struct RunResult {
+  bool exited = false;  // false: killed after the time limit
+  int status = -1;      // the exit status when it exited
+  std::string out, err, log;
+  double cpu_seconds = 0;  // user and system time the program used
+};
+
+// One run of the program in its own temporary home and working directory.
+class Program {
+ public:
+  Program() {
+    root_ = fs::temp_directory_path() / ("qvr2startup-" + std::to_string(getpid()) + "-" + std::to_string(counter_++));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "home");
+    fs::create_directories(root_ / "cwd");
+    root_ = fs::canonical(root_);
+    env_["QVR2WADDIR"] = DataSet().string();
+    env_["HOME"] = home().string();
+    env_["SDL_VIDEODRIVER"] = "dummy";
+    env_["SDL_AUDIODRIVER"] = "dummy";
+  }
+  ~Program() { fs::remove_all(root_); }
+
+  fs::path root() const { return root_; }
+  fs::path home() const { return root_ / "home"; }
+  fs::path userdir() const { return home() / "qvr2"; }
+  fs::path cwd() const { return root_ / "cwd"; }
+  void SetEnv(const std::string &name, const std::string &value) { env_[name] = value; }
+  // Sends an interrupt signal once the log shows the main loop started.
+  void InterruptOnceLoopRuns() { interrupt_ = true; }
+
+  // A copy of the base data set that a test may change.
+  fs::path CopyDataSet() {
+    const fs::path copy = root_ / "data";
+    fs::create_directories(copy);
+    for (const auto &entry : fs::directory_iterator(DataSet())) fs::copy_file(entry.path(), copy / entry.path().filename());
+    env_["QVR2WADDIR"] = copy.string();
+    return copy;
+  }
+
+  // Runs with -home and the arguments; stdin_text is the terminal's input.
+  RunResult Run(std::vector<std::string> args, const std::string &stdin_text = "",
+                std::chrono::seconds limit = std::chrono::seconds(120)) {
+    args.insert(args.begin(), {(BuildDir() / "qvr2").string(), "-home", home().string()});
+    const fs::path in = root_ / "stdin.txt", out = root_ / "stdout.txt", err = root_ / "stderr.txt";
+    WriteFile(in, stdin_text);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+      RunChild(args, in, out, err);
+      _exit(127);
+    }
+    RunResult result;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    bool interrupted = false;
+    rusage usage = {};
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+      if (interrupt_ && !interrupted &&
+          ReadFile(userdir() / "qvr2log.txt").find("...wait. =P") != std::string::npos) {
+        kill(pid, SIGINT);
+        interrupted = true;
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        wait4(pid, &status, 0, &usage);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    result.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    result.exited = WIFEXITED(status);
+    result.status = result.exited ? WEXITSTATUS(status) : -1;
+    result.out = ReadFile(out);
+    result.err = ReadFile(err);
+    result.log = ReadFile(userdir() / "qvr2log.txt");
+    return result;
+  }
+
+ private:
+  void RunChild(const std::vector<std::string> &args, const fs::path &in, const fs::path &out,
+                const fs::path &err) {
+    const int infd = open(in.c_str(), O_RDONLY);
+    const int outfd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errfd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (infd < 0 || outfd < 0 || errfd < 0) return;
+    dup2(infd, 0);
+    dup2(outfd, 1);
+    dup2(errfd, 2);
+    if (chdir(cwd().c_str()) != 0) return;
+    for (const auto &[name, value] : env_) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char *> argv;
+    for (const auto &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+  }
+
+  static inline int counter_ = 0;
+  bool interrupt_ = false;
+  fs::path root_;
+  std::map<std::string, std::string> env_;
+};
+
+// Each line, in this order, somewhere in the text.
+::testing::AssertionResult InOrder(const std::string &text, const std::vector<std::string> &lines) {
+  size_t at = 0;
+  for (const auto &line : lines) {
+    const size_t found = text.find(line, at);
+    if (found == std::string::npos)
+      return ::testing::AssertionFailure() << "missing (or out of order): \"" << line << "\" in:\n" << text;
+    at = found + line.size();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+size_t Count(const std::string &text, const std::string &what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) count++;
+  return count;
+}
+
+// A lump file of the given kind with one lump per name (4 bytes each).
+std::string LumpFile(const char *kind, const std::vector<std::string> &names) {
+  auto le32 = [](std::string &s, std::uint32_t v) {
+    for (int i = 0; i < 4; i++) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  std::string data;
+  for (size_t i = 0; i < names.size(); i++) data += "abcd";
+  std::string file = kind;
+  le32(file, static_cast<std::uint32_t>(names.size()));
+  le32(file, static_cast<std::uint32_t>(12 + data.size()));
+  file += data;
+  for (size_t i = 0; i < names.size(); i++) {
+    le32(file, static_cast<std::uint32_t>(12 + 4 * i));
+    le32(file, 4);
+    std::string name = names[i];
+    name.resize(8, '\0');
+    file += name;
+  }
+  return file;
+}
+
+// The tic count the program reports on leaving in development mode.
+long TicsRun(const std::string &log) {
+  const std::string prefix = "Game ran for ";
+  const size_t at = log.find(prefix);
+  if (at == std::string::npos) return -1;
+  return std::strtol(log.c_str() + at + prefix.size(), nullptr, 10);
+}
+
+TEST(Startup, RunsEveryStepInOrderAndQuitsCleanly) {
+  Program program;
+  const RunResult run = program.Run({"+quit"});
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(InOrder(run.log, {
+                                   "Setting up QVR2...\n",
+                                   "Z_Init(): Init zone memory allocation daemon. \n",
+                                   "I_StartupTimer()...\n",
+                                   "W_InitMultipleFiles(): Adding IWAD and main PWADs.\n",
+                                   "I_StartupGraphics()...\n",
+                                   "HU_Init(): Setting up heads up display.\n",
+                                   "M_Init(): Init miscellaneous info.\n",
+                                   "R_Init(): Init QVR2 refresh daemon.\n",
+                                   "S_Init(): Setting up sound.\n",
+                                   "ST_Init(): Init status bar.\n",
+                                   "D_CheckNetGame(): Checking network game status.\n",
+                                   "Entering main game loop...\n",
+                                   "I_StartupKeyboard()...\n",
+                                   std::string(75, '=') + "\n" + std::string(19, ' ') +
+                                       "We hope you enjoy this game as\n" + std::string(21, ' ') +
+                                       "much as we did making it!\n" + std::string(28, ' ') + "...wait. =P\n" +
+                                       std::string(75, '=') + "\n",
+                                   "Quorvath 2 v2.1.8",
+                               }));
+  // The user's directory was made for the log, owner only.
+  EXPECT_EQ(fs::status(program.userdir()).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST(Startup, MissingMainDataFileStopsWithItsMessage) {
+  Program program;
+  const fs::path data = program.CopyDataSet();
+  fs::remove(data / "qvr2.wad");
+  // Nothing else in the search finds a main file: the working directory is
+  // taken as the data directory.
+  const RunResult run = program.Run({"+quit"});
+  ASSERT_TRUE(run.exited);
+  EXPECT_NE(run.status, 0);
+  const std::string dir = program.cwd().string();
+  EXPECT_NE(run.err.find("QVR2.QVR/QVR2.WAD not found! Expected in " + dir + ", ss files: " + dir +
+                         "/qvr2.qvr and " + dir + "/qvr2.wad\n"),
+            std::string::npos)
+      << run.err;
+}
+
+TEST(Startup, TheOtherMainFileNameIsTakenWhenTheFirstIsAbsent) {
+  Program program;
+  const fs::path data = program.CopyDataSet();
+  fs::rename(data / "qvr2.wad", data / "qvr2.qvr");
+  const RunResult run = program.Run({"+quit"});
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// A single changed byte in any of the five main files is refused.
+TEST(Startup, ChangedMainDataFileIsRefused) {
+  for (int i = 0; i < NUM_MAINDATAFILES; i++) {
+    SCOPED_TRACE(MAINDATAFILE_NAMES[i]);
+    Program program;
+    const fs::path file = program.CopyDataSet() / MAINDATAFILE_NAMES[i];
+    std::string bytes = ReadFile(file);
+    ASSERT_GT(bytes.size(), 12u);
+    // A byte of lump data: the first after the header unless the directory
+    // starts there, else the last one.
+    const std::uint32_t diroffset = static_cast<std::uint8_t>(bytes[8]) | static_cast<std::uint8_t>(bytes[9]) << 8 |
+                             static_cast<std::uint8_t>(bytes[10]) << 16 | static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[11])) << 24;
+    const size_t at = diroffset > 12 ? 12 : bytes.size() - 1;
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+    WriteFile(file, bytes);
+
+    const RunResult run = program.Run({"+quit"});
+    ASSERT_TRUE(run.exited);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("File is corrupt or has been modified: " + file.string() + " (found md5: "),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(std::string("wanted: ") + MAINDATAFILE_MD5[i] + ")"), std::string::npos) << run.err;
+  }
+}
+
+TEST(Startup, MusicFileWithOtherLumpsIsRefused) {
+  Program program;
+  const fs::path data = program.CopyDataSet();
+  WriteFile(data / "music.dta", LumpFile("PWAD", {"O_RUNNIN", "THINGS"}));
+  const RunResult run = program.Run({"+quit"});
+  ASSERT_TRUE(run.exited);
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.err.find("File music.dta has been modified with non-music lumps"), std::string::npos) << run.err;
+}
+
+TEST(Startup, MusicFileWithMusicOnlyIsLoaded) {
+  Program program;
+  const fs::path data = program.CopyDataSet();
+  WriteFile(data / "music.dta", LumpFile("PWAD", {"O_RUNNIN", "D_RUNNIN"}));
+  const RunResult run = program.Run({"+quit"});
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.log.find("music.dta"), std::string::npos) << run.log;
+}
+
+TEST(Startup, FatalOptionsStopWithTheirMessages) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"-warp", "1036"}, "Cannot warp to map 1036 (out of range)\n"},
+      // Lower-case codes read as decimal numbers, and so as 0.
+      {{"-warp", "map10"}, "Cannot warp to map 0 (out of range)\n"},
+      {{"-warp", "A5"}, "Cannot warp to map 0 (out of range)\n"},
+      {{"-warp", "MAP02"}, "Could not warp to MAP02 (map not found)\n"},
+      {{"-room"}, "usage: -room <room_id>\nCheck the Master Server's webpage for room ID numbers.\n"},
+      {{"-net"}, "-net not supported, use -server and -connect\nsee docs for more\n"},
+      {{"-file", "/nonexistent/addon.wad"}, "A WAD file was not found or not valid.\nCheck the log to see which ones.\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    Program program;
+    std::vector<std::string> args = c.args;
+    args.push_back("+quit");
+    const RunResult run = program.Run(args);
+    ASSERT_TRUE(run.exited);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
+TEST(Startup, WarpCodeAndNumberReachTheSameMap) {
+  for (const char *warp : {"MAP01", "1"}) {
+    SCOPED_TRACE(warp);
+    Program program;
+    const RunResult run = program.Run({"-warp", warp, "+quit"});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
+}
+
+TEST(Startup, WaitCommandRunsTheGameForItsTicsThenQuits) {
+  Program program;
+  const RunResult run = program.Run({"-debug", "+wait", "175", "+quit"});
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.log.find("Development mode ON.\n"), std::string::npos);
+  // One command-buffer pass per loop pass that saw time go by: never fewer
+  // tics than the wait, and more only when passes fell behind.
+  const long tics = TicsRun(run.log);
+  EXPECT_GE(tics, 175) << run.log;
+  EXPECT_LE(tics, 350) << run.log;
+  // The loop rests between tics instead of spinning: five seconds of
+  // waiting cost far less than five seconds of processor time.
+  EXPECT_LT(run.cpu_seconds, 2.5);
+}
+
+TEST(Startup, QuitWritesTheConfiguration) {
+  Program program;
+  const RunResult run = program.Run({"+cpusleep", "3", "+quit"});
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string config = ReadFile(program.userdir() / "config.cfg");
+  EXPECT_NE(config.find("cpusleep \"3\""), std::string::npos) << config;
+
+  // The next start reads it back.
+  const RunResult again = program.Run({"+quit"});
+  ASSERT_TRUE(again.exited);
+  EXPECT_NE(ReadFile(program.userdir() / "config.cfg").find("cpusleep \"3\""), std::string::npos);
+}
+
+TEST(Startup, ConfigOptionNamesTheConfigurationFile) {
+  Program program;
+  const fs::path other = program.root() / "other.cfg";
+  const RunResult run = program.Run({"-config", other.string(), "+quit"});
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_FALSE(fs::exists(program.userdir() / "config.cfg"));
+}
+
+TEST(Startup, AutoexecRunsBeforeThePlusCommands) {
+  Program program;
+  fs::create_directories(program.userdir());
+  WriteFile(program.userdir() / "autoexec.cfg", "echo AUTOEXEC-RAN\n");
+  const RunResult run = program.Run({"+echo", "PLUS-RAN", "+quit"});
+  ASSERT_TRUE(run.exited);
+  EXPECT_TRUE(InOrder(run.log, {"AUTOEXEC-RAN", "PLUS-RAN"}));
+}
+
+// On the paths where start-up both queues them and then takes the game
+// branch, each "+" command still runs once.
+TEST(Startup, PlusCommandsRunOnce) {
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"+echo", "ONCE-MARKER", "+quit"},
+        std::vector<std::string>{"+connect", "nowhere", "+echo", "ONCE-MARKER", "+quit"},
+        std::vector<std::string>{"-ultimatemode", "+echo", "ONCE-MARKER", "+quit"}}) {
+    SCOPED_TRACE(args[0]);
+    Program program;
+    const RunResult run = program.Run(args);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(Count(run.log, "ONCE-MARKER"), 1u) << run.log;
+  }
+}
+
+TEST(Startup, ResponseFileReplacesTheCommandLine) {
+  Program program;
+  const fs::path response = program.root() / "args.txt";
+  WriteFile(response, "+echo FROM-RESPONSE-FILE\n+quit\n");
+  const RunResult run = program.Run({"@" + response.string()});
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.log.find("FROM-RESPONSE-FILE"), std::string::npos) << run.log;
+}
+
+TEST(Startup, EndTextIsShownUnlessTurnedOff) {
+  Program program;
+  const RunResult shown = program.Run({"+quit"});
+  ASSERT_TRUE(shown.exited);
+  EXPECT_NE(shown.out.find("\x1b["), std::string::npos);
+
+  const RunResult quiet = program.Run({"-noendtxt", "+quit"});
+  ASSERT_TRUE(quiet.exited);
+  EXPECT_EQ(quiet.out.find("\x1b["), std::string::npos) << quiet.out;
+}
+
+TEST(Startup, AddOnFilesAreLoadedAfterTheMainFiles) {
+  Program program;
+  const fs::path addon = program.root() / "addon.wad";
+  WriteFile(addon, LumpFile("PWAD", {"MYLUMP"}));
+  const RunResult run = program.Run({"-file", addon.string(), "+quit"});
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.log.find("addon.wad"), std::string::npos) << run.log;
+}
+
+TEST(Startup, AddOnsAreSkippedWhenJoiningAServer) {
+  Program program;
+  // Would be fatal if it were loaded.
+  const RunResult run = program.Run({"-file", "/nonexistent/addon.wad", "-connect", "+quit"});
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+TEST(Startup, DedicatedServerTakesCommandsFromItsTerminal) {
+  Program program;
+  const RunResult run = program.Run({"-dedicated"}, "echo FROM-TERMINAL\nquit\n");
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.log.find("FROM-TERMINAL"), std::string::npos) << run.log;
+  // A dedicated server keeps its own configuration.
+  EXPECT_TRUE(fs::exists(program.userdir() / "dconfig.cfg"));
+  EXPECT_FALSE(fs::exists(program.userdir() / "config.cfg"));
+}
+
+TEST(Startup, InterruptQuitsInOrder) {
+  Program program;
+  program.InterruptOnceLoopRuns();
+  const RunResult run = program.Run({"-nosound"});
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(program.userdir() / "config.cfg"));
+}
+
+}  // namespace
