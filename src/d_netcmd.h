@@ -25,3 +25,6 @@ INT32 D_NumPlayers();
 // Lives a player starts a net game with; whether levels may run scripts.
 extern consvar_t cv_startinglives;
 extern consvar_t cv_runscripts;
+
+// "touchtag": tagging by touch in the tag game types.
+extern consvar_t cv_touchtag;

@@ -7,6 +7,7 @@
 #include "d_player.h"
 #include "g_input.h"
 #include "qtypes.h"
+#include "tables.h"
 
 struct event_t;
 
@@ -127,3 +128,21 @@ extern INT32 localaiming, localaiming2;
 // Spawns a player at a start (or at its star post) and brings it back to life.
 void G_SpawnPlayer(INT32 playernum, boolean starpost);
 void G_DoReborn(INT32 playernum);
+
+
+// Game types.
+inline constexpr INT16 GT_HIDEANDSEEK = 6;
+
+// Tests of the current game type.
+boolean G_GametypeHasTeams();
+boolean G_RingSlingerGametype();
+boolean G_TagGametype();
+
+struct consvar_t;
+// The local view angles of the console player and the second local player,
+// ahead of the tics that carry them.
+extern angle_t localangle, localangle2;
+// Non-zero while the follower bot plays.
+extern boolean botingame;
+// Analog control of the second local player.
+extern consvar_t cv_analog2;

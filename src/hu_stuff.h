@@ -34,3 +34,7 @@ extern patch_t *lt_font[LT_FONTSIZE];
 extern patch_t *cred_font[CRED_FONTSIZE];
 extern patch_t *tallnum[10];
 extern patch_t *tallminus;
+
+struct player_t;
+// The player in front of the viewer, found by the name probe, for showing names.
+extern player_t *seenplayer;

@@ -10,6 +10,11 @@ struct camera_t {
   boolean chase;  // non-zero while the chase camera is active
   fixed_t x, y, z;
   angle_t angle;
+  angle_t aiming;
+  struct subsector_t *subsector;
+  fixed_t floorz, ceilingz;
+  fixed_t radius, height;
+  fixed_t momx, momy, momz;
 };
 
 // The chase cameras of the first and second local view.
@@ -56,3 +61,6 @@ void P_MapStart();
 void P_MapEnd();
 // Empties the free lists of sector nodes for a new level.
 void P_Initsecnode();
+
+// The pickup or touch effect of a special object on a player's body.
+void P_TouchSpecialThing(mobj_t *special, mobj_t *toucher, boolean heightcheck);

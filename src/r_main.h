@@ -21,3 +21,6 @@ extern consvar_t cv_translucenthud;
 
 // The post-processing effect of each view for the current frame.
 extern INT32 postimgtype, postimgtype2;
+
+// "rultapickup": a flying player may carry another.
+extern consvar_t cv_rultapickup;

@@ -114,3 +114,13 @@ INT32 localaiming = 0, localaiming2 = 0;
 // Until player spawning lands, players enter a level without a body.
 void G_SpawnPlayer(INT32, boolean) {}
 void G_DoReborn(INT32) {}
+
+#include "cvar.h"
+
+angle_t localangle = 0;
+angle_t localangle2 = 0;
+boolean botingame = false;
+consvar_t cv_analog2 = {"analog2", "Off"};
+
+// The game types are not built yet: the co-operative rules apply.
+boolean G_RingSlingerGametype() { return false; }

@@ -71,3 +71,6 @@ void M_QuitResponse(INT32 ch) {
 boolean objectplacing = false;
 boolean OP_FreezeObjectplace() { return false; }
 void OP_ObjectplaceMovement(player_t *) {}
+
+// The name probe of the contact rules writes it; nothing shows it yet.
+player_t *seenplayer = nullptr;

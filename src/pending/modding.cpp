@@ -30,3 +30,8 @@ INT32 get_number(const char *) {
 void LUAh_ThinkFrame() {}
 void LUAh_MapLoad() {}
 void LUA_InvalidateLevel() {}
+
+
+// No collision hooks exist until the Lua bindings land.
+UINT8 LUAh_MobjCollide(mobj_t *, mobj_t *) { return 0; }
+UINT8 LUAh_MobjMoveCollide(mobj_t *, mobj_t *) { return 0; }

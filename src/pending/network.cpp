@@ -84,3 +84,7 @@ size_t GetFreeXCmdSize() { return 0; }
 consvar_t cv_startinglives = {"startinglives", "3", 0, nullptr, nullptr, 3};
 consvar_t cv_runscripts = {"runscripts", "Yes", 0, nullptr, nullptr, 1};
 boolean addedtogame = false;
+
+
+// Tagging by touch stays off until the game's variables are registered.
+consvar_t cv_touchtag = {"touchtag", "Off"};

@@ -57,3 +57,8 @@ INT32 postimgtype = 0, postimgtype2 = 0;
 
 // Skins are not loaded yet: there is no skin to give.
 void SetPlayerSkin(INT32, const char *) {}
+
+#include "cvar.h"
+
+// Carrying stays off until the renderer's settings are registered.
+consvar_t cv_rultapickup = {"rultapickup", "Off"};
