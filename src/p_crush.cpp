@@ -55,8 +55,14 @@ boolean PIT_ChangeSector(mobj_t *thing, boolean realcrush) {
   // object) leaves it where it is.
   if (INT64{thing->floorz} - oldfloorz > thing->height) return true;
 
+  // The fit pass refits every object; the crush pass sees its first object
+  // a second time, already refitted, and must not ride or push it again
+  // (that would lose the floor's step in pmomz, or lift an object that a
+  // 3D floor appeared over).
   const boolean flipped = (thing->eflags & MFE_VERTICALFLIP) != 0;
-  if (onfloor && !(thing->flags & MF_NOGRAVITY)) {
+  if (realcrush) {
+    // Already refitted.
+  } else if (onfloor && !(thing->flags & MF_NOGRAVITY)) {
     thing->pmomz = flipped ? FixedWrap(INT64{tmceilingz} - thing->z - thing->height) : WrapSub(tmfloorz, thing->z);
     if (camera_t *cam = ChasingCamera(thing)) cam->z = WrapAdd(cam->z, thing->pmomz);
     thing->z = flipped ? WrapSub(thing->ceilingz, thing->height) : thing->floorz;

@@ -10,11 +10,11 @@ struct camera_t {
   boolean chase;  // non-zero while the chase camera is active
   fixed_t x, y, z;
   angle_t angle;
-  angle_t aiming;
-  struct subsector_t *subsector;
-  fixed_t floorz, ceilingz;
-  fixed_t radius, height;
-  fixed_t momx, momy, momz;
+  angle_t aiming = 0;
+  struct subsector_t *subsector = nullptr;
+  fixed_t floorz = 0, ceilingz = 0;
+  fixed_t radius = 0, height = 0;
+  fixed_t momx = 0, momy = 0, momz = 0;
 };
 
 // The chase cameras of the first and second local view.

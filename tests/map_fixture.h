@@ -46,7 +46,8 @@ class StripMap {
  public:
   StripMap(INT32 x0, INT32 y0, INT32 y1, std::vector<Strip> strips, std::vector<LineFlag> lineflags = {})
       : x0_(x0), y0_(y0), y1_(y1), strips_(std::move(strips)) {
-    Z_Init();
+    static const bool zoneready = (Z_Init(), true);
+    static_cast<void>(zoneready);
     Z_FreeTags(ZT_LEVEL, ZT_PURGABLE - 1);
     P_Initsecnode();
     sector_list = nullptr;

@@ -68,8 +68,9 @@ TEST(MapGeom, PointAndBoxSides) {
     EXPECT_EQ(P_PointOnLineSide(c.px * U, c.py * U, &fl.ld), c.side) << c.x2 << "," << c.y2 << " @" << c.px << "," << c.py;
     divline_t dl;
     P_MakeDivline(&fl.ld, &dl);
-    if (c.px * U != fl.v1.x || c.py * U != fl.v1.y)
+    if (c.px * U != fl.v1.x || c.py * U != fl.v1.y) {
       EXPECT_EQ(P_PointOnDivlineSide(c.px * U, c.py * U, &dl), c.side);
+    }
     fixed_t box[4];
     P_SetBox(box, c.bx * U, c.by * U, c.r * U);
     EXPECT_EQ(P_BoxOnLineSide(box, &fl.ld), c.boxside) << c.x2 << "," << c.y2 << " box@" << c.bx << "," << c.by;

@@ -1,6 +1,7 @@
 // Position checks, moves and the object contact rules on small strip maps.
 #include <algorithm>
 
+#include "cvar.h"
 #include "hu_stuff.h"
 #include "map_fixture.h"
 #include "r_main.h"

@@ -13,6 +13,7 @@ struct SightCase {
   INT32 lookerx, lookerz;
   INT32 targetx, targetz;
   boolean visible;
+  boolean bothways = true;  // the same answer looking back
 };
 
 TEST(MapSight, ThroughTwoSidedLinesByTheirHeights) {
@@ -24,7 +25,10 @@ TEST(MapSight, ThroughTwoSidedLinesByTheirHeights) {
       {"wall higher than eye and target", {{256, 0, 256}, {300, 100, 256}, {512, 0, 256}}, 100, 0, 400, 0, false},
       {"looking down past a ledge", {{256, 200, 400}, {300, 100, 400}, {512, 150, 400}}, 100, 200, 400, 150, true},
       {"target hidden under the ledge", {{256, 200, 400}, {300, 100, 400}, {512, 0, 400}}, 100, 200, 400, 0, false},
-      {"under a low ceiling", {{256, 0, 256}, {300, 0, 20}, {512, 0, 256}}, 100, 0, 400, 0, true},
+      // Near the looker a low ceiling still lets it see under; from the far
+      // side the same ceiling hides the target.
+      {"under a low ceiling", {{256, 0, 256}, {300, 0, 20}, {512, 0, 256}}, 100, 0, 400, 0, true, false},
+      {"under a low ceiling, from afar", {{256, 0, 256}, {300, 0, 20}, {512, 0, 256}}, 400, 0, 100, 0, false, false},
       {"ceiling below the eye line", {{256, 0, 256}, {300, 0, 10}, {512, 0, 256}}, 100, 0, 400, 0, false},
       {"target on the partition line", {{256, 0, 256}, {512, 0, 256}}, 400, 0, 256, 0, true},
   };
@@ -33,7 +37,9 @@ TEST(MapSight, ThroughTwoSidedLinesByTheirHeights) {
     mobj_t *looker = Spawn(MT_PLAYER, c.lookerx * U, 128 * U, c.lookerz * U);
     mobj_t *target = Spawn(MT_PLAYER, c.targetx * U, 128 * U, c.targetz * U);
     EXPECT_EQ(P_CheckSight(looker, target), c.visible) << c.name;
-    EXPECT_EQ(P_CheckSight(target, looker), c.visible) << c.name << " (back)";
+    if (c.bothways) {
+      EXPECT_EQ(P_CheckSight(target, looker), c.visible) << c.name << " (back)";
+    }
   }
 }
 

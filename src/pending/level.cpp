@@ -14,3 +14,6 @@ INT32 skyflatnum = -1;
 
 UINT16 maptol = 0;
 
+// The visit stamp of lines, polyobjects and sectors (until the thinker
+// module defines it).
+INT32 validcount = 1;

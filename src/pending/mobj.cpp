@@ -210,3 +210,10 @@ size_t iquehead = 0, iquetail = 0;
 INT32 nummaprings = 0;
 precipitation_t curWeather = PRECIP_NONE;
 precipitation_t globalweather = PRECIP_NONE;
+
+
+// ---- Player body states, drops, lava and water (until their modules land).
+boolean P_SetPlayerMobjState(mobj_t *mobj, statenum_t) { return mobj->state != nullptr; }
+void P_RecalcPrecipInSector(sector_t *) {}
+boolean P_CheckSolidLava(mobj_t *, ffloor_t *) { return false; }
+boolean P_CanRunOnWater(player_t *, ffloor_t *) { return false; }
