@@ -1,5 +1,7 @@
 // Refitting objects after sector heights change: riding, pushing, the fit
 // test that stops a mover, and crushing.
+#include <gtest/gtest.h>
+
 #include "map_fixture.h"
 
 using namespace mapfix;

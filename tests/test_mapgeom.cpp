@@ -1,5 +1,7 @@
 // Map geometry primitives: distances, line sides, openings, blockmap cells,
 // path traversal and sector node lists.
+#include <gtest/gtest.h>
+
 #include <vector>
 
 #include "map_fixture.h"

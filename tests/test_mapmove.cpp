@@ -1,4 +1,6 @@
 // Position checks, moves and the object contact rules on small strip maps.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 #include "cvar.h"

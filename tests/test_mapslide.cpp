@@ -1,4 +1,6 @@
 // Sliding along walls, bouncing, blast reach and camera collision.
+#include <gtest/gtest.h>
+
 #include "map_fixture.h"
 
 using namespace mapfix;

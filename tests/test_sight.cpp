@@ -1,4 +1,6 @@
 // Line of sight between objects on strip maps.
+#include <gtest/gtest.h>
+
 #include <vector>
 
 #include "map_fixture.h"
