@@ -11,6 +11,10 @@
 #include "r_state.h"
 #include "z_zone.h"
 
+// Stamped into lines, polyobjects and sectors so that a search visits each
+// once.
+INT32 validcount = 1;
+
 divline_t trace;
 intercept_t *intercepts = nullptr;
 intercept_t *intercept_p = nullptr;

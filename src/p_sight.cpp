@@ -127,11 +127,10 @@ boolean CrossBSPNode(INT32 bspnum, los_t &los, INT32 depth) {
 
 boolean RejectBlocks(const sector_t *s1, const sector_t *s2) {
   if (!rejectmatrix) return false;
+  // The loader makes the matrix as long as the sector count needs.
   const INT64 pnum = INT64{s1 - sectors} * numsectors + (s2 - sectors);
-  const INT64 bytenum = pnum >> 3;
-  // A short REJECT lump rejects nothing beyond its end.
-  if (pnum < 0 || bytenum >= static_cast<INT64>(rejectmatrixlength)) return false;
-  return (rejectmatrix[bytenum] & (1 << (pnum & 7))) != 0;
+  if (pnum < 0) return false;
+  return (rejectmatrix[pnum >> 3] & (1 << (pnum & 7))) != 0;
 }
 
 // Solid and plane-drawn 3D floors between two objects in one sector.

@@ -54,7 +54,6 @@ class StripMap {
     BuildBSP();
     BuildBlockmap();
     rejectmatrix = nullptr;
-    rejectmatrixlength = 0;
     maptol = 0;
   }
 

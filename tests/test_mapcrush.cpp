@@ -115,7 +115,7 @@ TEST(MapCrush, AttachedSectorsAreRefittedFirst) {
   ff.flags = FOF_EXISTS | FOF_SOLID;
   target->ffloors = &ff;
   size_t attached[1] = {0};
-  boolean solid[1] = {true};
+  INT32 solid[1] = {1};
   control->attached = attached;
   control->attachedsolid = solid;
   control->numattached = 1;

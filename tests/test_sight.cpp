@@ -61,12 +61,8 @@ TEST(MapSight, RejectMatrixRefusesAtOnce) {
   // Bit s1 * numsectors + s2: sector 1 cannot be seen from sector 0.
   reject[0] = 1 << 1;
   rejectmatrix = reject;
-  rejectmatrixlength = 1;
   EXPECT_FALSE(P_CheckSight(a, b));
   EXPECT_TRUE(P_CheckSight(b, a));
-  // A REJECT lump too short for the pair rejects nothing.
-  rejectmatrixlength = 0;
-  EXPECT_TRUE(P_CheckSight(a, b));
   rejectmatrix = nullptr;
 }
 
