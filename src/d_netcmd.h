@@ -57,3 +57,6 @@ void D_MapChange(INT32 mapnum, INT32 gametype, boolean pultmode, boolean resetpl
 void D_SetPassword(const char *pw);
 // Leaves the current game for the title screen.
 void Command_ExitGame_f();
+
+// "touchtag": tagging by touch in the tag game types.
+extern consvar_t cv_touchtag;

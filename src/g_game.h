@@ -7,6 +7,7 @@
 #include "d_player.h"
 #include "g_input.h"
 #include "qtypes.h"
+#include "tables.h"
 
 struct event_t;
 
@@ -186,3 +187,17 @@ void G_SetGamestate(gamestate_t newstate);
 // The request to leave the game, carried out after the next frame.
 boolean G_GetExitGameFlag();
 void G_ClearExitGameFlag();
+
+// Tests of the current game type.
+boolean G_GametypeHasTeams();
+boolean G_RingSlingerGametype();
+boolean G_TagGametype();
+
+struct consvar_t;
+// The local view angles of the console player and the second local player,
+// ahead of the tics that carry them.
+extern angle_t localangle, localangle2;
+// Non-zero while the follower bot plays.
+extern boolean botingame;
+// Analog control of the second local player.
+extern consvar_t cv_analog2;

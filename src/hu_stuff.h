@@ -41,3 +41,6 @@ void HU_Init();
 void HU_Erase();
 // Draws chat, the centred message and score tables.
 void HU_Drawer();
+struct player_t;
+// The player in front of the viewer, found by the name probe, for showing names.
+extern player_t *seenplayer;

@@ -38,3 +38,7 @@ void LUAh_ThinkFrame();
 void LUAh_MapLoad();
 // Makes every script value bound to the level's records invalid.
 void LUA_InvalidateLevel();
+
+// Collision hooks: 0 none decided, 1 block, 2 pass.
+UINT8 LUAh_MobjCollide(mobj_t *thing, mobj_t *mover);
+UINT8 LUAh_MobjMoveCollide(mobj_t *mover, mobj_t *thing);

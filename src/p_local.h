@@ -10,6 +10,11 @@ struct camera_t {
   boolean chase;  // non-zero while the chase camera is active
   fixed_t x, y, z;
   angle_t angle;
+  angle_t aiming = 0;
+  struct subsector_t *subsector = nullptr;
+  fixed_t floorz = 0, ceilingz = 0;
+  fixed_t radius = 0, height = 0;
+  fixed_t momx = 0, momy = 0, momz = 0;
 };
 
 // The chase cameras of the first and second local view.
@@ -58,3 +63,5 @@ void P_MapEnd();
 void P_Initsecnode();
 
 // Moves a chase camera behind its player.
+// The pickup or touch effect of a special object on a player's body.
+void P_TouchSpecialThing(mobj_t *special, mobj_t *toucher, boolean heightcheck);

@@ -1,25 +1,100 @@
-// Position checks and movement of objects through the level.
+// Position checks and movement of objects through the level: the check
+// state of the last position check, moves, contact rules, sliding and
+// bouncing, blast damage, camera collision, line of sight and crushing.
 #pragma once
 
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "r_defs.h"
 
+struct camera_t;
+struct player_t;
+
+// How high an object steps up or down by itself, at scale 1.
+inline constexpr fixed_t MAXSTEPMOVE = 24 * FRACUNIT;
+
+// The box of a square of half-width r around (x, y): top, bottom, left, right.
+inline void P_SetBox(fixed_t *box, fixed_t x, fixed_t y, fixed_t r) {
+  box[BOXTOP] = WrapAdd(y, r);
+  box[BOXBOTTOM] = WrapSub(y, r);
+  box[BOXLEFT] = WrapSub(x, r);
+  box[BOXRIGHT] = WrapAdd(x, r);
+}
+
+// ---- Check state: the result of the last P_CheckPosition.
+extern mobj_t *tmthing;  // counted reference
+extern INT32 tmflags;
+extern fixed_t tmx, tmy;
+extern fixed_t tmbbox[4];
+extern fixed_t tmfloorz, tmceilingz, tmdropoffz;
+extern mobj_t *tmfloorthing;
+extern mobj_t *tmhitthing;
+extern boolean tmsprung;
+extern boolean floatok;
+extern line_t *blockingline;
+extern line_t *ceilingline;
+extern mobj_t *stand;
+extern fixed_t standx, standy;
+
+// The visit stamp of lines, polyobjects and sectors.
+extern INT32 validcount;
+
+void P_MapStart();
+void P_MapEnd();
+boolean P_CheckPosition(mobj_t *thing, fixed_t x, fixed_t y);
+boolean PIT_CheckLine(line_t *ld);
+boolean PIT_CheckThing(mobj_t *thing);
 boolean P_TryMove(mobj_t *thing, fixed_t x, fixed_t y, boolean allowdropoff);
+boolean P_SceneryTryMove(mobj_t *thing, fixed_t x, fixed_t y);
 boolean P_TeleportMove(mobj_t *thing, fixed_t x, fixed_t y, fixed_t z);
 fixed_t P_FloorzAtPos(fixed_t x, fixed_t y, fixed_t z, fixed_t height);
-void P_BounceMove(mobj_t *mo);
-void P_RadiusAttack(mobj_t *spot, mobj_t *source, fixed_t damagedist);
-boolean P_CheckSight(mobj_t *t1, mobj_t *t2);
+boolean PIT_PushableMoved(mobj_t *thing);
+void P_DoSpring(mobj_t *spring, mobj_t *object);
 
-// Results of the last position check: the object checked (counted), the
-// floor and ceiling found, and whether a floater could fit by changing
-// height.
-extern mobj_t *tmthing;
-extern fixed_t tmfloorz, tmceilingz;
-extern boolean floatok;
-boolean P_CheckPosition(mobj_t *thing, fixed_t x, fixed_t y);
-// A move of scenery: no specials, no pick-ups.
-boolean P_SceneryTryMove(mobj_t *thing, fixed_t x, fixed_t y);
-// Slides a blocked object along the wall or object in its way.
+// ---- Sliding, bouncing and blast damage.
+extern mobj_t *slidemo;
+extern fixed_t bestslidefrac, secondslidefrac;
+extern line_t *bestslideline, *secondslideline;
+extern fixed_t tmxmove, tmymove;
+extern mobj_t *bombspot, *bombsource;
+extern fixed_t bombdamage;
+
+// The three slide traces from the lead and trail corners of a square of
+// half-width r at (x, y), whose corners are chosen by the signs of signx and
+// signy, along (mx, my); they leave the nearest blocking line in
+// bestslideline and bestslidefrac.
+void P_SlideTraces(fixed_t x, fixed_t y, fixed_t r, fixed_t signx, fixed_t signy, fixed_t mx, fixed_t my,
+                   traverser_t trav);
+// Projects (tmxmove, tmymove) on the line, seen from (x, y).
+void P_HitSlideLine(const line_t *ld, fixed_t x, fixed_t y);
 void P_SlideMove(mobj_t *mo);
+void P_BounceMove(mobj_t *mo);
+boolean PTR_SlideTraverse(intercept_t *in);
+void P_RadiusAttack(mobj_t *spot, mobj_t *source, fixed_t damagedist);
+boolean PIT_RadiusAttack(mobj_t *thing);
+
+// ---- Camera collision.
+extern camera_t *mapcampointer;
+
+// The camera-pass special lets chase cameras through a sector or the 3D
+// floors it controls.
+boolean P_SectorIsCameraPass(const sector_t *sec);
+boolean P_CheckCameraPosition(fixed_t x, fixed_t y, camera_t *thiscam);
+boolean PIT_CheckCameraLine(line_t *ld);
+boolean P_TryCameraMove(fixed_t x, fixed_t y, camera_t *thiscam);
+void P_SlideCameraMove(camera_t *thiscam);
+boolean PTR_SlideCameraTraverse(intercept_t *in);
+void P_CheckHoopPosition(mobj_t *hoopthing, fixed_t x, fixed_t y, fixed_t z);
+
+// ---- Line of sight.
+extern INT32 sightcounts[2];
+boolean P_CheckSight(mobj_t *t1, mobj_t *t2);
+// 0 front, 1 back, 2 on the line; the line may be a divline or a BSP node.
+INT32 P_DivlineSide(fixed_t x, fixed_t y, const divline_t *node);
+INT32 P_DivlineSide(fixed_t x, fixed_t y, const node_t *node);
+
+// ---- Sector height changes and crushing.
+extern boolean nofit;
+extern boolean crushchange;
+boolean P_CheckSector(sector_t *sector, boolean crunch);
+boolean PIT_ChangeSector(mobj_t *thing, boolean realcrush);

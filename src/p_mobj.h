@@ -13,6 +13,7 @@ struct player_t;
 struct skin_t;
 struct subsector_t;
 struct msecnode_t;
+struct precipsecnode_t;
 struct mapthing_t;
 struct sector_t;
 struct ffloor_t;
@@ -114,7 +115,7 @@ struct precipmobj_t {
   angle_t angle;
   spritenum_t sprite;
   UINT32 frame;
-  msecnode_t *touching_sectorlist;
+  precipsecnode_t *touching_sectorlist;  // its own node type and lists
   subsector_t *subsector;
   fixed_t floorz;    // height it falls to
   fixed_t ceilingz;  // height it restarts from

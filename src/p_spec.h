@@ -64,3 +64,13 @@ INT32 P_FindSpecialLineFromTag(INT16 special, INT16 tag, INT32 start);
 void P_MixUp(mobj_t *thing, fixed_t x, fixed_t y, fixed_t z, angle_t angle, INT16 starpostx,
              INT16 starposty, INT16 starpostz, INT32 starpostnum, tic_t starposttime, angle_t starpostangle,
              INT32 flags2);
+
+struct player_t;
+struct sector_t;
+
+// The sector touched by the player whose special has this number in this
+// section (1..4), or null.
+sector_t *P_PlayerTouchingSectorSpecial(player_t *player, INT32 section, INT32 number);
+// Applies a sector special to a player; roversector is the 3D floor's or
+// polyobject's control sector, or null.
+void P_ProcessSpecialSector(player_t *player, sector_t *sector, sector_t *roversector);

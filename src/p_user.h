@@ -15,6 +15,10 @@ fixed_t P_ReturnThrustY(mobj_t *mo, angle_t angle, fixed_t move);
 void P_Thrust(mobj_t *mo, angle_t angle, fixed_t move);
 // Sets the horizontal momentum to move along angle.
 void P_InstaThrust(mobj_t *mo, angle_t angle, fixed_t move);
+// The same, also in a 2D level.
+void P_InstaThrustEvenIn2D(mobj_t *mo, angle_t angle, fixed_t move);
+// Clears the jump, spin, glide, carry and hang states and their counters.
+void P_ResetPlayer(player_t *player);
 // Sets or adds vertical momentum, mirrored under reversed gravity and
 // scaled by the object's scale.
 void P_SetObjectMomZ(mobj_t *mo, fixed_t value, boolean relative);

@@ -38,3 +38,5 @@ void R_Init();
 void R_ExecuteSetViewSize();
 // Renders the player's view at viewwindowx, viewwindowy.
 void R_RenderPlayerView(player_t *player);
+// "rultapickup": a flying player may carry another.
+extern consvar_t cv_rultapickup;

@@ -176,3 +176,12 @@ void F_GameEndDrawer() {}
 void F_IntroDrawer() {}
 void F_CutsceneDrawer() {}
 void Y_IntermissionDrawer() {}
+#include "cvar.h"
+
+angle_t localangle = 0;
+angle_t localangle2 = 0;
+boolean botingame = false;
+consvar_t cv_analog2 = {"analog2", "Off"};
+
+// The game types are not built yet: the co-operative rules apply.
+boolean G_RingSlingerGametype() { return false; }

@@ -90,3 +90,6 @@ void M_Drawer() {}
 void AM_Drawer() {}
 void ST_Init() {}
 void ST_Drawer(boolean) {}
+
+// The name probe of the contact rules writes it; nothing shows it yet.
+player_t *seenplayer = nullptr;

@@ -68,6 +68,12 @@ void P_ExplodeMissile(mobj_t *) {}
 void P_Attract(mobj_t *, mobj_t *, boolean) {}
 void P_SpawnEncircle(fixed_t, fixed_t, fixed_t, fixed_t, INT32, mobjtype_t, statenum_t, angle_t, boolean) {}
 void P_FlashPal(player_t *, UINT16, UINT16) {}
-boolean P_SetPlayerMobjState(mobj_t *mobj, statenum_t) { return mobj->state != nullptr; }
 // Blue team rings keep their own colour until the team colours are set.
 UINT8 skincolor_bluering = 0;
+
+
+// ---- Player body states, drops, lava and water (until their modules land).
+boolean P_SetPlayerMobjState(mobj_t *mobj, statenum_t) { return mobj->state != nullptr; }
+void P_RecalcPrecipInSector(sector_t *) {}
+boolean P_CheckSolidLava(mobj_t *, ffloor_t *) { return false; }
+boolean P_CanRunOnWater(player_t *, ffloor_t *) { return false; }

@@ -33,3 +33,6 @@ void LUA_InvalidateLevel() {}
 
 
 void KDF_Check() {}
+// No collision hooks exist until the Lua bindings land.
+UINT8 LUAh_MobjCollide(mobj_t *, mobj_t *) { return 0; }
+UINT8 LUAh_MobjMoveCollide(mobj_t *, mobj_t *) { return 0; }

@@ -194,3 +194,7 @@ void TryRunTics(tic_t realtics) {
   NetUpdate();
   gametic += realtics;
 }
+
+
+// Tagging by touch stays off until the game's variables are registered.
+consvar_t cv_touchtag = {"touchtag", "Off"};

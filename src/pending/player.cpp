@@ -6,21 +6,18 @@ camera_t camera = {};
 camera_t camera2 = {};
 
 // ---- Player control and interactions, until p_user.cpp and p_inter.cpp
-// land: nobody is hurt, moved or scored.
+// land: nobody is hurt, picked up or scored.
+#include "p_mobj.h"
+#include "p_setup.h"
 #include "p_user.h"
 
-fixed_t P_ReturnThrustX(mobj_t *, angle_t, fixed_t) { return 0; }
-fixed_t P_ReturnThrustY(mobj_t *, angle_t, fixed_t) { return 0; }
-void P_Thrust(mobj_t *, angle_t, fixed_t) {}
 void P_InstaThrust(mobj_t *, angle_t, fixed_t) {}
 void P_SetObjectMomZ(mobj_t *, fixed_t, boolean) {}
 mobj_t *P_SpawnGhostMobj(mobj_t *) { return nullptr; }
-boolean P_IsObjectOnGround(mobj_t *) { return false; }
 void P_DoPlayerExit(player_t *) {}
 fixed_t P_GetPlayerHeight(player_t *) { return 0; }
 void P_AddPlayerScore(player_t *, UINT32) {}
 
-#include "p_local.h"
 boolean P_DamageMobj(mobj_t *, mobj_t *, mobj_t *, INT32) { return false; }
 void P_KillMobj(mobj_t *, mobj_t *, mobj_t *) {}
 
@@ -42,3 +39,28 @@ boolean P_HomingAttack(mobj_t *, mobj_t *) { return false; }
 boolean P_IsLocalPlayer(player_t *) { return false; }
 void P_RestoreMusic(player_t *) {}
 
+
+void P_TouchSpecialThing(mobj_t *, mobj_t *, boolean) {}
+
+// Resting on the floor (the ceiling when flipped); 3D floor surfaces and goo
+// are the player code's to add.
+boolean P_IsObjectOnGround(mobj_t *mo) {
+  if (mo->eflags & MFE_VERTICALFLIP) return INT64{mo->z} + mo->height >= mo->ceilingz;
+  return mo->z <= mo->floorz;
+}
+
+// The thrust helpers are the plain formulas of the player code.
+fixed_t P_ReturnThrustX(mobj_t *, angle_t angle, fixed_t move) {
+  return FixedMul(move, finecosine[angle >> ANGLETOFINESHIFT]);
+}
+fixed_t P_ReturnThrustY(mobj_t *, angle_t angle, fixed_t move) {
+  return FixedMul(move, finesine[angle >> ANGLETOFINESHIFT]);
+}
+void P_InstaThrustEvenIn2D(mobj_t *mo, angle_t angle, fixed_t move) {
+  mo->momx = P_ReturnThrustX(mo, angle, move);
+  mo->momy = P_ReturnThrustY(mo, angle, move);
+}
+void P_Thrust(mobj_t *mo, angle_t angle, fixed_t move) {
+  mo->momx = FixedWrap(INT64{mo->momx} + P_ReturnThrustX(mo, angle, move));
+  if (!(maptol & TOL_2D)) mo->momy = FixedWrap(INT64{mo->momy} + P_ReturnThrustY(mo, angle, move));
+}

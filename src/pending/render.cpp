@@ -84,3 +84,7 @@ void R_Init() {}
 void R_ExecuteSetViewSize() { setsizeneeded = false; }
 // The level view is not drawn yet.
 void R_RenderPlayerView(player_t *) {}
+#include "cvar.h"
+
+// Carrying stays off until the renderer's settings are registered.
+consvar_t cv_rultapickup = {"rultapickup", "Off"};

@@ -43,3 +43,27 @@ INT32 P_FindSpecialLineFromTag(INT16, INT16, INT32) { return -1; }
 void P_MixUp(mobj_t *thing, fixed_t, fixed_t, fixed_t, angle_t, INT16, INT16, INT16, INT32, tic_t, angle_t, INT32) {
   P_UnsetThingPosition(thing);
 }
+
+// Stand-ins for the sector specials and polyobjects.
+#include "p_spec.h"
+
+// No sector specials run yet.
+sector_t *P_PlayerTouchingSectorSpecial(player_t *, INT32, INT32) { return nullptr; }
+void P_ProcessSpecialSector(player_t *, sector_t *, sector_t *) {}
+
+#include "p_maputl.h"
+#include "p_polyobj.h"
+
+// The containment tests of polyobjects, which the collision code needs
+// whole; they move to the polyobject module when it lands.
+boolean P_PointInsidePolyobj(polyobj_t *po, fixed_t x, fixed_t y) {
+  for (size_t i = 0; i < po->numPolyLines; ++i)
+    if (P_PointOnLineSide(x, y, po->lineList[i]) == 0) return false;
+  return true;
+}
+
+boolean P_BBoxInsidePolyobj(polyobj_t *po, fixed_t *bbox) {
+  for (size_t i = 0; i < po->numPolyLines; ++i)
+    if (P_BoxOnLineSide(bbox, po->lineList[i]) == 0) return false;
+  return true;
+}

@@ -1,0 +1,228 @@
+// Position checks: whether an object can stand at a point, and the floor,
+// ceiling and drop-off it would have there, against the sector, its 3D
+// floors, polyobjects, other objects and the lines around it.
+#include "d_player.h"
+#include "i_system.h"
+#include "p_local.h"
+#include "p_map.h"
+#include "p_maputl.h"
+#include "p_mobj.h"
+#include "p_polyobj.h"
+#include "r_geometry.h"
+#include "r_state.h"
+
+mobj_t *tmthing = nullptr;
+INT32 tmflags;
+fixed_t tmx, tmy;
+fixed_t tmbbox[4];
+fixed_t tmfloorz, tmceilingz, tmdropoffz;
+mobj_t *tmfloorthing = nullptr;
+mobj_t *tmhitthing = nullptr;
+boolean tmsprung;
+boolean floatok;
+line_t *blockingline = nullptr;
+line_t *ceilingline = nullptr;
+mobj_t *stand = nullptr;
+fixed_t standx, standy;
+
+// The 3D floor bit that makes goo (objects sink slowly and bob on it).
+inline constexpr UINT32 FOF_GOO = 0x200000;
+
+void P_MapStart() {
+  if (tmthing) I_Error("P_MapStart: tmthing set!");
+}
+
+void P_MapEnd() { P_SetTarget(&tmthing, nullptr); }
+
+namespace {
+
+// Goo slows an object's fall and holds it up near its surface (or, flipped,
+// near its bottom), giving a slight push back up while it bobs.
+void CheckGoo(mobj_t *thing, const ffloor_t *rover) {
+  const fixed_t top = *rover->topheight;
+  const fixed_t bottom = *rover->bottomheight;
+  const fixed_t z = thing->z;
+  const fixed_t zt = WrapAdd(thing->z, thing->height);
+  const fixed_t sink = FixedMul(thing->info->height / 6, thing->scale);
+  const fixed_t minspeed = FixedMul(thing->info->height / 12, thing->scale);
+  const fixed_t push = minspeed >> 2;
+  const boolean flipped = (thing->eflags & MFE_VERTICALFLIP) != 0;
+
+  if (z < top && bottom < zt && static_cast<fixed_t>(FixedAbs(thing->momz)) < minspeed) {
+    if (!flipped && z > WrapSub(top, sink) && thing->momz >= 0 && thing->momz < push)
+      thing->momz = WrapAdd(thing->momz, push);
+    else if (flipped && zt < WrapAdd(bottom, sink) && -push < thing->momz && thing->momz <= 0)
+      thing->momz = WrapSub(thing->momz, push);
+  }
+  if (!flipped) {
+    const fixed_t surface = WrapSub(top, sink);
+    if (thing->z >= surface && thing->momz <= 0 && tmfloorz < surface) tmfloorz = surface;
+  } else {
+    const fixed_t surface = WrapAdd(bottom, sink);
+    if (zt <= surface && thing->momz >= 0 && tmceilingz > surface) tmceilingz = surface;
+  }
+}
+
+boolean FFloorIsSolidFor(mobj_t *thing, ffloor_t *rover) {
+  if (thing->player && (P_CheckSolidLava(thing, rover) || P_CanRunOnWater(thing->player, rover))) return true;
+  if (thing->type == MT_SKIFF && (rover->flags & FOF_SWIMMABLE)) return true;
+  if ((rover->flags & FOF_BLOCKPLAYER) && thing->player) return true;
+  if ((rover->flags & FOF_BLOCKOTHERS) && !thing->player) return true;
+  return false;
+}
+
+void CheckFFloors(mobj_t *thing, sector_t *sec) {
+  const fixed_t z = thing->z;
+  const fixed_t zt = WrapAdd(thing->z, thing->height);
+  for (ffloor_t *rover = sec->ffloors; rover; rover = rover->next) {
+    if (!(rover->flags & FOF_EXISTS)) continue;
+    if ((rover->flags & FOF_GOO) && !(thing->flags & MF_NOGRAVITY)) {
+      CheckGoo(thing, rover);
+      continue;
+    }
+    const fixed_t top = *rover->topheight;
+    const fixed_t bottom = *rover->bottomheight;
+    if (rover->flags & FOF_QUICKSAND) {
+      // The object stays where it sank to.
+      if (z < top && zt > bottom && z > tmfloorz) tmfloorz = z;
+      continue;
+    }
+    if (!FFloorIsSolidFor(thing, rover)) continue;
+    const boolean above = P_ObjectAboveMiddle(z, zt, bottom, top);
+    if (tmfloorz < top && above && !(rover->flags & FOF_REVERSEPLATFORM)) tmfloorz = tmdropoffz = top;
+    if (tmceilingz > bottom && !above && !(rover->flags & FOF_PLATFORM) &&
+        !(thing->type == MT_SKIFF && (rover->flags & FOF_SWIMMABLE)))
+      tmceilingz = bottom;
+  }
+}
+
+// The height range of a polyobject: its sector's floor to ceiling when it
+// has solid planes, else everything (nothing fits inside it).
+void PolyobjRange(const polyobj_t *po, fixed_t &bottom, fixed_t &top) {
+  const sector_t *polysec =
+      po->numPolyLines > 0 && po->lineList[0] ? po->lineList[0]->backsector : nullptr;
+  if ((po->flags & PO_SOLIDPLANES) && polysec) {
+    top = polysec->ceilingheight;
+    bottom = polysec->floorheight;
+  } else {
+    top = INT32_MAX;
+    bottom = INT32_MIN;
+  }
+}
+
+void CheckPolyobjs(mobj_t *thing) {
+  if (!polyblocklinks) return;
+  ++validcount;
+  const blockspan_t xs = P_BlockSpanX(WrapSub(tmbbox[BOXLEFT], MAXRADIUS), WrapAdd(tmbbox[BOXRIGHT], MAXRADIUS));
+  const blockspan_t ys = P_BlockSpanY(WrapSub(tmbbox[BOXBOTTOM], MAXRADIUS), WrapAdd(tmbbox[BOXTOP], MAXRADIUS));
+  const fixed_t z = thing->z;
+  const fixed_t zt = WrapAdd(thing->z, thing->height);
+  for (INT32 by = ys.first; by <= ys.last; ++by) {
+    for (INT32 bx = xs.first; bx <= xs.last; ++bx) {
+      for (polymaplink_t *plink = polyblocklinks[by * bmapwidth + bx]; plink; plink = plink->next) {
+        polyobj_t *po = plink->po;
+        if (!po || po->validcount == validcount) continue;
+        po->validcount = validcount;
+        if (!P_BBoxInsidePolyobj(po, tmbbox)) continue;
+        if (!(po->flags & (PO_SOLIDSIDES | PO_SOLIDPLANES))) continue;
+        fixed_t bottom, top;
+        PolyobjRange(po, bottom, top);
+        const boolean above = P_ObjectAboveMiddle(z, zt, bottom, top);
+        if (tmfloorz < top && above) tmfloorz = tmdropoffz = top;
+        if (bottom < tmceilingz && !above) tmceilingz = bottom;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+boolean P_CheckPosition(mobj_t *thing, fixed_t x, fixed_t y) {
+  P_SetTarget(&tmthing, thing);
+  tmflags = thing->flags;
+  tmx = x;
+  tmy = y;
+  P_SetBox(tmbbox, x, y, thing->radius);
+
+  blockingline = nullptr;
+  ceilingline = nullptr;
+  sector_t *sec = R_PointInSubsector(x, y)->sector;
+  // The sector's own heights, never borrowed ones.
+  tmfloorz = tmdropoffz = sec->floorheight;
+  tmceilingz = sec->ceilingheight;
+
+  if (sec->ffloors) CheckFFloors(thing, sec);
+  CheckPolyobjs(thing);
+
+  tmfloorthing = nullptr;
+  tmhitthing = nullptr;
+  ++validcount;
+
+  if (tmflags & MF_NOCLIP) return true;
+
+  boolean blockval = true;
+  const blockspan_t xs = P_BlockSpanX(WrapSub(tmbbox[BOXLEFT], MAXRADIUS), WrapAdd(tmbbox[BOXRIGHT], MAXRADIUS));
+  const blockspan_t ys = P_BlockSpanY(WrapSub(tmbbox[BOXBOTTOM], MAXRADIUS), WrapAdd(tmbbox[BOXTOP], MAXRADIUS));
+
+  if (!(thing->flags & MF_NOCLIPTHING)) {
+    for (INT32 bx = xs.first; bx <= xs.last; ++bx) {
+      for (INT32 by = ys.first; by <= ys.last; ++by) {
+        if (!P_BlockThingsIterator(bx, by, PIT_CheckThing)) blockval = false;
+        if (P_MobjWasRemoved(tmthing)) return false;
+      }
+    }
+  }
+
+  ++validcount;
+  for (INT32 bx = xs.first; bx <= xs.last; ++bx)
+    for (INT32 by = ys.first; by <= ys.last; ++by)
+      if (!P_BlockLinesIterator(bx, by, PIT_CheckLine)) blockval = false;
+
+  return blockval;
+}
+
+boolean PIT_CheckLine(line_t *ld) {
+  if (ld->polyobj && !(ld->polyobj->flags & (PO_SOLIDSIDES | PO_SOLIDPLANES))) return true;
+
+  if (tmbbox[BOXRIGHT] <= ld->bbox[BOXLEFT] || tmbbox[BOXLEFT] >= ld->bbox[BOXRIGHT] ||
+      tmbbox[BOXTOP] <= ld->bbox[BOXBOTTOM] || tmbbox[BOXBOTTOM] >= ld->bbox[BOXTOP])
+    return true;
+  if (P_BoxOnLineSide(tmbbox, ld) != -1) return true;
+
+  blockingline = ld;
+
+  // An object whose centre is already behind a one-sided line may leave.
+  if (!ld->backsector) return P_PointOnLineSide(tmthing->x, tmthing->y, ld) != 0;
+
+  if (!(tmthing->flags & MF_MISSILE)) {
+    if (ld->flags & ML_IMPASSIBLE) return false;
+    if ((ld->flags & ML_BLOCKMONSTERS) && (tmthing->flags & (MF_ENEMY | MF_BOSS))) return false;
+  }
+
+  P_LineOpening(ld);
+  if (opentop < tmceilingz) {
+    tmceilingz = opentop;
+    ceilingline = ld;
+  }
+  if (openbottom > tmfloorz) tmfloorz = openbottom;
+  if (lowfloor < tmdropoffz) tmdropoffz = lowfloor;
+  return true;
+}
+
+fixed_t P_FloorzAtPos(fixed_t x, fixed_t y, fixed_t z, fixed_t height) {
+  const sector_t *sec = R_PointInSubsector(x, y)->sector;
+  fixed_t floorz = sec->floorheight;
+  const fixed_t zt = WrapAdd(z, height);
+  for (const ffloor_t *rover = sec->ffloors; rover; rover = rover->next) {
+    if (!(rover->flags & FOF_EXISTS)) continue;
+    if (!(rover->flags & (FOF_SOLID | FOF_QUICKSAND)) || (rover->flags & FOF_SWIMMABLE)) continue;
+    const fixed_t top = *rover->topheight;
+    const fixed_t bottom = *rover->bottomheight;
+    if (rover->flags & FOF_QUICKSAND) {
+      if (z < top && bottom < zt && floorz < z) floorz = z;
+      continue;
+    }
+    if (floorz < top && P_ObjectAboveMiddle(z, zt, bottom, top)) floorz = top;
+  }
+  return floorz;
+}

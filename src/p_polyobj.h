@@ -1,0 +1,13 @@
+// Polyobjects: sets of map lines that move and rotate as one.
+#pragma once
+
+#include "m_fixed.h"
+
+struct polyobj_t;
+struct mobj_t;
+
+// True when the point is on the back side of every line of the polyobject.
+boolean P_PointInsidePolyobj(polyobj_t *po, fixed_t x, fixed_t y);
+// False when the box (top, bottom, left, right) lies wholly on the front
+// side of some line of the polyobject, else true.
+boolean P_BBoxInsidePolyobj(polyobj_t *po, fixed_t *bbox);
