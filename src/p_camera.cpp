@@ -105,11 +105,7 @@ boolean P_CheckCameraPosition(fixed_t x, fixed_t y, camera_t *thiscam) {
 }
 
 boolean PIT_CheckCameraLine(line_t *ld) {
-  if (ld->polyobj && !(ld->polyobj->flags & (PO_SOLIDSIDES | PO_SOLIDPLANES))) return true;
-  if (tmbbox[BOXRIGHT] <= ld->bbox[BOXLEFT] || tmbbox[BOXLEFT] >= ld->bbox[BOXRIGHT] ||
-      tmbbox[BOXTOP] <= ld->bbox[BOXBOTTOM] || tmbbox[BOXBOTTOM] >= ld->bbox[BOXTOP])
-    return true;
-  if (P_BoxOnLineSide(tmbbox, ld) != -1) return true;
+  if (!P_BoxStraddlesLine(tmbbox, ld)) return true;
 
   blockingline = ld;
   if (!ld->backsector) return P_PointOnLineSide(mapcampointer->x, mapcampointer->y, ld) != 0;

@@ -182,12 +182,7 @@ boolean P_CheckPosition(mobj_t *thing, fixed_t x, fixed_t y) {
 }
 
 boolean PIT_CheckLine(line_t *ld) {
-  if (ld->polyobj && !(ld->polyobj->flags & (PO_SOLIDSIDES | PO_SOLIDPLANES))) return true;
-
-  if (tmbbox[BOXRIGHT] <= ld->bbox[BOXLEFT] || tmbbox[BOXLEFT] >= ld->bbox[BOXRIGHT] ||
-      tmbbox[BOXTOP] <= ld->bbox[BOXBOTTOM] || tmbbox[BOXBOTTOM] >= ld->bbox[BOXTOP])
-    return true;
-  if (P_BoxOnLineSide(tmbbox, ld) != -1) return true;
+  if (!P_BoxStraddlesLine(tmbbox, ld)) return true;
 
   blockingline = ld;
 

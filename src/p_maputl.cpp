@@ -90,6 +90,14 @@ INT32 P_BoxOnLineSide(const fixed_t *box, const line_t *line) {
   return p1 == p2 ? p1 : -1;
 }
 
+boolean P_BoxStraddlesLine(const fixed_t *box, const line_t *line) {
+  if (line->polyobj && !(line->polyobj->flags & (PO_SOLIDSIDES | PO_SOLIDPLANES))) return false;
+  if (box[BOXRIGHT] <= line->bbox[BOXLEFT] || box[BOXLEFT] >= line->bbox[BOXRIGHT] ||
+      box[BOXTOP] <= line->bbox[BOXBOTTOM] || box[BOXBOTTOM] >= line->bbox[BOXTOP])
+    return false;
+  return P_BoxOnLineSide(box, line) == -1;
+}
+
 void P_MakeDivline(const line_t *li, divline_t *dl) {
   dl->x = li->v1->x;
   dl->y = li->v1->y;

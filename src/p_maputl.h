@@ -102,6 +102,10 @@ fixed_t P_AproxDistance(fixed_t dx, fixed_t dy);
 INT32 P_PointOnLineSide(fixed_t x, fixed_t y, const line_t *line);
 INT32 P_PointOnDivlineSide(fixed_t x, fixed_t y, const divline_t *line);
 INT32 P_BoxOnLineSide(const fixed_t *box, const line_t *line);
+// True when the box overlaps the line's bounding box and lies on both of its
+// sides, so the line can stop it; lines of a polyobject without solid sides
+// or planes never can.
+boolean P_BoxStraddlesLine(const fixed_t *box, const line_t *line);
 void P_MakeDivline(const line_t *li, divline_t *dl);
 fixed_t P_InterceptVector(const divline_t *v2, const divline_t *v1);
 void P_ClosestPointOnLine(fixed_t x, fixed_t y, const line_t *line, vertex_t *result);
