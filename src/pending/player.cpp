@@ -10,6 +10,7 @@ camera_t camera2 = {};
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "p_user.h"
+#include "pending/player.h"
 
 void P_InstaThrust(mobj_t *, angle_t, fixed_t) {}
 void P_SetObjectMomZ(mobj_t *, fixed_t, boolean) {}
@@ -18,7 +19,20 @@ void P_DoPlayerExit(player_t *) {}
 fixed_t P_GetPlayerHeight(player_t *) { return 0; }
 void P_AddPlayerScore(player_t *, UINT32) {}
 
-boolean P_DamageMobj(mobj_t *, mobj_t *, mobj_t *, INT32) { return false; }
+// Damage is recorded, not dealt: nobody is hurt yet. Only the first calls
+// are kept, so that a game running on the stand-in does not grow the record
+// without end.
+std::vector<damagecall_t> pending_damagecalls;
+size_t pending_damagecount = 0;
+boolean P_DamageMobj(mobj_t *target, mobj_t *inflictor, mobj_t *source, INT32 damage) {
+  ++pending_damagecount;
+  if (pending_damagecalls.size() < MAXRECORDEDDAMAGECALLS) {
+    pending_damagecalls.push_back({target, inflictor, source, damage,
+                                   inflictor ? static_cast<INT32>(inflictor->type) : -1,
+                                   inflictor ? inflictor->threshold : 0});
+  }
+  return false;
+}
 void P_KillMobj(mobj_t *, mobj_t *, mobj_t *) {}
 
 #include "p_local.h"
