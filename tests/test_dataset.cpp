@@ -128,7 +128,7 @@ TEST_F(DataSet, LoadsThroughTheLumpReaderWithTheDigestsStartUpExpects) {
 TEST_F(DataSet, HasEveryLumpTheEngineLoadsByName) {
   const char *names[] = {"PLAYPAL", "COLORMAP", "TRANS10", "TRANS20", "TRANS30", "TRANS40", "TRANS50",
                          "TRANS60", "TRANS70",  "TRANS80", "TRANS90", "TEXTURES", "ENDTEXT", "CONSBACK",
-                         "M_PAUSE", "MISSING",  "F_SKY1",  "REDFLR",  "MAINCFG", "MAP01",   "MAP01D",
+                         "M_PAUSE", "MISSING",  "F_SKY1",  "REDFLR",  "MAINCFG", "MAP01",   "MAP01D", "MAP99", "MAP99D",
                          "BRDR_T",  "BRDR_B",   "BRDR_L",  "BRDR_R",  "BRDR_TL", "BRDR_TR", "BRDR_BL",
                          "BRDR_BR", "MDWFLR01", "STTMINUS"};
   for (const char *n : names) EXPECT_TRUE(exists(n)) << n;
@@ -446,8 +446,13 @@ constexpr MapLump kMapLumps[10] = {{"THINGS", 10}, {"LINEDEFS", 14}, {"SIDEDEFS"
                                    {"SEGS", 12},   {"SSECTORS", 4},  {"NODES", 28},    {"SECTORS", 26},
                                    {"REJECT", 1},  {"BLOCKMAP", 2}};
 
-TEST_F(DataSet, LevelsHaveTheirLumpsInOrderWithConsistentRecords) {
-  const lumpnum_t marker = W_CheckNumForName("MAP01");
+// The levels of the set: the game's first and the geometry proving ground.
+constexpr const char *kLevels[] = {"MAP01", "MAP99"};
+
+class DataSetLevel : public DataSet, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(DataSetLevel, HasItsLumpsInOrderWithConsistentRecords) {
+  const lumpnum_t marker = W_CheckNumForName(GetParam());
   ASSERT_NE(marker, LUMPERROR);
   std::vector<Bytes> l;
   for (int i = 0; i < 10; ++i) {
@@ -516,6 +521,8 @@ TEST_F(DataSet, LevelsHaveTheirLumpsInOrderWithConsistentRecords) {
   for (size_t i = 0; i < things.size() / 10; ++i) start |= (u16(things, i * 10 + 6) & 0xFFF) == 1;
   EXPECT_TRUE(start);
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, DataSetLevel, ::testing::ValuesIn(kLevels));
 
 // --- The builder ------------------------------------------------------------
 
