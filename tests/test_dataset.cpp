@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -557,6 +558,50 @@ TEST(DataSetBuilder, TwoBuildsGiveTheSameBytesAsTheInstalledSet) {
     if (f != "digests.h") {
       EXPECT_TRUE(a == readFile(dataDir() / f)) << "the build tree's copy is stale";
     }
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+// A level text with a bad line stops the build with a message naming the
+// file and the line, instead of writing a map with a wrapped or missing
+// value.
+TEST(DataSetBuilder, BadLevelLinesStopTheBuildNamingTheLine) {
+  struct {
+    const char *line, *message;
+  } const cases[] = {
+      {"thing MT_NOSUCHTHING 256,256", "unknown object type 'MT_NOSUCHTHING'"},
+      {"thing 1 40000,256", "'40000' is outside -32768..32767"},
+      {"thing 1 256,256 height=5000", "'5000' is outside 0..4095"},
+      {"line 9000,9000 9001,9001 special=61", "no line lies on this segment"},
+  };
+  char pattern[] = "/tmp/qvr2-badlevel-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  const fs::path content = dir / "content";
+  const fs::path level = content / "levels" / "map99.txt";
+  fs::copy(QVR2DATA_CONTENT, content, fs::copy_options::recursive);
+  const std::string original = [&] {
+    std::ifstream in(level);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }();
+  const int lineno = static_cast<int>(std::count(original.begin(), original.end(), '\n')) + 1;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    std::ofstream(level) << original << c.line << "\n";
+    const std::string cmd = std::string(QVR2DATA_EXE) + " --content " + content.string() + " --root " +
+                            QVR2DATA_ROOT + " --zdbsp " + QVR2DATA_ZDBSP + " --out " + (dir / "out").string() +
+                            " 2>&1";
+    std::string output;
+    FILE *p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) output += buf;
+    EXPECT_NE(pclose(p), 0);
+    EXPECT_THAT(output, ::testing::HasSubstr("map99.txt line " + std::to_string(lineno) + ": "));
+    EXPECT_THAT(output, ::testing::HasSubstr(c.message));
   }
   std::error_code ec;
   fs::remove_all(dir, ec);
