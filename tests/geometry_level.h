@@ -46,6 +46,10 @@ inline constexpr Room kCrusher{"crusher", -128, 192, 0, 320, 0, 128};
 inline constexpr INT32 kCrusherTag = 2;
 inline constexpr INT32 kCrusherSpecial = 61;
 inline constexpr INT32 kCrusherLineX = -128, kCrusherLineY1 = 192, kCrusherLineY2 = 224;
+// Its pace, from that line's length: twice a sixteenth of it per tic on
+// the way down, a quarter of that on the way up.
+inline constexpr INT32 kCrusherDownSpeed = 2 * (kCrusherLineY2 - kCrusherLineY1) / 16;
+inline constexpr INT32 kCrusherUpSpeed = kCrusherDownSpeed / 4;
 
 inline constexpr Room kRooms[] = {kHall, kStep24, kStep25, kGap56, kWindow, kYard, kCrusher};
 

@@ -4,6 +4,7 @@
 // geometry_level.h says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -282,6 +283,34 @@ TEST_F(CrusherTest, ObjectThatNoLongerFitsIsCrushedWithTheExtraPointOnlyWhenCrun
     sector_list = P_DelSeclist(sector_list);
     crusher->ceilingheight = geomlevel::kCrusher.ceiling * U;
   }
+}
+
+TEST_F(CrusherTest, DescentHurtsEveryTicFromTheTicTheCeilingPassesTheObjectsTop) {
+  // The ceiling comes down at the crusher's pace to a unit above the floor,
+  // each tic refitting with crunching on, as the crusher's mover does.
+  mobj_t *mo = SpawnInCrusher(MT_PLAYER);  // 48 tall
+  const fixed_t bottom = (geomlevel::kCrusher.floor + 1) * U;
+  INT32 crushedtics = 0, firstcrushceiling = 0;
+  for (fixed_t ceiling = geomlevel::kCrusher.ceiling * U; ceiling > bottom;) {
+    ceiling = std::max(ceiling - geomlevel::kCrusherDownSpeed * U, bottom);
+    crusher->ceilingheight = ceiling;
+    pending_damagecalls.clear();
+    EXPECT_FALSE(P_CheckSector(crusher, true));
+    EndCheck();
+    if (pending_damagecalls.empty()) {
+      EXPECT_GE(ceiling, mo->height) << "ceiling at " << ceiling / U;
+      continue;
+    }
+    if (!crushedtics++) firstcrushceiling = ceiling / U;
+    ASSERT_EQ(pending_damagecalls.size(), 2u) << "ceiling at " << ceiling / U;
+    EXPECT_EQ(pending_damagecalls[0].damage, 10000);
+    EXPECT_EQ(pending_damagecalls[1].damage, 1);
+    EXPECT_EQ(mo->z, 0);
+  }
+  // 128 down by 4: 44 is the first height below the object's 48; then 40
+  // .. 4 and the last step to 1.
+  EXPECT_EQ(firstcrushceiling, 44);
+  EXPECT_EQ(crushedtics, 12);
 }
 
 TEST_F(CrusherTest, ObjectThatStillFitsIsNotHurt) {
