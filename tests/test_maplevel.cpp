@@ -328,12 +328,14 @@ TEST_F(CrusherTest, PushableThatNoLongerFitsStopsTheCrusherUnhurt) {
   EXPECT_EQ(pending_damagecount, 0u);
 }
 
-TEST_F(CrusherTest, OneCallCrushesOneObject) {
+TEST_F(CrusherTest, OneCallCrushesOneObjectTheFirstOfTheSectorsList) {
   SpawnInCrusher(MT_PLAYER, -96);
-  SpawnInCrusher(MT_PLAYER, -32);
+  mobj_t *last = SpawnInCrusher(MT_PLAYER, -32);  // linked last: the list's head
+  ASSERT_EQ(crusher->touching_thinglist->thing, last);
   crusher->ceilingheight = 40 * U;
   EXPECT_FALSE(P_CheckSector(crusher, false));
   ASSERT_EQ(pending_damagecalls.size(), 1u);
+  EXPECT_EQ(pending_damagecalls[0].target, last);
 }
 
 TEST_F(CrusherTest, ObjectInTheDoorwayIsCrushedByTheCeilingOverHalfOfIt) {
