@@ -177,14 +177,20 @@ struct SightCase {
 };
 
 TEST_F(GeometryLevel, SightThroughTheWindowFollowsItsOpening) {
-  // Objects 48 tall: the eye is 36 above the looker's feet.
+  // Objects 48 tall: the eye is 36 above the looker's feet. Straight
+  // through the window's middle, from the hall into the yard.
+  const Room &w = geomlevel::kWindow;
+  const INT32 x = w.MidX();
+  const INT32 in = w.floor + 6;       // eye and target within the opening
+  const INT32 high = w.ceiling - 8;   // eye above the opening
   const SightCase cases[] = {
-      {"both in the opening", 384, 400, 70, 384, 700, 70, true},
-      {"both on the floors, below the sill", 384, 400, 0, 384, 700, 0, false},
-      {"looking down through it into the yard", 384, 400, 70, 384, 700, 0, true},
-      {"target just behind the sill", 384, 300, 70, 384, 560, 0, false},
-      {"both above the lintel", 384, 400, 120, 384, 700, 120, false},
-      {"through the wall beside it", 300, 400, 70, 400, 760, 70, false},
+      {"both in the opening", x, 400, in, x, 700, in, true},
+      {"both on the floors, below the sill", x, 400, 0, x, 700, 0, false},
+      {"looking down through it into the yard", x, 400, in, x, 700, 0, true},
+      {"target just behind the sill", x, 300, in, x, w.y2 + 32, 0, false},
+      {"both above the lintel", x, 400, high, x, 700, high, false},
+      // Crossing the hall's north wall some 20 units west of the window.
+      {"through the wall beside it", w.x1 - 52, 400, in, w.x1 + 48, 760, in, false},
   };
   for (const SightCase &c : cases) {
     SCOPED_TRACE(c.name);
