@@ -117,6 +117,7 @@ consvar_t cv_playername = {"name", "Pelko", CV_SAVE};
 #include "d_event.h"
 #include "d_main.h"
 #include "g_game.h"
+#include "i_cdaudio.h"
 #include "m_config.h"
 #include "mserv.h"
 
@@ -147,6 +148,7 @@ void D_RegisterServerCommands() {
 void D_RegisterClientCommands() {
   if (dedicated) return;
   CV_RegisterVar(&cv_netstat);
+  CV_RegisterVar(&cd_volume);
 }
 
 void D_GameTypeChanged(INT32) {}
