@@ -18,6 +18,7 @@ struct skin_t {
   // The sound number played for each skin sound.
   INT32 soundsid[NUMSKINSOUNDS];
   UINT8 starttranscolor;  // first palette index of the 16-colour ramp
+  UINT8 prefcolor;        // the character's preferred colour
 };
 
 // The loaded skins.
@@ -30,3 +31,7 @@ void SetPlayerSkin(INT32 playernum, const char *skinname);
 
 // Objects drawn in the current view.
 extern INT32 objectsdrawn;
+
+// Add a file's sprite frames and skins.
+void R_AddSpriteDefs(UINT16 wadnum);
+void R_AddSkins(UINT16 wadnum);
