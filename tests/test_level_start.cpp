@@ -87,6 +87,9 @@ void WriteBase() {
   base.add("PLAYPAL", palette);
   base.add("COLORMAP", Bytes(34 * 256, 7));
   base.add("SOLID", SolidPatch(8, 8, 40));
+  base.add("SPRTA0", SolidPatch(4, 4, 50));
+  base.add("SPRTB1", SolidPatch(4, 4, 51));
+  base.add("OTHRA0", SolidPatch(4, 4, 52));
   base.add("TEXTURES", "WALLTEXTURE WALL, 8, 8 { PATCH SOLID, 0, 0 }\nWALLTEXTURE SKY1, 8, 8 { PATCH SOLID, 0, 0 }\n");
   base.addMarker("F_START");
   base.add("FLOOR", Bytes(4096, 2));
@@ -441,6 +444,35 @@ TEST_F(LevelStart, PrecacheComposesTheLevelsTextures) {
   precache = true;
   ASSERT_TRUE(P_SetupLevel(false));
   EXPECT_NE(texturecache[wall], nullptr);
+}
+
+TEST_F(LevelStart, PrecacheLoadsTheSpritesOfTheLevelsObjects) {
+  ASSERT_TRUE(P_SetupLevel(false));
+  const lumpnum_t a0 = W_GetNumForName("SPRTA0"), b1 = W_GetNumForName("SPRTB1"), other = W_GetNumForName("OTHRA0");
+  spriteframe_t frames[2] = {};
+  for (lumpnum_t &l : frames[0].lumppat) l = a0;
+  for (lumpnum_t &l : frames[1].lumppat) l = LUMPERROR;
+  frames[1].lumppat[1] = b1;
+  spriteframe_t otherframe = {};
+  for (lumpnum_t &l : otherframe.lumppat) l = other;
+  spritedef_t defs[2] = {{2, frames}, {1, &otherframe}};
+  sprites = defs;
+  numsprites = 2;
+
+  static mobj_t mo;  // an object of sprite 0 on the thinker list
+  mo = mobj_t{};
+  mo.sprite = static_cast<spritenum_t>(0);
+  mo.thinker.function = P_MobjThinker;
+  P_AddThinker(&mo.thinker);
+  auto cached = [](lumpnum_t l) { return wadfiles[WADFILENUM(l)]->lumpcache[LUMPNUM(l)] != nullptr; };
+  R_PrecacheLevel();
+  EXPECT_TRUE(cached(a0));
+  EXPECT_TRUE(cached(b1));
+  EXPECT_FALSE(cached(other));  // no object shows it
+
+  P_InitThinkers();
+  sprites = nullptr;
+  numsprites = 0;
 }
 
 // ---- The emerald hunt's picks.

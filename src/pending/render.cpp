@@ -94,5 +94,9 @@ consvar_t cv_rultapickup = {"rultapickup", "Off"};
 
 #include "pending/calllog.h"
 
+// No sprite definitions are built yet.
+spritedef_t *sprites = nullptr;
+size_t numsprites = 0;
+
 void R_AddSpriteDefs(UINT16 wadnum) { PendingCall("R_AddSpriteDefs " + std::to_string(wadnum)); }
 void R_AddSkins(UINT16 wadnum) { PendingCall("R_AddSkins " + std::to_string(wadnum)); }
