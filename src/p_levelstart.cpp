@@ -179,8 +179,8 @@ void ShowLoadingTitle(const mapheader_t *header) {
   if (header) {
     char act[16] = "";
     if (header->actnum) std::snprintf(act, sizeof act, ", Act %d", static_cast<int>(header->actnum));
-    std::snprintf(title, sizeof title, "%s%s%s", header->levelname, (header->levelflags & LF_NOZONE) ? "" : " ZONE",
-                  act);
+    std::snprintf(title, sizeof title, "%.*s%s%s", static_cast<int>(sizeof header->levelname), header->levelname,
+                  (header->levelflags & LF_NOZONE) ? "" : " ZONE", act);
   }
   V_DrawSmallString(1, 191, V_ALLOWLOWERCASE, "Speeding off to...");
   V_DrawSmallString(1, 195, V_ALLOWLOWERCASE, title);

@@ -383,4 +383,30 @@ TEST_F(FreshDrive, ShutdownStopsClosesAndQuits) {
   EXPECT_EQ(Run("cd play 2"), "");
 }
 
+// SDL's own CD-ROM layer on a machine without a drive: reported, then
+// every operation is a quiet no-op.
+TEST_F(CdAudio, SdlWithoutADriveStaysInactive) {
+  I_ShutdownCD();
+  cddevice = sdlcddevice;
+  ::testing::internal::CaptureStderr();
+  Start();
+  const std::string out = ::testing::internal::GetCapturedStderr();
+  if (cdrom) {
+    I_ShutdownCD();
+    cddevice = kFakeDrive;
+    GTEST_SKIP() << "this machine has a CD-ROM drive";
+  }
+  EXPECT_TRUE(out.find("Couldn't open CD-ROM drive ") != std::string::npos ||
+              out.find("Couldn't initialize SDL CDROM: ") != std::string::npos)
+      << out;
+  EXPECT_EQ(cdEnabled, 0);
+  I_PlayCD(1, true);
+  I_UpdateCD();
+  I_PauseCD();
+  I_ResumeCD();
+  EXPECT_EQ(cdPlaying, 0);
+  I_ShutdownCD();
+  cddevice = kFakeDrive;
+}
+
 }  // namespace
