@@ -475,6 +475,21 @@ TEST_F(LevelStart, PrecacheLoadsTheSpritesOfTheLevelsObjects) {
   numsprites = 0;
 }
 
+TEST_F(LevelStart, ThingsReloadWithoutTheGeometry) {
+  ASSERT_TRUE(P_SetupLevel(false));
+  const sector_t *geometry = sectors;
+  leveltime = 50;
+  players[0].drillmeter = 3;
+  mapthings[0].z = 99;
+  P_LoadThingsOnly();
+  EXPECT_EQ(sectors, geometry);
+  EXPECT_EQ(leveltime, 0u);
+  EXPECT_EQ(players[0].drillmeter, 800);
+  ASSERT_EQ(nummapthings, 1u);
+  EXPECT_EQ(mapthings[0].z, 0);  // read again, on the floor
+  EXPECT_EQ(mapthings[0].x, 256);
+}
+
 // ---- The emerald hunt's picks.
 
 class HuntPicks : public ::testing::Test {
