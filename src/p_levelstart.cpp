@@ -87,7 +87,7 @@ bool IsPlainName(const char *name, size_t limit) {
   return true;
 }
 
-// Step 4 and 5: the header's KDF lump and its script.
+// The header's KDF lump and its script.
 void RunHeaderScripts(const mapheader_t *header) {
   if (header->runkdf[0] != '#') {
     // Only a lump of the loaded files: a header never names a file to load.
@@ -138,7 +138,7 @@ void ForceSkin(INT32 playernum, const char *name, consvar_t &colorvar) {
   }
 }
 
-// Step 7: the header's forced character.
+// The header's forced character.
 void ForceCharacter(const mapheader_t *header) {
   const char *name = header->forcecharacter;
   if (!name[0] || std::atoi(name) == 255) return;
@@ -155,7 +155,7 @@ void ForceCharacter(const mapheader_t *header) {
   ForceSkin(consoleplayer, name, cv_playercolor);
 }
 
-// Step 8: the chase camera is on where the game type runs on foot.
+// The chase camera is on where the game type runs on foot.
 void SetChaseCamera() {
   if (dedicated) return;
   const bool chase = gametype == GT_COOP || gametype == GT_COMPETITION || gametype == GT_RACE || (maptol & TOL_2D);
@@ -167,7 +167,7 @@ void SetChaseCamera() {
     if (!var->changed) CV_SetValue(var, chase);
 }
 
-// Step 10: a black screen wiped in, with the level's title.
+// A black screen wiped in, with the level's title.
 void ShowLoadingTitle(const mapheader_t *header) {
   if (rendermode == render_none) return;
   F_WipeStartScreen();
@@ -238,7 +238,7 @@ void ChooseIt() {
   G_SpawnPlayer(it, false);
 }
 
-// Step 21: the map's saved replays as ghosts in record attack.
+// The map's saved replays as ghosts in record attack.
 void AddGhosts() {
   const std::string folder = std::string(qvr2home) + "/replay/" + timeattackfolder + "/" + maplumpname;
   struct GhostKind {
@@ -290,7 +290,7 @@ void PlaceCamera() {
   displayplayer = consoleplayer;
 }
 
-// Step 24: the players' own analog choice, and none in 2D levels.
+// The players' own analog choice, and none in 2D levels.
 void SetAnalog() {
   if (cv_useranalog.value) CV_SetValue(&cv_analog, 1);
   if ((splitscreen && cv_useranalog2.value) || botingame) CV_SetValue(&cv_analog2, 1);
@@ -304,7 +304,7 @@ void SetAnalog() {
 bool SinglePlayer() { return !netgame && !multiplayer; }
 bool MayRecord() { return !modifiedgame || savemoddata; }
 
-// Step 28: the automatic save when a level of the saved game starts.
+// The automatic save when a level of the saved game starts.
 void AutoSave(const mapheader_t *header) {
   if (!SinglePlayer() || demoplayback || demorecording || metalrecording || modeattacking) return;
   if (players[consoleplayer].lives <= 0 || !MayRecord() || cursaveslot < 0 || ultimatemode) return;
@@ -313,7 +313,7 @@ void AutoSave(const mapheader_t *header) {
   G_SaveGame(static_cast<UINT32>(cursaveslot));
 }
 
-// Step 29: a loaded save's values, applied once.
+// A loaded save's values, applied once.
 void RestoreSaveData() {
   if (savedata.lives <= 0) return;
   player_t *p = &players[consoleplayer];

@@ -198,7 +198,7 @@ class LevelStart : public ::testing::Test {
   }
 };
 
-TEST_F(LevelStart, NeighboursAreCalledInStepOrder) {
+TEST_F(LevelStart, NeighboursAreCalledInStartUpOrder) {
   metalplayback = reinterpret_cast<mobj_t *>(&players[1]);  // a Metal playback is running
   cursaveslot = 2;
   players[0].lives = 3;
