@@ -585,6 +585,19 @@ TEST_F(AddFile, MapsAreListedAndTheLowestIsTheFirst) {
   EXPECT_EQ(pending_calls.back(), "ST_Start");  // in a level the overlay restarts
 }
 
+TEST_F(AddFile, HeaderLumpsCountAsMapsUnlessTheirCodeNamesNone) {
+  const std::string path = Write("headers.wad", {{"MAP00D", {}}, {"MAP05D", {}}, {"MAP0AD", {}}});
+  char *first = nullptr;
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(P_AddWadFile(path.c_str(), &first));
+  const std::string out = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("MAP05D\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("MAP00D"), std::string::npos) << out;
+  EXPECT_EQ(out.find("MAP0AD"), std::string::npos) << out;
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(first, "MAP05");
+}
+
 TEST_F(AddFile, FileThatCannotBeLoadedIsNotAdded) {
   const INT32 before = numwadfiles;
   ::testing::internal::CaptureStderr();
