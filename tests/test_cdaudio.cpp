@@ -221,6 +221,7 @@ TEST_F(FreshDrive, TrackNumbersAreCheckedAgainstTheDisc) {
       {"cd play 11", "Bad track number 11.\n", ""},
       {"cd play 0", "Bad track number 0.\n", ""},
       {"cd play 266", "", ""},  // cut to 8 bits: 10, already playing
+      {"cd play 99999999999999999999", "Bad track number 255.\n", ""},  // saturates, then cut
       {"cd play 3", "Track 3 is not audio\n", ""},
       {"cd play 4", "", "stop,play 4"},
   };

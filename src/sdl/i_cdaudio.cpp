@@ -3,6 +3,8 @@
 // music being on and a known disc, and failures are only reported.
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -196,12 +198,14 @@ namespace {
 
 bool Is(const char *arg, const char *keyword) { return std::strncmp(arg, keyword, std::strlen(keyword)) == 0; }
 
-UINT8 ArgByte(size_t i) { return static_cast<UINT8>(std::atoi(COM_Argv(i))); }
+// A number argument; out-of-range text saturates instead of overflowing.
+long long ArgNumber(size_t i) { return std::strtoll(COM_Argv(i), nullptr, 10); }
+UINT8 ArgByte(size_t i) { return static_cast<UINT8>(ArgNumber(i)); }
 
 void SelectDrive() {
   if (COM_Argc() < 3) return;
   const char *arg = COM_Argv(2);
-  const INT32 drive = std::atoi(arg);
+  const INT32 drive = static_cast<INT32>(std::clamp<long long>(ArgNumber(2), -1, INT32_MAX));
   I_StopCD();
   cdEnabled = 0;
   if (cdrom) cddevice.Close(cdrom);
