@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "command.h"
+#include "console.h"
 #include "cvar.h"
 #include "d_clisrv.h"
 #include "d_main.h"
@@ -206,6 +207,18 @@ TEST_F(LevelStart, NeighboursAreCalledInStartUpOrder) {
   const std::vector<std::string> expected = {"G_StopMetalDemo", "HU_ClearCEcho", "I_PlayCD 1", "G_SaveGame 2"};
   EXPECT_EQ(Calls(), expected);
   EXPECT_EQ(metalplayback, nullptr);
+}
+
+TEST_F(LevelStart, GameWithOtherPlayersDropsTheBotAndTheDebugBits) {
+  botskin = 2;
+  cv_debug = DBG_SETUP;
+  ASSERT_TRUE(P_SetupLevel(false));
+  EXPECT_EQ(botskin, 2);  // single player keeps both
+  EXPECT_EQ(cv_debug, DBG_SETUP);
+  multiplayer = true;
+  ASSERT_TRUE(P_SetupLevel(false));
+  EXPECT_EQ(botskin, 0);
+  EXPECT_EQ(cv_debug, 0);
 }
 
 TEST_F(LevelStart, LevelEndOverridesAreClearedAndTheMapIsMarkedVisited) {
