@@ -19,3 +19,8 @@ void TryRunTics(tic_t realtics);
 void NetUpdate();
 // Stops serving and resets the tic counters.
 void SV_StopServer();
+
+#include "d_ticcmd.h"
+// The tic buffer: every player's ticcmd of the last 32 tics, by tic mod 32.
+inline constexpr INT32 BACKUPTICS = 32;
+extern ticcmd_t netcmds[BACKUPTICS][32];

@@ -60,3 +60,10 @@ void Command_ExitGame_f();
 
 // "touchtag": tagging by touch in the tag game types.
 extern consvar_t cv_touchtag;
+
+// The second local player's skin and colour.
+extern consvar_t cv_skin2, cv_playercolor2;
+// Which record-attack ghosts show: 0 none, 1 the console player's skin, 2 all.
+extern consvar_t cv_ghost_bestscore, cv_ghost_besttime, cv_ghost_bestrings, cv_ghost_last, cv_ghost_guest;
+// Race laps: the level header's count when cv_usemapnumlaps is on.
+extern consvar_t cv_usemapnumlaps, cv_numlaps;

@@ -44,3 +44,8 @@ void HU_Drawer();
 struct player_t;
 // The player in front of the viewer, found by the name probe, for showing names.
 extern player_t *seenplayer;
+
+// Hides the centre message.
+void HU_ClearCEcho();
+// Loads the HUD's graphics (again, after a file was added).
+void HU_LoadGraphics();

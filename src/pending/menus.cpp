@@ -93,3 +93,14 @@ void ST_Drawer(boolean) {}
 
 // The name probe of the contact rules writes it; nothing shows it yet.
 player_t *seenplayer = nullptr;
+
+// ---- The HUD and overlay services of the level start and of added files:
+// nothing is shown yet, the calls are only noted.
+#include "pending/calllog.h"
+
+void HU_ClearCEcho() { PendingCall("HU_ClearCEcho"); }
+void HU_LoadGraphics() { PendingCall("HU_LoadGraphics"); }
+void ST_Start() { PendingCall("ST_Start"); }
+void ST_UnloadGraphics() { PendingCall("ST_UnloadGraphics"); }
+void ST_LoadGraphics() { PendingCall("ST_LoadGraphics"); }
+void ST_ReloadSkinFaceGraphics() { PendingCall("ST_ReloadSkinFaceGraphics"); }

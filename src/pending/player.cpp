@@ -78,3 +78,17 @@ void P_Thrust(mobj_t *mo, angle_t angle, fixed_t move) {
   mo->momx = FixedWrap(INT64{mo->momx} + P_ReturnThrustX(mo, angle, move));
   if (!(maptol & TOL_2D)) mo->momy = FixedWrap(INT64{mo->momy} + P_ReturnThrustY(mo, angle, move));
 }
+
+// ---- The chase-camera settings, at their defaults until the player code
+// registers them.
+#include "cvar.h"
+
+consvar_t cv_chasecam = {"chasecam", "On", 0, CV_OnOff, nullptr, 1};
+consvar_t cv_chasecam2 = {"chasecam2", "On", 0, CV_OnOff, nullptr, 1};
+consvar_t cv_cam_dist = {"cam_dist", "128", CV_FLOAT, nullptr, nullptr, 128 * FRACUNIT};
+consvar_t cv_cam_height = {"cam_height", "20", CV_FLOAT, nullptr, nullptr, 20 * FRACUNIT};
+consvar_t cv_cam_speed = {"cam_speed", "0.25", CV_FLOAT, nullptr, nullptr, FRACUNIT / 4};
+consvar_t cv_cam_rotate = {"cam_rotate", "0"};
+consvar_t cv_cam2_dist = {"cam2_dist", "128", CV_FLOAT, nullptr, nullptr, 128 * FRACUNIT};
+consvar_t cv_cam2_height = {"cam2_height", "20", CV_FLOAT, nullptr, nullptr, 20 * FRACUNIT};
+consvar_t cv_cam2_rotate = {"cam2_rotate", "0"};

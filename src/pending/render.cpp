@@ -88,3 +88,15 @@ void R_RenderPlayerView(player_t *) {}
 
 // Carrying stays off until the renderer's settings are registered.
 consvar_t cv_rultapickup = {"rultapickup", "Off"};
+
+// ---- Sprites and skins of an added file: not loaded yet, only noted.
+#include <string>
+
+#include "pending/calllog.h"
+
+// No sprite definitions are built yet.
+spritedef_t *sprites = nullptr;
+size_t numsprites = 0;
+
+void R_AddSpriteDefs(UINT16 wadnum) { PendingCall("R_AddSpriteDefs " + std::to_string(wadnum)); }
+void R_AddSkins(UINT16 wadnum) { PendingCall("R_AddSkins " + std::to_string(wadnum)); }
