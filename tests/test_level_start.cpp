@@ -25,6 +25,7 @@
 #include "i_cdaudio.h"
 #include "i_video.h"
 #include "level_fixture.h"
+#include "level_wad.h"
 #include "m_random.h"
 #include "p_local.h"
 #include "p_mobj.h"
@@ -62,20 +63,7 @@ Bytes SolidPatch(int width, int height, uint8_t colour) {
   return out;
 }
 
-void AddMap(wadwriter::WadWriter &w, const std::string &name, const levelfixture::Map &map) {
-  const levelfixture::MapLumps m = map.Build();
-  w.addMarker(name);
-  w.add("THINGS", m.things);
-  w.add("LINEDEFS", m.linedefs);
-  w.add("SIDEDEFS", m.sidedefs);
-  w.add("VERTEXES", m.vertexes);
-  w.add("SEGS", m.segs);
-  w.add("SSECTORS", m.ssectors);
-  w.add("NODES", m.nodes);
-  w.add("SECTORS", m.sectors);
-  w.add("REJECT", m.reject);
-  w.add("BLOCKMAP", m.blockmap);
-}
+using levelfixture::AddMap;
 
 std::string g_dir;
 
