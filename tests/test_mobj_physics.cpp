@@ -5,6 +5,7 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "level_harness.h"
+#include "p_local.h"
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "p_user.h"
@@ -305,6 +306,43 @@ TEST_F(MobjPhysics, AfterImagesCopyTheLookAndFade) {
   EXPECT_EQ(ghost->color, 5);
   EXPECT_EQ(ghost->tics, -1);
   EXPECT_EQ(ghost->fuse, mobjinfo[MT_GHOST].damage);
+}
+
+TEST_F(MobjPhysics, AChaseCameraLostUnderAHighFloorIsReset) {
+  mobj_t *body = Spawn(MT_PLAYER, 384, 384);
+  player_t &p = players[0];
+  p = player_t{};
+  p.mo = body;
+  body->player = &p;
+  struct Case {
+    const char *name;
+    INT32 x;
+    UINT16 tol;
+    boolean reset;
+    fixed_t z;
+  };
+  // The plaza floor (96) is far above a body standing in the field; the
+  // first step (16) is not.
+  const Case cases[] = {
+      {"under the plaza floor", 1300, 0, true, 96 * FRACUNIT},
+      {"under the first step", 800, 0, false, 16 * FRACUNIT},
+      {"in a 2D level nothing holds it", 1300, TOL_2D, false, 10 * FRACUNIT},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    maptol = c.tol;
+    camera_t cam{};
+    cam.x = c.x * FRACUNIT;
+    cam.y = 400 * FRACUNIT;
+    cam.z = 10 * FRACUNIT;
+    cam.radius = 20 * FRACUNIT;
+    cam.height = 16 * FRACUNIT;
+    EXPECT_EQ(P_CameraThinker(&p, &cam, false), c.reset);
+    EXPECT_EQ(cam.z, c.z);
+    if (c.tol == TOL_2D) EXPECT_EQ(cam.ceilingz, cam.z + cam.height);
+  }
+  body->player = nullptr;
+  p.mo = nullptr;
 }
 
 }  // namespace
