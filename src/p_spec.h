@@ -74,3 +74,11 @@ sector_t *P_PlayerTouchingSectorSpecial(player_t *player, INT32 section, INT32 n
 // Applies a sector special to a player; roversector is the 3D floor's or
 // polyobject's control sector, or null.
 void P_ProcessSpecialSector(player_t *player, sector_t *sector, sector_t *roversector);
+
+struct ffloor_t;
+// Breaks a breakable 3D floor and the ones chained to it.
+void EV_CrumbleChain(sector_t *sector, ffloor_t *rover);
+// Set when some 3D floor of the level can be broken, and when some sector
+// reverses gravity; objects skip those tests otherwise.
+extern boolean CheckForBustableBlocks;
+extern boolean CheckForReverseGravity;

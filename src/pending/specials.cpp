@@ -67,3 +67,9 @@ boolean P_BBoxInsidePolyobj(polyobj_t *po, fixed_t *bbox) {
     if (P_BoxOnLineSide(bbox, po->lineList[i]) == 0) return false;
   return true;
 }
+
+// No breakable 3D floors and no reversed gravity until the specials set
+// their levels up.
+boolean CheckForBustableBlocks = false;
+boolean CheckForReverseGravity = false;
+void EV_CrumbleChain(sector_t *, ffloor_t *) {}
