@@ -12,6 +12,7 @@
 #include "dataset_level.h"
 #include "geometry_level.h"
 #include "map_fixture.h"
+#include "p_tick.h"
 #include "pending/player.h"
 
 using namespace mapfix;
@@ -317,6 +318,26 @@ TEST_F(CrusherTest, DescentHurtsEveryTicFromTheTicTheCeilingPassesTheObjectsTop)
   // .. 4 and the last step to 1.
   EXPECT_EQ(firstcrushceiling, 44);
   EXPECT_EQ(crushedtics, 12);
+}
+
+// Every crushing tic credits the crush to a fresh marker object; holding an
+// object under a crusher for ten seconds must not leave them piling up.
+TEST_F(CrusherTest, HoldingAnObjectCrushedLeavesNoMarkerObjectsBehind) {
+  const auto liveObjects = [] {
+    size_t n = 0;
+    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+      if (th->function == P_MobjThinker) ++n;
+    return n;
+  };
+  SpawnInCrusher(MT_PLAYER);
+  crusher->ceilingheight = 40 * U;
+  const size_t before = liveObjects();
+  for (int tic = 0; tic < 350; ++tic) {
+    EXPECT_FALSE(P_CheckSector(crusher, true));
+    EndCheck();
+  }
+  EXPECT_EQ(pending_damagecount, 700u);
+  EXPECT_EQ(liveObjects(), before);
 }
 
 TEST_F(CrusherTest, ObjectThatStillFitsIsNotHurt) {
