@@ -40,3 +40,9 @@ boolean P_HomingAttack(mobj_t *source, mobj_t *enemy);
 boolean P_IsLocalPlayer(player_t *player);
 // Brings back the music that fits the player's powers.
 void P_RestoreMusic(player_t *player);
+
+struct camera_t;
+// Puts a chase camera behind its player.
+void P_ResetCamera(player_t *player, camera_t *thiscam);
+// May give the player the pity shield.
+void P_DoPityCheck(player_t *player);

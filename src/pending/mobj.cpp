@@ -26,54 +26,26 @@ mobj_t *P_SpawnPointMissile(mobj_t *, fixed_t, fixed_t, fixed_t, mobjtype_t, fix
   return nullptr;
 }
 mobj_t *P_SpawnXYZMissile(mobj_t *, mobj_t *, mobjtype_t, fixed_t, fixed_t, fixed_t) { return nullptr; }
-boolean P_BossTargetPlayer(mobj_t *, boolean) { return false; }
-boolean P_WideLook4Players(mobj_t *) { return false; }
-mobj_t *P_GetClosestAxis(mobj_t *) { return nullptr; }
-boolean P_Boss4MoveCage(fixed_t) { return false; }
-void P_Boss4DestroyCage() {}
-void P_Boss4MoveSpikeballs(mobj_t *, angle_t, fixed_t) {}
-void P_Boss4PinchSpikeballs(mobj_t *, angle_t, fixed_t) {}
 
 #include "p_mobj.h"
 
-// Map objects cannot be spawned yet: the things of a level stay unspawned.
-void P_SpawnMapThing(mapthing_t *) {}
-void P_SpawnHoopsAndRings(mapthing_t *) {}
 
 // Until the map object code lands: nothing spawns and nothing acts.
-void P_RainThinker(thinker_t *) {}
-void P_SnowThinker(thinker_t *) {}
-void P_NullPrecipThinker(thinker_t *) {}
 void P_InitCachedActions() {}
 void P_RunCachedActions() {}
-void P_SpawnPrecipitation() {}
-void P_PrecipitationEffects() {}
-void P_RespawnSpecials() {}
-void P_RunShields() {}
-void P_EmeraldManager() {}
-boolean runemeraldmanager = false;
 size_t iquehead = 0, iquetail = 0;
+mapthing_t *itemrespawnque[ITEMQUESIZE] = {};
+tic_t itemrespawntime[ITEMQUESIZE] = {};
 INT32 nummaprings = 0;
-precipitation_t curWeather = PRECIP_NONE;
-precipitation_t globalweather = PRECIP_NONE;
-// The shield and overlay queues, until the shield code places them.
-mobj_t *shields[MAXSHIELDS] = {};
-INT32 numshields = 0;
-mobj_t *overlaycap = nullptr;
 
 // Missiles, attraction, rings of objects and palette flashes of the object
 // code, for the state actions: nothing is spawned, pulled or flashed yet.
 mobj_t *P_SpawnAlteredDirectionMissile(mobj_t *, mobjtype_t, fixed_t, fixed_t, fixed_t, INT32) { return nullptr; }
 void P_ExplodeMissile(mobj_t *) {}
-void P_Attract(mobj_t *, mobj_t *, boolean) {}
-void P_SpawnEncircle(fixed_t, fixed_t, fixed_t, fixed_t, INT32, mobjtype_t, statenum_t, angle_t, boolean) {}
-void P_FlashPal(player_t *, UINT16, UINT16) {}
 // Blue team rings keep their own colour until the team colours are set.
 UINT8 skincolor_bluering = 0;
 
 
 // ---- Player body states, drops, lava and water (until their modules land).
-boolean P_SetPlayerMobjState(mobj_t *mobj, statenum_t) { return mobj->state != nullptr; }
-void P_RecalcPrecipInSector(sector_t *) {}
 boolean P_CheckSolidLava(mobj_t *, ffloor_t *) { return false; }
 boolean P_CanRunOnWater(player_t *, ffloor_t *) { return false; }

@@ -64,3 +64,7 @@ void P_Thrust(mobj_t *mo, angle_t angle, fixed_t move) {
   mo->momx = FixedWrap(INT64{mo->momx} + P_ReturnThrustX(mo, angle, move));
   if (!(maptol & TOL_2D)) mo->momy = FixedWrap(INT64{mo->momy} + P_ReturnThrustY(mo, angle, move));
 }
+
+// ---- The camera and the pity shield wait for the player code.
+void P_ResetCamera(player_t *, camera_t *) {}
+void P_DoPityCheck(player_t *) {}
