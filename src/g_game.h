@@ -134,6 +134,10 @@ extern tic_t invulntics;
 extern tic_t sneakertics;
 // Records a colour change in the ghost being recorded.
 void G_GhostAddColor(INT32 ghostcolor);
+// Records a scale change in the ghost being recorded.
+void G_GhostAddScale(fixed_t scale);
+// Air under water before drowning, in tics.
+extern tic_t underwatertics;
 
 // Game types, the values of gametype.
 enum : INT16 {

@@ -170,7 +170,7 @@ void SparklingDrone(mobj_t *drone) {
 
 }  // namespace
 
-void P_FuseExpired(mobj_t *mobj) {
+void P_MobjFuseExpired(mobj_t *mobj) {
   switch (mobj->type) {
     case MT_DREADNOUGHT_NAPALM_BOMB_LARGE:
     case MT_THROWNGRENADE:
@@ -203,11 +203,12 @@ void P_FuseExpired(mobj_t *mobj) {
   P_SetMobjState(mobj, static_cast<statenum_t>(mobj->info->xdeathstate));
 }
 
-void P_ZelkinDroneThinker(mobj_t *mobj) {
+typerule_t P_ZelkinDroneRule(mobj_t *mobj) {
   const bool sparkling = mobj->state >= &states[S_ZELKINDRONE_SPARKLING1] &&
                          mobj->state <= &states[S_ZELKINDRONE_SPARKLING16];
   if (sparkling)
     SparklingDrone(mobj);
   else
     IdleDrone(mobj);
+  return P_MobjWasRemoved(mobj) ? typerule_t::ENDTIC : typerule_t::HANDLED;
 }

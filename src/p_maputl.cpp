@@ -419,9 +419,10 @@ boolean P_BlockThingsIterator(INT32 x, INT32 y, boolean (*func)(mobj_t *)) {
   // A search that runs without an object under test visits the whole cell;
   // one with an object stops when that object is removed.
   const boolean hadmover = tmthing != nullptr;
+  // The hold keeps the next object's memory valid if func removes it; it is
+  // a counted reference, taken and released once per object.
   mobj_t *bnext = nullptr;
-  for (mobj_t *mobj = blocklinks[y * bmapwidth + x]; mobj; mobj = bnext) {
-    // The hold keeps the next object's memory valid if func removes it.
+  for (mobj_t *mobj = blocklinks[y * bmapwidth + x]; mobj;) {
     P_SetTarget(&bnext, mobj->bnext);
     if (!func(mobj)) {
       P_SetTarget(&bnext, nullptr);
@@ -431,10 +432,8 @@ boolean P_BlockThingsIterator(INT32 x, INT32 y, boolean (*func)(mobj_t *)) {
       P_SetTarget(&bnext, nullptr);
       return true;
     }
-    // Release the hold; the loop takes the next one.
-    mobj_t *next = bnext;
+    mobj = bnext;
     P_SetTarget(&bnext, nullptr);
-    bnext = next;
   }
   return true;
 }

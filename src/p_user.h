@@ -40,6 +40,11 @@ boolean P_HomingAttack(mobj_t *source, mobj_t *enemy);
 boolean P_IsLocalPlayer(player_t *player);
 // Brings back the music that fits the player's powers.
 void P_RestoreMusic(player_t *player);
+// Whether the player gives movement control: 0 none, 1 some, 2 against the
+// motion.
+UINT8 P_GetPlayerControlDirection(player_t *player);
+// A bot learns that its body's move was blocked.
+void B_MoveBlocked(player_t *player);
 
 struct camera_t;
 // Puts a chase camera behind its player.

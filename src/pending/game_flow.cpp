@@ -119,6 +119,8 @@ void G_DoReborn(INT32) {}
 tic_t invulntics = 20 * TICRATE;
 tic_t sneakertics = 20 * TICRATE;
 void G_GhostAddColor(INT32) {}
+void G_GhostAddScale(fixed_t) {}
+tic_t underwatertics = 1050;
 
 JoyType_t Joystick = {};
 JoyType_t Joystick2 = {};

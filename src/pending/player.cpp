@@ -9,11 +9,9 @@ camera_t camera2 = {};
 // land: nobody is hurt, picked up or scored.
 #include "p_mobj.h"
 #include "p_setup.h"
+#include "d_player.h"
 #include "p_user.h"
 
-void P_InstaThrust(mobj_t *, angle_t, fixed_t) {}
-void P_SetObjectMomZ(mobj_t *, fixed_t, boolean) {}
-mobj_t *P_SpawnGhostMobj(mobj_t *) { return nullptr; }
 void P_DoPlayerExit(player_t *) {}
 fixed_t P_GetPlayerHeight(player_t *) { return 0; }
 void P_AddPlayerScore(player_t *, UINT32) {}
@@ -49,21 +47,10 @@ boolean P_IsObjectOnGround(mobj_t *mo) {
   return mo->z <= mo->floorz;
 }
 
-// The thrust helpers are the plain formulas of the player code.
-fixed_t P_ReturnThrustX(mobj_t *, angle_t angle, fixed_t move) {
-  return FixedMul(move, finecosine[angle >> ANGLETOFINESHIFT]);
-}
-fixed_t P_ReturnThrustY(mobj_t *, angle_t angle, fixed_t move) {
-  return FixedMul(move, finesine[angle >> ANGLETOFINESHIFT]);
-}
-void P_InstaThrustEvenIn2D(mobj_t *mo, angle_t angle, fixed_t move) {
-  mo->momx = P_ReturnThrustX(mo, angle, move);
-  mo->momy = P_ReturnThrustY(mo, angle, move);
-}
-void P_Thrust(mobj_t *mo, angle_t angle, fixed_t move) {
-  mo->momx = FixedWrap(INT64{mo->momx} + P_ReturnThrustX(mo, angle, move));
-  if (!(maptol & TOL_2D)) mo->momy = FixedWrap(INT64{mo->momy} + P_ReturnThrustY(mo, angle, move));
-}
+// No bots and no analog control yet: a blocked move tells nobody, and the
+// player gives control whenever a forward move is held.
+void B_MoveBlocked(player_t *) {}
+UINT8 P_GetPlayerControlDirection(player_t *player) { return player->cmd.forwardmove ? 1 : 0; }
 
 // ---- The camera and the pity shield wait for the player code.
 void P_ResetCamera(player_t *, camera_t *) {}
