@@ -150,7 +150,13 @@ void P_RecalcPrecipInSector(sector_t *sector) {
 }
 
 void P_RemovePrecipMobj(precipmobj_t *mobj) {
+  // Unlinking hands the drop's touching-sector list over for a relink;
+  // nothing relinks a removed drop, so the list is freed here.
   P_UnsetPrecipThingPosition(mobj);
+  if (precipsector_list) {
+    P_DelPrecipSeclist(precipsector_list);
+    precipsector_list = nullptr;
+  }
   if (mobj->touching_sectorlist) {
     P_DelPrecipSeclist(mobj->touching_sectorlist);
     mobj->touching_sectorlist = nullptr;
