@@ -13,7 +13,10 @@ camera_t camera2 = {};
 #include "p_user.h"
 
 void P_DoPlayerExit(player_t *) {}
-fixed_t P_GetPlayerHeight(player_t *) { return 0; }
+// The standing height of the body: its type's height at its scale.
+fixed_t P_GetPlayerHeight(player_t *player) {
+  return player->mo ? FixedMul(player->mo->info->height, player->mo->scale) : 0;
+}
 void P_AddPlayerScore(player_t *, UINT32) {}
 
 boolean P_DamageMobj(mobj_t *, mobj_t *, mobj_t *, INT32) { return false; }
