@@ -14,7 +14,9 @@
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "p_tick.h"
+#include "p_local.h"
 #include "r_defs.h"
+#include "r_state.h"
 
 namespace {
 
@@ -371,6 +373,71 @@ TEST_F(MapThings, EncircleSetsFuseTicsAndInwardMomentum) {
   EXPECT_LT(east->momx, 0);  // towards the centre
   EXPECT_FALSE(east->flags & MF_SPECIAL);
   EXPECT_TRUE(east->flags & MF_NOCLIPTHING);
+}
+
+}  // namespace
+
+// ---- Flight axes and the fourth boss's cage and spike balls
+
+namespace {
+
+TEST_F(MapThings, TheClosestAxisCountsItsRadius) {
+  mobj_t probe{};
+  probe.x = 100 * U;
+  probe.y = 384 * U;
+  EXPECT_EQ(P_GetClosestAxis(&probe), nullptr);
+
+  mobj_t *near = levelharness::Spawn(MT_AXIS, 200, 384);
+  mobj_t *wide = levelharness::Spawn(MT_AXIS, 250, 384);
+  ASSERT_NE(near, nullptr);
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(P_GetClosestAxis(&probe), near);
+  wide->radius = 80 * U;  // its circle comes within 70 units
+  EXPECT_EQ(P_GetClosestAxis(&probe), wide);
+}
+
+TEST_F(MapThings, TheCageMovesAndIsTakenApartThroughTheTagChain) {
+  ASSERT_GT(numsectors, 1);
+  const INT32 bucket = static_cast<INT32>(65534u % static_cast<UINT32>(numsectors));
+  for (INT32 i = 0; i < numsectors; ++i) sectors[i].firsttag = sectors[i].nexttag = -1;
+  EXPECT_FALSE(P_Boss4MoveCage(16 * U));
+
+  const INT32 cage = (bucket + 1) % numsectors;
+  sectors[cage].tag = -2;
+  sectors[bucket].firsttag = cage;
+  const fixed_t floor = sectors[cage].floorheight, ceiling = sectors[cage].ceilingheight;
+  EXPECT_TRUE(P_Boss4MoveCage(16 * U));
+  EXPECT_EQ(sectors[cage].floorheight, floor + 16 * U);
+  EXPECT_EQ(sectors[cage].ceilingheight, ceiling + 16 * U);
+
+  P_Boss4DestroyCage();
+  EXPECT_EQ(sectors[cage].tag, 0);
+  EXPECT_EQ(sectors[bucket].firsttag, -1);
+  EXPECT_FALSE(P_Boss4MoveCage(16 * U));
+}
+
+TEST_F(MapThings, SpikeBallChainsHangAroundTheBossAThirdOfATurnApart) {
+  mapthing_t *mt = Thing(0, 384, 384);
+  mt->z = 10;
+  mobj_t *boss = levelharness::Spawn(MT_RING, 384, 384);
+  boss->spawnpoint = mt;
+  mobj_t *balls[3];
+  for (mobj_t *&b : balls) b = levelharness::Spawn(MT_RING, 100, 100);
+  P_SetTarget(&boss->tracer, balls[0]);
+  P_SetTarget(&balls[0]->hnext, balls[1]);
+  P_SetTarget(&balls[0]->tracer, balls[2]);  // the second chain
+
+  P_MapStart();
+  P_Boss4MoveSpikeballs(boss, 0, 9 * U);
+  P_MapEnd();
+  EXPECT_NEAR(balls[0]->x, (384 + 172) * U, kSliver);
+  EXPECT_EQ(balls[0]->z, (10 + 16 + 9) * U);
+  EXPECT_NEAR(balls[1]->x, (384 + 172 + 124) * U, kSliver);
+  EXPECT_NEAR(balls[1]->z, (10 + 16 + 8) * U, 4);  // 9 x 8/9 in fixed point
+  // 120 degrees round: west of the boss and to the north.
+  EXPECT_LT(balls[2]->x, boss->x);
+  EXPECT_GT(balls[2]->y, boss->y);
+  EXPECT_EQ(balls[2]->z, (10 + 16 + 9) * U);
 }
 
 }  // namespace
