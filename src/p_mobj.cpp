@@ -3,7 +3,7 @@
 // actions deferred while a level loads.
 #include "p_mobj.h"
 
-#include <array>
+#include <deque>
 #include <vector>
 
 #include "console.h"
@@ -62,7 +62,8 @@ class SeenStateTables {
   }
 
  private:
-  std::vector<std::vector<INT32>> tables_;
+  // A deque keeps the outer tables in place while a deeper one is added.
+  std::deque<std::vector<INT32>> tables_;
   size_t depth_ = 0;
 };
 

@@ -270,8 +270,11 @@ void P_MobjThinker(thinker_t *thinker) {
     mo->eflags &= ~MFE_JUSTHITFLOOR;
   } else {
     if (!P_ZMovement(mo) || P_MobjWasRemoved(mo)) return;
+    // A check at its own place refreshes the floor and ceiling it has.
     P_CheckPosition(mo, mo->x, mo->y);
     if (P_MobjWasRemoved(mo)) return;
+    mo->floorz = tmfloorz;
+    mo->ceilingz = tmceilingz;
   }
 
   if (!MapDeaths(mo)) Animate(mo);

@@ -55,6 +55,13 @@ boolean P_IsObjectOnGround(mobj_t *mo) {
 void B_MoveBlocked(player_t *) {}
 UINT8 P_GetPlayerControlDirection(player_t *player) { return player->cmd.forwardmove ? 1 : 0; }
 
-// ---- The camera and the pity shield wait for the player code.
+#include "cvar.h"
+
+// The chase cameras are not moved yet: a lost camera stays where it is, and
+// the camera heights keep their defaults.
 void P_ResetCamera(player_t *, camera_t *) {}
+consvar_t cv_cam_height = {"cam_height", "20", CV_FLOAT, nullptr, nullptr, 20 * FRACUNIT};
+consvar_t cv_cam2_height = {"cam2_height", "20", CV_FLOAT, nullptr, nullptr, 20 * FRACUNIT};
+
+// The pity shield waits for the player code.
 void P_DoPityCheck(player_t *) {}
