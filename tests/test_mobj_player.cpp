@@ -127,6 +127,29 @@ TEST_F(PlayerBody, ANewBodyTakesThePlayersLookAndResetsTheRecord) {
   EXPECT_EQ(p->awayviewtics, 0);
 }
 
+TEST_F(PlayerBody, TeamGamesSeatPlayersWithoutATeamAsSpectators) {
+  const INT16 saved = gametype;
+  gametype = GT_CTF;
+  netgame = true;
+  p->jointime = 5;
+  p->ctfteam = 0;
+  P_SpawnPlayer(0);
+  EXPECT_TRUE(p->spectator);
+  p->spectator = false;
+  p->ctfteam = 1;
+  P_SpawnPlayer(0);
+  EXPECT_FALSE(p->spectator);
+  EXPECT_EQ(p->skincolor, skincolor_redteam);
+  EXPECT_EQ(p->mo->color, skincolor_redteam);
+
+  gametype = GT_COOP;
+  p->spectator = true;
+  P_SpawnPlayer(0);
+  EXPECT_FALSE(p->spectator);
+  gametype = saved;
+  netgame = false;
+}
+
 // ---- State changes
 
 struct TicsCase {

@@ -396,6 +396,25 @@ TEST_F(MapThings, TheClosestAxisCountsItsRadius) {
   EXPECT_EQ(P_GetClosestAxis(&probe), wide);
 }
 
+TEST_F(MapThings, HoopsOfSomethingGatherOnTheNearestAxisCircle) {
+  const size_t before = levelharness::CountObjects(MT_SPARK);
+  P_SpawnHoopOfSomething(600 * U, 384 * U, 100 * U, 64 * U, 4, MT_SPARK, 0);
+  EXPECT_EQ(levelharness::CountObjects(MT_SPARK), before);  // no axis: nothing
+
+  mobj_t *axis = levelharness::Spawn(MT_AXIS, 384, 384);
+  axis->radius = 100 * U;
+  P_SpawnHoopOfSomething(600 * U, 384 * U, 100 * U, 64 * U, 4, MT_SPARK, 0);
+  std::vector<mobj_t *> sparks = Objects(MT_SPARK);
+  ASSERT_EQ(sparks.size(), before + 4);
+  // The radius is taken in whole units against the trigonometry's 16.16, so
+  // a 64-unit radius leaves every object on the circle's point itself.
+  for (size_t i = before; i < sparks.size(); ++i) {
+    EXPECT_NEAR(sparks[i]->x, 484 * U, kSliver);
+    EXPECT_NEAR(sparks[i]->y, 384 * U, kSliver);
+    EXPECT_NEAR(sparks[i]->z, 100 * U - sparks[i]->height / 2, kSliver);
+  }
+}
+
 TEST_F(MapThings, TheCageMovesAndIsTakenApartThroughTheTagChain) {
   ASSERT_GT(numsectors, 1);
   const INT32 bucket = static_cast<INT32>(65534u % static_cast<UINT32>(numsectors));
