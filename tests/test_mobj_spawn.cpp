@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <random>
 #include <vector>
 
 #include "cvar.h"
@@ -457,6 +458,35 @@ TEST_F(MapThings, SpikeBallChainsHangAroundTheBossAThirdOfATurnApart) {
   EXPECT_LT(balls[2]->x, boss->x);
   EXPECT_GT(balls[2]->y, boss->y);
   EXPECT_EQ(balls[2]->z, (10 + 16 + 9) * U);
+}
+
+}  // namespace
+
+// ---- Map data of any shape
+
+namespace {
+
+TEST_F(MapThings, RandomThingRecordsSpawnSafely) {
+  // Mostly numbers the game knows, with every option bit and angle.
+  std::vector<INT32> numbers = {1, 5, 32, 33, 34, 35, 300, 308, 309, 1705, 1706, 1713, 1800, 3328};
+  for (INT32 n = 600; n <= 609; ++n) numbers.push_back(n);
+  for (INT32 i = 0; i < NUMMOBJTYPES; ++i)
+    if (mobjinfo[i].editornum > 0) numbers.push_back(mobjinfo[i].editornum);
+  std::mt19937 rng(1234);
+  for (const INT16 gt : {GT_COOP, GT_MATCH, GT_CTF}) {
+    SCOPED_TRACE(gt);
+    gametype = gt;
+    for (INT32 i = 0; i < 1500; ++i) {
+      const INT16 x = static_cast<INT16>(rng() % 2200) - 200;
+      const INT16 y = static_cast<INT16>(rng() % 1000) - 100;
+      const INT32 number = rng() % 10 ? numbers[rng() % numbers.size()] : static_cast<INT32>(rng() % 4096);
+      mapthing_t *mt = Thing(number, x, y, static_cast<UINT16>(rng()), static_cast<INT16>(rng()));
+      mt->extrainfo = static_cast<UINT8>(rng() & 15);
+      P_SpawnMapThing(mt);
+      P_SpawnHoopsAndRings(mt);
+    }
+    levelharness::RunTics(10);
+  }
 }
 
 }  // namespace
