@@ -9,6 +9,7 @@
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "p_user.h"
+#include "r_geometry.h"
 #include "r_state.h"
 
 namespace {
@@ -306,6 +307,63 @@ TEST_F(MobjPhysics, AfterImagesCopyTheLookAndFade) {
   EXPECT_EQ(ghost->color, 5);
   EXPECT_EQ(ghost->tics, -1);
   EXPECT_EQ(ghost->fuse, mobjinfo[MT_GHOST].damage);
+}
+
+TEST_F(MobjPhysics, GravityBySectorFlipAndKindOfObject) {
+  static fixed_t sectorgravity;
+  struct Case {
+    const char *name;
+    mobjtype_t type;
+    INT32 sectorunits;  // the sector's own gravity; 0: none
+    boolean reverses;   // the sector's reverse-gravity flag
+    UINT32 pflags;      // for a player's body
+    UINT16 boots;       // pw_gravityboots
+    INT32 flags2;
+    bool flippedtarget;
+    fixed_t add;  // what one tic adds to a momz of -1
+    bool flipped;
+  };
+  const fixed_t g = FRACUNIT / 2;
+  const Case cases[] = {
+      {"normal", MT_BLOCK, 0, false, 0, 0, 0, false, -g, false},
+      {"half-gravity sector", MT_BLOCK, 500, false, 0, 0, 0, false, -g / 2, false},
+      {"negative sector that reverses", MT_BLOCK, -1000, true, 0, 0, 0, false, g, true},
+      {"negative sector without the flag", MT_BLOCK, -1000, false, 0, 0, 0, false, g, false},
+      {"water drop falls at half", MT_WATERDROP, 0, false, 0, 0, 0, false, -g / 2, false},
+      {"object flip", MT_BLOCK, 0, false, 0, 0, MF2_OBJECTFLIP, false, g, true},
+      {"fling ring follows a flipped owner", MT_FLINGRING, 0, false, 0, 0, 0, true, g, true},
+      {"gliding player", MT_PLAYER, 0, false, PF_GLIDING, 0, 0, false, -g / 3, false},
+      {"player in gravity boots", MT_PLAYER, 0, false, 0, 1, 0, false, g, true},
+      {"boots undo an object flip", MT_PLAYER, 0, false, 0, 1, MF2_OBJECTFLIP, false, -g, false},
+  };
+  sector_t *field = R_PointInSubsector(384 * FRACUNIT, 384 * FRACUNIT)->sector;
+  mobj_t *owner = Spawn(MT_BLOCK, 200, 200, 100);
+  owner->eflags |= MFE_VERTICALFLIP;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    sectorgravity = c.sectorunits * FRACUNIT;
+    field->gravitysource = c.sectorunits ? &sectorgravity : nullptr;
+    field->verticalflip = c.reverses;
+    mobj_t *mo = Spawn(c.type, 384, 384, 100);
+    ASSERT_NE(mo, nullptr);
+    player_t &p = players[0];
+    if (c.type == MT_PLAYER) {
+      p = player_t{};
+      p.pflags = c.pflags;
+      p.powers[pw_gravityboots] = c.boots;
+      mo->player = &p;
+    }
+    if (c.flippedtarget) P_SetTarget(&mo->target, owner);
+    mo->flags2 |= c.flags2;
+    mo->momz = -FRACUNIT;
+    P_CheckGravity(mo, true);
+    EXPECT_EQ(mo->momz, -FRACUNIT + c.add);
+    EXPECT_EQ((mo->eflags & MFE_VERTICALFLIP) != 0, c.flipped);
+    mo->player = nullptr;
+    P_RemoveMobj(mo);
+  }
+  field->gravitysource = nullptr;
+  field->verticalflip = false;
 }
 
 TEST_F(MobjPhysics, AChaseCameraLostUnderAHighFloorIsReset) {

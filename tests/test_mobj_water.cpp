@@ -245,6 +245,44 @@ TEST_F(MobjWater, AMediumBubbleBurstsOnItsFloorIntoFourSmallOnes) {
   EXPECT_TRUE(P_MobjWasRemoved(small));
 }
 
+TEST_F(MobjWater, RunningOnWaterNeedsSpeedAndTheRightCharacter) {
+  Pool pool(64 * U, 0, WATER);
+  struct Case {
+    const char *name;
+    UINT8 ability;
+    UINT16 super;
+    UINT32 pflags;
+    fixed_t speed;
+    fixed_t z;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"swimmer at speed on the surface", CA_SWIM, 0, 0, 40 * U, 64 * U, true},
+      {"super form at speed", CA_NONE, 1, 0, 40 * U, 64 * U, true},
+      {"other character", CA_NONE, 0, 0, 40 * U, 64 * U, false},
+      {"too slow", CA_SWIM, 0, 0, 10 * U, 64 * U, false},
+      {"spinning", CA_SWIM, 0, PF_SPINNING, 40 * U, 64 * U, false},
+      {"Zelkin mode", CA_SWIM, 0, PF_ZELKINMODE, 40 * U, 64 * U, false},
+      {"too far from the surface", CA_SWIM, 0, 0, 40 * U, 94 * U, false},
+      {"just near enough", CA_SWIM, 0, 0, 40 * U, 93 * U, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    mobj_t *body = Spawn(MT_PLAYER, 384, 384, c.z / U);
+    player_t &p = players[0];
+    p = player_t{};
+    p.mo = body;
+    p.charability = c.ability;
+    p.powers[pw_super] = c.super;
+    p.pflags = c.pflags;
+    p.speed = c.speed;
+    p.runspeed = 28 * U;
+    EXPECT_EQ(P_CanRunOnWater(&p, pool.Rover()), c.runs);
+    p.mo = nullptr;
+    P_RemoveMobj(body);
+  }
+}
+
 TEST_F(MobjWater, DeathPitsSkyWallsAndSolidLava) {
   sector_t *field = R_PointInSubsector(384 * U, 384 * U)->sector;
   field->special = 6;

@@ -61,9 +61,9 @@ void BM_MobjCrowdTics(benchmark::State &state) {
     levelharness::RunTics(kTics);
   }
   const double tics = static_cast<double>(state.iterations()) * kTics;
-  state.counters["tic_ms"] = benchmark::Counter(tics / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["tic_budget"] =
-      benchmark::Counter(tics * kTicSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  const auto kPerItem = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
+  state.counters["tic_ms"] = benchmark::Counter(tics / 1000.0, kPerItem);
+  state.counters["tic_budget"] = benchmark::Counter(tics * kTicSeconds, kPerItem);
 }
 BENCHMARK(BM_MobjCrowdTics)->Unit(benchmark::kMillisecond)->Iterations(3);
 
