@@ -422,18 +422,26 @@ TEST_F(MapThings, TheCageMovesAndIsTakenApartThroughTheTagChain) {
   for (INT32 i = 0; i < numsectors; ++i) sectors[i].firsttag = sectors[i].nexttag = -1;
   EXPECT_FALSE(P_Boss4MoveCage(16 * U));
 
+  // The bucket holds a cage sector and, after it, a sector of another tag
+  // whose number lands in the same bucket.
   const INT32 cage = (bucket + 1) % numsectors;
+  const INT32 neighbour = (bucket + 2) % numsectors;
+  ASSERT_NE(neighbour, cage);
   sectors[cage].tag = -2;
+  sectors[neighbour].tag = static_cast<INT16>(65534 - numsectors);
   sectors[bucket].firsttag = cage;
+  sectors[cage].nexttag = neighbour;
   const fixed_t floor = sectors[cage].floorheight, ceiling = sectors[cage].ceilingheight;
+  const fixed_t otherfloor = sectors[neighbour].floorheight;
   EXPECT_TRUE(P_Boss4MoveCage(16 * U));
   EXPECT_EQ(sectors[cage].floorheight, floor + 16 * U);
   EXPECT_EQ(sectors[cage].ceilingheight, ceiling + 16 * U);
 
   P_Boss4DestroyCage();
   EXPECT_EQ(sectors[cage].tag, 0);
-  EXPECT_EQ(sectors[bucket].firsttag, -1);
-  EXPECT_FALSE(P_Boss4MoveCage(16 * U));
+  EXPECT_EQ(sectors[cage].nexttag, -1);
+  EXPECT_EQ(sectors[bucket].firsttag, neighbour);  // still found by its tag
+  EXPECT_EQ(sectors[neighbour].floorheight, otherfloor);  // never moved with the cage
 }
 
 TEST_F(MapThings, SpikeBallChainsHangAroundTheBossAThirdOfATurnApart) {
