@@ -581,11 +581,12 @@ void SpawnHoop(mapthing_t *mthing, bool sized) {
   P_SetThingPosition(centre);
   const fixed_t cz = AddWrap(sec->floorheight, height);
 
-  // Low byte: the turn in 256ths; high byte (signed): the tilt, likewise.
+  // Low byte: the turn in 256ths of a circle; high byte (signed): the tilt
+  // in degrees.
   const INT32 turn = mthing->angle & 0xFF;
   const INT32 tilt = static_cast<INT8>((mthing->angle >> 8) & 0xFF);
   centre->movedir = turn * 360 / 256;
-  centre->movecount = tilt * 360 / 256;
+  centre->movecount = tilt;
 
   INT32 n = 32;
   if (sized) n = (mthing->options & 15) * 4 + 8;

@@ -281,6 +281,31 @@ TEST_F(MapThings, AnUnturnedHoopStartsItsRingEastOfTheCentre) {
   EXPECT_EQ(centre->z, 64 * U - centre->height / 2);
 }
 
+TEST_F(MapThings, AHoopsAngleTurnsAndTiltsItsRing) {
+  struct Case {
+    const char *what;
+    INT16 angle;
+    INT32 movedir, movecount;
+    INT32 seg;        // which segment to look at
+    fixed_t dx, dy, dz;  // its offset from the centre point
+  } cases[] = {
+      {"a quarter turn lays segment 8 flat", 64, 90, 0, 8, 0, -96 * U, 0},
+      {"a 90 degree tilt swings segment 0 north", 90 << 8, 0, 90, 0, 0, 96 * U, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = levelharness::CountObjects(MT_HOOP);
+    P_SpawnHoopsAndRings(Thing(1705, 384, 384, 128, c.angle));
+    const mobj_t *seg = Objects(MT_HOOP)[before + c.seg];
+    const mobj_t *centre = seg->target;
+    EXPECT_EQ(centre->movedir, c.movedir);
+    EXPECT_EQ(centre->movecount, c.movecount);
+    EXPECT_NEAR(seg->x, 384 * U + c.dx, kSliver);
+    EXPECT_NEAR(seg->y, 384 * U + c.dy, kSliver);
+    EXPECT_NEAR(seg->z + seg->height / 2, 128 * U + c.dz, kSliver);
+  }
+}
+
 TEST_F(MapThings, RingPatternsPlaceColumnsDiagonalsAndCircles) {
   const size_t before = levelharness::CountObjects(MT_RING);
   P_SpawnHoopsAndRings(Thing(600, 100, 100));
