@@ -323,6 +323,32 @@ TEST_F(PlayerBody, FlightModeBouncesOffFloorAndCeiling) {
   EXPECT_EQ(body->momz, 0);
 }
 
+TEST_F(PlayerBody, BumpingTheCeilingStopsTheRiseUnlessClimbing) {
+  for (const UINT8 climbing : {0, 1}) {
+    SCOPED_TRACE(climbing ? "climbing" : "jumping");
+    p->climbing = climbing;
+    body->z = kCeiling - body->height - 4 * U;
+    body->eflags &= ~MFE_ONGROUND;
+    body->momz = 8 * U;
+    { MapWork work; P_PlayerMobjThinker(body); }
+    EXPECT_EQ(body->z, kCeiling - body->height);
+    EXPECT_EQ(body->momz, climbing ? 8 * U : 0);
+  }
+}
+
+TEST_F(PlayerBody, RidingATubeMovesStraightThroughEverything) {
+  mobj_t *waypoint = levelharness::Spawn(MT_TUBEWAYPOINT, 100, 100);
+  ASSERT_NE(waypoint, nullptr);
+  P_SetTarget(&body->tracer, waypoint);
+  body->momx = 10 * U;
+  body->momz = -30 * U;  // even into the floor
+  const fixed_t x = body->x, z = body->z;
+  { MapWork work; P_PlayerMobjThinker(body); }
+  EXPECT_EQ(body->x, x + 10 * U);
+  EXPECT_EQ(body->z, z - 30 * U);
+  EXPECT_EQ(body->momx, 10 * U);  // no friction either
+}
+
 TEST_F(PlayerBody, DeadBodiesFallThroughWithoutClamps) {
   p->playerstate = PST_DEAD;
   body->z = 4 * U;
