@@ -61,6 +61,9 @@ void Command_ExitGame_f();
 // "touchtag": tagging by touch in the tag game types.
 extern consvar_t cv_touchtag;
 
+// Match and competition item settings and item respawns.
+extern consvar_t cv_specialrings, cv_powerstones, cv_matchboxes, cv_competitionboxes;
+extern consvar_t cv_itemrespawn, cv_itemrespawntime;
 // The second local player's skin and colour.
 extern consvar_t cv_skin2, cv_playercolor2;
 // Which record-attack ghosts show: 0 none, 1 the console player's skin, 2 all.

@@ -206,6 +206,18 @@ extern boolean botingame;
 // Analog control of the second local player.
 extern consvar_t cv_analog2;
 
+// Spectators are allowed in the current game type.
+boolean G_GametypeHasSpectators();
+// Resets a player for a new life.
+void G_PlayerReborn(INT32 playernum);
+// Marks a gravity flip in the ghost being recorded.
+void G_GhostAddFlip();
+// Walking and running frames keep their own times, whatever the speed.
+extern boolean disableSpeedAdjust;
+// Tics a player flashes after a hit.
+extern tic_t flashingtics;
+// Tokens collected, one bit each.
+extern UINT32 tokenlist;
 // ---- What the level start reads and writes of the game flow.
 // The follower bot's skin (0: no bot) and colour.
 extern UINT8 botskin, botcolor;

@@ -45,6 +45,8 @@ struct player_t;
 // The player in front of the viewer, found by the name probe, for showing names.
 extern player_t *seenplayer;
 
+// Restarts the heads-up display for the console player.
+void HU_Start();
 // Hides the centre message.
 void HU_ClearCEcho();
 // Loads the HUD's graphics (again, after a file was added).

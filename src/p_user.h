@@ -45,3 +45,6 @@ void P_RestoreMusic(player_t *player);
 UINT8 P_GetPlayerControlDirection(player_t *player);
 // A bot learns that its body's move was blocked.
 void B_MoveBlocked(player_t *player);
+
+// May give the player the pity shield.
+void P_DoPityCheck(player_t *player);

@@ -40,3 +40,8 @@ void R_ExecuteSetViewSize();
 void R_RenderPlayerView(player_t *player);
 // "rultapickup": a flying player may carry another.
 extern consvar_t cv_rultapickup;
+
+// Drops per blockmap cell ("precipdensity") and the eye height in whole
+// units ("viewheight").
+extern consvar_t cv_precipdensity;
+extern consvar_t cv_viewheight;

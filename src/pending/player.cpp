@@ -14,7 +14,10 @@ camera_t camera2 = {};
 #include "pending/player.h"
 
 void P_DoPlayerExit(player_t *) {}
-fixed_t P_GetPlayerHeight(player_t *) { return 0; }
+// The standing height of the body: its type's height at its scale.
+fixed_t P_GetPlayerHeight(player_t *player) {
+  return player->mo ? FixedMul(player->mo->info->height, player->mo->scale) : 0;
+}
 void P_AddPlayerScore(player_t *, UINT32) {}
 
 // Damage is recorded, not dealt: nobody is hurt yet. Only the first calls
@@ -60,6 +63,9 @@ boolean P_IsObjectOnGround(mobj_t *mo) {
   if (mo->eflags & MFE_VERTICALFLIP) return INT64{mo->z} + mo->height >= mo->ceilingz;
   return mo->z <= mo->floorz;
 }
+
+// The pity shield waits for the player code.
+void P_DoPityCheck(player_t *) {}
 
 // ---- The chase-camera settings, at their defaults until the player code
 // registers them.
