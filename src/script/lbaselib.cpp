@@ -270,8 +270,9 @@ int luaB_unpack(lua_State *L) {
   int64_t n = int64_t(e) - i + 1;
   if (n >= INT_MAX || !lua_checkstack(L, static_cast<int>(n)))
     return luaL_error(L, "too many results to unpack");
-  lua_rawgeti(L, 1, i);  // push t[i] .. t[e]
-  while (i++ < e) lua_rawgeti(L, 1, i);
+  // Counted by the number of results: stepping i past e would overflow when
+  // e is the largest integer.
+  for (int k = 0; k < n; k++) lua_rawgeti(L, 1, i + k);  // push t[i] .. t[e]
   return static_cast<int>(n);
 }
 

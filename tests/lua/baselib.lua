@@ -25,6 +25,7 @@ end
 print("unpack", pack(unpack({1, 2, 3})), pack(unpack({1, 2, 3}, 2)), pack(unpack({1, 2, 3}, -1, 1)), select("#", unpack({}, 1, 0)))
 print("unpack", pcall(unpack, {}, 1, 1000000))
 print("unpack", pcall(unpack, {}, -2147483647 - 1, 2147483647))
+print("unpack top", select("#", unpack({}, 2147483647, 2147483647)), select("#", unpack({}, 2147483646, 2147483647)))
 
 print("tostring", tostring(nil), tostring(true), tostring(12), tostring("s"),
   tostring(setmetatable({}, {__tostring = function() return "custom" end})))
