@@ -9,6 +9,7 @@
 #include "p_local.h"
 #include "p_map.h"
 #include "p_mobj.h"
+#include "p_mobjthink.h"
 #include "p_setup.h"
 #include "p_spec.h"
 #include "p_user.h"
@@ -190,23 +191,33 @@ void PlayerFriction(mobj_t *mo, fixed_t oldx, fixed_t oldy) {
 // ceiling.
 void RefreshFloorAndCeiling(mobj_t *mo) {
   if (!mo->subsector) return;
-  const fixed_t z = mo->z, thingtop = WrapAdd(mo->z, mo->height);
   for (ffloor_t *rover = mo->subsector->sector->ffloors; rover; rover = rover->next) {
     if (!(rover->flags & FOF_EXISTS)) continue;
     const bool blocks = (mo->player && (rover->flags & FOF_BLOCKPLAYER)) ||
                         (!mo->player && (rover->flags & FOF_BLOCKOTHERS)) ||
                         (mo->player && P_CheckSolidLava(mo, rover));
-    if (!blocks && !(rover->flags & FOF_QUICKSAND)) continue;
-    const fixed_t top = *rover->topheight, bottom = *rover->bottomheight;
-    if (rover->flags & FOF_QUICKSAND) {
-      if (z < top && bottom < thingtop && mo->floorz < z) mo->floorz = z;
-      continue;
-    }
-    const bool above = P_ObjectAboveMiddle(z, thingtop, bottom, top);
-    if (top > mo->floorz && above && !(rover->flags & FOF_REVERSEPLATFORM)) mo->floorz = top;
-    if (bottom < mo->ceilingz && !above && !(rover->flags & FOF_PLATFORM)) mo->ceilingz = bottom;
+    if (blocks || (rover->flags & FOF_QUICKSAND)) P_FitToFFloor(mo, rover);
   }
 }
+
+}  // namespace
+
+// Quicksand holds the object's floor at its feet while it is inside; any
+// other 3D floor becomes the floor when the object's middle is above the
+// floor's middle, else the ceiling (one-sided platforms only on their side).
+void P_FitToFFloor(mobj_t *mo, const ffloor_t *rover) {
+  const fixed_t z = mo->z, thingtop = WrapAdd(mo->z, mo->height);
+  const fixed_t top = *rover->topheight, bottom = *rover->bottomheight;
+  if (rover->flags & FOF_QUICKSAND) {
+    if (z < top && bottom < thingtop && mo->floorz < z) mo->floorz = z;
+    return;
+  }
+  const bool above = P_ObjectAboveMiddle(z, thingtop, bottom, top);
+  if (top > mo->floorz && above && !(rover->flags & FOF_REVERSEPLATFORM)) mo->floorz = top;
+  if (bottom < mo->ceilingz && !above && !(rover->flags & FOF_PLATFORM)) mo->ceilingz = bottom;
+}
+
+namespace {
 
 bool AllMomentaZero(const mobj_t *mo) { return !mo->momx && !mo->momy && !mo->momz; }
 

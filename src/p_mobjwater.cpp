@@ -8,6 +8,7 @@
 #include "p_local.h"
 #include "p_map.h"
 #include "p_mobj.h"
+#include "p_mobjthink.h"
 #include "p_setup.h"
 #include "p_spec.h"
 #include "r_geometry.h"
@@ -119,18 +120,9 @@ void UnderwaterPlayer(player_t *player) {
 // The 3D floors that hold scenery up: existing, not water, and blocking
 // objects or sinking like quicksand.
 void SceneryFloorAndCeiling(mobj_t *mo) {
-  const fixed_t z = mo->z, thingtop = WrapAdd(mo->z, mo->height);
   for (ffloor_t *rover = mo->subsector->sector->ffloors; rover; rover = rover->next) {
     if (!(rover->flags & FOF_EXISTS) || (rover->flags & FOF_SWIMMABLE)) continue;
-    if (!(rover->flags & (FOF_BLOCKOTHERS | FOF_QUICKSAND))) continue;
-    const fixed_t top = *rover->topheight, bottom = *rover->bottomheight;
-    if (rover->flags & FOF_QUICKSAND) {
-      if (z < top && bottom < thingtop && mo->floorz < z) mo->floorz = z;
-      continue;
-    }
-    const bool above = P_ObjectAboveMiddle(z, thingtop, bottom, top);
-    if (top > mo->floorz && above && !(rover->flags & FOF_REVERSEPLATFORM)) mo->floorz = top;
-    if (bottom < mo->ceilingz && !above && !(rover->flags & FOF_PLATFORM)) mo->ceilingz = bottom;
+    if (rover->flags & (FOF_BLOCKOTHERS | FOF_QUICKSAND)) P_FitToFFloor(mo, rover);
   }
 }
 

@@ -1,6 +1,8 @@
-# The movement benchmark runs on a level of the built data set.
+# The movement benchmark runs on a level of the built data set, loaded
+# through the test harness.
 function(movement_bench_data_dir)
   if(TARGET bench_movement)
+    target_link_libraries(bench_movement PRIVATE qvr2testsupport)
     target_compile_definitions(bench_movement PRIVATE QVR2_BENCH_BINARY_DIR="${CMAKE_BINARY_DIR}")
   endif()
 endfunction()

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <string>
 
-#include "dataset_level.h"
+#include "level_harness.h"
+#include "p_setup.h"
+#include "r_data.h"
+#include "w_wad.h"
 #include "geometry_level.h"
 #include "info.h"
 #include "p_maputl.h"
@@ -21,7 +24,7 @@ const std::string kDataDir = std::string(QVR2_TEST_BINARY_DIR) + "/data/";
 class LevelDataSet : public ::testing::TestWithParam<INT16> {};
 
 TEST_P(LevelDataSet, LoadsWithItsTexturesAndFlats) {
-  ASSERT_TRUE(datasetlevel::Load(kDataDir, GetParam()));
+  ASSERT_TRUE(levelharness::LoadLevel(kDataDir, GetParam()));
 
   EXPECT_GT(numsectors, 0);
   EXPECT_GT(numlines, 0);
@@ -59,7 +62,7 @@ const mobjinfo_t *TypeOf(const mapthing_t &mt) {
 }
 
 TEST(LevelDataSetThings, FirstLevelHasMonitorsASpringAndEnemies) {
-  ASSERT_TRUE(datasetlevel::Load(kDataDir, 1));
+  ASSERT_TRUE(levelharness::LoadLevel(kDataDir, 1));
   INT32 monitors = 0, springs = 0, enemies = 0, rings = 0;
   for (size_t i = 0; i < nummapthings; i++) {
     const mobjinfo_t *info = TypeOf(mapthings[i]);
@@ -76,7 +79,7 @@ TEST(LevelDataSetThings, FirstLevelHasMonitorsASpringAndEnemies) {
 }
 
 TEST(LevelDataSetThings, FirstLevelThingsStandClearOfWallsWithRoomOverhead) {
-  ASSERT_TRUE(datasetlevel::Load(kDataDir, 1));
+  ASSERT_TRUE(levelharness::LoadLevel(kDataDir, 1));
   for (size_t i = 0; i < nummapthings; i++) {
     const mapthing_t &mt = mapthings[i];
     const mobjinfo_t *info = TypeOf(mt);

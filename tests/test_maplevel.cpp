@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dataset_level.h"
+#include "level_harness.h"
 #include "geometry_level.h"
 #include "map_fixture.h"
 #include "p_tick.h"
@@ -27,7 +27,7 @@ sector_t *SectorAt(INT32 x, INT32 y) { return R_PointInSubsector(x * U, y * U)->
 class GeometryLevel : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(datasetlevel::Load(kDataDir, geomlevel::kMap));
+    ASSERT_TRUE(levelharness::LoadLevel(kDataDir, geomlevel::kMap));
     pending_damagecalls.clear();
     pending_damagecount = 0;
   }

@@ -53,11 +53,7 @@ class MobjWater : public levelharness::LevelTest {
     LevelTest::SetUp();
     if (IsSkipped()) return;
     saved = mobjinfo[MT_BLOCK];
-    mobjinfo[MT_BLOCK] = mobjinfo_t{};
-    mobjinfo[MT_BLOCK].spawnstate = S_INVISIBLE;
-    mobjinfo[MT_BLOCK].spawnhealth = 1;
-    mobjinfo[MT_BLOCK].radius = 8 * U;
-    mobjinfo[MT_BLOCK].height = 32 * U;
+    mobjinfo[MT_BLOCK] = levelharness::PlainBlockInfo();
   }
   void TearDown() override { mobjinfo[MT_BLOCK] = saved; }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../dataset_level.h"
+#include "level_harness.h"
 #include "../map_fixture.h"
 
 namespace {
@@ -72,7 +72,7 @@ size_t NodesKnown(const std::vector<mobj_t *> &objects) {
 
 void BM_MoveObjects(benchmark::State &state) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
-  if (!datasetlevel::Load(std::string(QVR2_BENCH_BINARY_DIR) + "/data/", kMap)) {
+  if (!levelharness::LoadLevel(std::string(QVR2_BENCH_BINARY_DIR) + "/data/", kMap)) {
     state.SkipWithError("the base data set is not built");
     return;
   }

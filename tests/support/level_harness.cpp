@@ -95,4 +95,13 @@ std::size_t CountObjects(mobjtype_t type) {
   return n;
 }
 
+mobjinfo_t PlainBlockInfo() {
+  mobjinfo_t info{};
+  info.spawnstate = S_INVISIBLE;
+  info.spawnhealth = 1;
+  info.radius = 8 * FRACUNIT;
+  info.height = 32 * FRACUNIT;
+  return info;
+}
+
 }  // namespace levelharness

@@ -43,6 +43,10 @@ mobj_t *Spawn(mobjtype_t type, INT32 x, INT32 y, fixed_t z = ONFLOORZ);
 // The same with fixed-point coordinates.
 mobj_t *SpawnFixed(mobjtype_t type, fixed_t x, fixed_t y, fixed_t z);
 
+// A plain object for a test's own type slot: 16 wide, 32 high, one health
+// point, an invisible state that never changes.
+mobjinfo_t PlainBlockInfo();
+
 // Runs n game tics through P_Ticker.
 void RunTics(INT32 n);
 
