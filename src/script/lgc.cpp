@@ -23,6 +23,8 @@ constexpr lu_mem GCSTEPSIZE = 1024u;
 constexpr int GCSWEEPMAX = 40;
 constexpr int GCSWEEPCOST = 10;
 constexpr int GCFINALIZECOST = 100;
+// How many buckets of the string table a sweep looks ahead.
+constexpr int SWEEPAHEAD = 16;
 
 constexpr int maskmarks = ~(bitmask(BLACKBIT) | WHITEBITS);
 
@@ -284,6 +286,7 @@ GCObject **sweeplist(lua_State *L, GCObject **p, lu_mem count) {
   global_State *g = G(L);
   int deadmask = otherwhite(g);
   while ((curr = *p) != nullptr && count-- > 0) {
+    prefetch(curr->next);
     if (curr->tt == LUA_TTHREAD) sweepwholelist(L, &gco2th(curr)->openupval); // sweep open upvalues
     if ((curr->marked ^ WHITEBITS) & deadmask) { // not dead?
       makewhite(g, curr);
@@ -393,6 +396,9 @@ l_mem singlestep(lua_State *L) {
     return 0;
   case GCSsweepstring: {
     lu_mem old = g->totalbytes;
+    // The strings of a bucket lie anywhere in memory: start loading the
+    // first string of a bucket some steps ahead.
+    if (g->sweepstrgc + SWEEPAHEAD < g->strt.size) prefetch(g->strt.hash[g->sweepstrgc + SWEEPAHEAD]);
     sweepwholelist(L, &g->strt.hash[g->sweepstrgc++]);
     if (g->sweepstrgc >= g->strt.size) g->gcstate = GCSsweep; // nothing more to sweep
     g->estimate -= old - g->totalbytes;

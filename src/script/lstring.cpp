@@ -13,7 +13,9 @@ void luaS_resize(lua_State *L, int newsize) {
   GCObject **newhash = luaM_newvector<GCObject *>(L, static_cast<size_t>(newsize));
   stringtable *tb = &G(L)->strt;
   for (int i = 0; i < newsize; i++) newhash[i] = nullptr;
+  constexpr int ahead = 16; // buckets whose first string is loaded early
   for (int i = 0; i < tb->size; i++) { // rehash
+    if (i + ahead < tb->size) prefetch(tb->hash[i + ahead]);
     GCObject *p = tb->hash[i];
     while (p) {
       GCObject *next = p->next;
