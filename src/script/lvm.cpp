@@ -218,6 +218,9 @@ int luaV_equalval(lua_State *L, const TValue *t1, const TValue *t2) {
   return !l_isfalse(L->top);
 }
 
+// Results at least this long are concatenated in place.
+static constexpr size_t CONCAT_IN_PLACE = 64;
+
 // Concatenates the total values ending at register last, leaving the
 // result in the first of them; runs of strings and numbers are joined in
 // one step, other values go through "__concat" pairwise from the right.
@@ -237,14 +240,17 @@ void luaV_concat(lua_State *L, int total, int last) {
         if (l >= MAX_SIZET - tl) luaG_runerror(L, "string length overflow");
         tl += l;
       }
-      char *buffer = luaZ_openspace(L, &G(L)->buff, tl);
+      // Long results are built in the new string itself, short ones in
+      // the shared buffer (they are often found interned already).
+      TString *blank = tl >= CONCAT_IN_PLACE ? luaS_newblank(L, tl) : nullptr;
+      char *buffer = blank != nullptr ? getstr(blank) : luaZ_openspace(L, &G(L)->buff, tl);
       tl = 0;
       for (int i = n; i > 0; i--) { // concat all strings
         size_t l = tsvalue(top - i)->len;
         std::memcpy(buffer + tl, svalue(top - i), l);
         tl += l;
       }
-      setsvalue2s(L, top - n, luaS_newlstr(L, buffer, tl));
+      setsvalue2s(L, top - n, blank != nullptr ? luaS_intern(L, blank) : luaS_newlstr(L, buffer, tl));
     }
     total -= n - 1; // got n strings to create 1 new
     last -= n - 1;
