@@ -319,8 +319,13 @@ static inline bool fast_luacall(lua_State *L, StkId func, int nresults) {
   L->savedpc = p->code;
   ci->tailcalls = 0;
   ci->nresults = nresults;
-  // Missing arguments and the other registers start as nil.
-  for (; top < frametop; top++) setnilvalue(top);
+  // Missing arguments and the other registers start as nil. Two slots a
+  // step: the one slot this may clear above the frame is free stack (the
+  // check above left room).
+  for (; top < frametop; top += 2) {
+    setnilvalue(top);
+    setnilvalue(top + 1);
+  }
   L->top = frametop;
   return true;
 }
@@ -691,7 +696,11 @@ reentry: // entry point
       L->savedpc = pc;
       if (ttisfunction(ra) && !clvalue(ra)->isC && fast_luacall(L, ra, nresults)) {
         nexeccalls++;
-        goto reentry;
+        cl = toL(clvalue(ra)); // run the new function from its start
+        base = L->base;
+        k = cl->p->k;
+        pc = L->savedpc;
+        vmbreak;
       }
       int status = luaD_precall(L, ra, nresults);
       if (status == PCRLUA) {
