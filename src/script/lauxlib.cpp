@@ -455,7 +455,7 @@ void *l_alloc(void *, void *ptr, size_t, size_t nsize) {
     std::free(ptr);
     return nullptr;
   }
-  return std::realloc(ptr, nsize);
+  return ptr == nullptr ? std::malloc(nsize) : std::realloc(ptr, nsize);
 }
 
 int panic(lua_State *L) {

@@ -284,20 +284,10 @@ static TValue *newkey(lua_State *L, Table *t, const TValue *key) {
   return gval(mp);
 }
 
-const TValue *luaH_getnum(Table *t, int key) {
-  if (static_cast<unsigned>(key) - 1u < static_cast<unsigned>(t->sizearray)) return &t->array[key - 1];
+const TValue *luaH_getnumhash(Table *t, int key) {
   Node *n = hashnum(t, key);
   do {
     if (ttisnumber(gkey(n)) && nvalue(gkey(n)) == key) return gval(n);
-    n = gnext(n);
-  } while (n);
-  return luaO_nilobject();
-}
-
-const TValue *luaH_getstr(Table *t, TString *key) {
-  Node *n = hashstr(t, key);
-  do {
-    if (ttisstring(gkey(n)) && rawtsvalue(gkey(n)) == key) return gval(n);
     n = gnext(n);
   } while (n);
   return luaO_nilobject();
