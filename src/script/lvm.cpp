@@ -330,6 +330,37 @@ static inline bool fast_luacall(lua_State *L, StkId func, int nresults) {
   return true;
 }
 
+// A tail call of a script function that is not vararg, with no hooks and
+// room enough: the callee and its arguments move down over the calling
+// frame, which becomes the callee's (the general path makes a new frame
+// and then moves it down; the result is the same). Returns false when the
+// general path is needed.
+static inline bool fast_tailcall(lua_State *L, StkId func) {
+  Proto *p = toL(clvalue(func))->p;
+  if (p->is_vararg || L->hookmask || L->stack_last - L->top <= static_cast<ptrdiff_t>(p->maxstacksize))
+    return false;
+  CallInfo *ci = L->ci;
+  if (L->openupval) luaF_close(L, ci->base);
+  StkId dest = ci->func;
+  StkId top = L->top;
+  int n = static_cast<int>(top - func); // the function and its arguments
+  for (int j = 0; j < n; j++) setobjs2s(L, dest + j, func + j);
+  StkId base = dest + 1;
+  top = dest + n;
+  StkId argend = base + p->numparams;
+  if (top > argend) top = argend;
+  StkId frametop = base + p->maxstacksize;
+  for (; top < frametop; top += 2) { // as in fast_luacall
+    setnilvalue(top);
+    setnilvalue(top + 1);
+  }
+  L->base = ci->base = base;
+  L->top = ci->top = frametop;
+  L->savedpc = ci->savedpc = p->code;
+  ci->tailcalls++; // one more call lost
+  return true;
+}
+
 // luaD_poscall without return hooks.
 static inline int fast_poscall(lua_State *L, StkId firstResult) {
   CallInfo *ci = L->ci--;
@@ -717,6 +748,13 @@ reentry: // entry point
       int b = GETARG_B(i);
       if (b != 0) L->top = ra + b; // else previous instruction set top
       L->savedpc = pc;
+      if (ttisfunction(ra) && !clvalue(ra)->isC && fast_tailcall(L, ra)) {
+        cl = toL(clvalue(L->ci->func)); // run the callee from its start
+        base = L->base;
+        k = cl->p->k;
+        pc = L->savedpc;
+        vmbreak;
+      }
       int status = luaD_precall(L, ra, LUA_MULTRET);
       if (status == PCRLUA) {
         // tail call: put new frame in place of previous one

@@ -27,6 +27,18 @@ print("upvalues", nested(50), nested(3), outer)
 -- Tail calls run in constant stack space.
 local function count(n, acc) if n == 0 then return acc end return count(n - 1, acc + 1) end
 print("tail", count(100000, 0))
+local keep = {}
+local function chain(n)
+  local v = n * 2
+  keep[#keep + 1] = function() return v end
+  if n == 0 then return "done" end
+  return chain(n - 1)
+end
+print("tail", chain(4), keep[1](), keep[3](), keep[5]())
+local function few() return args(1) end
+local function more() return args(1, 2, 3, 4) end
+local function host() return select("#", 1, nil) end
+print("tail", select("#", few()), select("#", more()), host(), more())
 
 -- Recursion: results of nested calls.
 local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end
