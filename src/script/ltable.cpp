@@ -235,14 +235,14 @@ Table *luaH_new(lua_State *L, int narray, int nhash) {
   t->node = dummynode;
   t->lastfree = dummynode;
   t->gclist = nullptr;
-  setarrayvector(L, t, narray);
-  setnodevector(L, t, nhash);
+  if (narray > 0) setarrayvector(L, t, narray);
+  if (nhash > 0) setnodevector(L, t, nhash);
   return t;
 }
 
 void luaH_free(lua_State *L, Table *t) {
   if (t->node != dummynode) luaM_freearray(L, t->node, static_cast<size_t>(sizenode(t)));
-  luaM_freearray(L, t->array, static_cast<size_t>(t->sizearray));
+  if (t->array != nullptr) luaM_freearray(L, t->array, static_cast<size_t>(t->sizearray));
   luaM_free(L, t);
 }
 
