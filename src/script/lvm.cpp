@@ -414,6 +414,17 @@ static inline TValue *rawset_slot(Table *h, const TValue *key) {
   return nullptr;
 }
 
+// Register A of instruction i: the same as base + GETARG_A(i), with the
+// field shifted straight to a byte offset (one step fewer on every
+// instruction).
+static inline StkId register_a(StkId base, Instruction i) {
+  constexpr int lgsize = sizeof(TValue) == 16 ? 4 : sizeof(TValue) == 8 ? 3 : -1;
+  static_assert(lgsize > 0 && lgsize <= POS_A, "a register's size is a small power of two");
+  constexpr int shift = POS_A - lgsize;
+  constexpr Instruction mask = static_cast<Instruction>(MAXARG_A) << lgsize;
+  return reinterpret_cast<StkId>(reinterpret_cast<char *>(base) + ((i >> shift) & mask));
+}
+
 // Helpers of the dispatch loop; they read and update its locals (pc, base).
 #define RA(i) (base + GETARG_A(i))
 #define RB(i) (base + GETARG_B(i))
@@ -460,7 +471,7 @@ static inline TValue *rawset_slot(Table *h, const TValue *key) {
       if (run_hooks(L, pc)) return;                          \
       base = L->base;                                        \
     }                                                        \
-    ra = RA(i);                                              \
+    ra = register_a(base, i);                                \
   }
 
 // Dispatch: with GCC and Clang each instruction jumps straight to the next
