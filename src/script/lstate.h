@@ -3,7 +3,6 @@
 #pragma once
 
 #include "lobject.h"
-#include "ltable.h"
 #include "ltm.h"
 #include "lzio.h"
 
@@ -110,10 +109,7 @@ inline bool isLua(CallInfo *ci) { return ttisfunction(ci->func) && f_isLua(ci); 
 inline const TValue *gfasttm(global_State *g, Table *et, TMS e) {
   if (et == nullptr) return nullptr;
   if (et->flags & (1u << e)) return nullptr;
-  const TValue *tm = luaH_getstr(et, g->tmname[e]);
-  if (!ttisnil(tm)) return tm;
-  if (e <= TM_EQ) et->flags = static_cast<lu_byte>(et->flags | (1u << e)); // remember the absence
-  return nullptr;
+  return luaT_gettm(et, e, g->tmname[e]);
 }
 inline const TValue *fasttm(lua_State *L, Table *et, TMS e) { return gfasttm(G(L), et, e); }
 
