@@ -273,7 +273,14 @@ char *luaL_prepbuffer(luaL_Buffer *B) {
 }
 
 void luaL_addlstring(luaL_Buffer *B, const char *s, size_t l) {
-  while (l--) luaL_addchar(B, *s++);
+  while (l > 0) { // fill the buffer, flushing it whenever it is full
+    if (bufffree(B) == 0) luaL_prepbuffer(B);
+    size_t n = l < bufffree(B) ? l : bufffree(B);
+    std::memcpy(B->p, s, n);
+    B->p += n;
+    s += n;
+    l -= n;
+  }
 }
 
 void luaL_addstring(luaL_Buffer *B, const char *s) { luaL_addlstring(B, s, std::strlen(s)); }
@@ -448,7 +455,7 @@ void *l_alloc(void *, void *ptr, size_t, size_t nsize) {
     std::free(ptr);
     return nullptr;
   }
-  return std::realloc(ptr, nsize);
+  return ptr == nullptr ? std::malloc(nsize) : std::realloc(ptr, nsize);
 }
 
 int panic(lua_State *L) {

@@ -23,6 +23,8 @@ constexpr lu_mem GCSTEPSIZE = 1024u;
 constexpr int GCSWEEPMAX = 40;
 constexpr int GCSWEEPCOST = 10;
 constexpr int GCFINALIZECOST = 100;
+// How many buckets of the string table a sweep looks ahead.
+constexpr int SWEEPAHEAD = 16;
 
 constexpr int maskmarks = ~(bitmask(BLACKBIT) | WHITEBITS);
 
@@ -284,6 +286,7 @@ GCObject **sweeplist(lua_State *L, GCObject **p, lu_mem count) {
   global_State *g = G(L);
   int deadmask = otherwhite(g);
   while ((curr = *p) != nullptr && count-- > 0) {
+    prefetch(curr->next);
     if (curr->tt == LUA_TTHREAD) sweepwholelist(L, &gco2th(curr)->openupval); // sweep open upvalues
     if ((curr->marked ^ WHITEBITS) & deadmask) { // not dead?
       makewhite(g, curr);
@@ -381,6 +384,25 @@ void atomic(lua_State *L) {
   g->estimate = g->totalbytes - udsize;
 }
 
+// Sweeps buckets of the string table, one after another, until the string
+// sweep ends or their cost (GCSWEEPCOST each) reaches lim; returns that
+// cost. Sweeping n buckets here is the same as n single steps.
+l_mem sweepstrings(lua_State *L, l_mem lim) {
+  global_State *g = G(L);
+  lu_mem old = g->totalbytes;
+  l_mem done = 0;
+  do {
+    // The strings of a bucket lie anywhere in memory: start loading the
+    // first string of a bucket some steps ahead.
+    if (g->sweepstrgc + SWEEPAHEAD < g->strt.size) prefetch(g->strt.hash[g->sweepstrgc + SWEEPAHEAD]);
+    sweepwholelist(L, &g->strt.hash[g->sweepstrgc++]);
+    done += GCSWEEPCOST;
+  } while (done < lim && g->sweepstrgc < g->strt.size);
+  if (g->sweepstrgc >= g->strt.size) g->gcstate = GCSsweep; // nothing more to sweep
+  g->estimate -= old - g->totalbytes;
+  return done;
+}
+
 l_mem singlestep(lua_State *L) {
   global_State *g = G(L);
   switch (g->gcstate) {
@@ -391,13 +413,7 @@ l_mem singlestep(lua_State *L) {
     if (g->gray) return propagatemark(g);
     atomic(L); // no more gray objects: finish the mark phase
     return 0;
-  case GCSsweepstring: {
-    lu_mem old = g->totalbytes;
-    sweepwholelist(L, &g->strt.hash[g->sweepstrgc++]);
-    if (g->sweepstrgc >= g->strt.size) g->gcstate = GCSsweep; // nothing more to sweep
-    g->estimate -= old - g->totalbytes;
-    return GCSWEEPCOST;
-  }
+  case GCSsweepstring: return sweepstrings(L, 1);
   case GCSsweep: {
     lu_mem old = g->totalbytes;
     g->sweepgc = sweeplist(L, g->sweepgc, GCSWEEPMAX);
@@ -470,7 +486,7 @@ void luaC_step(lua_State *L) {
   if (lim == 0) lim = static_cast<l_mem>((MAX_LUMEM - 1) / 2); // no limit
   g->gcdept += g->totalbytes - g->GCthreshold;
   do {
-    lim -= singlestep(L);
+    lim -= (g->gcstate == GCSsweepstring) ? sweepstrings(L, lim) : singlestep(L);
     if (g->gcstate == GCSpause) break;
   } while (lim > 0);
   if (g->gcstate != GCSpause) {

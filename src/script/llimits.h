@@ -47,6 +47,16 @@ union L_Umaxalign {
   long long ll;
 };
 
+// Asks the processor to start loading the memory at p: used where a walk
+// over scattered objects knows its next ones early.
+inline void prefetch(const void *p) {
+#if defined(__GNUC__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
 // Thread creation/deletion hooks and yield points (unused by the engine).
 struct lua_State;
 inline void luai_threadyield(lua_State *) {}

@@ -104,10 +104,6 @@ int luaO_str2d(const char *s, lua_Number *result) {
   return *endptr == '\0';
 }
 
-int lua_number2str(char *buff, lua_Number n) {
-  return std::snprintf(buff, LUAI_MAXNUMBER2STR, "%d", static_cast<int>(n));
-}
-
 static void format_into(std::string &out, const char *fmt, va_list argp);
 
 static void pushstr(lua_State *L, const char *str, size_t len) {

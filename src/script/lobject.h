@@ -300,8 +300,6 @@ int luaO_rawequalObj(const TValue *t1, const TValue *t2);
 // Reads a whole string as a number (decimal with 32-bit clamping, or
 // hexadecimal modulo 2^32); returns 0 when the text is not a number.
 int luaO_str2d(const char *s, lua_Number *result);
-// Writes n in decimal into buff (at least LUAI_MAXNUMBER2STR bytes).
-int lua_number2str(char *buff, lua_Number n);
 const char *luaO_pushvfstring(lua_State *L, const char *fmt, va_list argp);
 const char *luaO_pushfstring(lua_State *L, const char *fmt, ...);
 void luaO_chunkid(char *out, const char *source, size_t len);

@@ -632,6 +632,30 @@ void addintlen(char *form) {
   form[l + 1] = '\0';
 }
 
+// The two commonest items without flags, width or precision, written
+// without the C library's formatting: "%d" (or "%i") and "%s". Returns
+// false for any other conversion.
+bool add_plain_item(lua_State *L, luaL_Buffer *b, char conversion, int arg) {
+  if (conversion == 'd' || conversion == 'i') {
+    char buff[LUAI_MAXNUMBER2STR];
+    int len = lua_number2str(buff, luaL_checknumber(L, arg));
+    luaL_addlstring(b, buff, static_cast<size_t>(len));
+    return true;
+  }
+  if (conversion == 's') {
+    size_t l;
+    const char *s = luaL_checklstring(L, arg, &l);
+    if (l >= 100) { // a long string is copied whole
+      lua_pushvalue(L, arg);
+      luaL_addvalue(b);
+    } else { // as "%s" prints it: up to the first zero byte
+      luaL_addlstring(b, s, std::strlen(s));
+    }
+    return true;
+  }
+  return false;
+}
+
 int str_format(lua_State *L) {
   int top = lua_gettop(L);
   int arg = 1;
@@ -654,6 +678,10 @@ int str_format(lua_State *L) {
     char buff[MAX_ITEM];
     int len;  // length of the item's text (a %c of 0 is one byte)
     if (++arg > top) luaL_argerror(L, arg, "no value");
+    if (add_plain_item(L, &b, *strfrmt, arg)) {
+      strfrmt++;
+      continue;
+    }
     strfrmt = scanformat(L, strfrmt, form);
     switch (*strfrmt++) {
       case 'c':

@@ -235,14 +235,14 @@ Table *luaH_new(lua_State *L, int narray, int nhash) {
   t->node = dummynode;
   t->lastfree = dummynode;
   t->gclist = nullptr;
-  setarrayvector(L, t, narray);
-  setnodevector(L, t, nhash);
+  if (narray > 0) setarrayvector(L, t, narray);
+  if (nhash > 0) setnodevector(L, t, nhash);
   return t;
 }
 
 void luaH_free(lua_State *L, Table *t) {
   if (t->node != dummynode) luaM_freearray(L, t->node, static_cast<size_t>(sizenode(t)));
-  luaM_freearray(L, t->array, static_cast<size_t>(t->sizearray));
+  if (t->array != nullptr) luaM_freearray(L, t->array, static_cast<size_t>(t->sizearray));
   luaM_free(L, t);
 }
 
@@ -284,20 +284,10 @@ static TValue *newkey(lua_State *L, Table *t, const TValue *key) {
   return gval(mp);
 }
 
-const TValue *luaH_getnum(Table *t, int key) {
-  if (static_cast<unsigned>(key) - 1u < static_cast<unsigned>(t->sizearray)) return &t->array[key - 1];
+const TValue *luaH_getnumhash(Table *t, int key) {
   Node *n = hashnum(t, key);
   do {
     if (ttisnumber(gkey(n)) && nvalue(gkey(n)) == key) return gval(n);
-    n = gnext(n);
-  } while (n);
-  return luaO_nilobject();
-}
-
-const TValue *luaH_getstr(Table *t, TString *key) {
-  Node *n = hashstr(t, key);
-  do {
-    if (ttisstring(gkey(n)) && rawtsvalue(gkey(n)) == key) return gval(n);
     n = gnext(n);
   } while (n);
   return luaO_nilobject();

@@ -9,9 +9,26 @@ inline TValue *gval(Node *n) { return &n->i_val; }
 inline Node *&gnext(Node *n) { return n->next; }
 inline const TValue *key2tval(const Node *n) { return &n->i_key; }
 
-const TValue *luaH_getnum(Table *t, int key);
+// Lookup of an integer key in the hash part (keys outside the array part).
+const TValue *luaH_getnumhash(Table *t, int key);
+
+inline const TValue *luaH_getnum(Table *t, int key) {
+  if (static_cast<unsigned>(key) - 1u < static_cast<unsigned>(t->sizearray)) return &t->array[key - 1];
+  return luaH_getnumhash(t, key);
+}
+
+// Strings are interned: a key matches by identity. The main position of a
+// string is its hash modulo the (power of two) node count.
+inline const TValue *luaH_getstr(Table *t, TString *key) {
+  Node *n = gnode(t, static_cast<int>(key->hash & static_cast<unsigned>(sizenode(t) - 1)));
+  do {
+    if (ttisstring(gkey(n)) && rawtsvalue(gkey(n)) == key) return gval(n);
+    n = gnext(n);
+  } while (n);
+  return luaO_nilobject();
+}
+
 TValue *luaH_setnum(lua_State *L, Table *t, int key);
-const TValue *luaH_getstr(Table *t, TString *key);
 TValue *luaH_setstr(lua_State *L, Table *t, TString *key);
 const TValue *luaH_get(Table *t, const TValue *key);
 // Slot for key (created with nil when missing); raises "table index is nil".

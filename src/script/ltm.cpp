@@ -20,17 +20,6 @@ void luaT_init(lua_State *L) {
   }
 }
 
-// Looks up an event in a metatable; absent fast events are remembered in
-// the metatable's flags until the next key is set in it.
-const TValue *luaT_gettm(Table *events, TMS event, TString *ename) {
-  const TValue *tm = luaH_getstr(events, ename);
-  if (ttisnil(tm)) {
-    if (event <= TM_EQ) events->flags = static_cast<lu_byte>(events->flags | (1u << event));
-    return nullptr;
-  }
-  return tm;
-}
-
 const TValue *luaT_gettmbyobj(lua_State *L, const TValue *o, TMS event) {
   Table *mt;
   switch (ttype(o)) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "lobject.h"
+#include "ltable.h"
 
 // Event order matters: the first six are cached as absent in a metatable's
 // flags byte, and the names are interned in this order.
@@ -36,7 +37,16 @@ enum TMS {
 
 extern const char *const luaT_typenames[];
 
-const TValue *luaT_gettm(Table *events, TMS event, TString *ename);
+// Looks up an event in a metatable; absent fast events are remembered in
+// the metatable's flags until the next key is set in it.
+inline const TValue *luaT_gettm(Table *events, TMS event, TString *ename) {
+  const TValue *tm = luaH_getstr(events, ename);
+  if (ttisnil(tm)) {
+    if (event <= TM_EQ) events->flags = static_cast<lu_byte>(events->flags | (1u << event));
+    return nullptr;
+  }
+  return tm;
+}
 const TValue *luaT_gettmbyobj(lua_State *L, const TValue *o, TMS event);
 void luaT_init(lua_State *L);
 

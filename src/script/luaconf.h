@@ -14,6 +14,23 @@ using LUA_INTEGER = int32_t;
 inline constexpr const char *LUA_NUMBER_FMT = "%d";
 inline constexpr int LUAI_MAXNUMBER2STR = 16;  // "-2147483648" plus slack
 
+// Writes n in decimal, NUL-terminated, into buff (at least
+// LUAI_MAXNUMBER2STR bytes); returns the length. The same text as "%d".
+inline int lua_number2str(char *buff, LUA_NUMBER n) {
+  char digits[12];
+  int nd = 0;
+  uint32_t u = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  do {
+    digits[nd++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  int len = 0;
+  if (n < 0) buff[len++] = '-';
+  while (nd > 0) buff[len++] = digits[--nd];
+  buff[len] = '\0';
+  return len;
+}
+
 // Maximum depth of nested host calls (and of parser levels).
 inline constexpr int LUAI_MAXCCALLS = 200;
 // Maximum number of call records (script recursion depth).

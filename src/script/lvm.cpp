@@ -82,7 +82,7 @@ void luaV_gettable(lua_State *L, const TValue *t, TValue *key, StkId val) {
     const TValue *tm;
     if (ttistable(t)) {
       Table *h = hvalue(t);
-      const TValue *res = luaH_get(h, key);
+      const TValue *res = ttisstring(key) ? luaH_getstr(h, rawtsvalue(key)) : luaH_get(h, key);
       if (!ttisnil(res) || (tm = fasttm(L, h->metatable, TM_INDEX)) == nullptr) {
         setobj2s(L, val, res);
         return;
@@ -218,6 +218,9 @@ int luaV_equalval(lua_State *L, const TValue *t1, const TValue *t2) {
   return !l_isfalse(L->top);
 }
 
+// Results at least this long are concatenated in place.
+static constexpr size_t CONCAT_IN_PLACE = 64;
+
 // Concatenates the total values ending at register last, leaving the
 // result in the first of them; runs of strings and numbers are joined in
 // one step, other values go through "__concat" pairwise from the right.
@@ -237,14 +240,17 @@ void luaV_concat(lua_State *L, int total, int last) {
         if (l >= MAX_SIZET - tl) luaG_runerror(L, "string length overflow");
         tl += l;
       }
-      char *buffer = luaZ_openspace(L, &G(L)->buff, tl);
+      // Long results are built in the new string itself, short ones in
+      // the shared buffer (they are often found interned already).
+      TString *blank = tl >= CONCAT_IN_PLACE ? luaS_newblank(L, tl) : nullptr;
+      char *buffer = blank != nullptr ? getstr(blank) : luaZ_openspace(L, &G(L)->buff, tl);
       tl = 0;
       for (int i = n; i > 0; i--) { // concat all strings
         size_t l = tsvalue(top - i)->len;
         std::memcpy(buffer + tl, svalue(top - i), l);
         tl += l;
       }
-      setsvalue2s(L, top - n, luaS_newlstr(L, buffer, tl));
+      setsvalue2s(L, top - n, blank != nullptr ? luaS_intern(L, blank) : luaS_newlstr(L, buffer, tl));
     }
     total -= n - 1; // got n strings to create 1 new
     last -= n - 1;
@@ -302,16 +308,56 @@ static inline bool fast_luacall(lua_State *L, StkId func, int nresults) {
     return false;
   L->ci->savedpc = L->savedpc;
   StkId base = func + 1;
-  if (L->top > base + p->numparams) L->top = base + p->numparams;
+  StkId top = L->top;
+  StkId argend = base + p->numparams;
+  if (top > argend) top = argend;
   CallInfo *ci = ++L->ci;
   ci->func = func;
   L->base = ci->base = base;
-  ci->top = base + p->maxstacksize;
+  StkId frametop = base + p->maxstacksize;
+  ci->top = frametop;
   L->savedpc = p->code;
   ci->tailcalls = 0;
   ci->nresults = nresults;
-  for (StkId st = L->top; st < ci->top; st++) setnilvalue(st);
-  L->top = ci->top;
+  // Missing arguments and the other registers start as nil. Two slots a
+  // step: the one slot this may clear above the frame is free stack (the
+  // check above left room).
+  for (; top < frametop; top += 2) {
+    setnilvalue(top);
+    setnilvalue(top + 1);
+  }
+  L->top = frametop;
+  return true;
+}
+
+// A tail call of a script function that is not vararg, with no hooks and
+// room enough: the callee and its arguments move down over the calling
+// frame, which becomes the callee's (the general path makes a new frame
+// and then moves it down; the result is the same). Returns false when the
+// general path is needed.
+static inline bool fast_tailcall(lua_State *L, StkId func) {
+  Proto *p = toL(clvalue(func))->p;
+  if (p->is_vararg || L->hookmask || L->stack_last - L->top <= static_cast<ptrdiff_t>(p->maxstacksize))
+    return false;
+  CallInfo *ci = L->ci;
+  if (L->openupval) luaF_close(L, ci->base);
+  StkId dest = ci->func;
+  StkId top = L->top;
+  int n = static_cast<int>(top - func); // the function and its arguments
+  for (int j = 0; j < n; j++) setobjs2s(L, dest + j, func + j);
+  StkId base = dest + 1;
+  top = dest + n;
+  StkId argend = base + p->numparams;
+  if (top > argend) top = argend;
+  StkId frametop = base + p->maxstacksize;
+  for (; top < frametop; top += 2) { // as in fast_luacall
+    setnilvalue(top);
+    setnilvalue(top + 1);
+  }
+  L->base = ci->base = base;
+  L->top = ci->top = frametop;
+  L->savedpc = ci->savedpc = p->code;
+  ci->tailcalls++; // one more call lost
   return true;
 }
 
@@ -322,11 +368,61 @@ static inline int fast_poscall(lua_State *L, StkId firstResult) {
   int wanted = ci->nresults;
   L->base = (ci - 1)->base;
   L->savedpc = (ci - 1)->savedpc;
+  StkId top = L->top;
   int i;
-  for (i = wanted; i != 0 && firstResult < L->top; i--) setobjs2s(L, res++, firstResult++);
+  for (i = wanted; i != 0 && firstResult < top; i--) setobjs2s(L, res++, firstResult++);
   while (i-- > 0) setnilvalue(res++);
   L->top = res;
   return (wanted - LUA_MULTRET);
+}
+
+// Runs the line and count hooks before the instruction at pc - 1; true
+// when a hook yielded (the instruction is then run again on resume).
+[[gnu::noinline]] static bool run_hooks(lua_State *L, const Instruction *pc) {
+  if (--L->hookcount != 0 && !(L->hookmask & LUA_MASKLINE)) return false;
+  traceexec(L, pc);
+  if (L->status != LUA_YIELD) return false;
+  L->savedpc = pc - 1;
+  return true;
+}
+
+// Reads t[key] for a table register: the raw value when it is present or
+// the table has no metatable, else null (the general path decides).
+static inline const TValue *rawget_fast(Table *h, const TValue *key) {
+  const TValue *res;
+  if (ttisnumber(key)) res = luaH_getnum(h, nvalue(key));
+  else if (ttisstring(key)) res = luaH_getstr(h, rawtsvalue(key));
+  else res = luaH_get(h, key);
+  if (!ttisnil(res) || h->metatable == nullptr) return res;
+  return nullptr;
+}
+
+// Slot for t[key] = v when the store is a plain overwrite: the key already
+// holds a value (or is in the array part) and the table has no metatable.
+// Null when the general path must decide (new keys, metamethods).
+static inline TValue *rawset_slot(Table *h, const TValue *key) {
+  if (h->metatable != nullptr) return nullptr;
+  if (ttisnumber(key)) {
+    unsigned idx = static_cast<unsigned>(nvalue(key)) - 1u;
+    if (idx < static_cast<unsigned>(h->sizearray)) return &h->array[idx];
+    return nullptr;
+  }
+  if (ttisstring(key)) {
+    const TValue *slot = luaH_getstr(h, rawtsvalue(key));
+    if (!ttisnil(slot)) return const_cast<TValue *>(slot);
+  }
+  return nullptr;
+}
+
+// Register A of instruction i: the same as base + GETARG_A(i), with the
+// field shifted straight to a byte offset (one step fewer on every
+// instruction).
+static inline StkId register_a(StkId base, Instruction i) {
+  constexpr int lgsize = sizeof(TValue) == 16 ? 4 : sizeof(TValue) == 8 ? 3 : -1;
+  static_assert(lgsize > 0 && lgsize <= POS_A, "a register's size is a small power of two");
+  constexpr int shift = POS_A - lgsize;
+  constexpr Instruction mask = static_cast<Instruction>(MAXARG_A) << lgsize;
+  return reinterpret_cast<StkId>(reinterpret_cast<char *>(base) + ((i >> shift) & mask));
 }
 
 // Helpers of the dispatch loop; they read and update its locals (pc, base).
@@ -366,11 +462,60 @@ static inline int fast_poscall(lua_State *L, StkId firstResult) {
       Protect(Arith(L, ra, rb, rc, tm));                          \
   }
 
+// Fetches the next instruction into i (running the hooks first when line
+// or count hooks are set) and points ra at its register A.
+#define vmfetch()                                            \
+  {                                                          \
+    i = *pc++;                                               \
+    if (L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT)) {      \
+      if (run_hooks(L, pc)) return;                          \
+      base = L->base;                                        \
+    }                                                        \
+    ra = register_a(base, i);                                \
+  }
+
+// Dispatch: with GCC and Clang each instruction jumps straight to the next
+// one's code through a table of label addresses, which the processor
+// predicts far better than one shared switch; elsewhere a plain switch.
+// No handler may use vmbreak inside a nested switch.
+#if defined(__GNUC__)
+#define vmdispatch(o) goto *disptab[o];
+#define vmcase(op) L_##op:
+#define vmbreak        \
+  {                    \
+    vmfetch();         \
+    vmdispatch(GET_OPCODE(i)); \
+  }
+#else
+#define vmdispatch(o) switch (o)
+#define vmcase(op) case op:
+#define vmbreak break
+#endif
+
 void luaV_execute(lua_State *L, int nexeccalls) {
+#if defined(__GNUC__)
+  // One entry per 6-bit opcode value; the compiler produces only the
+  // defined ones, the rest do nothing.
+  static const void *const disptab[64] = {
+      &&L_OP_MOVE,    &&L_OP_LOADK,    &&L_OP_LOADBOOL, &&L_OP_LOADNIL,  &&L_OP_GETUPVAL, &&L_OP_GETGLOBAL,
+      &&L_OP_GETTABLE, &&L_OP_SETGLOBAL, &&L_OP_SETUPVAL, &&L_OP_SETTABLE, &&L_OP_NEWTABLE, &&L_OP_SELF,
+      &&L_OP_ADD,     &&L_OP_SUB,      &&L_OP_MUL,      &&L_OP_DIV,      &&L_OP_MOD,      &&L_OP_POW,
+      &&L_OP_UNM,     &&L_OP_NOT,      &&L_OP_LEN,      &&L_OP_CONCAT,   &&L_OP_JMP,      &&L_OP_EQ,
+      &&L_OP_LT,      &&L_OP_LE,       &&L_OP_TEST,     &&L_OP_TESTSET,  &&L_OP_CALL,     &&L_OP_TAILCALL,
+      &&L_OP_RETURN,  &&L_OP_FORLOOP,  &&L_OP_FORPREP,  &&L_OP_TFORLOOP, &&L_OP_SETLIST,  &&L_OP_CLOSE,
+      &&L_OP_CLOSURE, &&L_OP_BITAND,   &&L_OP_BITOR,    &&L_OP_BITXOR,   &&L_OP_BITSHL,   &&L_OP_BITSHR,
+      &&L_OP_BITNOT,  &&L_OP_VARARG,   &&L_BAD,         &&L_BAD,         &&L_BAD,         &&L_BAD,
+      &&L_BAD,        &&L_BAD,         &&L_BAD,         &&L_BAD,         &&L_BAD,         &&L_BAD,
+      &&L_BAD,        &&L_BAD,         &&L_BAD,         &&L_BAD,         &&L_BAD,         &&L_BAD,
+      &&L_BAD,        &&L_BAD,         &&L_BAD,         &&L_BAD};
+  static_assert(NUM_OPCODES == 44, "the dispatch table lists every opcode in order");
+#endif
   LClosure *cl;
   StkId base;
   TValue *k;
   const Instruction *pc;
+  Instruction i;
+  StkId ra;
 reentry: // entry point
   pc = L->savedpc;
   cl = toL(clvalue(L->ci->func));
@@ -378,146 +523,179 @@ reentry: // entry point
   k = cl->p->k;
   // main loop of the interpreter
   for (;;) {
-    const Instruction i = *pc++;
-    if ((L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT)) && (--L->hookcount == 0 || L->hookmask & LUA_MASKLINE)) {
-      traceexec(L, pc);
-      if (L->status == LUA_YIELD) { // did hook yield?
-        L->savedpc = pc - 1;
-        return;
-      }
-      base = L->base;
+    vmfetch();
+    vmdispatch(GET_OPCODE(i)) {
+    vmcase(OP_MOVE) {
+      setobjs2s(L, ra, RB(i));
+      vmbreak;
     }
-    StkId ra = RA(i);
-    switch (GET_OPCODE(i)) {
-    case OP_MOVE: setobjs2s(L, ra, RB(i)); continue;
-    case OP_LOADK: setobj2s(L, ra, KBx(i)); continue;
-    case OP_LOADBOOL:
+    vmcase(OP_LOADK) {
+      setobj2s(L, ra, KBx(i));
+      vmbreak;
+    }
+    vmcase(OP_LOADBOOL) {
       setbvalue(ra, GETARG_B(i));
       if (GETARG_C(i)) pc++; // skip next instruction (if C)
-      continue;
-    case OP_LOADNIL: {
+      vmbreak;
+    }
+    vmcase(OP_LOADNIL) {
       TValue *rb = RB(i);
       do {
         setnilvalue(rb--);
       } while (rb >= ra);
-      continue;
+      vmbreak;
     }
-    case OP_GETUPVAL: {
+    vmcase(OP_GETUPVAL) {
       int b = GETARG_B(i);
       setobj2s(L, ra, cl->upvals()[b]->v);
-      continue;
+      vmbreak;
     }
-    case OP_GETGLOBAL: {
-      TValue g;
+    vmcase(OP_GETGLOBAL) {
       TValue *rb = KBx(i);
-      sethvalue(L, &g, cl->env);
       const TValue *res = luaH_getstr(cl->env, rawtsvalue(rb));
       if (!ttisnil(res) || cl->env->metatable == nullptr) {
         setobj2s(L, ra, res);
       } else {
+        TValue g;
+        sethvalue(L, &g, cl->env);
         Protect(luaV_gettable(L, &g, rb, ra));
       }
-      continue;
+      vmbreak;
     }
-    case OP_GETTABLE: {
+    vmcase(OP_GETTABLE) {
       TValue *rb = RB(i);
       TValue *rc = RKC(i);
-      if (ttistable(rb)) {
-        Table *h = hvalue(rb);
-        const TValue *res = ttisnumber(rc) ? luaH_getnum(h, nvalue(rc)) : luaH_get(h, rc);
-        if (!ttisnil(res) || h->metatable == nullptr) {
-          setobj2s(L, ra, res);
-          continue;
-        }
+      const TValue *res;
+      if (ttistable(rb) && (res = rawget_fast(hvalue(rb), rc)) != nullptr) {
+        setobj2s(L, ra, res);
+      } else {
+        Protect(luaV_gettable(L, rb, rc, ra));
       }
-      Protect(luaV_gettable(L, rb, rc, ra));
-      continue;
+      vmbreak;
     }
-    case OP_SETGLOBAL: {
-      TValue g;
-      sethvalue(L, &g, cl->env);
-      Protect(luaV_settable(L, &g, KBx(i), ra));
-      continue;
+    vmcase(OP_SETGLOBAL) {
+      TValue *rb = KBx(i);
+      Table *env = cl->env;
+      TValue *slot;
+      if (env->metatable == nullptr && !ttisnil(slot = const_cast<TValue *>(luaH_getstr(env, rawtsvalue(rb))))) {
+        setobj2t(L, slot, ra);
+        luaC_barriert(L, env, ra);
+      } else {
+        TValue g;
+        sethvalue(L, &g, env);
+        Protect(luaV_settable(L, &g, rb, ra));
+      }
+      vmbreak;
     }
-    case OP_SETUPVAL: {
+    vmcase(OP_SETUPVAL) {
       UpVal *uv = cl->upvals()[GETARG_B(i)];
       setobj(L, uv->v, ra);
       luaC_barrier(L, uv, ra);
-      continue;
+      vmbreak;
     }
-    case OP_SETTABLE: {
+    vmcase(OP_SETTABLE) {
       TValue *rb = RKB(i);
       TValue *rc = RKC(i);
-      if (ttistable(ra) && ttisnumber(rb)) { // fast path: existing array slot, no metatable
-        Table *h = hvalue(ra);
-        unsigned idx = static_cast<unsigned>(nvalue(rb)) - 1u;
-        if (idx < static_cast<unsigned>(h->sizearray) && h->metatable == nullptr) {
-          setobj2t(L, &h->array[idx], rc);
-          luaC_barriert(L, h, rc);
-          continue;
-        }
+      TValue *slot;
+      if (ttistable(ra) && (slot = rawset_slot(hvalue(ra), rb)) != nullptr) {
+        setobj2t(L, slot, rc);
+        luaC_barriert(L, hvalue(ra), rc);
+      } else {
+        Protect(luaV_settable(L, ra, rb, rc));
       }
-      Protect(luaV_settable(L, ra, rb, rc));
-      continue;
+      vmbreak;
     }
-    case OP_NEWTABLE: {
+    vmcase(OP_NEWTABLE) {
       int b = GETARG_B(i);
       int c = GETARG_C(i);
       sethvalue(L, ra, luaH_new(L, luaO_fb2int(b), luaO_fb2int(c)));
       Protect(luaC_checkGC(L));
-      continue;
+      vmbreak;
     }
-    case OP_SELF: {
+    vmcase(OP_SELF) {
       StkId rb = RB(i);
+      TValue *rc = RKC(i);
       setobjs2s(L, ra + 1, rb);
-      Protect(luaV_gettable(L, rb, RKC(i), ra));
-      continue;
+      const TValue *res;
+      if (ttistable(rb) && (res = rawget_fast(hvalue(rb), rc)) != nullptr) {
+        setobj2s(L, ra, res);
+      } else {
+        Protect(luaV_gettable(L, rb, rc, ra));
+      }
+      vmbreak;
     }
-    case OP_ADD: arith_op(luai_numadd, TM_ADD); continue;
-    case OP_SUB: arith_op(luai_numsub, TM_SUB); continue;
-    case OP_MUL: arith_op(luai_nummul, TM_MUL); continue;
-    case OP_DIV: divide_op(luai_numdiv, TM_DIV); continue;
-    case OP_MOD: divide_op(luai_nummod, TM_MOD); continue;
-    case OP_POW: arith_op(luai_numpow, TM_POW); continue;
-    case OP_UNM: {
+    vmcase(OP_ADD) {
+      arith_op(luai_numadd, TM_ADD);
+      vmbreak;
+    }
+    vmcase(OP_SUB) {
+      arith_op(luai_numsub, TM_SUB);
+      vmbreak;
+    }
+    vmcase(OP_MUL) {
+      arith_op(luai_nummul, TM_MUL);
+      vmbreak;
+    }
+    vmcase(OP_DIV) {
+      divide_op(luai_numdiv, TM_DIV);
+      vmbreak;
+    }
+    vmcase(OP_MOD) {
+      divide_op(luai_nummod, TM_MOD);
+      vmbreak;
+    }
+    vmcase(OP_POW) {
+      arith_op(luai_numpow, TM_POW);
+      vmbreak;
+    }
+    vmcase(OP_UNM) {
       TValue *rb = RB(i);
       if (ttisnumber(rb)) {
         setnvalue(ra, luai_numunm(nvalue(rb)));
       } else {
         Protect(Arith(L, ra, rb, rb, TM_UNM));
       }
-      continue;
+      vmbreak;
     }
-    case OP_NOT: {
+    vmcase(OP_NOT) {
       int res = l_isfalse(RB(i)); // next assignment may change this value
       setbvalue(ra, res);
-      continue;
+      vmbreak;
     }
-    case OP_LEN: {
+    vmcase(OP_LEN) {
       const TValue *rb = RB(i);
-      switch (ttype(rb)) {
-      case LUA_TTABLE: setnvalue(ra, luaH_getn(hvalue(rb))); break;
-      case LUA_TSTRING: setnvalue(ra, static_cast<lua_Number>(tsvalue(rb)->len)); break;
-      default: // try metamethod
+      if (ttistable(rb)) {
+        setnvalue(ra, luaH_getn(hvalue(rb)));
+      } else if (ttisstring(rb)) {
+        setnvalue(ra, static_cast<lua_Number>(tsvalue(rb)->len));
+      } else { // try metamethod
         Protect(if (!call_binTM(L, rb, luaO_nilobject(), ra, TM_LEN)) luaG_typeerror(L, rb, "get length of");)
       }
-      continue;
+      vmbreak;
     }
-    case OP_CONCAT: {
+    vmcase(OP_CONCAT) {
       int b = GETARG_B(i);
       int c = GETARG_C(i);
       Protect(luaV_concat(L, c - b + 1, c); luaC_checkGC(L));
       setobjs2s(L, RA(i), base + b);
-      continue;
+      vmbreak;
     }
-    case OP_JMP: dojump(L, pc, GETARG_sBx(i)); continue;
-    case OP_EQ: {
+    vmcase(OP_JMP) {
+      dojump(L, pc, GETARG_sBx(i));
+      vmbreak;
+    }
+    vmcase(OP_EQ) {
       TValue *rb = RKB(i);
       TValue *rc = RKC(i);
-      Protect(if (equalobj(L, rb, rc) == (GETARG_A(i) != 0)) dojump(L, pc, GETARG_sBx(*pc));) pc++;
-      continue;
+      if (ttisnumber(rb) && ttisnumber(rc)) {
+        if ((nvalue(rb) == nvalue(rc)) == (GETARG_A(i) != 0)) dojump(L, pc, GETARG_sBx(*pc));
+      } else {
+        Protect(if (equalobj(L, rb, rc) == (GETARG_A(i) != 0)) dojump(L, pc, GETARG_sBx(*pc));)
+      }
+      pc++;
+      vmbreak;
     }
-    case OP_LT: {
+    vmcase(OP_LT) {
       TValue *rb = RKB(i);
       TValue *rc = RKC(i);
       if (ttisnumber(rb) && ttisnumber(rc)) {
@@ -526,9 +704,9 @@ reentry: // entry point
         Protect(if (luaV_lessthan(L, rb, rc) == GETARG_A(i)) dojump(L, pc, GETARG_sBx(*pc));)
       }
       pc++;
-      continue;
+      vmbreak;
     }
-    case OP_LE: {
+    vmcase(OP_LE) {
       TValue *rb = RKB(i);
       TValue *rc = RKC(i);
       if (ttisnumber(rb) && ttisnumber(rc)) {
@@ -537,48 +715,59 @@ reentry: // entry point
         Protect(if (lessequal(L, rb, rc) == GETARG_A(i)) dojump(L, pc, GETARG_sBx(*pc));)
       }
       pc++;
-      continue;
+      vmbreak;
     }
-    case OP_TEST:
+    vmcase(OP_TEST) {
       if (l_isfalse(ra) != GETARG_C(i)) dojump(L, pc, GETARG_sBx(*pc));
       pc++;
-      continue;
-    case OP_TESTSET: {
+      vmbreak;
+    }
+    vmcase(OP_TESTSET) {
       TValue *rb = RB(i);
       if (l_isfalse(rb) != GETARG_C(i)) {
         setobjs2s(L, ra, rb);
         dojump(L, pc, GETARG_sBx(*pc));
       }
       pc++;
-      continue;
+      vmbreak;
     }
-    case OP_CALL: {
+    vmcase(OP_CALL) {
       int b = GETARG_B(i);
       int nresults = GETARG_C(i) - 1;
       if (b != 0) L->top = ra + b; // else previous instruction set top
       L->savedpc = pc;
       if (ttisfunction(ra) && !clvalue(ra)->isC && fast_luacall(L, ra, nresults)) {
         nexeccalls++;
-        goto reentry;
+        cl = toL(clvalue(ra)); // run the new function from its start
+        base = L->base;
+        k = cl->p->k;
+        pc = L->savedpc;
+        vmbreak;
       }
-      switch (luaD_precall(L, ra, nresults)) {
-      case PCRLUA:
+      int status = luaD_precall(L, ra, nresults);
+      if (status == PCRLUA) {
         nexeccalls++;
         goto reentry; // restart luaV_execute over new script function
-      case PCRC:
-        // it was a host function (`precall' called it); adjust results
-        if (nresults >= 0) L->top = L->ci->top;
-        base = L->base;
-        continue;
-      default: return; // yield
       }
+      if (status != PCRC) return; // yield
+      // it was a host function (`precall' called it); adjust results
+      if (nresults >= 0) L->top = L->ci->top;
+      base = L->base;
+      vmbreak;
     }
-    case OP_TAILCALL: {
+    vmcase(OP_TAILCALL) {
       int b = GETARG_B(i);
       if (b != 0) L->top = ra + b; // else previous instruction set top
       L->savedpc = pc;
-      switch (luaD_precall(L, ra, LUA_MULTRET)) {
-      case PCRLUA: {
+      if (ttisfunction(ra) && !clvalue(ra)->isC && fast_tailcall(L, ra)) {
+        cl = toL(clvalue(L->ci->func)); // run the callee from its start
+        base = L->base;
+        k = cl->p->k;
+        pc = L->savedpc;
+        vmbreak;
+      }
+      int status = luaD_precall(L, ra, LUA_MULTRET);
+      if (status == PCRLUA) {
         // tail call: put new frame in place of previous one
         CallInfo *ci = L->ci - 1; // previous frame
         StkId func = ci->func;
@@ -594,16 +783,16 @@ reentry: // entry point
         L->ci--;         // remove new frame
         goto reentry;
       }
-      case PCRC: // it was a host function (`precall' called it)
-        base = L->base;
-        continue;
-      default: return; // yield
-      }
+      if (status != PCRC) return; // yield
+      // it was a host function (`precall' called it)
+      base = L->base;
+      vmbreak;
     }
-    case OP_RETURN: {
+    vmcase(OP_RETURN) {
       int b = GETARG_B(i);
       if (b != 0) L->top = ra + b - 1;
-      if (L->openupval) luaF_close(L, base);
+      // close the upvalues of this frame (open ones are sorted by slot)
+      if (L->openupval != nullptr && gco2uv(L->openupval)->v >= base) luaF_close(L, base);
       L->savedpc = pc;
       b = (L->hookmask & LUA_MASKRET) ? luaD_poscall(L, ra) : fast_poscall(L, ra);
       if (--nexeccalls == 0) return; // was previous function running "here"? no: return
@@ -611,7 +800,7 @@ reentry: // entry point
       if (b) L->top = L->ci->top;
       goto reentry;
     }
-    case OP_FORLOOP: {
+    vmcase(OP_FORLOOP) {
       // The next index is computed without wrap-around, so a loop whose
       // index would pass the largest (or smallest) number stops there.
       lua_Number step = nvalue(ra + 2);
@@ -622,9 +811,9 @@ reentry: // entry point
         setnvalue(ra, static_cast<lua_Number>(idx)); // update internal index...
         setnvalue(ra + 3, static_cast<lua_Number>(idx)); // ...and external index
       }
-      continue;
+      vmbreak;
     }
-    case OP_FORPREP: {
+    vmcase(OP_FORPREP) {
       const TValue *init = ra;
       const TValue *plimit = ra + 1;
       const TValue *pstep = ra + 2;
@@ -645,9 +834,9 @@ reentry: // entry point
       } else {
         dojump(L, pc, GETARG_sBx(i) + 1);
       }
-      continue;
+      vmbreak;
     }
-    case OP_TFORLOOP: {
+    vmcase(OP_TFORLOOP) {
       StkId cb = ra + 3; // call base
       setobjs2s(L, cb + 2, ra + 2);
       setobjs2s(L, cb + 1, ra + 1);
@@ -661,9 +850,9 @@ reentry: // entry point
         dojump(L, pc, GETARG_sBx(*pc)); // jump back
       }
       pc++;
-      continue;
+      vmbreak;
     }
-    case OP_SETLIST: {
+    vmcase(OP_SETLIST) {
       int n = GETARG_B(i);
       int c = GETARG_C(i);
       if (n == 0) {
@@ -671,19 +860,23 @@ reentry: // entry point
         L->top = L->ci->top;
       }
       if (c == 0) c = static_cast<int>(*pc++);
-      if (!ttistable(ra)) continue; // cannot happen with our own compiler
-      Table *h = hvalue(ra);
-      int last = ((c - 1) * LFIELDS_PER_FLUSH) + n;
-      if (last > h->sizearray) luaH_resizearray(L, h, last); // needs more space? pre-alloc it at once
-      for (; n > 0; n--) {
-        TValue *val = ra + n;
-        setobj2t(L, luaH_setnum(L, h, last--), val);
-        luaC_barriert(L, h, val);
+      if (ttistable(ra)) { // always, with our own compiler
+        Table *h = hvalue(ra);
+        int last = ((c - 1) * LFIELDS_PER_FLUSH) + n;
+        if (last > h->sizearray) luaH_resizearray(L, h, last); // needs more space? pre-alloc it at once
+        for (; n > 0; n--) {
+          TValue *val = ra + n;
+          setobj2t(L, luaH_setnum(L, h, last--), val);
+          luaC_barriert(L, h, val);
+        }
       }
-      continue;
+      vmbreak;
     }
-    case OP_CLOSE: luaF_close(L, ra); continue;
-    case OP_CLOSURE: {
+    vmcase(OP_CLOSE) {
+      luaF_close(L, ra);
+      vmbreak;
+    }
+    vmcase(OP_CLOSURE) {
       Proto *p = cl->p->p[GETARG_Bx(i)];
       int nup = p->nups;
       Closure *ncl = luaF_newLclosure(L, nup, cl->env);
@@ -694,23 +887,38 @@ reentry: // entry point
       }
       setclvalue(L, ra, ncl);
       Protect(luaC_checkGC(L));
-      continue;
+      vmbreak;
     }
-    case OP_BITAND: arith_op(luai_numband, TM_AND); continue;
-    case OP_BITOR: arith_op(luai_numbor, TM_OR); continue;
-    case OP_BITXOR: arith_op(luai_numbxor, TM_XOR); continue;
-    case OP_BITSHL: arith_op(luai_numshl, TM_SHL); continue;
-    case OP_BITSHR: arith_op(luai_numshr, TM_SHR); continue;
-    case OP_BITNOT: {
+    vmcase(OP_BITAND) {
+      arith_op(luai_numband, TM_AND);
+      vmbreak;
+    }
+    vmcase(OP_BITOR) {
+      arith_op(luai_numbor, TM_OR);
+      vmbreak;
+    }
+    vmcase(OP_BITXOR) {
+      arith_op(luai_numbxor, TM_XOR);
+      vmbreak;
+    }
+    vmcase(OP_BITSHL) {
+      arith_op(luai_numshl, TM_SHL);
+      vmbreak;
+    }
+    vmcase(OP_BITSHR) {
+      arith_op(luai_numshr, TM_SHR);
+      vmbreak;
+    }
+    vmcase(OP_BITNOT) {
       TValue *rb = RB(i);
       if (ttisnumber(rb)) {
         setnvalue(ra, luai_numbnot(nvalue(rb)));
       } else {
         Protect(Arith(L, ra, rb, rb, TM_NOT));
       }
-      continue;
+      vmbreak;
     }
-    case OP_VARARG: {
+    vmcase(OP_VARARG) {
       int b = GETARG_B(i) - 1;
       CallInfo *ci = L->ci;
       int n = static_cast<int>(ci->base - ci->func) - cl->p->numparams - 1;
@@ -724,8 +932,12 @@ reentry: // entry point
         if (j < n) setobjs2s(L, ra + j, ci->base - n + j);
         else setnilvalue(ra + j);
       }
-      continue;
+      vmbreak;
     }
+#if defined(__GNUC__)
+    L_BAD:
+      vmbreak;
+#endif
     }
   }
 }
