@@ -34,42 +34,25 @@ void CameraFFloors(const sector_t *sec, const camera_t *cam) {
     if (!(rover->flags & (FOF_RENDERSIDES | FOF_RENDERPLANES))) continue;
     if (rover->controlsec >= 0 && rover->controlsec < numsectors && P_SectorIsCameraPass(&sectors[rover->controlsec]))
       continue;
-    const fixed_t top = *rover->topheight;
-    const fixed_t bottom = *rover->bottomheight;
-    const boolean above = P_ObjectAboveMiddle(z, zt, bottom, top);
-    if (tmfloorz < top && above) tmfloorz = tmdropoffz = top;
-    if (bottom < tmceilingz && !above) tmceilingz = bottom;
+    P_FitCheckToRange(z, zt, *rover->bottomheight, *rover->topheight);
   }
 }
 
 void CameraPolyobjs(fixed_t x, fixed_t y, const camera_t *cam) {
-  if (!polyblocklinks) return;
-  ++validcount;
-  const blockspan_t xs = P_BlockSpanX(tmbbox[BOXLEFT], tmbbox[BOXRIGHT]);
-  const blockspan_t ys = P_BlockSpanY(tmbbox[BOXBOTTOM], tmbbox[BOXTOP]);
   const fixed_t z = cam->z;
   const fixed_t zt = WrapAdd(cam->z, cam->height);
-  for (INT32 by = ys.first; by <= ys.last; ++by) {
-    for (INT32 bx = xs.first; bx <= xs.last; ++bx) {
-      for (polymaplink_t *plink = polyblocklinks[by * bmapwidth + bx]; plink; plink = plink->next) {
-        polyobj_t *po = plink->po;
-        if (!po || po->validcount == validcount) continue;
-        po->validcount = validcount;
-        if (!P_PointInsidePolyobj(po, x, y)) continue;
-        const sector_t *polysec = po->numPolyLines > 0 && po->lineList[0] ? po->lineList[0]->backsector : nullptr;
-        if (!polysec || P_SectorIsCameraPass(polysec)) continue;
-        fixed_t top = INT32_MAX;
-        fixed_t bottom = INT32_MIN;
-        if (po->flags & PO_SOLIDPLANES) {
-          top = polysec->ceilingheight;
-          bottom = polysec->floorheight;
-        }
-        const boolean above = P_ObjectAboveMiddle(z, zt, bottom, top);
-        if (tmfloorz < top && above) tmfloorz = tmdropoffz = top;
-        if (bottom < tmceilingz && !above) tmceilingz = bottom;
-      }
+  P_ForEachPolyobjInBox(tmbbox[BOXLEFT], tmbbox[BOXRIGHT], tmbbox[BOXBOTTOM], tmbbox[BOXTOP], [&](polyobj_t *po) {
+    if (!P_PointInsidePolyobj(po, x, y)) return;
+    const sector_t *polysec = po->numPolyLines > 0 && po->lineList[0] ? po->lineList[0]->backsector : nullptr;
+    if (!polysec || P_SectorIsCameraPass(polysec)) return;
+    fixed_t top = INT32_MAX;
+    fixed_t bottom = INT32_MIN;
+    if (po->flags & PO_SOLIDPLANES) {
+      top = polysec->ceilingheight;
+      bottom = polysec->floorheight;
     }
-  }
+    P_FitCheckToRange(z, zt, bottom, top);
+  });
 }
 
 }  // namespace

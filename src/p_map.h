@@ -3,6 +3,7 @@
 // bouncing, blast damage, camera collision, line of sight and crushing.
 #pragma once
 
+#include "p_local.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "r_defs.h"
@@ -38,6 +39,31 @@ extern fixed_t standx, standy;
 
 // The visit stamp of lines, polyobjects and sectors.
 extern INT32 validcount;
+
+// Takes a solid range bottom..top (a 3D floor or a polyobject) into the
+// check state for an object spanning z..zt: the range is floor to it when
+// its middle is above the range's middle, else ceiling.
+void P_FitCheckToRange(fixed_t z, fixed_t zt, fixed_t bottom, fixed_t top);
+
+// Calls visit(po) once for each polyobject linked into a blockmap cell that
+// the box from (left, bottom) to (right, top) touches.
+template <class Visit>
+void P_ForEachPolyobjInBox(fixed_t left, fixed_t right, fixed_t bottom, fixed_t top, Visit visit) {
+  if (!polyblocklinks) return;
+  ++validcount;
+  const blockspan_t xs = P_BlockSpanX(left, right);
+  const blockspan_t ys = P_BlockSpanY(bottom, top);
+  for (INT32 by = ys.first; by <= ys.last; ++by) {
+    for (INT32 bx = xs.first; bx <= xs.last; ++bx) {
+      for (polymaplink_t *plink = polyblocklinks[by * bmapwidth + bx]; plink; plink = plink->next) {
+        polyobj_t *po = plink->po;
+        if (!po || po->validcount == validcount) continue;
+        po->validcount = validcount;
+        visit(po);
+      }
+    }
+  }
+}
 
 void P_MapStart();
 void P_MapEnd();

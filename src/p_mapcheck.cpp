@@ -111,31 +111,25 @@ void PolyobjRange(const polyobj_t *po, fixed_t &bottom, fixed_t &top) {
 }
 
 void CheckPolyobjs(mobj_t *thing) {
-  if (!polyblocklinks) return;
-  ++validcount;
-  const blockspan_t xs = P_BlockSpanX(WrapSub(tmbbox[BOXLEFT], MAXRADIUS), WrapAdd(tmbbox[BOXRIGHT], MAXRADIUS));
-  const blockspan_t ys = P_BlockSpanY(WrapSub(tmbbox[BOXBOTTOM], MAXRADIUS), WrapAdd(tmbbox[BOXTOP], MAXRADIUS));
   const fixed_t z = thing->z;
   const fixed_t zt = WrapAdd(thing->z, thing->height);
-  for (INT32 by = ys.first; by <= ys.last; ++by) {
-    for (INT32 bx = xs.first; bx <= xs.last; ++bx) {
-      for (polymaplink_t *plink = polyblocklinks[by * bmapwidth + bx]; plink; plink = plink->next) {
-        polyobj_t *po = plink->po;
-        if (!po || po->validcount == validcount) continue;
-        po->validcount = validcount;
-        if (!P_BBoxInsidePolyobj(po, tmbbox)) continue;
-        if (!(po->flags & (PO_SOLIDSIDES | PO_SOLIDPLANES))) continue;
-        fixed_t bottom, top;
-        PolyobjRange(po, bottom, top);
-        const boolean above = P_ObjectAboveMiddle(z, zt, bottom, top);
-        if (tmfloorz < top && above) tmfloorz = tmdropoffz = top;
-        if (bottom < tmceilingz && !above) tmceilingz = bottom;
-      }
-    }
-  }
+  P_ForEachPolyobjInBox(WrapSub(tmbbox[BOXLEFT], MAXRADIUS), WrapAdd(tmbbox[BOXRIGHT], MAXRADIUS),
+                        WrapSub(tmbbox[BOXBOTTOM], MAXRADIUS), WrapAdd(tmbbox[BOXTOP], MAXRADIUS), [&](polyobj_t *po) {
+                          if (!P_BBoxInsidePolyobj(po, tmbbox)) return;
+                          if (!(po->flags & (PO_SOLIDSIDES | PO_SOLIDPLANES))) return;
+                          fixed_t bottom, top;
+                          PolyobjRange(po, bottom, top);
+                          P_FitCheckToRange(z, zt, bottom, top);
+                        });
 }
 
 }  // namespace
+
+void P_FitCheckToRange(fixed_t z, fixed_t zt, fixed_t bottom, fixed_t top) {
+  const boolean above = P_ObjectAboveMiddle(z, zt, bottom, top);
+  if (tmfloorz < top && above) tmfloorz = tmdropoffz = top;
+  if (bottom < tmceilingz && !above) tmceilingz = bottom;
+}
 
 boolean P_CheckPosition(mobj_t *thing, fixed_t x, fixed_t y) {
   P_SetTarget(&tmthing, thing);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "p_loadmap.h"
+
 namespace levelfixture {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -134,6 +136,22 @@ inline Map SquareRoom(int size = 256, int x0 = 0, int y0 = 0) {
   Put16(m.things, 1);
   Put16(m.things, 0);
   return m;
+}
+
+// The built lumps as the level loader takes them.
+inline maplumps_t Spans(const MapLumps &m) {
+  maplumps_t l;
+  l.things = m.things;
+  l.linedefs = m.linedefs;
+  l.sidedefs = m.sidedefs;
+  l.vertexes = m.vertexes;
+  l.segs = m.segs;
+  l.ssectors = m.ssectors;
+  l.nodes = m.nodes;
+  l.sectors = m.sectors;
+  l.reject = m.reject;
+  l.blockmap = m.blockmap;
+  return l;
 }
 
 }  // namespace levelfixture

@@ -31,20 +31,7 @@ class LevelLoad : public ::testing::Test {
  protected:
   void SetUp() override { Z_FreeTags(ZT_LEVEL, 99); }
 
-  static maplumps_t Spans(const MapLumps &m) {
-    maplumps_t l;
-    l.things = m.things;
-    l.linedefs = m.linedefs;
-    l.sidedefs = m.sidedefs;
-    l.vertexes = m.vertexes;
-    l.segs = m.segs;
-    l.ssectors = m.ssectors;
-    l.nodes = m.nodes;
-    l.sectors = m.sectors;
-    l.reject = m.reject;
-    l.blockmap = m.blockmap;
-    return l;
-  }
+  static maplumps_t Spans(const MapLumps &m) { return levelfixture::Spans(m); }
 
   // Loads the map; the error text when it is refused, "" when it loads.
   std::string Load(const Map &map) {

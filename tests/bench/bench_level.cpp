@@ -53,20 +53,7 @@ levelfixture::MapLumps ManySidedRoom(int count) {
   return m.Build();
 }
 
-maplumps_t Spans(const levelfixture::MapLumps &m) {
-  maplumps_t l;
-  l.things = m.things;
-  l.linedefs = m.linedefs;
-  l.sidedefs = m.sidedefs;
-  l.vertexes = m.vertexes;
-  l.segs = m.segs;
-  l.ssectors = m.ssectors;
-  l.nodes = m.nodes;
-  l.sectors = m.sectors;
-  l.reject = m.reject;
-  l.blockmap = m.blockmap;
-  return l;
-}
+using levelfixture::Spans;
 
 void BM_LoadGeneratedLevel(benchmark::State &state) {
   StartZone();
