@@ -94,12 +94,7 @@ boolean PIT_CheckCameraLine(line_t *ld) {
   if (!ld->backsector) return P_PointOnLineSide(mapcampointer->x, mapcampointer->y, ld) != 0;
 
   P_CameraLineOpening(ld);
-  if (opentop < tmceilingz) {
-    tmceilingz = opentop;
-    ceilingline = ld;
-  }
-  if (openbottom > tmfloorz) tmfloorz = openbottom;
-  if (lowfloor < tmdropoffz) tmdropoffz = lowfloor;
+  P_FitCheckToOpening(ld);
   return true;
 }
 

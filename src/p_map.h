@@ -40,6 +40,11 @@ extern fixed_t standx, standy;
 // The visit stamp of lines, polyobjects and sectors.
 extern INT32 validcount;
 
+// Takes the opening of the line last measured (opentop, openbottom,
+// lowfloor) into the check state; the line becomes ceilingline when it
+// lowers the ceiling.
+void P_FitCheckToOpening(line_t *ld);
+
 // Takes a solid range bottom..top (a 3D floor or a polyobject) into the
 // check state for an object spanning z..zt: the range is floor to it when
 // its middle is above the range's middle, else ceiling.

@@ -125,6 +125,15 @@ void CheckPolyobjs(mobj_t *thing) {
 
 }  // namespace
 
+void P_FitCheckToOpening(line_t *ld) {
+  if (opentop < tmceilingz) {
+    tmceilingz = opentop;
+    ceilingline = ld;
+  }
+  if (openbottom > tmfloorz) tmfloorz = openbottom;
+  if (lowfloor < tmdropoffz) tmdropoffz = lowfloor;
+}
+
 void P_FitCheckToRange(fixed_t z, fixed_t zt, fixed_t bottom, fixed_t top) {
   const boolean above = P_ObjectAboveMiddle(z, zt, bottom, top);
   if (tmfloorz < top && above) tmfloorz = tmdropoffz = top;
@@ -189,12 +198,7 @@ boolean PIT_CheckLine(line_t *ld) {
   }
 
   P_LineOpening(ld);
-  if (opentop < tmceilingz) {
-    tmceilingz = opentop;
-    ceilingline = ld;
-  }
-  if (openbottom > tmfloorz) tmfloorz = openbottom;
-  if (lowfloor < tmdropoffz) tmdropoffz = lowfloor;
+  P_FitCheckToOpening(ld);
   return true;
 }
 

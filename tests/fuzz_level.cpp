@@ -62,14 +62,7 @@ void writeSeeds(const std::filesystem::path &dir) {
   }
 }
 
-void FreeLevel() {
-  for (INT32 i = 0; i < numsectors; i++) {
-    if (sectors[i].attached) Z_Free(sectors[i].attached);
-    if (sectors[i].attachedsolid) Z_Free(sectors[i].attachedsolid);
-  }
-  numsectors = 0;
-  Z_FreeTags(ZT_LEVEL, 99);
-}
+using levelfixture::FreeLevel;
 
 template <typename T>
 bool In(const T *p, const T *array, INT32 count) {

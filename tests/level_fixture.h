@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "p_loadmap.h"
+#include "r_state.h"
+#include "z_zone.h"
 
 namespace levelfixture {
 
@@ -152,6 +154,17 @@ inline maplumps_t Spans(const MapLumps &m) {
   l.reject = m.reject;
   l.blockmap = m.blockmap;
   return l;
+}
+
+// Frees a level loaded from fixture lumps: the sectors' attachment lists,
+// then all level memory.
+inline void FreeLevel() {
+  for (INT32 i = 0; i < numsectors; i++) {
+    if (sectors[i].attached) Z_Free(sectors[i].attached);
+    if (sectors[i].attachedsolid) Z_Free(sectors[i].attachedsolid);
+  }
+  numsectors = 0;
+  Z_FreeTags(ZT_LEVEL, 99);
 }
 
 }  // namespace levelfixture

@@ -2,6 +2,8 @@
 // refusals, hat polling, axis scaling and the first stick's SDL events.
 #include <gtest/gtest.h>
 
+#include "console_capture.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -110,14 +112,7 @@ class Joystick : public ::testing::Test {
 
   // Sets a variable and returns what the console printed meanwhile.
   static std::string SetCapturing(consvar_t *var, const char *value) {
-    debugfile = std::tmpfile();
-    CV_Set(var, value);
-    std::string out;
-    std::rewind(debugfile);
-    for (int c; (c = std::fgetc(debugfile)) != EOF;) out += static_cast<char>(c);
-    std::fclose(debugfile);
-    debugfile = nullptr;
-    return out;
+    return consolecapture::Capture([var, value] { CV_Set(var, value); });
   }
 };
 

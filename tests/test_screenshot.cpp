@@ -2,6 +2,8 @@
 // libpng, GIF movies read back with a small decoder, and the chunk sequence
 // of animated PNGs.
 #include <gtest/gtest.h>
+
+#include "console_capture.h"
 #include <png.h>
 
 #include <cstdio>
@@ -25,16 +27,7 @@ namespace {
 
 using namespace videotest;
 
-std::string Capture(const std::function<void()> &action) {
-  debugfile = std::tmpfile();
-  action();
-  std::string out;
-  std::rewind(debugfile);
-  for (int c; (c = std::fgetc(debugfile)) != EOF;) out += static_cast<char>(c);
-  std::fclose(debugfile);
-  debugfile = nullptr;
-  return out;
-}
+using consolecapture::Capture;
 
 void Touch(const std::filesystem::path &p) { std::ofstream(p).put('x'); }
 

@@ -2,6 +2,8 @@
 // palette and the vid_ commands, on SDL's dummy video driver.
 #include <gtest/gtest.h>
 
+#include "console_capture.h"
+
 #include <SDL.h>
 
 #include <cstdio>
@@ -40,14 +42,7 @@ const auto *const env = ::testing::AddGlobalTestEnvironment(new VideoEnvironment
 
 // Runs a console command and returns what it printed.
 std::string RunCommand(const char *command) {
-  debugfile = std::tmpfile();
-  COM_ImmedExecute(command);
-  std::string out;
-  std::rewind(debugfile);
-  for (int c; (c = std::fgetc(debugfile)) != EOF;) out += static_cast<char>(c);
-  std::fclose(debugfile);
-  debugfile = nullptr;
-  return out;
+  return consolecapture::Capture([command] { COM_ImmedExecute(command); });
 }
 
 TEST(VideoStartup, MissingOpenGLRendererFallsBackToSoftwareAt320x200) {

@@ -22,14 +22,7 @@ void StartZone() {
   started = true;
 }
 
-void FreeLevel() {
-  for (INT32 i = 0; i < numsectors; i++) {
-    if (sectors[i].attached) Z_Free(sectors[i].attached);
-    if (sectors[i].attachedsolid) Z_Free(sectors[i].attachedsolid);
-  }
-  numsectors = 0;
-  Z_FreeTags(ZT_LEVEL, 99);
-}
+using levelfixture::FreeLevel;
 
 // A polygon room of `count` walls: one sector, one subsector, one node.
 levelfixture::MapLumps ManySidedRoom(int count) {
