@@ -19,3 +19,8 @@ void TryRunTics(tic_t realtics);
 void NetUpdate();
 // Stops serving and resets the tic counters.
 void SV_StopServer();
+
+#include "tables.h"
+#include "m_fixed.h"
+// Tells the tic buffers the facing of a player's new body.
+void SV_SpawnPlayer(INT32 playernum, fixed_t x, fixed_t y, angle_t angle);

@@ -60,3 +60,7 @@ void Command_ExitGame_f();
 
 // "touchtag": tagging by touch in the tag game types.
 extern consvar_t cv_touchtag;
+
+// Match and competition item settings and item respawns.
+extern consvar_t cv_specialrings, cv_powerstones, cv_matchboxes, cv_competitionboxes;
+extern consvar_t cv_itemrespawn, cv_itemrespawntime;

@@ -205,3 +205,17 @@ extern angle_t localangle, localangle2;
 extern boolean botingame;
 // Analog control of the second local player.
 extern consvar_t cv_analog2;
+
+// Spectators are allowed in the current game type.
+boolean G_GametypeHasSpectators();
+// Resets a player for a new life.
+void G_PlayerReborn(INT32 playernum);
+// Marks a gravity flip in the ghost being recorded.
+void G_GhostAddFlip();
+// Walking and running frames keep their own times, whatever the speed.
+extern boolean disableSpeedAdjust;
+// Tics a player flashes after a hit.
+extern tic_t flashingtics;
+// Emeralds collected (bits 0x1..0x40) and tokens collected (one bit each).
+extern UINT16 emeralds;
+extern UINT32 tokenlist;

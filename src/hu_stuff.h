@@ -44,3 +44,6 @@ void HU_Drawer();
 struct player_t;
 // The player in front of the viewer, found by the name probe, for showing names.
 extern player_t *seenplayer;
+
+// Restarts the heads-up display for the console player.
+void HU_Start();

@@ -157,6 +157,10 @@ extern mapthing_t *rflagpoint, *bflagpoint;
 inline constexpr INT32 MAX_DM_STARTS = 64;
 extern mapthing_t *playerstarts[32];
 extern mapthing_t *deathmatchstarts[MAX_DM_STARTS];
+// Team starts of capture the flag.
+inline constexpr INT32 MAX_CTF_STARTS = 32;
+extern mapthing_t *redctfstarts[MAX_CTF_STARTS];
+extern mapthing_t *bluectfstarts[MAX_CTF_STARTS];
 extern INT32 numcoopstarts, numdmstarts, numredctfstarts, numbluectfstarts;
 // The skybox view point and centre objects.
 extern mobj_t *skyboxmo[2];

@@ -187,3 +187,13 @@ consvar_t cv_analog2 = {"analog2", "Off"};
 
 // The game types are not built yet: the co-operative rules apply.
 boolean G_RingSlingerGametype() { return false; }
+
+// ---- Game type rules, rebirth and ghost flips of the game flow, and the
+// main configuration's values at their built-in defaults.
+boolean G_GametypeHasSpectators() { return gametype > GT_RACE; }
+void G_PlayerReborn(INT32) {}
+void G_GhostAddFlip() {}
+boolean disableSpeedAdjust = false;
+tic_t flashingtics = 3 * TICRATE;
+UINT16 emeralds = 0;
+UINT32 tokenlist = 0;

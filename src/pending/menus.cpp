@@ -93,3 +93,9 @@ void ST_Drawer(boolean) {}
 
 // The name probe of the contact rules writes it; nothing shows it yet.
 player_t *seenplayer = nullptr;
+
+// ---- The status bar and heads-up display restart with nothing to show.
+#include "hu_stuff.h"
+#include "st_stuff.h"
+void ST_Start() {}
+void HU_Start() {}

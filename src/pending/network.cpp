@@ -198,3 +198,14 @@ void TryRunTics(tic_t realtics) {
 
 // Tagging by touch stays off until the game's variables are registered.
 consvar_t cv_touchtag = {"touchtag", "Off"};
+
+// ---- Item settings of match and competition, at their defaults, and the
+// tic buffers' view of a new body (nothing to tell without a server).
+#include "d_clisrv.h"
+consvar_t cv_specialrings = {"specialrings", "On", 0, nullptr, nullptr, 1};
+consvar_t cv_powerstones = {"powerstones", "On", 0, nullptr, nullptr, 1};
+consvar_t cv_matchboxes = {"matchboxes", "Normal", 0, nullptr, nullptr, 0};
+consvar_t cv_competitionboxes = {"competitionboxes", "Random", 0, nullptr, nullptr, 1};
+consvar_t cv_itemrespawn = {"respawnitem", "On", 0, nullptr, nullptr, 1};
+consvar_t cv_itemrespawntime = {"respawnitemtime", "30", 0, nullptr, nullptr, 30};
+void SV_SpawnPlayer(INT32, fixed_t, fixed_t, angle_t) {}

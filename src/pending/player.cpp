@@ -51,3 +51,6 @@ boolean P_IsObjectOnGround(mobj_t *mo) {
 // player gives control whenever a forward move is held.
 void B_MoveBlocked(player_t *) {}
 UINT8 P_GetPlayerControlDirection(player_t *player) { return player->cmd.forwardmove ? 1 : 0; }
+// ---- The camera and the pity shield wait for the player code.
+void P_ResetCamera(player_t *, camera_t *) {}
+void P_DoPityCheck(player_t *) {}

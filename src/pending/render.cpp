@@ -88,3 +88,10 @@ void R_RenderPlayerView(player_t *) {}
 
 // Carrying stays off until the renderer's settings are registered.
 consvar_t cv_rultapickup = {"rultapickup", "Off"};
+
+// ---- The renderer's game settings at their defaults.
+#include "cvar.h"
+consvar_t cv_precipdensity = {"precipdensity", "Moderate", 0, nullptr, nullptr, 2};
+consvar_t cv_viewheight = {"viewheight", "41", 0, nullptr, nullptr, 41};
+consvar_t cv_chasecam = {"chasecam", "On", 0, nullptr, nullptr, 1};
+consvar_t cv_chasecam2 = {"chasecam2", "On", 0, nullptr, nullptr, 1};
