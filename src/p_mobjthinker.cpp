@@ -111,7 +111,8 @@ bool ClassBehaviour(mobj_t *mo) {
       P_PlayerMobjThinker(mo);
       return true;
     } else if (mo->type == MT_ZELKINDRONE) {
-      rule = P_ZelkinDroneRule(mo);
+      P_ZelkinDroneThinker(mo);
+      rule = typerule_t::HANDLED;
     } else {
       rule = P_LiveTypeRule(mo);
     }
@@ -253,7 +254,7 @@ void P_MobjThinker(thinker_t *thinker) {
   }
 
   if (mo->fuse && --mo->fuse == 0) {
-    if (!LUAh_MobjHook(mo, hook_MobjFuse) && !P_MobjWasRemoved(mo)) P_MobjFuseExpired(mo);
+    if (!LUAh_MobjHook(mo, hook_MobjFuse) && !P_MobjWasRemoved(mo)) P_FuseExpired(mo);
     if (P_MobjWasRemoved(mo)) return;
   }
 
