@@ -26,6 +26,21 @@ namespace actlevel {
 
 inline constexpr fixed_t U = FRACUNIT;
 
+// A counted reference held by the test, so that an object removed during a
+// tic stays readable (P_MobjWasRemoved) until the test lets go of it.
+class Held {
+ public:
+  explicit Held(mobj_t *mo) { P_SetTarget(&mo_, mo); }
+  ~Held() { P_SetTarget(&mo_, nullptr); }
+  Held(const Held &) = delete;
+  Held &operator=(const Held &) = delete;
+  mobj_t *get() const { return mo_; }
+  mobj_t *operator->() const { return mo_; }
+
+ private:
+  mobj_t *mo_ = nullptr;
+};
+
 class ActionLevel : public levelharness::LevelTest {
  protected:
   void SetUp() override {
