@@ -245,7 +245,9 @@ void A_RemoteAction(mobj_t *actor) {
     P_RunStateAction(actor->target, static_cast<statenum_t>(state), row.var1, row.var2);
   }
 
-  P_SetTarget(&actor->target, oldtarget);
+  // A row that removed the actor must not give it its old target back: a
+  // removed object never lets go of its references again.
+  if (!P_MobjWasRemoved(actor)) P_SetTarget(&actor->target, oldtarget);
   if (oldtarget) oldtarget->thinker.references--;
 }
 
