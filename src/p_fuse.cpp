@@ -76,7 +76,10 @@ void ReturnFlag(mobj_t *flag) {
   const fixed_t x = static_cast<fixed_t>(static_cast<UINT32>(mt->x) << FRACBITS);
   const fixed_t y = static_cast<fixed_t>(static_cast<UINT32>(mt->y) << FRACBITS);
   const sector_t *sec = R_PointInSubsector(x, y)->sector;
-  const INT64 lift = INT64{mt->z} * FRACUNIT;
+  // The height offset of the thing's options: the record's z field holds the
+  // height the flag was first placed at (or the floor and ceiling markers
+  // 0 and 32767), which added to the floor again would misplace it.
+  const INT64 lift = INT64{mt->options >> ZSHIFT} * FRACUNIT;
   const fixed_t z = (mt->options & MTF_OBJECTFLIP)
                         ? FixedWrap(INT64{sec->ceilingheight} - mobjinfo[flag->type].height - lift)
                         : FixedWrap(INT64{sec->floorheight} + lift);
@@ -170,7 +173,7 @@ void SparklingDrone(mobj_t *drone) {
 
 }  // namespace
 
-void P_FuseExpired(mobj_t *mobj) {
+void P_MobjFuseExpired(mobj_t *mobj) {
   switch (mobj->type) {
     case MT_DREADNOUGHT_NAPALM_BOMB_LARGE:
     case MT_THROWNGRENADE:
@@ -203,11 +206,12 @@ void P_FuseExpired(mobj_t *mobj) {
   P_SetMobjState(mobj, static_cast<statenum_t>(mobj->info->xdeathstate));
 }
 
-void P_ZelkinDroneThinker(mobj_t *mobj) {
+typerule_t P_ZelkinDroneRule(mobj_t *mobj) {
   const bool sparkling = mobj->state >= &states[S_ZELKINDRONE_SPARKLING1] &&
                          mobj->state <= &states[S_ZELKINDRONE_SPARKLING16];
   if (sparkling)
     SparklingDrone(mobj);
   else
     IdleDrone(mobj);
+  return P_MobjWasRemoved(mobj) ? typerule_t::ENDTIC : typerule_t::HANDLED;
 }

@@ -52,6 +52,11 @@ struct mobj_t;
 void P_PlayerThink(player_t *player);
 void P_PlayerAfterThink(player_t *player);
 void P_MoveChaseCamera(player_t *player, camera_t *thiscam, boolean resetcalled);
+// Puts a chase camera back behind its player.
+void P_ResetCamera(player_t *player, camera_t *thiscam);
+// The chase cameras' height above the view, in units (16.16).
+struct consvar_t;
+extern consvar_t cv_cam_height, cv_cam2_height;
 void P_GiveEmerald(boolean spawnObj);
 void P_ResetPlayer(player_t *player);
 void P_ClearStarPost(INT32 postnum);

@@ -1,6 +1,9 @@
 // Map things become map objects: start records, gametype filters, the
 // height an object is placed at, and the set-up that reads a thing's angle,
 // options and extra value as parameters.
+#include <cstdlib>
+#include <functional>
+
 #include "console.h"
 #include "cvar.h"
 #include "d_net.h"
@@ -228,7 +231,10 @@ fixed_t FineAngleOfDegrees(INT32 degrees) {
 // False when the line is missing (the point stays, without a chain).
 bool SetUpMaceChain(mobj_t *mobj, mapthing_t *mthing) {
   const INT32 lineindex = P_FindSpecialLineFromTag(9, mthing->angle, -1);
-  const size_t thingindex = static_cast<size_t>(mthing - mapthings);
+  // Records made outside the level's list (the placement editor) have no index.
+  const bool listed = nummapthings && std::less_equal<const mapthing_t *>()(mapthings, mthing) &&
+                      std::less<const mapthing_t *>()(mthing, mapthings + nummapthings);
+  const size_t thingindex = listed ? static_cast<size_t>(mthing - mapthings) : nummapthings;
   if (lineindex < 0 || lineindex >= numlines) {
     CONS_Debug(DBG_ACTIONS, "Mace chain (mapthing #%s) needs tagged to a #9 parameter line (trying to find tag %d).\n",
                sizeu1(thingindex), mthing->angle);
@@ -575,11 +581,12 @@ void SpawnHoop(mapthing_t *mthing, bool sized) {
   P_SetThingPosition(centre);
   const fixed_t cz = AddWrap(sec->floorheight, height);
 
-  // Low byte: the turn in 256ths; high byte (signed): the tilt, likewise.
+  // Low byte: the turn in 256ths of a circle; high byte (signed): the tilt
+  // in degrees.
   const INT32 turn = mthing->angle & 0xFF;
   const INT32 tilt = static_cast<INT8>((mthing->angle >> 8) & 0xFF);
   centre->movedir = turn * 360 / 256;
-  centre->movecount = tilt * 360 / 256;
+  centre->movecount = tilt;
 
   INT32 n = 32;
   if (sized) n = (mthing->options & 15) * 4 + 8;

@@ -44,7 +44,7 @@ void AimAt(mobj_t *th, fixed_t x, fixed_t y, fixed_t z, fixed_t speed) {
   th->momx = FixedMul(speed, Cosine(th->angle));
   th->momy = FixedMul(speed, Sine(th->angle));
   const fixed_t dist = P_AproxDistance(WrapSub(x, th->x), WrapSub(y, th->y));
-  INT32 tics = speed ? dist / speed : 1;
+  INT64 tics = speed ? INT64{dist} / speed : 1;
   if (tics < 1) tics = 1;
   th->momz = FixedWrap((INT64{z} - th->z) / tics);
 }
@@ -213,7 +213,8 @@ mobj_t *P_SpawnAlteredDirectionMissile(mobj_t *source, mobjtype_t type, fixed_t 
               static_cast<angle_t>(shiftingangle) * ANG1;
   th->momx = FixedMul(speed, Cosine(th->angle));
   th->momy = FixedMul(speed, Sine(th->angle));
-  INT32 tics = P_AproxDistance(FixedWrap(INT64{source->momx} * 800), FixedWrap(INT64{source->momy} * 800)) / speed;
+  const INT64 dist = P_AproxDistance(FixedWrap(INT64{source->momx} * 800), FixedWrap(INT64{source->momy} * 800));
+  INT64 tics = speed ? dist / speed : 1;  // a definition may leave even the fallback at 0
   if (tics < 1) tics = 1;
   th->momz = FixedWrap(INT64{source->momz} * 800 / tics);
 

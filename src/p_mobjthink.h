@@ -16,12 +16,9 @@ typerule_t P_SceneryTypeRule(mobj_t *mobj);
 typerule_t P_LiveTypeRule(mobj_t *mobj);
 typerule_t P_DeadTypeRule(mobj_t *mobj);
 
-// ---- Rules of the player body, the fuse and the flight-mode drone.
-
-// A live player body's whole tic: movement, landing and ceiling rules and
-// the state timer (the thinker's later steps do not run for it).
+// The live rule of a player's body: moves it and ends its tic.
 void P_PlayerMobjThinker(mobj_t *mobj);
-// What an object does when its fuse has run out and no script took it.
-void P_FuseExpired(mobj_t *mobj);
-// The live rule of MT_ZELKINDRONE.
-void P_ZelkinDroneThinker(mobj_t *mobj);
+// The live rule of the Zelkin-mode drone.
+typerule_t P_ZelkinDroneRule(mobj_t *mobj);
+// What an object does when its fuse runs out.
+void P_MobjFuseExpired(mobj_t *mobj);

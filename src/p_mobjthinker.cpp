@@ -111,8 +111,7 @@ bool ClassBehaviour(mobj_t *mo) {
       P_PlayerMobjThinker(mo);
       return true;
     } else if (mo->type == MT_ZELKINDRONE) {
-      P_ZelkinDroneThinker(mo);
-      rule = typerule_t::HANDLED;
+      rule = P_ZelkinDroneRule(mo);
     } else {
       rule = P_LiveTypeRule(mo);
     }
@@ -254,7 +253,7 @@ void P_MobjThinker(thinker_t *thinker) {
   }
 
   if (mo->fuse && --mo->fuse == 0) {
-    if (!LUAh_MobjHook(mo, hook_MobjFuse) && !P_MobjWasRemoved(mo)) P_FuseExpired(mo);
+    if (!LUAh_MobjHook(mo, hook_MobjFuse) && !P_MobjWasRemoved(mo)) P_MobjFuseExpired(mo);
     if (P_MobjWasRemoved(mo)) return;
   }
 
@@ -271,8 +270,11 @@ void P_MobjThinker(thinker_t *thinker) {
     mo->eflags &= ~MFE_JUSTHITFLOOR;
   } else {
     if (!P_ZMovement(mo) || P_MobjWasRemoved(mo)) return;
+    // A check at its own place refreshes the floor and ceiling it has.
     P_CheckPosition(mo, mo->x, mo->y);
     if (P_MobjWasRemoved(mo)) return;
+    mo->floorz = tmfloorz;
+    mo->ceilingz = tmceilingz;
   }
 
   if (!MapDeaths(mo)) Animate(mo);

@@ -12,6 +12,7 @@
 #include "p_local.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
+#include "p_precip.h"
 #include "p_setup.h"
 #include "p_spec.h"
 #include "r_defs.h"
@@ -71,9 +72,11 @@ void SpawnCellDrops(INT32 cell, INT32 density) {
   }
 }
 
-// Volume of the weather sounds for the shown player: full under open sky,
-// else fading with the distance to the nearest open sky within 1024 units.
-INT32 WeatherVolume(const mobj_t *body) {
+bool SoundIsOn() { return !sound_disabled && !nosound; }
+
+}  // namespace
+
+INT32 P_PrecipitationVolume(const mobj_t *body) {
   if (SkyCeiling(body->subsector->sector)) return 255;
   fixed_t closest = 2048 * FRACUNIT;
   bool found = false;
@@ -94,10 +97,6 @@ INT32 WeatherVolume(const mobj_t *body) {
   const INT32 volume = 255 - (closest >> 18);
   return volume < 0 ? 0 : (volume > 255 ? 255 : volume);
 }
-
-bool SoundIsOn() { return !sound_disabled && !nosound; }
-
-}  // namespace
 
 precipmobj_t *P_SpawnPrecipMobj(fixed_t x, fixed_t y, fixed_t z, mobjtype_t type) {
   const mobjinfo_t *info = &mobjinfo[type];
@@ -151,7 +150,13 @@ void P_RecalcPrecipInSector(sector_t *sector) {
 }
 
 void P_RemovePrecipMobj(precipmobj_t *mobj) {
+  // Unlinking hands the drop's touching-sector list over for a relink;
+  // nothing relinks a removed drop, so the list is freed here.
   P_UnsetPrecipThingPosition(mobj);
+  if (precipsector_list) {
+    P_DelPrecipSeclist(precipsector_list);
+    precipsector_list = nullptr;
+  }
   if (mobj->touching_sectorlist) {
     P_DelPrecipSeclist(mobj->touching_sectorlist);
     mobj->touching_sectorlist = nullptr;
@@ -246,7 +251,7 @@ void P_PrecipitationEffects() {
   if (displayplayer < 0 || displayplayer >= MAXPLAYERS || !playeringame[displayplayer]) return;
   mobj_t *body = players[displayplayer].mo;
   if (!body || !body->subsector || !SoundIsOn()) return;
-  const INT32 volume = WeatherVolume(body);
+  const INT32 volume = P_PrecipitationVolume(body);
 
   if (rain && (leveltime == 0 || leveltime % 80 == 1)) S_StartSoundAtVolume(body, sfx_rainin, volume);
 

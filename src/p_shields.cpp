@@ -429,15 +429,20 @@ boolean P_Boss4MoveCage(fixed_t delta) {
 void P_Boss4DestroyCage() {
   const INT32 bucket = CageBucket();
   if (bucket < 0) return;
-  INT32 s = sectors[bucket].firsttag;
-  sectors[bucket].firsttag = -1;
+  // The cage sectors leave their bucket's chain; sectors of other tags that
+  // share the bucket stay in it, in order, so tag searches still find them.
+  INT32 *link = &sectors[bucket].firsttag;
+  INT32 s = *link;
   while (s >= 0 && s < numsectors) {
     sector_t *sec = &sectors[s];
     const INT32 next = sec->nexttag;
-    sec->nexttag = -1;
     if (sec->tag == CAGE_TAG) {
+      *link = next;
+      sec->nexttag = -1;
       sec->tag = 0;
       DestroyControlledFloors(s);
+    } else {
+      link = &sec->nexttag;
     }
     s = next;
   }

@@ -82,15 +82,14 @@ void EV_CrumbleChain(sector_t *sector, ffloor_t *rover);
 // reverses gravity; objects skip those tests otherwise.
 extern boolean CheckForBustableBlocks;
 extern boolean CheckForReverseGravity;
-// ---- Used by the object code: gravity, bobbing and Retro-block levels,
-// the weather, and the 3D floors that react to a player's body.
-struct ffloor_t;
-extern boolean CheckForReverseGravity;  // some sector reverses gravity
-extern boolean CheckForFloatBob;        // some 3D floor bobs
-extern boolean CheckForRetroBlocks;     // some 3D floor can be bumped from below
+// Set when some 3D floor of the level bobs, and when some can be bumped
+// from below.
+extern boolean CheckForFloatBob;
+extern boolean CheckForRetroBlocks;
+// Switches the current weather, hiding or showing the drops.
 void P_SwitchWeather(INT32 weathernum);
+// 3D floors that react to a player's body.
 INT32 EV_StartCrumble(sector_t *sec, ffloor_t *rover, boolean floating, player_t *player, fixed_t origalpha,
                       boolean crumblereturn);
 void EV_BounceSector(sector_t *sector, fixed_t momz, line_t *sourceline);
 void EV_RetroBlock(sector_t *control, sector_t *sector, fixed_t topheight, mobj_t *mo);
-void EV_CrumbleChain(sector_t *sec, ffloor_t *rover);

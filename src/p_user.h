@@ -46,8 +46,5 @@ UINT8 P_GetPlayerControlDirection(player_t *player);
 // A bot learns that its body's move was blocked.
 void B_MoveBlocked(player_t *player);
 
-struct camera_t;
-// Puts a chase camera behind its player.
-void P_ResetCamera(player_t *player, camera_t *thiscam);
 // May give the player the pity shield.
 void P_DoPityCheck(player_t *player);

@@ -436,6 +436,168 @@ TEST_F(MobjCore, AnObjectPointedAtByOthersSurvivesTicsOfPositionChecks) {
   EXPECT_EQ(tmthing, nullptr);
 }
 
+// ---- The per-tic thinker
+
+TEST_F(MobjCore, OneTicOfTheThinkerByCase) {
+  struct Case {
+    const char *name;
+    INT32 flags;
+    INT32 fuse;
+    fixed_t z, momx;
+    INT32 tics;
+    // after 3 tics
+    INT32 wantfuse;
+    fixed_t wantdx, wantz;
+  };
+  // The tester is 32 high; its state lasts for ever unless said.
+  const Case cases[] = {
+      {"fuse counts down", MF_NOGRAVITY, 10, 100 * FRACUNIT, 0, -1, 7, 0, 100 * FRACUNIT},
+      {"does nothing at all", MF_NOTHINK | MF_NOGRAVITY, 10, 100 * FRACUNIT, FRACUNIT, -1, 10, 0,
+       100 * FRACUNIT},
+      {"ambient sound never moves", MF_AMBIENT | MF_NOGRAVITY, 10, 100 * FRACUNIT, FRACUNIT, -1, 10, 0,
+       100 * FRACUNIT},
+      {"drifts and slows", MF_NOGRAVITY, 0, 0, 2 * FRACUNIT, -1, 0,
+       2 * FRACUNIT + FixedMul(2 * FRACUNIT, 0xE800) + FixedMul(FixedMul(2 * FRACUNIT, 0xE800), 0xE800), 0},
+      {"flies on in the air", MF_NOGRAVITY, 0, 100 * FRACUNIT, 2 * FRACUNIT, -1, 0, 6 * FRACUNIT,
+       100 * FRACUNIT},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    mobjinfo[MT_TESTER].flags = c.flags;
+    mobj_t *mo = levelharness::SpawnFixed(MT_TESTER, 384 * FRACUNIT, 384 * FRACUNIT, c.z);
+    ASSERT_NE(mo, nullptr);
+    mo->fuse = c.fuse;
+    mo->momx = c.momx;
+    const fixed_t x = mo->x;
+    levelharness::RunTics(3);
+    EXPECT_EQ(mo->fuse, c.wantfuse);
+    EXPECT_EQ(mo->x - x, c.wantdx);
+    EXPECT_EQ(mo->z, c.wantz);
+    P_RemoveMobj(mo);
+  }
+}
+
+TEST_F(MobjCore, AStateTimerAdvancesTheObjectThroughItsStates) {
+  SetState(S_TA, 2, A_Record, 1, S_TB);
+  SetState(S_TB, 0, A_Record, 2, S_TC);
+  SetState(S_TC, 3, A_Record, 3, S_TA);
+  mobjinfo[MT_TESTER].spawnstate = S_TA;
+  mobj_t *mo = Spawn(MT_TESTER, 384, 384);
+  struct Step {
+    INT32 tics;
+    statenum_t state;
+    INT32 left;
+  };
+  for (const Step st : {Step{1, S_TA, 1}, Step{1, S_TC, 3}, Step{3, S_TA, 2}}) {
+    levelharness::RunTics(st.tics);
+    EXPECT_EQ(mo->state, &states[st.state]);
+    EXPECT_EQ(mo->tics, st.left);
+  }
+  EXPECT_EQ(entered, (std::vector<INT32>{2, 3, 1}));
+}
+
+TEST_F(MobjCore, ScaleChangesKeepTheCentreInTheAirAndTheTopOnTheCeiling) {
+  struct Case {
+    const char *name;
+    fixed_t z;
+    bool flip;
+    fixed_t wantz;
+  };
+  // Growing from 1 to 2 in one step: 32 high becomes 64.
+  const Case cases[] = {
+      {"mid-air: centre stays", 100 * FRACUNIT, false, 84 * FRACUNIT},
+      {"on the floor: bottom stays", 0, false, 0},
+      {"reversed on the ceiling: top stays", 352 * FRACUNIT, true, 320 * FRACUNIT},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    mobjinfo[MT_TESTER].flags = MF_NOGRAVITY;
+    mobj_t *mo = levelharness::SpawnFixed(MT_TESTER, 384 * FRACUNIT, 384 * FRACUNIT, c.z);
+    if (c.flip) mo->flags2 |= MF2_OBJECTFLIP;
+    if (c.flip) mo->eflags |= MFE_VERTICALFLIP;
+    mo->destscale = 2 * FRACUNIT;
+    mo->scalespeed = 2 * FRACUNIT;
+    levelharness::RunTics(1);
+    EXPECT_EQ(mo->scale, 2 * FRACUNIT);
+    EXPECT_EQ(mo->height, 64 * FRACUNIT);
+    EXPECT_EQ(mo->z, c.wantz);
+    P_RemoveMobj(mo);
+  }
+}
+
+TEST_F(MobjCore, FadingAfterImagesAndTossedPanels) {
+  struct Case {
+    const char *name;
+    mobjtype_t type;
+    INT32 fuse, damage, health;
+    UINT32 frame;
+    UINT32 wantlevel;  // translucency after one tic
+  };
+  const Case cases[] = {
+      {"after-image fades with its fuse", MT_GHOST, 11, 70, 1, TR_TRANS50, 5},
+      {"after-image never turns more opaque", MT_GHOST, 3, 70, 1, TR_TRANS90, 9},
+      {"tossed panel: one level per 7 tics", MT_BOUNCEPICKUP, 15, 70, 0, 0, 7},
+      {"tossed panel at the end: level 1 at least", MT_BOUNCEPICKUP, 200, 70, 0, 0, 1},
+      {"panel still in place does not fade", MT_BOUNCEPICKUP, 15, 70, 1, 0, 0},
+      {"panel damage below 10: left alone", MT_BOUNCEPICKUP, 15, 5, 0, TR_TRANS30, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const INT32 saveddamage = mobjinfo[c.type].damage;
+    mobjinfo[c.type].damage = c.damage;
+    mobj_t *mo = Spawn(c.type, 384, 384, 50);
+    ASSERT_NE(mo, nullptr);
+    mo->fuse = c.fuse;
+    mo->health = c.health;
+    mo->frame = c.frame;
+    mo->tics = -1;
+    levelharness::RunTics(1);
+    EXPECT_EQ((mo->frame & FF_TRANSMASK) >> FF_TRANSSHIFT, c.wantlevel);
+    mobjinfo[c.type].damage = saveddamage;
+    P_RemoveMobj(mo);
+  }
+}
+
+TEST_F(MobjCore, AnAmbientObjectWithoutAPeriodDoesNotStopTheGame) {
+  mobjinfo[MT_TESTER].flags = MF_AMBIENT | MF_NOGRAVITY;
+  mobjinfo[MT_TESTER].spawnhealth = 0;
+  mobj_t *mo = Spawn(MT_TESTER, 384, 384, 20);
+  levelharness::RunTics(3);
+  EXPECT_FALSE(P_MobjWasRemoved(mo));
+}
+
+TEST_F(MobjCore, APushableReturnsHomeOnlyWhenItHasAHome) {
+  mobj_t *gargoyle = Spawn(MT_GARGOYLE, 384, 384);
+  ASSERT_NE(gargoyle, nullptr);
+  ASSERT_EQ(gargoyle->spawnpoint, nullptr);
+  gargoyle->fuse = 1;
+  levelharness::RunTics(1);
+  // No new gargoyle; the old one only meets its ordinary fuse end.
+  EXPECT_LE(levelharness::CountObjects(MT_GARGOYLE), 1u);
+
+  // With a place to return to it goes back there as a new object.
+  static mapthing_t home{};
+  home.x = 200;
+  home.y = 300;
+  mobj_t *placed = Spawn(MT_GARGOYLE, 500, 500);
+  placed->spawnpoint = &home;
+  placed->fuse = 1;
+  levelharness::RunTics(1);
+  EXPECT_TRUE(P_MobjWasRemoved(placed));
+  bool found = false;
+  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
+    if (th->function != P_MobjThinker) continue;
+    const mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+    if (mo->type == MT_GARGOYLE && mo->spawnpoint == &home) {
+      found = true;
+      EXPECT_EQ(mo->x, 200 * FRACUNIT);
+      EXPECT_EQ(mo->y, 300 * FRACUNIT);
+      EXPECT_TRUE(mo->flags & MF_PUSHABLE);
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
 TEST_F(MobjCore, ScaleAndFlipHelpers) {
   mobj_t *mo = Spawn(MT_TESTER, 384, 384);
   P_SetScale(mo, 2 * FRACUNIT);

@@ -102,11 +102,11 @@ void G_ConsGhostTic() {}
 void G_GhostTicker() {}
 mobj_t *metalplayback = nullptr;
 
-// Until the game types are built every game is plain co-operative play.
+// The game type tests by number; no special stages until the game flow lands.
 boolean G_IsSpecialStage(INT32) { return false; }
-boolean G_TagGametype() { return false; }
-boolean G_GametypeHasTeams() { return false; }
-boolean G_PlatformGametype() { return true; }
+boolean G_TagGametype() { return gametype == GT_TAG || gametype == GT_HIDEANDSEEK; }
+boolean G_GametypeHasTeams() { return gametype == GT_TEAMMATCH || gametype == GT_CTF; }
+boolean G_PlatformGametype() { return gametype <= GT_RACE; }
 boolean useZelkinSS = false;
 
 INT32 localaiming = 0, localaiming2 = 0;
@@ -185,8 +185,7 @@ angle_t localangle2 = 0;
 boolean botingame = false;
 consvar_t cv_analog2 = {"analog2", "Off"};
 
-// The game types are not built yet: the co-operative rules apply.
-boolean G_RingSlingerGametype() { return false; }
+boolean G_RingSlingerGametype() { return gametype > GT_RACE; }
 
 // ---- Game type rules, rebirth and ghost flips of the game flow, and the
 // main configuration's values at their built-in defaults.

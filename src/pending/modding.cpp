@@ -36,7 +36,3 @@ void KDF_Check() {}
 // No collision hooks exist until the Lua bindings land.
 UINT8 LUAh_MobjCollide(mobj_t *, mobj_t *) { return 0; }
 UINT8 LUAh_MobjMoveCollide(mobj_t *, mobj_t *) { return 0; }
-
-// ---- Team colours of the main configuration, at their built-in values.
-#include "p_mobj.h"
-UINT8 skincolor_redteam = 18, skincolor_blueteam = 8, skincolor_redring = 18;

@@ -13,7 +13,10 @@ camera_t camera2 = {};
 #include "p_user.h"
 
 void P_DoPlayerExit(player_t *) {}
-fixed_t P_GetPlayerHeight(player_t *) { return 0; }
+// The standing height of the body: its type's height at its scale.
+fixed_t P_GetPlayerHeight(player_t *player) {
+  return player->mo ? FixedMul(player->mo->info->height, player->mo->scale) : 0;
+}
 void P_AddPlayerScore(player_t *, UINT32) {}
 
 boolean P_DamageMobj(mobj_t *, mobj_t *, mobj_t *, INT32) { return false; }
@@ -51,6 +54,14 @@ boolean P_IsObjectOnGround(mobj_t *mo) {
 // player gives control whenever a forward move is held.
 void B_MoveBlocked(player_t *) {}
 UINT8 P_GetPlayerControlDirection(player_t *player) { return player->cmd.forwardmove ? 1 : 0; }
-// ---- The camera and the pity shield wait for the player code.
+
+#include "cvar.h"
+
+// The chase cameras are not moved yet: a lost camera stays where it is, and
+// the camera heights keep their defaults.
 void P_ResetCamera(player_t *, camera_t *) {}
+consvar_t cv_cam_height = {"cam_height", "20", CV_FLOAT, nullptr, nullptr, 20 * FRACUNIT};
+consvar_t cv_cam2_height = {"cam2_height", "20", CV_FLOAT, nullptr, nullptr, 20 * FRACUNIT};
+
+// The pity shield waits for the player code.
 void P_DoPityCheck(player_t *) {}

@@ -68,18 +68,19 @@ boolean P_BBoxInsidePolyobj(polyobj_t *po, fixed_t *bbox) {
   return true;
 }
 
-// No breakable 3D floors until the specials set their levels up.
+// No breakable 3D floors and no reversed gravity until the specials set
+// their levels up.
 boolean CheckForBustableBlocks = false;
-// ---- Level flags, weather and the 3D floors that react to bodies, until
-// the specials set them up: no reversed gravity, bobbing or Retro blocks;
-// the weather only changes its kind; nothing crumbles, bounces or breaks.
-#include "p_mobj.h"
 boolean CheckForReverseGravity = false;
+void EV_CrumbleChain(sector_t *, ffloor_t *) {}
+
+// Bobbing and Retro-block floors, the weather and the floors that react to
+// bodies: none set up; the weather only changes its kind.
+#include "p_mobj.h"
 boolean CheckForFloatBob = false;
 boolean CheckForRetroBlocks = false;
 void P_SwitchWeather(INT32 weathernum) { curWeather = static_cast<precipitation_t>(weathernum); }
 INT32 EV_StartCrumble(sector_t *, ffloor_t *, boolean, player_t *, fixed_t, boolean) { return 0; }
 void EV_BounceSector(sector_t *, fixed_t, line_t *) {}
 void EV_RetroBlock(sector_t *, sector_t *, fixed_t, mobj_t *) {}
-void EV_CrumbleChain(sector_t *, ffloor_t *rover) { rover->flags &= ~FOF_EXISTS; }
 boolean P_MobjInsidePolyobj(polyobj_t *, mobj_t *) { return false; }

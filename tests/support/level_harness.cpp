@@ -6,6 +6,7 @@
 #include "g_game.h"
 #include "i_video.h"
 #include "m_random.h"
+#include "p_local.h"
 #include "p_setup.h"
 #include "p_tick.h"
 #include "r_data.h"
@@ -48,6 +49,7 @@ bool LoadDataSet(const std::string &datadir, std::string *error) {
 
 bool LoadLevel(const std::string &datadir, INT32 map, std::string *error) {
   if (!LoadDataSet(datadir, error)) return false;
+  P_MapEnd();
   for (INT32 i = 0; i < MAXPLAYERS; i++) {
     playeringame[i] = false;
     players[i] = player_t{};
@@ -73,7 +75,10 @@ mobj_t *Spawn(mobjtype_t type, INT32 x, INT32 y, fixed_t z) {
 }
 
 void RunTics(INT32 n) {
-  for (INT32 i = 0; i < n; i++) P_Ticker(true);
+  for (INT32 i = 0; i < n; i++) {
+    P_MapEnd();
+    P_Ticker(true);
+  }
 }
 
 std::size_t CountObjects() {

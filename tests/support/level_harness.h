@@ -8,6 +8,8 @@
 //     levelharness::RunTics(35);                            // 35 calls of P_Ticker
 //     EXPECT_FALSE(P_MobjWasRemoved(mo));
 //   }
+// Movement code called directly (P_XYMovement, P_CheckPosition, ...) holds the
+// moved object in tmthing until P_MapEnd; RunTics and LoadLevel release it.
 // Outside GoogleTest (benchmarks) call levelharness::LoadLevel(dir, map)
 // yourself with the build directory's "data/" path and test its result.
 //

@@ -1,0 +1,70 @@
+// 2000 active objects in the base data set's first level for 350 tics (ten
+// seconds of play), run through the whole per-tic driver: half of them fly
+// about bouncing off walls and each other, half are dropped rings that fall,
+// bounce and slide. The counter "tic_budget" is the share of the 28.6 ms tic
+// (1/35 s) that one tic of this crowd costs.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "level_harness.h"
+#include "p_mobj.h"
+
+namespace {
+
+constexpr INT32 kObjects = 2000;
+constexpr INT32 kTics = 350;
+constexpr double kTicSeconds = 1.0 / 35.0;
+constexpr mobjtype_t MT_FLYER = MT_FIRSTFREESLOT;
+
+UINT32 NextRandom(UINT32 &seed) {
+  seed = seed * 1664525u + 1013904223u;
+  return seed >> 8;
+}
+
+// A value in [lo, hi) map units, in fixed point.
+fixed_t Units(UINT32 &seed, INT32 lo, INT32 hi) {
+  return static_cast<fixed_t>(lo * FRACUNIT + static_cast<INT64>(NextRandom(seed) % ((hi - lo) * 16)) * FRACUNIT / 16);
+}
+
+void SpawnCrowd() {
+  mobjinfo[MT_FLYER] = mobjinfo_t{};
+  mobjinfo[MT_FLYER].spawnstate = S_INVISIBLE;
+  mobjinfo[MT_FLYER].spawnhealth = 1;
+  mobjinfo[MT_FLYER].radius = 8 * FRACUNIT;
+  mobjinfo[MT_FLYER].height = 16 * FRACUNIT;
+  mobjinfo[MT_FLYER].flags = MF_SOLID | MF_BOUNCE | MF_NOGRAVITY;
+  UINT32 seed = 12345;
+  // The field runs from (0, 0) to (768, 768), floor 0, ceiling 384.
+  for (INT32 i = 0; i < kObjects; i++) {
+    const bool flyer = i % 2 == 0;
+    mobj_t *mo = levelharness::SpawnFixed(flyer ? MT_FLYER : MT_FLINGRING, Units(seed, 16, 752),
+                                          Units(seed, 16, 752), Units(seed, 0, 300));
+    if (!mo) continue;
+    mo->momx = Units(seed, -8, 8);
+    mo->momy = Units(seed, -8, 8);
+    if (!flyer) mo->fuse = 0;  // dropped rings stay for the whole run
+  }
+}
+
+void BM_MobjCrowdTics(benchmark::State &state) {
+  const std::string dir = std::string(QVR2_BENCH_BINARY_DIR) + "/data/";
+  std::string error;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!levelharness::LoadLevel(dir, 1, &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    SpawnCrowd();
+    state.ResumeTiming();
+    levelharness::RunTics(kTics);
+  }
+  const double tics = static_cast<double>(state.iterations()) * kTics;
+  const auto kPerItem = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
+  state.counters["tic_ms"] = benchmark::Counter(tics / 1000.0, kPerItem);
+  state.counters["tic_budget"] = benchmark::Counter(tics * kTicSeconds, kPerItem);
+}
+BENCHMARK(BM_MobjCrowdTics)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
