@@ -174,50 +174,73 @@ TEST_F(BossArena, OpeningPhaseOfEveryBossKeepsItsReferencesBalanced) {
 
 struct DeathCase {
   mobjtype_t type;
-  std::vector<INT32> executors;  // in order
-  bool arena;                    // the three elevators of the arena start
+  std::vector<std::pair<char, INT32>> movers;  // kind, tag * 10 + type
 };
 
 TEST_F(BossArena, BeatenBossRunsItsDeathSequence) {
+  const std::vector<std::pair<char, INT32>> arena = {{'e', 6805}, {'e', 6810}, {'e', 6825}};
   const DeathCase cases[] = {
-      {MT_BOSSCRAFT, {LE_BOSSDEAD, LE_ALLBOSSESDEAD}, true},
-      {MT_BOSSCRAFT3, {LE_BOSSDEAD, LE_ALLBOSSESDEAD}, true},
-      {MT_DREADNOUGHT, {LE_BOSSDEAD, LE_ALLBOSSESDEAD}, true},
-      {ZA_REDERIRIRU_ZAVURE, {LE_BOSSDEAD, LE_ALLBOSSESDEAD}, true},
+      {MT_BOSSCRAFT, arena},   {MT_BOSSCRAFT2, arena},        {MT_BOSSCRAFT3, arena},
+      {MT_BOSSCRAFT4, arena},  {MT_BLACKMORVAX, arena},       {MT_DREADNOUGHT, arena},
+      {ZA_REDERIRIRU_ZAVURE, arena},
   };
   for (const DeathCase &c : cases) {
     SCOPED_TRACE(c.type);
     Fresh();
+    mapthing_t mt{384, 500, 0, 0, 0, 0, 0, nullptr};
     mobj_t *boss = Boss(c.type, 384, 500, 64);
+    boss->spawnpoint = &mt;  // the cage boss writes into its map thing
     boss->flags |= MF_SHOOTABLE;
     P_SetTarget(&Spawn(MT_FAKEMOBILE, 300, 600)->tracer, boss);
+    mobj_t *axis = Spawn(MT_AXIS, 384, 384);  // the pogo boss dies at once without one
+    axis->radius = 150 * U;
     Tics(2);
-    INT32 hits = 0;
-    while (boss->health > 0 && hits < 100) {
-      boss->flags2 &= ~MF2_FRET;  // the flash is over by the next hit
-      hits += Hit(boss);
-      ASSERT_FALSE(P_MobjWasRemoved(boss));
+    pending_specialcalls.clear();  // the cage boss's cage drop, if any
+    if (c.type == MT_BLACKMORVAX) {
+      // Its own pain rows take the last hit point; the kill then sends it
+      // to its death rows.
+      boss->health = 1;
+      P_SetTarget(&boss->target, player);
+      P_SetMobjState(boss, static_cast<statenum_t>(boss->info->painstate));
+      EXPECT_TRUE(RunUntil(TICRATE, [&] { return boss->health == 0; }));
+      P_SetMobjState(boss, static_cast<statenum_t>(boss->info->deathstate));
+    } else {
+      INT32 hits = 0;
+      while (boss->health > 0 && hits < 100) {
+        boss->flags2 &= ~MF2_FRET;  // the flash is over by the next hit
+        hits += Hit(boss);
+        ASSERT_FALSE(P_MobjWasRemoved(boss));
+      }
+      EXPECT_EQ(hits, boss->info->spawnhealth);
     }
-    EXPECT_EQ(hits, boss->info->spawnhealth);
     EXPECT_TRUE(RunUntil(10 * TICRATE, [&] { return (boss->flags2 & MF2_BOSSDEAD) != 0; }));
     RunUntil(2, [] { return false; });
-    EXPECT_EQ(Executors(), c.executors);
-    if (c.arena) {
-      const std::vector<std::pair<char, INT32>> arena = {{'e', 6805}, {'e', 6810}, {'e', 6825}};
-      EXPECT_EQ(Movers(), arena);
+    EXPECT_EQ(Executors(), (std::vector<INT32>{LE_BOSSDEAD, LE_ALLBOSSESDEAD}));
+    EXPECT_EQ(Movers(), c.movers);
+    switch (c.type) {
+      case MT_DREADNOUGHT:
+      case MT_BLACKMORVAX:
+        EXPECT_FALSE(boss->flags & MF_SPECIAL);
+        EXPECT_TRUE(boss->flags & MF_NOCLIP);
+        break;
+      case MT_TURTLE:
+        break;
+      default: {
+        // No fly-off point: it rises straight up from where it died, in its
+        // flight rows.
+        const state_t *flee = &states[boss->info->xdeathstate];
+        EXPECT_TRUE(boss->state == flee || boss->state == &states[flee->nextstate]);
+        EXPECT_EQ(boss->momz, 2 * U);
+        EXPECT_TRUE((boss->flags & (MF_NOGRAVITY | MF_NOCLIP)) == (MF_NOGRAVITY | MF_NOCLIP));
+        EXPECT_FALSE(boss->flags2 & MF2_BOSSFLEE);
+      }
     }
-    if (c.type == MT_DREADNOUGHT) {
-      EXPECT_FALSE(boss->flags & MF_SPECIAL);
-      EXPECT_TRUE(boss->flags & MF_NOCLIP);
-    } else {
-      // No fly-off point: it rises straight up from where it died, in its
-      // flight states.
-      const state_t *flee = &states[boss->info->xdeathstate];
-      EXPECT_TRUE(boss->state == flee || boss->state == &states[flee->nextstate]);
-      EXPECT_EQ(boss->momz, 2 * U);
-      EXPECT_TRUE((boss->flags & (MF_NOGRAVITY | MF_NOCLIP)) == (MF_NOGRAVITY | MF_NOCLIP));
-      EXPECT_FALSE(boss->flags2 & MF2_BOSSFLEE);
+    if (c.type == MT_BOSSCRAFT2) {
+      EXPECT_EQ(ObjectsOfType(MT_BOSSTANK1).size(), 1u);
+      EXPECT_EQ(ObjectsOfType(MT_BOSSTANK2).size(), 1u);
+      EXPECT_EQ(ObjectsOfType(MT_BOSSSPIGOT).size(), 1u);
     }
+    if (c.type == MT_BOSSCRAFT4) EXPECT_EQ(boss->tracer, nullptr) << "its chains are let go";
   }
 }
 
