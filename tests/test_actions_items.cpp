@@ -3,6 +3,7 @@
 // with every weight at 0; rings pulled toward a player with the attraction
 // shield; thrown weapon rings with their lifetime, blinking and homing; the
 // old explosion ring's pieces.
+#include <set>
 #include <string>
 
 #include "action_level.h"
@@ -257,6 +258,25 @@ TEST_F(Items, BounceRingCountsItsOwnFuseAndVanishesAtZero) {
   EXPECT_TRUE(P_MobjWasRemoved(ring));
 }
 
+TEST_F(Items, BounceRingBouncesOffTheWallAndGainsTime) {
+  actlevel::Held ring(Spawn(MT_THROWNBOUNCE, 60, 400, 32));
+  ring->flags |= MF_BOUNCE;
+  ring->flags2 |= MF2_BOUNCERING;
+  ring->momx = -20 * U;
+  ring->fuse = 300;
+  P_SetTarget(&ring->target, body);
+  bool bounced = false;
+  for (INT32 tic = 0; tic < 10 && !bounced; tic++) {
+    Tics(1);
+    ASSERT_FALSE(P_MobjWasRemoved(ring.get()));
+    bounced = ring->momx > 0;
+  }
+  EXPECT_TRUE(bounced) << "it comes back off the west wall";
+  EXPECT_EQ(ring->threshold, 1);
+  EXPECT_GT(ring->fuse, 300 - 20 + 4 * TICRATE - 1) << "the first bounce adds four seconds";
+  EXPECT_GT(ring->x, 0);
+}
+
 TEST_F(Items, GrenadeNeverBlinks) {
   mobj_t *grenade = Spawn(MT_THROWNGRENADE, 200, 600, 32);
   grenade->fuse = 10;
@@ -323,6 +343,123 @@ TEST_F(Items, OldExplosionRingAlwaysMakes34Pieces) {
   Act(A_OldRingExplode, ring, NUMMOBJTYPES);
   Act(A_OldRingExplode, ring, -1);
   EXPECT_EQ(OfType(MT_EXPLOSIONRING_SHARD).size(), 34u);
+}
+
+// ---- The teleporter and recycler monitors.
+
+class Shuffle : public Items {
+ protected:
+  void SetUp() override {
+    Items::SetUp();
+    if (IsSkipped()) return;
+    multiplayer = true;
+    gametype = GT_COOP;
+    others[0] = AddPlayer(1, 600, 300);
+    others[1] = AddPlayer(2, 200, 600);
+  }
+  void TearDown() override {
+    gametype = GT_COOP;
+    Items::TearDown();
+  }
+  mobj_t *others[2] = {};
+};
+
+TEST_F(Shuffle, TwoPlayersExchangeFollowersSpeedsAndHangingStates) {
+  playeringame[2] = false;  // two players only
+  mobj_t *fa = Spawn(MT_RING, 100, 100), *fb = Spawn(MT_RING, 120, 100);
+  P_SetTarget(&body->tracer, fa);
+  P_SetTarget(&others[0]->tracer, fb);
+  players[0].speed = 5 * U;
+  players[1].speed = 9 * U;
+  players[0].pflags |= PF_ROPEHANG;
+  Act(A_MixUp, Spawn(MT_MIXUPICO, 384, 384));
+  EXPECT_EQ(body->tracer, fb);
+  EXPECT_EQ(others[0]->tracer, fa);
+  EXPECT_EQ(players[0].speed, 9 * U);
+  EXPECT_EQ(players[1].speed, 5 * U);
+  EXPECT_FALSE(players[0].pflags & PF_ROPEHANG);
+  EXPECT_TRUE(players[1].pflags & PF_ROPEHANG);
+  EXPECT_EQ(fa->thinker.references, 1);
+  EXPECT_EQ(fb->thinker.references, 1);
+}
+
+TEST_F(Shuffle, NobodyMovesWithoutTwoParticipants) {
+  struct Case {
+    const char *what;
+    void (*spoil)();
+  } const cases[] = {
+      {"single player", [] { multiplayer = false; }},
+      {"race", [] { gametype = GT_RACE; }},
+      {"the other is super", [] { players[1].powers[pw_super] = 1; }},
+      {"the other is exiting", [] { players[1].exiting = 5; }},
+      {"the other spectates", [] { players[1].spectator = true; }},
+      {"the other is dead", [] { players[1].playerstate = PST_DEAD; }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    playeringame[2] = false;
+    players[0].speed = 5 * U;
+    players[1].speed = 9 * U;
+    players[0].powers[pw_sneakers] = 100;
+    c.spoil();
+    mobj_t *icon = Spawn(MT_MIXUPICO, 384, 384);
+    Act(A_MixUp, icon);
+    EXPECT_EQ(players[0].speed, 5 * U);
+    // The recycler works in every multiplayer game type.
+    if (gametype == GT_RACE) continue;
+    Act(A_RecyclePowers, icon);
+    EXPECT_EQ(players[0].powers[pw_sneakers], 100);
+    EXPECT_EQ(players[1].powers[pw_sneakers], 0);
+  }
+}
+
+TEST_F(Shuffle, ThreePlayersRotateByANonZeroShift) {
+  for (UINT32 seed : {0u, 1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(seed);
+    Fresh();
+    mobj_t *follower[3] = {Spawn(MT_RING, 100, 100), Spawn(MT_RING, 150, 100), Spawn(MT_RING, 200, 100)};
+    mobj_t *bodies[3] = {body, others[0], others[1]};
+    for (INT32 i = 0; i < 3; i++) {
+      players[i].speed = (i + 1) * U;
+      P_SetTarget(&bodies[i]->tracer, follower[i]);
+    }
+    P_SetRandSeed(seed);
+    Act(A_MixUp, Spawn(MT_MIXUPICO, 384, 384));
+    // Participant k took participant (k + s) mod 3's place, s being 1 or 2.
+    const INT32 s = players[0].speed / U - 1;
+    EXPECT_TRUE(s == 1 || s == 2);
+    for (INT32 k = 0; k < 3; k++) {
+      EXPECT_EQ(players[k].speed, ((k + s) % 3 + 1) * U);
+      EXPECT_EQ(bodies[k]->tracer, follower[(k + s) % 3]);
+      EXPECT_EQ(follower[k]->thinker.references, 1);
+    }
+  }
+}
+
+TEST_F(Shuffle, RecyclerMovesEveryPowerButTheSevenThatStay) {
+  playeringame[2] = false;
+  for (INT32 p = 0; p < NUMPOWERS; p++) {
+    players[0].powers[p] = static_cast<UINT16>(100 + p);
+    players[1].powers[p] = static_cast<UINT16>(200 + p);
+  }
+  players[0].powers[pw_super] = players[1].powers[pw_super] = 0;  // super players sit out
+  players[0].ringweapons = 3;
+  players[1].ringweapons = 12;
+  players[0].currentweapon = 1;
+  players[1].currentweapon = 4;
+  Act(A_RecyclePowers, Spawn(MT_RECYCLEICO, 384, 384));
+  const std::set<INT32> stays = {pw_flashing, pw_rultafly, pw_underwater, pw_spacetime,
+                                 pw_extralife, pw_super,   pw_nocontrol};
+  for (INT32 p = 0; p <= pw_ingoop; p++) {
+    SCOPED_TRACE(p);
+    if (p == pw_super) continue;
+    const bool stay = stays.count(p) != 0;
+    EXPECT_EQ(players[0].powers[p], (stay ? 100 : 200) + p);
+    EXPECT_EQ(players[1].powers[p], (stay ? 200 : 100) + p);
+  }
+  EXPECT_EQ(players[0].ringweapons, 12);
+  EXPECT_EQ(players[1].currentweapon, 1);
 }
 
 }  // namespace
