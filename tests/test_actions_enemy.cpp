@@ -264,4 +264,95 @@ TEST_F(Enemy, DISABLED_LeapingFishComesBackDownAlive) {
   }
 }
 
+// ---- Maces, homing and ambushes.
+
+TEST_F(Enemy, MaceBallOrbitsAtItsRadiusAndTwiceThatRoundAnAxis) {
+  struct Case {
+    mobjtype_t centre;
+    INT32 growth;      // the ball's extravalue1 (percent), 0 = full length
+    INT32 radiusunits; // expected distance from the centre's axis line
+  } const cases[] = {
+      {MT_MACEPOINT, 0, 24 * 4},   {MT_AXIS, 0, 24 * 4 * 2}, {MT_MACEPOINT, 50, 24 * 2},
+      {MT_MACEPOINT, 99, 24 * 4 * 99 / 100},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.centre * 1000 + c.growth);
+    Fresh();
+    mobj_t *centre = Spawn(c.centre, 384, 400, 128);
+    centre->lastlook = 0;   // no spin: the ball stays on the plane's x axis
+    centre->friction = 0;
+    centre->health = 0;     // yaw 0
+    centre->threshold = 0;  // no tilt
+    mobj_t *ball = Spawn(MT_SMALLMACE, 384, 400, 128);
+    P_SetTarget(&ball->target, centre);
+    ball->reactiontime = 4;  // four link spacings out
+    ball->threshold = 0;
+    ball->extravalue1 = c.growth;
+    Act(A_MaceRotate, ball);
+    EXPECT_NEAR(ball->x - centre->x, c.radiusunits * U, U);
+    // The fine tables' sine of angle 0 is 25/65536, not 0: the ball sits
+    // a hair off the plane's axis.
+    EXPECT_NEAR(ball->y, centre->y, U / 8);
+    EXPECT_NEAR(ball->z, centre->z - ball->height / 2, U / 8);
+    EXPECT_EQ(ball->extravalue1, c.growth ? (c.growth + 1) % 100 : 0);
+  }
+  // Without a centre the ball goes.
+  Fresh();
+  actlevel::Held lone(Spawn(MT_SMALLMACE, 384, 400, 128));
+  Act(A_MaceRotate, lone.get());
+  EXPECT_TRUE(P_MobjWasRemoved(lone.get()));
+}
+
+TEST_F(Enemy, CheckAmbushOnlyFromBehind) {
+  struct Case {
+    angle_t facing;  // the player's facing; the actor stands north of it
+    bool enters;
+  } const cases[] = {{ANGLE_90, false},  // facing the actor
+                     {ANGLE_270, true},  // back turned
+                     {0, true},          // side on: 90 degrees is below 112.5
+                     // exactly 112.5 degrees off the line to the actor: not behind
+                     {ANGLE_90 + ANGLE_45 + ANGLE_45 / 2, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.facing);
+    Fresh();
+    mobj_t *actor = Spawn(MT_BLUECREEPER, 384, 500);
+    body->angle = c.facing;
+    P_SetTarget(&actor->target, body);
+    P_SetMobjStateNF(actor, S_BCREEPER_LOOK1);
+    Act(A_CheckAmbush, actor, 0, S_BCREEPER_BITE2);
+    EXPECT_EQ(actor->state == &states[S_BCREEPER_BITE2], c.enters);
+  }
+}
+
+TEST_F(Enemy, HomingChaseFliesAtItsTargetAndStandsStillOnIt) {
+  mobj_t *seeker = Spawn(MT_GOLDBUZZ, 384, 500, 32);
+  P_SetTarget(&seeker->target, body);
+  Act(A_HomingChase, seeker, 10 * U, 0);
+  EXPECT_NEAR(P_AproxDistance(P_AproxDistance(seeker->momx, seeker->momy), seeker->momz), 10 * U, U / 4);
+  EXPECT_LT(seeker->momy, 0);
+  // On its target's very spot: d counts as 1 and nothing moves.
+  P_SetTarget(&seeker->tracer, Spawn(MT_RING, 384, 500, 32));
+  seeker->tracer->z = seeker->z;
+  Act(A_HomingChase, seeker, 10 * U, 1);
+  EXPECT_EQ(seeker->momx, 0);
+  EXPECT_EQ(seeker->momy, 0);
+  EXPECT_EQ(seeker->momz, 0);
+}
+
+TEST_F(Enemy, TrapShotAndParticlesWithTypesOutsideTheTableDoNothing) {
+  mobj_t *trap = Spawn(MT_TRAPGOYLE, 384, 500);
+  const size_t before = levelharness::CountObjects();
+  Act(A_TrapShot, trap, 65535, 0);
+  Act(A_TrapShot, trap, NUMMOBJTYPES, 0);
+  mapthing_t mt{384, 500, 0, 0, 0, 0, 3, nullptr};
+  trap->spawnpoint = &mt;
+  Act(A_ParticleSpawn, trap, NUMMOBJTYPES);
+  Act(A_ParticleSpawn, trap, -2);
+  EXPECT_EQ(levelharness::CountObjects(), before);
+  // A real type fires one missile along the trap's facing.
+  trap->angle = ANGLE_90;
+  Act(A_TrapShot, trap, MT_TURRETLASER, 0);
+  EXPECT_EQ(levelharness::CountObjects(), before + 1);
+}
+
 }  // namespace
