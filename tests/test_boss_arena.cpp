@@ -489,4 +489,56 @@ TEST_F(BossArena, MetalDoubleLinksItsGatherPointsAndEngagesAGroundedPlayer) {
   ExpectBalancedReferences();
 }
 
+TEST_F(BossArena, MetalDoubleCountersAnAttackThenOpensUp) {
+  mobj_t *boss = Boss(ZA_REDERIRIRU_ZAVURE, 384, 300, 0);
+  Tics(1);
+  ASSERT_EQ(boss->target, player);
+  ASSERT_EQ(boss->state, &states[boss->info->spawnstate]);
+  EXPECT_FALSE(boss->flags & MF_SHOOTABLE) << "it cannot be hurt while it hovers";
+
+  // The player jumps at it: boxes overlap.
+  P_UnsetThingPosition(player);
+  player->x = boss->x + 20 * U;
+  player->y = boss->y;
+  player->z = boss->z;
+  P_SetThingPosition(player);
+  players[0].pflags |= PF_JUMPED;
+  Tics(1);
+  players[0].pflags &= ~PF_JUMPED;
+  EXPECT_EQ(boss->state, &states[boss->info->painchance]) << "the counter pose";
+  EXPECT_EQ(boss->threshold, 6) << "six spin steps at full health";
+  EXPECT_EQ(std::abs(static_cast<INT32>(boss->movedir)), static_cast<INT32>(ANGLE_11hh))
+      << "an eighth of a right angle a step at full health";
+
+  // It spins away step by step, then is open to hits for a while.
+  EXPECT_TRUE(RunUntil(20, [&] { return boss->threshold == 0; }));
+  EXPECT_TRUE(boss->flags & MF_SHOOTABLE);
+  EXPECT_TRUE(boss->flags & MF_SPECIAL);
+  EXPECT_EQ(boss->reactiontime, 70 + 35);
+  const INT32 window = boss->reactiontime;
+  Tics(5);
+  EXPECT_EQ(boss->reactiontime, window - 5);
+}
+
+TEST_F(BossArena, MetalDoubleInPinchRaisesThePinchExecutorInsteadOfItsShield) {
+  mobj_t *boss = Boss(ZA_REDERIRIRU_ZAVURE, 384, 300, 0);
+  Tics(1);
+  ASSERT_EQ(boss->target, player);
+  boss->health = boss->info->damage;
+  // The recovery runs out: it rises (phase 0 ends)...
+  boss->fuse = 1;
+  EXPECT_TRUE(RunUntil(2, [&] { return boss->movecount == 1; }));
+  // ...and when it is back in its spawn state its next phase step puts
+  // up no shield in pinch: the pinch executor is raised instead.
+  pending_specialcalls.clear();
+  P_SetMobjState(boss, static_cast<statenum_t>(boss->info->spawnstate));
+  boss->momx = boss->momy = 0;
+  boss->fuse = 0;
+  EXPECT_TRUE(RunUntil(TICRATE, [&] { return boss->movecount == 2; }));
+  EXPECT_EQ(Executors(), std::vector<INT32>{LE_PINCHPHASE});
+  EXPECT_TRUE(ObjectsOfType(MT_MSSHIELD_FRONT).empty());
+  EXPECT_TRUE(boss->flags & MF_PAIN);
+  EXPECT_EQ(boss->fuse, 140 - 1);
+}
+
 }  // namespace
