@@ -3,6 +3,7 @@
 // drops; leaping fish that jump and come back down.
 #include "action_level.h"
 #include "g_game.h"
+#include "z_zone.h"
 
 namespace {
 
@@ -353,6 +354,47 @@ TEST_F(Enemy, TrapShotAndParticlesWithTypesOutsideTheTableDoNothing) {
   trap->angle = ANGLE_90;
   Act(A_TrapShot, trap, MT_TURRETLASER, 0);
   EXPECT_EQ(levelharness::CountObjects(), before + 1);
+}
+
+// ---- Everything at once.
+
+// Every enemy type (and what it fires) in the field with two players for
+// ten seconds: no object is freed while referenced, and after every tic
+// each object's reference count equals the counted pointers aimed at it.
+TEST_F(Enemy, EveryEnemyTypeRunsWithBalancedReferences) {
+  AddPlayer(1, 600, 600);
+  INT32 i = 0;
+  for (INT32 type = MT_BLUECREEPER; type < MT_DREADNOUGHT; type++, i++) {
+    const INT32 x = 64 + (i % 10) * 70, y = 64 + (i / 10) * 120;
+    mobj_t *mo = Spawn(static_cast<mobjtype_t>(type), x, y);
+    if (!mo) continue;
+    mapthing_t *mt = static_cast<mapthing_t *>(Z_Calloc(sizeof(mapthing_t), ZT_LEVEL, nullptr));
+    mt->x = static_cast<INT16>(x);
+    mt->y = static_cast<INT16>(y);
+    mt->type = static_cast<UINT16>(mobjinfo[type].editornum > 0 ? mobjinfo[type].editornum : 0);
+    mt->mobj = mo;
+    mo->spawnpoint = mt;
+  }
+  for (INT32 tic = 0; tic < 10 * TICRATE; tic++) {
+    Tics(1);
+    INT32 unbalanced = 0;
+    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
+      if (th->function != P_MobjThinker) continue;
+      const mobj_t *mo = reinterpret_cast<const mobj_t *>(th);
+      INT32 holders = 0;
+      for (thinker_t *o = thinkercap.next; o != &thinkercap; o = o->next) {
+        if (o->function != P_MobjThinker && o->function != P_RemoveThinkerDelayed) continue;
+        const mobj_t *h = reinterpret_cast<const mobj_t *>(o);
+        holders += (h->target == mo) + (h->tracer == mo) + (h->hnext == mo) + (h->hprev == mo);
+      }
+      if (mo->thinker.references != holders) {
+        ADD_FAILURE() << "type " << mo->type << " has " << mo->thinker.references << " references, " << holders
+                      << " holders, tic " << tic;
+        unbalanced++;
+      }
+    }
+    ASSERT_EQ(unbalanced, 0);
+  }
 }
 
 }  // namespace
