@@ -541,4 +541,24 @@ TEST_F(BossArena, MetalDoubleInPinchRaisesThePinchExecutorInsteadOfItsShield) {
   EXPECT_EQ(boss->fuse, 140 - 1);
 }
 
+TEST_F(BossArena, FirstBossLaserBurstAimsThroughAMarkerAndEnds) {
+  mobj_t *boss = Boss(MT_BOSSCRAFT, 384, 500, 64);
+  Tics(1);
+  P_SetTarget(&boss->target, player);
+  P_SetMobjState(boss, static_cast<statenum_t>(boss->info->missilestate));
+  bool fired = false, marked = false;
+  EXPECT_TRUE(RunUntil(5 * TICRATE, [&] {
+    fired = fired || (boss->flags2 & MF2_FIRING);
+    marked = marked || !ObjectsOfType(MT_BOSSCRAFT_TARGET).empty();
+    return boss->state == &states[boss->info->seestate];
+  }));
+  EXPECT_TRUE(fired);
+  EXPECT_TRUE(marked) << "an aimed burst follows a marker that homes on the player";
+  EXPECT_FALSE(boss->flags2 & MF2_FIRING) << "the burst ends with its rows";
+  EXPECT_GT(ObjectsOfType(MT_BOSSCRAFT_FIRE).size(), 0u);
+  // The marker runs out and the boss goes back to the player.
+  EXPECT_TRUE(RunUntil(5 * TICRATE, [&] { return ObjectsOfType(MT_BOSSCRAFT_TARGET).empty(); }));
+  EXPECT_TRUE(RunUntil(2 * TICRATE, [&] { return boss->target == player; }));
+}
+
 }  // namespace
