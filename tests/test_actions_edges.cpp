@@ -83,4 +83,25 @@ TEST_F(Edges, EveryActionSurvivesEdgeValues) {
   EXPECT_GT(calls, 5000);
 }
 
+// Many actions remove the object they run on (A_CheckBuddy without a
+// buddy, the state checks and jumps to a row of 0, A_MonitorPop, the
+// followers without their leader...). Run on a player's body from a player
+// row a definition changed, they remove the body through P_RemoveMobj,
+// which leaves players[].mo pointing at it; once it is freed the next tic
+// reads freed memory. Enable once removing a body also lets its player go
+// of it (or refuses).
+TEST_F(Edges, DISABLED_ActionsRunOnAPlayersBodyLeaveNoDanglingPlayer) {
+  struct Case {
+    actionf_p1 action;
+    INT32 v1, v2;
+  } const cases[] = {{A_CheckBuddy, 0, 0}, {A_RandomState, 0, 0}, {A_CheckHealth, 3, 0}, {A_Repeat, 3, 0}};
+  for (const Case &c : cases) {
+    Fresh();
+    mobj_t *body = AddPlayer(0, 384, 200);
+    actlevel::Held held(body);
+    Act(c.action, body, c.v1, c.v2);
+    EXPECT_TRUE(players[0].mo == nullptr || !P_MobjWasRemoved(players[0].mo));
+  }
+}
+
 }  // namespace
