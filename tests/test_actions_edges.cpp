@@ -1,6 +1,6 @@
 // Every built-in state action, called from a definition author's row with
 // edge values of var1 and var2, on ordinary objects of a real level, with
-// and without a target and tracer: nothing crashes or overflows (the test
+// and without a target and tracer, upright and flipped: nothing crashes or overflows (the test
 // runs under the address and undefined-behaviour sanitizers), and every
 // object's reference count still matches the counted pointers aimed at it.
 #include <climits>
@@ -47,10 +47,15 @@ TEST_F(Edges, EveryActionSurvivesEdgeValues) {
     Fresh();
     mobj_t *body = AddPlayer(0, 384, 200);
     for (mobjtype_t type : actors) {
-      for (bool withtarget : {true, false}) {
+      for (INT32 variant = 0; variant < 4; variant++) {
+        const bool withtarget = variant & 1, flipped = variant & 2;
         if (!withtarget && NeedsTarget(ap->name)) continue;
         for (const auto &[v1, v2] : values) {
           actlevel::Held actor(Spawn(type, 384, 500, 64));
+          if (flipped) {
+            actor->eflags |= MFE_VERTICALFLIP;
+            actor->flags2 |= MF2_OBJECTFLIP;
+          }
           if (withtarget && !P_MobjWasRemoved(body)) {
             P_SetTarget(&actor->target, body);
             P_SetTarget(&actor->tracer, body);
