@@ -24,3 +24,7 @@ void SV_StopServer();
 #include "m_fixed.h"
 // Tells the tic buffers the facing of a player's new body.
 void SV_SpawnPlayer(INT32 playernum, fixed_t x, fixed_t y, angle_t angle);
+#include "d_ticcmd.h"
+// The tic buffer: every player's ticcmd of the last 32 tics, by tic mod 32.
+inline constexpr INT32 BACKUPTICS = 32;
+extern ticcmd_t netcmds[BACKUPTICS][32];

@@ -64,3 +64,9 @@ extern consvar_t cv_touchtag;
 // Match and competition item settings and item respawns.
 extern consvar_t cv_specialrings, cv_powerstones, cv_matchboxes, cv_competitionboxes;
 extern consvar_t cv_itemrespawn, cv_itemrespawntime;
+// The second local player's skin and colour.
+extern consvar_t cv_skin2, cv_playercolor2;
+// Which record-attack ghosts show: 0 none, 1 the console player's skin, 2 all.
+extern consvar_t cv_ghost_bestscore, cv_ghost_besttime, cv_ghost_bestrings, cv_ghost_last, cv_ghost_guest;
+// Race laps: the level header's count when cv_usemapnumlaps is on.
+extern consvar_t cv_usemapnumlaps, cv_numlaps;

@@ -216,6 +216,45 @@ void G_GhostAddFlip();
 extern boolean disableSpeedAdjust;
 // Tics a player flashes after a hit.
 extern tic_t flashingtics;
-// Emeralds collected (bits 0x1..0x40) and tokens collected (one bit each).
-extern UINT16 emeralds;
+// Tokens collected, one bit each.
 extern UINT32 tokenlist;
+// ---- What the level start reads and writes of the game flow.
+// The follower bot's skin (0: no bot) and colour.
+extern UINT8 botskin, botcolor;
+// The emeralds collected, one bit each.
+extern UINT16 emeralds;
+// Stops the Metal playback.
+void G_StopMetalDemo();
+// The mod folder of saves and record-attack replays ("main" by default).
+extern char timeattackfolder[64];
+// Loads a replay as a ghost.
+void G_AddGhost(char *defdemoname);
+// Level-end overrides set by the level (0, -1, false: none).
+extern INT16 nextmapoverride;
+extern INT32 nextmapgametype;
+extern boolean skipstats;
+// Per map (map number - 1), the MV_ bits of what was done there.
+extern UINT8 mapvisited[];
+enum : UINT8 { MV_VISITED = 1, MV_BEATEN = 2, MV_ALLEMERALDS = 4, MV_ULTIMATE = 8, MV_PERFECT = 16 };
+// The game runs added files; a modified game may still save with savemoddata.
+extern boolean modifiedgame;
+extern boolean savemoddata;
+// The last map saved automatically, and whether the game has been completed.
+extern INT16 lastmapsaved;
+extern boolean gamecomplete;
+// Writes the save slot.
+void G_SaveGame(UINT32 slot);
+// Copies n ticcmds.
+void G_CopyTiccmd(ticcmd_t *dest, const ticcmd_t *src, size_t n);
+// One map's Zelkin-mode results: entry 0 the whole map, 1..8 the mares.
+struct zelkindata_t {
+  UINT8 nummares;
+  UINT32 score[9];
+  UINT8 grade[9];
+  tic_t time[9];
+};
+// The results of the level being played.
+extern zelkindata_t ntemprecords;
+// Analog control of the first local player, and the players' own choice.
+extern consvar_t cv_analog;
+extern consvar_t cv_useranalog, cv_useranalog2;

@@ -47,3 +47,7 @@ extern player_t *seenplayer;
 
 // Restarts the heads-up display for the console player.
 void HU_Start();
+// Hides the centre message.
+void HU_ClearCEcho();
+// Loads the HUD's graphics (again, after a file was added).
+void HU_LoadGraphics();

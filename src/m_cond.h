@@ -7,3 +7,21 @@
 void M_SetupDefaultConditionSets();
 // True when the map's header names an unlockable that is still locked.
 boolean M_MapLocked(INT32 mapnum);
+
+// Emblems placed in levels or awarded by results.
+enum : UINT8 { ET_GLOBAL = 0, ET_SKIN, ET_SCORE, ET_TIME, ET_RINGS, ET_NGRADE, ET_NTIME };
+struct emblem_t {
+  UINT8 type;
+  INT16 x, y, z;  // map units
+  INT16 level;    // map number
+  char sprite;    // frame letter 'A'..'Z'
+  UINT8 color;
+  INT32 var;      // the requirement; the skin number of a skin emblem
+  char hint[110];
+  UINT8 collected;
+};
+inline constexpr INT32 MAXEMBLEMS = 512;
+extern emblem_t emblemlocations[MAXEMBLEMS];
+extern INT32 numemblems;
+// The emblem's skin colour (0 when none or above 25).
+UINT8 M_GetEmblemColor(emblem_t *em);

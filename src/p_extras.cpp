@@ -1,6 +1,7 @@
 // Services around the geometry loader: the level's flat list, the map
 // things, writing the things back out, the sky, the map digest, adding a
 // lump file at run time and running a KDF definition by name.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -11,23 +12,30 @@
 #include "console.h"
 #include "d_main.h"
 #include "g_game.h"
+#include "hu_stuff.h"
 #include "i_sound.h"
 #include "i_system.h"
 #include "i_video.h"
+#include "m_cond.h"
 #include "m_fileio.h"
+#include "m_random.h"
 #include "d_net.h"
+#include "d_netcmd.h"
 #include "kdf_main.h"
 #include "m_misc.h"
 #include "md5.h"
 #include "p_loadmap.h"
+#include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "r_data.h"
 #include "r_geometry.h"
 #include "r_sky.h"
 #include "r_state.h"
+#include "r_things.h"
 #include "s_sound.h"
 #include "sounds.h"
+#include "st_stuff.h"
 #include "w_wad.h"
 #include "z_zone.h"
 
@@ -108,6 +116,18 @@ void P_ReadThings(std::span<const UINT8> lump) {
   }
 }
 
+void P_PickHuntEmeraldPlaces(mapthing_t *places[3]) {
+  const INT32 n = std::min(numhuntemeralds, MAXHUNTEMERALDS);
+  const INT32 a = P_RandomKey(n) + 1;
+  INT32 b = P_RandomKey(n) + 1;
+  for (int tries = 0; b == a && tries < 100; tries++) b = P_RandomKey(n) + 1;
+  INT32 c = P_RandomKey(n) + 1;
+  for (int tries = 0; (c == a || c == b) && tries < 100; tries++) c = P_RandomKey(n) + 1;
+  places[0] = huntemeralds[a - 1];
+  places[1] = huntemeralds[b - 1];
+  places[2] = huntemeralds[c - 1];
+}
+
 void P_LoadThings(lumpnum_t lumpnum) {
   const size_t size = W_LumpLength(lumpnum);
   std::vector<UINT8> bytes(size);
@@ -125,6 +145,15 @@ void P_LoadThings(lumpnum_t lumpnum) {
     if (IsAxis(mt->type)) continue;
     mt->mobj = nullptr;
     P_SpawnMapThing(mt);
+  }
+
+  if (numhuntemeralds > 0) {
+    mapthing_t *places[3];
+    P_PickHuntEmeraldPlaces(places);
+    for (const mapthing_t *place : places)
+      P_SpawnMobj(static_cast<fixed_t>(static_cast<UINT32>(place->x) << FRACBITS),
+                  static_cast<fixed_t>(static_cast<UINT32>(place->y) << FRACBITS),
+                  static_cast<fixed_t>(static_cast<UINT32>(place->z) << FRACBITS), MT_EMERHUNT);
   }
 
   if (!metalrecording) {
@@ -235,8 +264,14 @@ boolean P_AddWadFile(const char *wadfilename, char **firstmapname) {
     if (digmreplaces) CONS_Printf("%s digital musics replaced\n", sizeu1(digmreplaces));
   }
 
+  R_AddSpriteDefs(wadnum);
   if (wad->numlumps) R_LoadTextures();
   else R_FlushTextureCache();
+  ST_UnloadGraphics();
+  HU_LoadGraphics();
+  ST_LoadGraphics();
+  ST_ReloadSkinFaceGraphics();
+  R_AddSkins(wadnum);
 
   bool replacedcurrent = false;
   INT32 firstmap = 0;
@@ -247,6 +282,8 @@ boolean P_AddWadFile(const char *wadfilename, char **firstmapname) {
     const INT32 num = M_MapNumber(name[3], name[4]);
     if (num == gamemap) replacedcurrent = true;
     if (name[5] == 'D') {
+      // Only a real map's header: a bad map code names no map.
+      if (num < 1 || num > NUMMAPS) continue;
       char header[9] = {};
       std::snprintf(header, sizeof header, "%.5sD", G_BuildMapName(num));
       const lumpnum_t lump = W_CheckNumForName(header);
@@ -262,11 +299,13 @@ boolean P_AddWadFile(const char *wadfilename, char **firstmapname) {
     }
   }
   if (!firstmap) CONS_Printf("No maps added\n");
+  if (gamestate == GS_LEVEL) ST_Start();
 
   if (cursaveslot >= 0) cursaveslot = -1;
   if (replacedcurrent && gamestate == GS_LEVEL && (netgame || multiplayer)) {
     CONS_Printf("Current map %d replaced by added file, ending the level to ensure consistency.\n",
                 static_cast<int>(gamemap));
+    if (server) SendNetXCmd(XD_EXITLEVEL, nullptr, 0);
   }
   return true;
 }
@@ -279,6 +318,31 @@ void P_LoadThingsOnly() {
   P_LevelInitStuff();
   P_LoadThings(lastloadedmaplumpnum + 1);
   P_SpawnSecretItems(true);
+}
+
+void P_SpawnSecretItems(boolean loademblems) {
+  if (netgame || multiplayer || (modifiedgame && !savemoddata) || !loademblems) return;
+  for (INT32 i = 0; i < numemblems && i < MAXEMBLEMS; i++) {
+    emblem_t *em = &emblemlocations[i];
+    if (em->level != gamemap || (em->type != ET_GLOBAL && em->type != ET_SKIN)) continue;
+    mobj_t *mo = P_SpawnMobj(static_cast<fixed_t>(static_cast<UINT32>(em->x) << FRACBITS),
+                             static_cast<fixed_t>(static_cast<UINT32>(em->y) << FRACBITS),
+                             static_cast<fixed_t>(static_cast<UINT32>(em->z) << FRACBITS), MT_EMBLEM);
+    if (!mo) continue;
+    const INT32 letter = std::clamp(em->sprite - 'A', 0, 25);
+    P_SetMobjStateNF(mo, static_cast<statenum_t>(mobjinfo[MT_EMBLEM].spawnstate + letter));
+    mo->health = i + 1;
+    mo->color = M_GetEmblemColor(em);
+    if (em->collected || (em->type == ET_SKIN && em->var != players[0].skin)) {
+      // Shown half-transparent and out of reach.
+      P_UnsetThingPosition(mo);
+      mo->frame = (mo->frame & ~FF_TRANSMASK) | (static_cast<UINT32>(tr_trans50) << FF_TRANSSHIFT);
+      mo->flags = (mo->flags & ~static_cast<UINT32>(MF_SPECIAL)) | MF_NOBLOCKMAP | MF_NOCLIP;
+      P_SetThingPosition(mo);
+    } else {
+      mo->frame &= ~FF_TRANSMASK;
+    }
+  }
 }
 
 void P_ReloadRings() {

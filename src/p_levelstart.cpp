@@ -9,15 +9,18 @@
 #include "command.h"
 #include "cvar.h"
 #include "d_clisrv.h"
+#include "m_fileio.h"
 #include "m_misc.h"
 #include "console.h"
 #include "d_main.h"
 #include "d_net.h"
 #include "d_netcmd.h"
 #include "d_player.h"
+#include "f_wipe.h"
 #include "g_game.h"
 #include "hardware/hw_main.h"
 #include "hu_stuff.h"
+#include "i_cdaudio.h"
 #include "i_video.h"
 #include "lua_script.h"
 #include "m_random.h"
@@ -34,6 +37,7 @@
 #include "r_state.h"
 #include "r_things.h"
 #include "s_sound.h"
+#include "screen.h"
 #include "v_video.h"
 #include "w_wad.h"
 #include "z_zone.h"
@@ -83,7 +87,7 @@ bool IsPlainName(const char *name, size_t limit) {
   return true;
 }
 
-// Step 4 and 5: the header's KDF lump and its script.
+// The header's KDF lump and its script.
 void RunHeaderScripts(const mapheader_t *header) {
   if (header->runkdf[0] != '#') {
     // Only a lump of the loaded files: a header never names a file to load.
@@ -116,7 +120,25 @@ void RunHeaderScripts(const mapheader_t *header) {
   COM_BufExecute();
 }
 
-// Step 7: the header's forced character.
+// A variable the user has not changed goes back to its default.
+void ResetUnchanged(consvar_t &var) {
+  if (!var.changed) CV_Set(&var, var.defaultvalue);
+}
+
+// Gives a local player the forced skin and, when its colour variable
+// differs, the skin's preferred colour.
+void ForceSkin(INT32 playernum, const char *name, consvar_t &colorvar) {
+  SetPlayerSkin(playernum, name);
+  player_t *p = &players[playernum];
+  if (p->skin < 0 || p->skin >= numskins) return;
+  const UINT8 color = skins[p->skin].prefcolor;
+  if (colorvar.value != color) {
+    CV_StealthSetValue(&colorvar, color);
+    p->skincolor = color;
+  }
+}
+
+// The header's forced character.
 void ForceCharacter(const mapheader_t *header) {
   const char *name = header->forcecharacter;
   if (!name[0] || std::atoi(name) == 255) return;
@@ -125,11 +147,44 @@ void ForceCharacter(const mapheader_t *header) {
     return;
   }
   if (netgame) {
+    if (splitscreen) CV_Set(&cv_skin2, name);
     COM_BufAddText(va("skin \"%s\"\n", name));
     return;
   }
-  if (splitscreen) SetPlayerSkin(secondarydisplayplayer, name);
-  SetPlayerSkin(consoleplayer, name);
+  if (splitscreen) ForceSkin(secondarydisplayplayer, name, cv_playercolor2);
+  ForceSkin(consoleplayer, name, cv_playercolor);
+}
+
+// The chase camera is on where the game type runs on foot.
+void SetChaseCamera() {
+  if (dedicated) return;
+  const bool chase = gametype == GT_COOP || gametype == GT_COMPETITION || gametype == GT_RACE || (maptol & TOL_2D);
+  if (maptol & TOL_2D)
+    CV_SetValue(&cv_cam_speed, 0);
+  else
+    ResetUnchanged(cv_cam_speed);
+  for (consvar_t *var : {&cv_chasecam, &cv_chasecam2})
+    if (!var->changed) CV_SetValue(var, chase);
+}
+
+// A black screen wiped in, with the level's title.
+void ShowLoadingTitle(const mapheader_t *header) {
+  if (rendermode == render_none) return;
+  F_WipeStartScreen();
+  V_DrawFill(0, 0, BASEVIDWIDTH, BASEVIDHEIGHT, 31);
+  F_WipeEndScreen();
+  F_RunWipe(wipedefs[WIPE_LEVEL_TOBLACK], false);
+
+  char title[64] = "";
+  if (header) {
+    char act[16] = "";
+    if (header->actnum) std::snprintf(act, sizeof act, ", Act %d", static_cast<int>(header->actnum));
+    std::snprintf(title, sizeof title, "%.*s%s%s", static_cast<int>(sizeof header->levelname), header->levelname,
+                  (header->levelflags & LF_NOZONE) ? "" : " ZONE", act);
+  }
+  V_DrawSmallString(1, 191, V_ALLOWLOWERCASE, "Speeding off to...");
+  V_DrawSmallString(1, 195, V_ALLOWLOWERCASE, title);
+  I_UpdateNoVsync();
 }
 
 void FreeOldLevel() {
@@ -183,6 +238,31 @@ void ChooseIt() {
   G_SpawnPlayer(it, false);
 }
 
+// The map's saved replays as ghosts in record attack.
+void AddGhosts() {
+  const std::string folder = std::string(qvr2home) + "/replay/" + timeattackfolder + "/" + maplumpname;
+  struct GhostKind {
+    consvar_t &var;
+    const char *suffix;
+  };
+  const GhostKind kinds[] = {{cv_ghost_bestscore, "score-best"},
+                             {cv_ghost_besttime, "time-best"},
+                             {cv_ghost_bestrings, "rings-best"},
+                             {cv_ghost_last, "last"}};
+  auto addIfPresent = [](std::string path) {
+    if (FIL_FileExists(path.c_str())) G_AddGhost(path.data());
+  };
+  for (const GhostKind &kind : kinds) {
+    if (!kind.var.value) continue;
+    for (INT32 j = 0; j < numskins; j++) {
+      // "Show" is the console player's own skin only.
+      if (kind.var.value == 1 && j != players[consoleplayer].skin) continue;
+      addIfPresent(folder + "-" + skins[j].name + "-" + kind.suffix + ".lmp");
+    }
+  }
+  if (cv_ghost_guest.value) addIfPresent(folder + "-guest.lmp");
+}
+
 void PlaceCamera() {
   if (dedicated) return;
   const mobj_t *mo = players[displayplayer].mo;
@@ -202,7 +282,49 @@ void PlaceCamera() {
       camera.angle = FixedAngle(static_cast<fixed_t>(static_cast<UINT32>(start->angle) << FRACBITS));
     }
   }
+  for (consvar_t *var : {&cv_cam_height, &cv_cam_dist, &cv_cam_rotate, &cv_cam2_height, &cv_cam2_dist, &cv_cam2_rotate})
+    ResetUnchanged(*var);
+  for (consvar_t *var : {&cv_analog, &cv_analog2})
+    if (!var->changed) CV_SetValue(var, 0);
+  if (rendermode == render_opengl) CV_Set(&cv_grfov, cv_grfov.defaultvalue);
   displayplayer = consoleplayer;
+}
+
+// The players' own analog choice, and none in 2D levels.
+void SetAnalog() {
+  if (cv_useranalog.value) CV_SetValue(&cv_analog, 1);
+  if ((splitscreen && cv_useranalog2.value) || botingame) CV_SetValue(&cv_analog2, 1);
+  if (maptol & TOL_2D) {
+    CV_SetValue(&cv_cam_dist, 320);
+    CV_SetValue(&cv_analog2, 0);
+    CV_SetValue(&cv_analog, 0);
+  }
+}
+
+bool SinglePlayer() { return !netgame && !multiplayer; }
+bool MayRecord() { return !modifiedgame || savemoddata; }
+
+// The automatic save when a level of the saved game starts.
+void AutoSave(const mapheader_t *header) {
+  if (!SinglePlayer() || demoplayback || demorecording || metalrecording || modeattacking) return;
+  if (players[consoleplayer].lives <= 0 || !MayRecord() || cursaveslot < 0 || ultimatemode) return;
+  if (!header || (header->menuflags & LF2_HIDDEN) || G_IsSpecialStage(gamemap) || gamemap == lastmapsaved) return;
+  if (header->actnum >= 2 && !gamecomplete) return;
+  G_SaveGame(static_cast<UINT32>(cursaveslot));
+}
+
+// A loaded save's values, applied once.
+void RestoreSaveData() {
+  if (savedata.lives <= 0) return;
+  player_t *p = &players[consoleplayer];
+  p->score = static_cast<UINT32>(savedata.score);
+  p->lives = static_cast<INT8>(savedata.lives);
+  p->continues = static_cast<INT8>(savedata.continues);
+  botskin = savedata.skin;
+  botcolor = savedata.skincolor;
+  botingame = botskin != 0;
+  emeralds = savedata.emeralds;
+  savedata.lives = 0;
 }
 
 }  // namespace
@@ -224,6 +346,7 @@ void P_LevelInitStuff() {
   blueflag = redflag = nullptr;
   bflagpoint = rflagpoint = nullptr;
   countdowntimer = header ? static_cast<tic_t>(header->countdowntime) * TICRATE : 0;
+  ntemprecords = {};
   quake = {};
 
   for (INT32 i = 0; i < MAXPLAYERS; i++) {
@@ -241,6 +364,23 @@ void P_LevelInitStuff() {
     p->xtralife = 0;
     p->numboxes = 0;
     p->gotcontinue = false;
+    p->flyangle = p->anotherflyangle = 0;
+    p->linktimer = 0;
+    p->linkcount = 0;
+    p->marebegunat = p->startedtime = 0;
+    p->marescore = 0;
+    p->lastmare = 0;
+    p->maxlink = 0;
+    p->textvar = 0;
+    p->losstime = 0;
+    p->zelkintime = 0;
+    // The special mode's further per-level counters.
+    p->bumpertime = p->drilltimer = 0;
+    p->drilldelay = 0;
+    p->finishedtime = 0;
+    p->finishedrings = 0;
+    p->lastmarescore = 0;
+    p->texttimer = 0;
     P_SetTarget(&p->capsule, nullptr);
     p->drillmeter = 800;
     P_ResetPlayer(p);
@@ -261,17 +401,25 @@ boolean P_SetupLevel(boolean fromnetsave) {
   else if (rendermode != render_none) V_SetPaletteLump("PLAYPAL");
 
   P_Initsecnode();
-  if (netgame || multiplayer) cv_debug = 0;
+  if (netgame || multiplayer) {
+    botskin = 0;
+    cv_debug = 0;
+  }
+  if (metalplayback) G_StopMetalDemo();
+  HU_ClearCEcho();
 
   if (header) RunHeaderScripts(header);
   P_LevelInitStuff();
   postimgtype = postimgtype2 = 0;
   if (header) ForceCharacter(header);
+  SetChaseCamera();
 
   players[consoleplayer].viewz = 1;
   S_StopSounds();
   S_ClearSfx();
   S_Start();
+
+  ShowLoadingTitle(header);
 
   // A boss may have rewired state rows during the old level; the new one
   // (and a player joining it) must start from the table as shipped.
@@ -311,20 +459,38 @@ boolean P_SetupLevel(boolean fromnetsave) {
   }
 
   SpawnPlayers();
-  if (G_TagGametype()) ChooseIt();
+  if (modeattacking == 1 && !demoplayback) AddGhosts();
+
+  if (G_TagGametype())
+    ChooseIt();
+  else if (gametype == GT_RACE && server && cv_usemapnumlaps.value && header)
+    CV_StealthSetValue(&cv_numlaps, header->numlaps);
 
   PlaceCamera();
+  SetAnalog();
 
   iquehead = iquetail = 0;
+  I_PlayCD(static_cast<UINT8>(gamemap), false);
   if (rendermode == render_opengl) HWR_PrepLevelCache(numtextures);
   P_MapEnd();
+  if (rendermode != render_none) V_DrawFill(0, 0, BASEVIDWIDTH, BASEVIDHEIGHT, 31);
   if (precache || dedicated) R_PrecacheLevel();
+
+  nextmapoverride = 0;
+  nextmapgametype = -1;
+  skipstats = false;
+  if (SinglePlayer() && MayRecord() && gamemap >= 1 && gamemap <= NUMMAPS) mapvisited[gamemap - 1] |= MV_VISITED;
 
   levelloading = false;
   P_RunCachedActions();
+
+  AutoSave(header);
+  RestoreSaveData();
   skyVisible = true;
 
   if (!fromnetsave) {
+    for (INT32 i = 0; i < MAXPLAYERS; i++)
+      if (playeringame[i]) G_CopyTiccmd(&players[i].cmd, &netcmds[gametic % BACKUPTICS][i], 1);
     P_PreTicker(2);
     LUAh_MapLoad();
   }

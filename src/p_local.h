@@ -70,3 +70,9 @@ void P_Initsecnode();
 // Moves a chase camera behind its player.
 // The pickup or touch effect of a special object on a player's body.
 void P_TouchSpecialThing(mobj_t *special, mobj_t *toucher, boolean heightcheck);
+
+struct consvar_t;
+// Chase-camera settings of the first and second view.
+extern consvar_t cv_chasecam, cv_chasecam2;
+extern consvar_t cv_cam_dist, cv_cam_height, cv_cam_rotate, cv_cam_speed;
+extern consvar_t cv_cam2_dist, cv_cam2_height, cv_cam2_rotate;

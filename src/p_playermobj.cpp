@@ -239,7 +239,7 @@ void VerticalMovement(mobj_t *mobj, player_t *player) {
   if (sunk > 0) {
     player->viewheight = FixedWrap(player->viewheight - sunk);
     player->deltaviewheight =
-        FixedWrap((INT64{FixedMul(cv_viewheight.value * FRACUNIT, mobj->scale)} - player->viewheight) >> 3);
+        FixedWrap((INT64{FixedMul(FixedWrap(INT64{cv_viewheight.value} * FRACUNIT), mobj->scale)} - player->viewheight) >> 3);
   }
 
   mobj->z = Add(mobj->z, mobj->momz);

@@ -30,6 +30,8 @@ namespace {
 
 precipmobj_t *AsDrop(thinker_t *thinker) { return reinterpret_cast<precipmobj_t *>(thinker); }
 
+fixed_t WholeUnits(INT32 n) { return static_cast<fixed_t>(static_cast<UINT32>(n) << FRACBITS); }
+
 bool ValidState(INT32 state) { return state > S_NULL && state < NUMSTATES; }
 
 // A sector's "death pit" specials: falling into it never ends on a floor.
@@ -42,12 +44,12 @@ bool SkyCeiling(const sector_t *sec) { return sec->ceilingpic == skyflatnum; }
 
 // Drops wanted in one blockmap cell at a given density setting.
 void SpawnCellDrops(INT32 cell, INT32 density) {
-  const fixed_t cornerx = bmaporgx + static_cast<fixed_t>((cell % bmapwidth) * 128) * FRACUNIT;
-  const fixed_t cornery = bmaporgy + static_cast<fixed_t>((cell / bmapwidth) * 128) * FRACUNIT;
+  const fixed_t cornerx = FixedWrap(INT64{bmaporgx} + INT64{cell % bmapwidth} * 128 * FRACUNIT);
+  const fixed_t cornery = FixedWrap(INT64{bmaporgy} + INT64{cell / bmapwidth} * 128 * FRACUNIT);
   for (INT32 j = 0; j < density; ++j) {
     // Eighths of a unit inside the 128-unit cell.
-    const fixed_t x = cornerx + (M_RandomKey(1024) << (FRACBITS - 3));
-    const fixed_t y = cornery + (M_RandomKey(1024) << (FRACBITS - 3));
+    const fixed_t x = FixedWrap(INT64{cornerx} + (M_RandomKey(1024) << (FRACBITS - 3)));
+    const fixed_t y = FixedWrap(INT64{cornery} + (M_RandomKey(1024) << (FRACBITS - 3)));
     subsector_t *ss = R_IsPointInSubsector(x, y);
     if (!ss) return;  // outside the map: the rest of the cell is skipped
     const sector_t *sec = ss->sector;
@@ -62,12 +64,12 @@ void SpawnCellDrops(INT32 cell, INT32 density) {
         P_SetPrecipMobjState(flake, S_SNOW3);
       else if (look < 144)
         P_SetPrecipMobjState(flake, S_SNOW2);
-      flake->z = M_RandomRange(flake->floorz >> FRACBITS, flake->ceilingz >> FRACBITS) << FRACBITS;
+      flake->z = WholeUnits(M_RandomRange(flake->floorz >> FRACBITS, flake->ceilingz >> FRACBITS));
     } else {
       if (!SkyCeiling(sec)) continue;
       precipmobj_t *drop = P_SpawnPrecipMobj(x, y, sec->ceilingheight, MT_RAIN);
       drop->thinker.function = P_RainThinker;
-      drop->z = M_RandomRange(drop->floorz >> FRACBITS, drop->ceilingz >> FRACBITS) << FRACBITS;
+      drop->z = WholeUnits(M_RandomRange(drop->floorz >> FRACBITS, drop->ceilingz >> FRACBITS));
     }
   }
 }

@@ -125,6 +125,10 @@ void P_GroupLines();
 size_t P_AddLevelFlat(const char *flatname, levelflat_t *levelflat);
 size_t P_PrecacheLevelFlats();
 void P_LoadThings(lumpnum_t lumpnum);
+// The emerald hunt's three places among the collected candidates (at least
+// one): three draws, each drawn again up to 100 times to differ from the
+// earlier ones.
+void P_PickHuntEmeraldPlaces(mapthing_t *places[3]);
 void P_LoadThingsOnly();
 void P_SpawnSecretItems(boolean loademblems);
 void P_ReloadRings();

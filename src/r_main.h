@@ -41,8 +41,7 @@ void R_RenderPlayerView(player_t *player);
 // "rultapickup": a flying player may carry another.
 extern consvar_t cv_rultapickup;
 
-// Drops per blockmap cell ("precipdensity"), the eye height in whole units
-// ("viewheight"), and whether each local view uses its chase camera.
+// Drops per blockmap cell ("precipdensity") and the eye height in whole
+// units ("viewheight").
 extern consvar_t cv_precipdensity;
 extern consvar_t cv_viewheight;
-extern consvar_t cv_chasecam, cv_chasecam2;

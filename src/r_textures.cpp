@@ -20,10 +20,13 @@
 #include "i_video.h"
 #include "kdf_main.h"
 #include "m_misc.h"
+#include "p_mobj.h"
 #include "p_setup.h"
+#include "p_tick.h"
 #include "r_data.h"
 #include "r_patch.h"
 #include "r_state.h"
+#include "r_things.h"
 #include "w_wad.h"
 #include "z_zone.h"
 
@@ -553,6 +556,29 @@ lumpnum_t R_GetFlatNumForName(const char *name) {
   return W_CheckNumForName("REDFLR");
 }
 
+// Caches every rotation of every frame of the sprites the level's objects
+// use; the total size under devparm, else 0.
+static size_t PrecacheLevelSprites() {
+  std::vector<bool> used(numsprites, false);
+  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
+    if (th->function != P_MobjThinker) continue;
+    const auto sprite = static_cast<size_t>(reinterpret_cast<mobj_t *>(th)->sprite);
+    if (sprite < numsprites) used[sprite] = true;
+  }
+  size_t total = 0;
+  for (size_t i = 0; i < numsprites; i++) {
+    if (!used[i]) continue;
+    for (size_t j = 0; j < sprites[i].numframes; j++) {
+      for (lumpnum_t lump : sprites[i].spriteframes[j].lumppat) {
+        if (lump == LUMPERROR) continue;
+        W_CachePatchNum(lump, ZT_LOCKEDCACHE);
+        if (devparm) total += W_LumpLength(lump);
+      }
+    }
+  }
+  return total;
+}
+
 void R_PrecacheLevel() {
   if (rendermode != render_soft || demoplayback) return;
 
@@ -572,8 +598,7 @@ void R_PrecacheLevel() {
   for (INT32 i = 0; i < numtextures; i++)
     if (used[static_cast<size_t>(i)] && !texturecache[i]) R_GenerateTexture(static_cast<size_t>(i));
 
-  // Sprite patches are cached by the sprite code as objects first show.
-  const size_t spritememory = 0;
+  const size_t spritememory = PrecacheLevelSprites();
   CONS_Debug(DBG_SETUP, "Precache level done:\nflatmemory:    %s k\ntexturememory: %s k\nspritememory:  %s k\n",
              sizeu1(flatmemory >> 10), sizeu2(texturememory >> 10), sizeu3(spritememory >> 10));
 }

@@ -7,5 +7,9 @@ void ST_Init();
 // Draws the overlay for the shown players.
 void ST_Drawer(boolean refresh);
 
-// Restarts the status bar for the console player.
+// Restarts the overlay for the console player.
 void ST_Start();
+// Drop and reload the overlay's graphics after a file was added.
+void ST_UnloadGraphics();
+void ST_LoadGraphics();
+void ST_ReloadSkinFaceGraphics();

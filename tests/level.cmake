@@ -1,7 +1,7 @@
 # The level tests and the level benchmark build their maps and lump files
 # with the WAD writer; the benchmark reads the built data set.
 function(level_tests_link_wadwriter)
-  foreach(user test_level_load test_level_data test_level_thinkers bench_level)
+  foreach(user test_level_load test_level_data test_level_thinkers test_level_start bench_level)
     if(TARGET ${user})
       target_link_libraries(${user} PRIVATE wadwriter)
     endif()

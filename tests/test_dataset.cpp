@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,7 +129,7 @@ TEST_F(DataSet, LoadsThroughTheLumpReaderWithTheDigestsStartUpExpects) {
 TEST_F(DataSet, HasEveryLumpTheEngineLoadsByName) {
   const char *names[] = {"PLAYPAL", "COLORMAP", "TRANS10", "TRANS20", "TRANS30", "TRANS40", "TRANS50",
                          "TRANS60", "TRANS70",  "TRANS80", "TRANS90", "TEXTURES", "ENDTEXT", "CONSBACK",
-                         "M_PAUSE", "MISSING",  "F_SKY1",  "REDFLR",  "MAINCFG", "MAP01",   "MAP01D",
+                         "M_PAUSE", "MISSING",  "F_SKY1",  "REDFLR",  "MAINCFG", "MAP01",   "MAP01D", "MAP99", "MAP99D",
                          "BRDR_T",  "BRDR_B",   "BRDR_L",  "BRDR_R",  "BRDR_TL", "BRDR_TR", "BRDR_BL",
                          "BRDR_BR", "MDWFLR01", "STTMINUS"};
   for (const char *n : names) EXPECT_TRUE(exists(n)) << n;
@@ -446,8 +447,13 @@ constexpr MapLump kMapLumps[10] = {{"THINGS", 10}, {"LINEDEFS", 14}, {"SIDEDEFS"
                                    {"SEGS", 12},   {"SSECTORS", 4},  {"NODES", 28},    {"SECTORS", 26},
                                    {"REJECT", 1},  {"BLOCKMAP", 2}};
 
-TEST_F(DataSet, LevelsHaveTheirLumpsInOrderWithConsistentRecords) {
-  const lumpnum_t marker = W_CheckNumForName("MAP01");
+// The levels of the set: the game's first and the geometry proving ground.
+constexpr const char *kLevels[] = {"MAP01", "MAP99"};
+
+class DataSetLevel : public DataSet, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(DataSetLevel, HasItsLumpsInOrderWithConsistentRecords) {
+  const lumpnum_t marker = W_CheckNumForName(GetParam());
   ASSERT_NE(marker, LUMPERROR);
   std::vector<Bytes> l;
   for (int i = 0; i < 10; ++i) {
@@ -517,6 +523,8 @@ TEST_F(DataSet, LevelsHaveTheirLumpsInOrderWithConsistentRecords) {
   EXPECT_TRUE(start);
 }
 
+INSTANTIATE_TEST_SUITE_P(Levels, DataSetLevel, ::testing::ValuesIn(kLevels));
+
 // --- The builder ------------------------------------------------------------
 
 std::string runBuilder(const fs::path &out) {
@@ -550,6 +558,50 @@ TEST(DataSetBuilder, TwoBuildsGiveTheSameBytesAsTheInstalledSet) {
     if (f != "digests.h") {
       EXPECT_TRUE(a == readFile(dataDir() / f)) << "the build tree's copy is stale";
     }
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+// A level text with a bad line stops the build with a message naming the
+// file and the line, instead of writing a map with a wrapped or missing
+// value.
+TEST(DataSetBuilder, BadLevelLinesStopTheBuildNamingTheLine) {
+  struct {
+    const char *line, *message;
+  } const cases[] = {
+      {"thing MT_NOSUCHTHING 256,256", "unknown object type 'MT_NOSUCHTHING'"},
+      {"thing 1 40000,256", "'40000' is outside -32768..32767"},
+      {"thing 1 256,256 height=5000", "'5000' is outside 0..4095"},
+      {"line 9000,9000 9001,9001 special=61", "no line lies on this segment"},
+  };
+  char pattern[] = "/tmp/qvr2-badlevel-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  const fs::path content = dir / "content";
+  const fs::path level = content / "levels" / "map99.txt";
+  fs::copy(QVR2DATA_CONTENT, content, fs::copy_options::recursive);
+  const std::string original = [&] {
+    std::ifstream in(level);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }();
+  const int lineno = static_cast<int>(std::count(original.begin(), original.end(), '\n')) + 1;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    std::ofstream(level) << original << c.line << "\n";
+    const std::string cmd = std::string(QVR2DATA_EXE) + " --content " + content.string() + " --root " +
+                            QVR2DATA_ROOT + " --zdbsp " + QVR2DATA_ZDBSP + " --out " + (dir / "out").string() +
+                            " 2>&1";
+    std::string output;
+    FILE *p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) output += buf;
+    EXPECT_NE(pclose(p), 0);
+    EXPECT_THAT(output, ::testing::HasSubstr("map99.txt line " + std::to_string(lineno) + ": "));
+    EXPECT_THAT(output, ::testing::HasSubstr(c.message));
   }
   std::error_code ec;
   fs::remove_all(dir, ec);

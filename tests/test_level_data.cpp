@@ -18,6 +18,7 @@
 #include "g_game.h"
 #include "i_video.h"
 #include "level_fixture.h"
+#include "level_wad.h"
 #include "p_boss.h"
 #include "p_local.h"
 #include "p_mobj.h"
@@ -89,20 +90,7 @@ Bytes GreyPalette() {
 
 std::string g_dir;
 
-void AddMap(wadwriter::WadWriter &w, const std::string &name, const levelfixture::Map &map) {
-  const levelfixture::MapLumps m = map.Build();
-  w.addMarker(name);
-  w.add("THINGS", m.things);
-  w.add("LINEDEFS", m.linedefs);
-  w.add("SIDEDEFS", m.sidedefs);
-  w.add("VERTEXES", m.vertexes);
-  w.add("SEGS", m.segs);
-  w.add("SSECTORS", m.ssectors);
-  w.add("NODES", m.nodes);
-  w.add("SECTORS", m.sectors);
-  w.add("REJECT", m.reject);
-  w.add("BLOCKMAP", m.blockmap);
-}
+using levelfixture::AddMap;
 
 void WriteFixtures() {
   g_dir = (std::filesystem::temp_directory_path() / ("qvr2-level-" + std::to_string(::getpid()))).string();

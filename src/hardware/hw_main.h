@@ -43,3 +43,7 @@ void HWR_RenderPlayerView(INT32 viewnumber, player_t *player);
 void HWR_StartScreenWipe();
 void HWR_EndScreenWipe();
 void HWR_DoScreenWipe();
+
+struct consvar_t;
+// The OpenGL renderer's field of view.
+extern consvar_t cv_grfov;

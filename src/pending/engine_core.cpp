@@ -16,7 +16,6 @@ const char *comprevision = "";
 const char *compdate = __DATE__;
 const char *comptime = __TIME__;
 
-#include "i_cdaudio.h"
 #include "i_joy.h"
 #include "i_sound.h"
 #include "i_video.h"
@@ -24,17 +23,6 @@ const char *comptime = __TIME__;
 #include "w_wad.h"
 
 
-// ---- Platform parts not built yet: nothing to shut down.
-void I_ShutdownCD() {}
-
-// CD audio is not built yet: nothing to pause.
-void I_PauseCD() {}
-void I_ResumeCD() {}
-
 #include "d_main.h"
 boolean precache = true;
-
-// CD audio is not built yet: no drive, nothing to update.
-void I_InitCD() {}
-void I_UpdateCD() {}
 

@@ -194,5 +194,45 @@ void G_PlayerReborn(INT32) {}
 void G_GhostAddFlip() {}
 boolean disableSpeedAdjust = false;
 tic_t flashingtics = 3 * TICRATE;
-UINT16 emeralds = 0;
 UINT32 tokenlist = 0;
+
+
+// ---- What the level start needs of the game flow (until it lands): the
+// records and switches at their start values; saves and ghosts are only
+// noted.
+#include <string>
+
+#include "d_ticcmd.h"
+#include "m_cond.h"
+#include "p_setup.h"
+#include "pending/calllog.h"
+
+UINT8 botskin = 0, botcolor = 0;
+UINT16 emeralds = 0;
+void G_StopMetalDemo() {
+  PendingCall("G_StopMetalDemo");
+  metalplayback = nullptr;
+}
+char timeattackfolder[64] = "main";
+void G_AddGhost(char *defdemoname) { PendingCall(std::string("G_AddGhost ") + defdemoname); }
+INT16 nextmapoverride = 0;
+INT32 nextmapgametype = -1;
+boolean skipstats = false;
+UINT8 mapvisited[NUMMAPS] = {};
+boolean modifiedgame = false;
+boolean savemoddata = false;
+INT16 lastmapsaved = 0;
+boolean gamecomplete = false;
+void G_SaveGame(UINT32 slot) { PendingCall("G_SaveGame " + std::to_string(slot)); }
+void G_CopyTiccmd(ticcmd_t *dest, const ticcmd_t *src, size_t n) {
+  for (size_t i = 0; i < n; i++) dest[i] = src[i];
+}
+zelkindata_t ntemprecords = {};
+consvar_t cv_analog = {"analog", "Off", 0, CV_OnOff};
+consvar_t cv_useranalog = {"useranalog", "Off", CV_SAVE, CV_OnOff};
+consvar_t cv_useranalog2 = {"useranalog2", "Off", CV_SAVE, CV_OnOff};
+
+// No emblem is defined until the KDF reader and the game data land.
+emblem_t emblemlocations[MAXEMBLEMS] = {};
+INT32 numemblems = 0;
+UINT8 M_GetEmblemColor(emblem_t *em) { return em->color <= 25 ? em->color : 0; }

@@ -94,8 +94,16 @@ void ST_Drawer(boolean) {}
 // The name probe of the contact rules writes it; nothing shows it yet.
 player_t *seenplayer = nullptr;
 
-// ---- The status bar and heads-up display restart with nothing to show.
+// ---- The HUD and overlay services of the level start and of added files:
+// nothing is shown yet, the calls are only noted.
+#include "pending/calllog.h"
+
+void HU_ClearCEcho() { PendingCall("HU_ClearCEcho"); }
+void HU_LoadGraphics() { PendingCall("HU_LoadGraphics"); }
+void ST_Start() { PendingCall("ST_Start"); }
+void ST_UnloadGraphics() { PendingCall("ST_UnloadGraphics"); }
+void ST_LoadGraphics() { PendingCall("ST_LoadGraphics"); }
+void ST_ReloadSkinFaceGraphics() { PendingCall("ST_ReloadSkinFaceGraphics"); }
+// The heads-up display restarts with nothing to show.
 #include "hu_stuff.h"
-#include "st_stuff.h"
-void ST_Start() {}
 void HU_Start() {}

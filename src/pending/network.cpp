@@ -117,6 +117,7 @@ consvar_t cv_playername = {"name", "Pelko", CV_SAVE};
 #include "d_event.h"
 #include "d_main.h"
 #include "g_game.h"
+#include "i_cdaudio.h"
 #include "m_config.h"
 #include "mserv.h"
 
@@ -147,6 +148,7 @@ void D_RegisterServerCommands() {
 void D_RegisterClientCommands() {
   if (dedicated) return;
   CV_RegisterVar(&cv_netstat);
+  CV_RegisterVar(&cd_volume);
 }
 
 void D_GameTypeChanged(INT32) {}
@@ -209,3 +211,17 @@ consvar_t cv_competitionboxes = {"competitionboxes", "Random", 0, nullptr, nullp
 consvar_t cv_itemrespawn = {"respawnitem", "On", 0, nullptr, nullptr, 1};
 consvar_t cv_itemrespawntime = {"respawnitemtime", "30", 0, nullptr, nullptr, 30};
 void SV_SpawnPlayer(INT32, fixed_t, fixed_t, angle_t) {}
+// ---- The client and server variables the level start reads, at their
+// defaults until the network layer registers them; the tic buffer.
+consvar_t cv_skin2 = {"skin2", "rulta"};
+consvar_t cv_playercolor2 = {"color2", "Orange"};
+static const CV_PossibleValue_t ghost_cons_t[] = {{0, "Hide"}, {1, "Show"}, {2, "Show All"}, {0, nullptr}};
+static const CV_PossibleValue_t ghost2_cons_t[] = {{0, "Hide"}, {1, "Show"}, {0, nullptr}};
+consvar_t cv_ghost_bestscore = {"ghost_bestscore", "Show", CV_SAVE, ghost_cons_t, nullptr, 1};
+consvar_t cv_ghost_besttime = {"ghost_besttime", "Show", CV_SAVE, ghost_cons_t, nullptr, 1};
+consvar_t cv_ghost_bestrings = {"ghost_bestrings", "Show", CV_SAVE, ghost_cons_t, nullptr, 1};
+consvar_t cv_ghost_last = {"ghost_last", "Show", CV_SAVE, ghost_cons_t, nullptr, 1};
+consvar_t cv_ghost_guest = {"ghost_guest", "Show", CV_SAVE, ghost2_cons_t, nullptr, 1};
+consvar_t cv_usemapnumlaps = {"usemaplaps", "Yes", CV_NETVAR, CV_YesNo, nullptr, 1};
+consvar_t cv_numlaps = {"numlaps", "4", CV_NETVAR, nullptr, nullptr, 4};
+ticcmd_t netcmds[BACKUPTICS][32];

@@ -42,3 +42,8 @@ void HWR_RenderPlayerView(INT32, player_t *) {}
 void HWR_StartScreenWipe() {}
 void HWR_EndScreenWipe() {}
 void HWR_DoScreenWipe() {}
+
+#include "cvar.h"
+
+// The OpenGL renderer's field of view, at its default until it registers it.
+consvar_t cv_grfov = {"gr_fov", "90", CV_FLOAT, nullptr, nullptr, 90 * FRACUNIT};

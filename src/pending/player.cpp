@@ -11,6 +11,7 @@ camera_t camera2 = {};
 #include "p_setup.h"
 #include "d_player.h"
 #include "p_user.h"
+#include "pending/player.h"
 
 void P_DoPlayerExit(player_t *) {}
 // The standing height of the body: its type's height at its scale.
@@ -19,7 +20,20 @@ fixed_t P_GetPlayerHeight(player_t *player) {
 }
 void P_AddPlayerScore(player_t *, UINT32) {}
 
-boolean P_DamageMobj(mobj_t *, mobj_t *, mobj_t *, INT32) { return false; }
+// Damage is recorded, not dealt: nobody is hurt yet. Only the first calls
+// are kept, so that a game running on the stand-in does not grow the record
+// without end.
+std::vector<damagecall_t> pending_damagecalls;
+size_t pending_damagecount = 0;
+boolean P_DamageMobj(mobj_t *target, mobj_t *inflictor, mobj_t *source, INT32 damage) {
+  ++pending_damagecount;
+  if (pending_damagecalls.size() < MAXRECORDEDDAMAGECALLS) {
+    pending_damagecalls.push_back({target, inflictor, source, damage,
+                                   inflictor ? static_cast<INT32>(inflictor->type) : -1,
+                                   inflictor ? inflictor->threshold : 0});
+  }
+  return false;
+}
 void P_KillMobj(mobj_t *, mobj_t *, mobj_t *) {}
 
 #include "p_local.h"
@@ -57,11 +71,22 @@ UINT8 P_GetPlayerControlDirection(player_t *player) { return player->cmd.forward
 
 #include "cvar.h"
 
-// The chase cameras are not moved yet: a lost camera stays where it is, and
-// the camera heights keep their defaults.
+// The chase cameras are not moved yet: a lost camera stays where it is.
 void P_ResetCamera(player_t *, camera_t *) {}
-consvar_t cv_cam_height = {"cam_height", "20", CV_FLOAT, nullptr, nullptr, 20 * FRACUNIT};
-consvar_t cv_cam2_height = {"cam2_height", "20", CV_FLOAT, nullptr, nullptr, 20 * FRACUNIT};
 
 // The pity shield waits for the player code.
 void P_DoPityCheck(player_t *) {}
+
+// ---- The chase-camera settings, at their defaults until the player code
+// registers them.
+#include "cvar.h"
+
+consvar_t cv_chasecam = {"chasecam", "On", 0, CV_OnOff, nullptr, 1};
+consvar_t cv_chasecam2 = {"chasecam2", "On", 0, CV_OnOff, nullptr, 1};
+consvar_t cv_cam_dist = {"cam_dist", "128", CV_FLOAT, nullptr, nullptr, 128 * FRACUNIT};
+consvar_t cv_cam_height = {"cam_height", "20", CV_FLOAT, nullptr, nullptr, 20 * FRACUNIT};
+consvar_t cv_cam_speed = {"cam_speed", "0.25", CV_FLOAT, nullptr, nullptr, FRACUNIT / 4};
+consvar_t cv_cam_rotate = {"cam_rotate", "0"};
+consvar_t cv_cam2_dist = {"cam2_dist", "128", CV_FLOAT, nullptr, nullptr, 128 * FRACUNIT};
+consvar_t cv_cam2_height = {"cam2_height", "20", CV_FLOAT, nullptr, nullptr, 20 * FRACUNIT};
+consvar_t cv_cam2_rotate = {"cam2_rotate", "0"};

@@ -93,5 +93,14 @@ consvar_t cv_rultapickup = {"rultapickup", "Off"};
 #include "cvar.h"
 consvar_t cv_precipdensity = {"precipdensity", "Moderate", 0, nullptr, nullptr, 2};
 consvar_t cv_viewheight = {"viewheight", "41", 0, nullptr, nullptr, 41};
-consvar_t cv_chasecam = {"chasecam", "On", 0, nullptr, nullptr, 1};
-consvar_t cv_chasecam2 = {"chasecam2", "On", 0, nullptr, nullptr, 1};
+// ---- Sprites and skins of an added file: not loaded yet, only noted.
+#include <string>
+
+#include "pending/calllog.h"
+
+// No sprite definitions are built yet.
+spritedef_t *sprites = nullptr;
+size_t numsprites = 0;
+
+void R_AddSpriteDefs(UINT16 wadnum) { PendingCall("R_AddSpriteDefs " + std::to_string(wadnum)); }
+void R_AddSkins(UINT16 wadnum) { PendingCall("R_AddSkins " + std::to_string(wadnum)); }

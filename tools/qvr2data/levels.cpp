@@ -88,7 +88,13 @@ class Compiler {
 
   Point point(const std::string &word) const;
   std::map<std::string, std::string> keys(const std::vector<std::string> &w, std::size_t from) const;
-  int number(const std::string &v) const { return static_cast<int>(parseInt(v, where_ + " line " + std::to_string(lineNo_))); }
+  // A whole number that must fit its map field (by default any 16-bit
+  // field, signed or not): a value out of range would wrap silently.
+  int number(const std::string &v, long lo = -32768, long hi = 65535) const {
+    const long n = parseInt(v, where_ + " line " + std::to_string(lineNo_));
+    if (n < lo || n > hi) error("'" + v + "' is outside " + std::to_string(lo) + ".." + std::to_string(hi));
+    return static_cast<int>(n);
+  }
   void applySectorKeys(SectorDef &s, const std::map<std::string, std::string> &k) const;
   int lineFlags(const std::string &v) const;
 
@@ -120,7 +126,7 @@ class Compiler {
 Point Compiler::point(const std::string &word) const {
   const std::size_t comma = word.find(',');
   if (comma == std::string::npos) error("expected a point x,y, got '" + word + "'");
-  return {number(word.substr(0, comma)), number(word.substr(comma + 1))};
+  return {number(word.substr(0, comma), -32768, 32767), number(word.substr(comma + 1), -32768, 32767)};
 }
 
 std::map<std::string, std::string> Compiler::keys(const std::vector<std::string> &w, std::size_t from) const {
@@ -195,7 +201,7 @@ void Compiler::statement(const std::vector<std::string> &w) {
     if (w.size() < 3) error("thing needs a type and a point");
     int type;
     if (std::isdigit(static_cast<unsigned char>(w[1][0]))) {
-      type = number(w[1]);
+      type = number(w[1], 0, 4095);
     } else {
       auto it = names_.find(w[1]);
       if (it == names_.end()) error("unknown object type '" + w[1] + "' (or it has no map thing number)");
@@ -205,8 +211,8 @@ void Compiler::statement(const std::vector<std::string> &w) {
     ThingDef t{static_cast<int>(p.x), static_cast<int>(p.y), 0, type, 0};
     for (const auto &[key, v] : keys(w, 3)) {
       if (key == "angle") t.angle = number(v);
-      else if (key == "flags") t.options |= number(v);
-      else if (key == "height") t.options |= number(v) << 4;
+      else if (key == "flags") t.options |= number(v, 0, 15);
+      else if (key == "height") t.options |= number(v, 0, 4095) << 4;
       else error("unknown thing key '" + key + "'");
     }
     things_.push_back(t);

@@ -1,0 +1,358 @@
+// Movement, sight and crushing on the base data set's geometry level, loaded
+// through the level start: the step-up limit, a passage exactly as high as
+// an object, a window sector, a one-sided corner and a crusher, each where
+// geometry_level.h says.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dataset_level.h"
+#include "geometry_level.h"
+#include "map_fixture.h"
+#include "pending/player.h"
+
+using namespace mapfix;
+using geomlevel::Room;
+
+namespace {
+
+const std::string kDataDir = std::string(QVR2_TEST_BINARY_DIR) + "/data/";
+
+sector_t *SectorAt(INT32 x, INT32 y) { return R_PointInSubsector(x * U, y * U)->sector; }
+
+class GeometryLevel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(datasetlevel::Load(kDataDir, geomlevel::kMap));
+    pending_damagecalls.clear();
+    pending_damagecount = 0;
+  }
+  void TearDown() override {
+    EndCheck();
+    pending_damagecalls.clear();
+    pending_damagecount = 0;
+  }
+
+  // Tries the object's momentum as the physics does; slides when blocked.
+  static void MoveOrSlide(mobj_t *mo) {
+    if (!P_TryMove(mo, mo->x + mo->momx, mo->y + mo->momy, true)) P_SlideMove(mo);
+    EndCheck();
+  }
+};
+
+TEST_F(GeometryLevel, RoomsLieWhereTheLayoutSays) {
+  for (const Room &r : geomlevel::kRooms) {
+    SCOPED_TRACE(r.name);
+    sector_t *s = SectorAt(r.MidX(), r.MidY());
+    EXPECT_EQ(s->floorheight, r.floor * U);
+    EXPECT_EQ(s->ceilingheight, r.ceiling * U);
+    // The whole room is that one sector, up to a unit from its corners.
+    EXPECT_EQ(SectorAt(r.x1 + 1, r.y1 + 1), s);
+    EXPECT_EQ(SectorAt(r.x2 - 1, r.y2 - 1), s);
+  }
+  EXPECT_EQ(SectorAt(geomlevel::kCrusher.MidX(), geomlevel::kCrusher.MidY())->tag, geomlevel::kCrusherTag);
+
+  // The crusher is driven by the one line with its special, on its west wall.
+  INT32 drivers = 0;
+  for (INT32 i = 0; i < numlines; ++i) {
+    const line_t &l = lines[i];
+    if (l.special != geomlevel::kCrusherSpecial) continue;
+    ++drivers;
+    EXPECT_EQ(l.tag, geomlevel::kCrusherTag);
+    EXPECT_EQ(l.sidenum[1], NO_SIDEDEF);
+    EXPECT_EQ(l.frontsector, SectorAt(geomlevel::kCrusher.MidX(), geomlevel::kCrusher.MidY()));
+    EXPECT_EQ(l.v1->x, geomlevel::kCrusherLineX * U);
+    EXPECT_EQ(l.v2->x, geomlevel::kCrusherLineX * U);
+    EXPECT_EQ(std::min(l.v1->y, l.v2->y), geomlevel::kCrusherLineY1 * U);
+    EXPECT_EQ(std::max(l.v1->y, l.v2->y), geomlevel::kCrusherLineY2 * U);
+  }
+  EXPECT_EQ(drivers, 1);
+
+  // Exactly two lines end at the corner, both one-sided.
+  INT32 atcorner = 0;
+  for (INT32 i = 0; i < numlines; ++i) {
+    const line_t &l = lines[i];
+    for (const vertex_t *v : {l.v1, l.v2}) {
+      if (v->x != geomlevel::kCornerX * U || v->y != geomlevel::kCornerY * U) continue;
+      ++atcorner;
+      EXPECT_EQ(l.backsector, nullptr) << "line " << i;
+    }
+  }
+  EXPECT_EQ(atcorner, 2);
+}
+
+// ---- Steps: the hall's east wall (x 512) leads onto a 24 and a 25 step.
+
+struct StepCase {
+  const char *name;
+  Room room;
+  fixed_t scale;
+  bool moves;
+};
+
+TEST_F(GeometryLevel, StepUpTakesTheLimitAndRefusesOneUnitMore) {
+  const StepCase cases[] = {
+      {"24 up", geomlevel::kStep24, FRACUNIT, true},
+      {"25 up", geomlevel::kStep25, FRACUNIT, false},
+      {"25 up at twice the size", geomlevel::kStep25, 2 * FRACUNIT, true},
+  };
+  for (const StepCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    // Two units short of the wall; the move puts its box over the edge.
+    const fixed_t x = (geomlevel::kStep24.x1 - 18) * U, y = c.room.MidY() * U;
+    mobj_t *mo = Spawn(MT_PLAYER, x, y, 0);
+    mo->scale = c.scale;
+    EXPECT_EQ(P_TryMove(mo, x + 8 * U, y, false), c.moves);
+    EXPECT_EQ(mo->x, c.moves ? x + 8 * U : x);
+    EXPECT_EQ(mo->floorz, c.moves ? c.room.floor * U : 0);
+    EndCheck();
+    P_UnsetThingPosition(mo);
+    sector_list = P_DelSeclist(sector_list);
+  }
+}
+
+struct DropCase {
+  const char *name;
+  Room room;
+  boolean allowdropoff;
+  bool moves;
+};
+
+TEST_F(GeometryLevel, WalkingOffAStepTakesTheLimitAndRefusesOneUnitMore) {
+  const DropCase cases[] = {
+      {"24 down", geomlevel::kStep24, false, true},
+      {"25 down", geomlevel::kStep25, false, false},
+      {"25 down, drop-offs allowed", geomlevel::kStep25, true, true},
+  };
+  for (const DropCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const fixed_t x = (c.room.x1 + 18) * U, y = c.room.MidY() * U;
+    mobj_t *mo = Spawn(MT_PLAYER, x, y, c.room.floor * U);
+    EXPECT_EQ(P_TryMove(mo, x - 8 * U, y, c.allowdropoff), c.moves);
+    EXPECT_EQ(mo->x, c.moves ? x - 8 * U : x);
+    EXPECT_EQ(tmdropoffz, 0);
+    EndCheck();
+    P_UnsetThingPosition(mo);
+    sector_list = P_DelSeclist(sector_list);
+  }
+}
+
+// ---- The 56-unit passage north of the hall.
+
+TEST_F(GeometryLevel, PassageTakesObjectsUpToItsOwnHeight) {
+  struct {
+    INT32 height;
+    bool moves;
+  } const cases[] = {{48, true}, {56, true}, {57, false}};
+  const Room &gap = geomlevel::kGap56;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.height);
+    const fixed_t x = gap.MidX() * U, y = (gap.y1 - 18) * U;
+    mobj_t *mo = Spawn(MT_PLAYER, x, y, 0);
+    mo->height = c.height * U;
+    EXPECT_EQ(P_TryMove(mo, x, y + 8 * U, false), c.moves);
+    EXPECT_EQ(tmceilingz, gap.ceiling * U);
+    EXPECT_EQ(mo->y, c.moves ? y + 8 * U : y);
+    // Walking on in, the passage still fits it or still does not.
+    if (c.moves) {
+      EXPECT_TRUE(P_TryMove(mo, x, (gap.y1 + 64) * U, false));
+      EXPECT_EQ(mo->ceilingz, gap.ceiling * U);
+    }
+    EndCheck();
+    P_UnsetThingPosition(mo);
+    sector_list = P_DelSeclist(sector_list);
+  }
+}
+
+// ---- Sight through the window in the hall's north wall (opening 64..128).
+
+struct SightCase {
+  const char *name;
+  INT32 lookerx, lookery, lookerz;
+  INT32 targetx, targety, targetz;
+  bool visible;
+};
+
+TEST_F(GeometryLevel, SightThroughTheWindowFollowsItsOpening) {
+  // Objects 48 tall: the eye is 36 above the looker's feet. Straight
+  // through the window's middle, from the hall into the yard.
+  const Room &w = geomlevel::kWindow;
+  const INT32 x = w.MidX();
+  const INT32 in = w.floor + 6;       // eye and target within the opening
+  const INT32 high = w.ceiling - 8;   // eye above the opening
+  const SightCase cases[] = {
+      {"both in the opening", x, 400, in, x, 700, in, true},
+      {"both on the floors, below the sill", x, 400, 0, x, 700, 0, false},
+      {"looking down through it into the yard", x, 400, in, x, 700, 0, true},
+      {"target just behind the sill", x, 300, in, x, w.y2 + 32, 0, false},
+      {"both above the lintel", x, 400, high, x, 700, high, false},
+      // Crossing the hall's north wall some 20 units west of the window.
+      {"through the wall beside it", w.x1 - 52, 400, in, w.x1 + 48, 760, in, false},
+  };
+  for (const SightCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    mobj_t *looker = Spawn(MT_PLAYER, c.lookerx * U, c.lookery * U, c.lookerz * U);
+    mobj_t *target = Spawn(MT_PLAYER, c.targetx * U, c.targety * U, c.targetz * U);
+    ASSERT_EQ(looker->subsector->sector, SectorAt(geomlevel::kHall.MidX(), geomlevel::kHall.MidY()));
+    ASSERT_EQ(target->subsector->sector, SectorAt(geomlevel::kYard.MidX(), geomlevel::kYard.MidY()));
+    EXPECT_EQ(P_CheckSight(looker, target), c.visible);
+    for (mobj_t *mo : {looker, target}) {
+      P_UnsetThingPosition(mo);
+      sector_list = P_DelSeclist(sector_list);
+    }
+  }
+}
+
+// ---- The hall's south-west corner, two one-sided walls.
+
+TEST_F(GeometryLevel, DiagonalRunIntoTheCornerEndsInItAndStaysInside) {
+  mobj_t *mo = Spawn(MT_PLAYER, 80 * U, 60 * U, 0);
+  for (INT32 tic = 0; tic < 30; ++tic) {
+    mo->momx = -8 * U;
+    mo->momy = -8 * U;
+    MoveOrSlide(mo);
+    ASSERT_GE(mo->x - mo->radius, geomlevel::kCornerX * U) << "tic " << tic;
+    ASSERT_GE(mo->y - mo->radius, geomlevel::kCornerY * U) << "tic " << tic;
+  }
+  // Pressed into the corner: within a unit of both walls.
+  EXPECT_LE(mo->x - mo->radius, (geomlevel::kCornerX + 1) * U);
+  EXPECT_LE(mo->y - mo->radius, (geomlevel::kCornerY + 1) * U);
+}
+
+TEST_F(GeometryLevel, SlideAlongTheSouthWallKeepsOnlyTheAlongWallMotion) {
+  mobj_t *mo = Spawn(MT_PLAYER, 256 * U, 20 * U, 0);
+  mo->momx = -8 * U;
+  mo->momy = -8 * U;
+  MoveOrSlide(mo);
+  EXPECT_EQ(mo->momy, 0);
+  EXPECT_LT(mo->momx, 0);
+  EXPECT_LT(mo->x, 256 * U);
+  EXPECT_GE(mo->y - mo->radius, 0);
+}
+
+// ---- Crushing in the crusher west of the hall.
+
+class CrusherTest : public GeometryLevel {
+ protected:
+  void SetUp() override {
+    GeometryLevel::SetUp();
+    crusher = SectorAt(geomlevel::kCrusher.MidX(), geomlevel::kCrusher.MidY());
+  }
+  mobj_t *SpawnInCrusher(mobjtype_t type, INT32 x = geomlevel::kCrusher.MidX()) {
+    return Spawn(type, x * U, geomlevel::kCrusher.MidY() * U, 0);
+  }
+  sector_t *crusher = nullptr;
+};
+
+struct CrushCase {
+  const char *name;
+  boolean crunch;
+  std::vector<INT32> damages;
+};
+
+TEST_F(CrusherTest, ObjectThatNoLongerFitsIsCrushedWithTheExtraPointOnlyWhenCrunching) {
+  const CrushCase cases[] = {
+      {"crunching", true, {10000, 1}},
+      {"not crunching", false, {10000}},
+  };
+  for (const CrushCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    mobj_t *mo = SpawnInCrusher(MT_PLAYER);  // 48 tall
+    crusher->ceilingheight = 40 * U;
+    pending_damagecalls.clear();
+    EXPECT_FALSE(P_CheckSector(crusher, c.crunch));
+    ASSERT_EQ(pending_damagecalls.size(), c.damages.size());
+    for (size_t i = 0; i < c.damages.size(); ++i) {
+      EXPECT_EQ(pending_damagecalls[i].target, mo);
+      EXPECT_EQ(pending_damagecalls[i].damage, c.damages[i]);
+    }
+    // The crush itself is credited to one marker object as inflictor and
+    // source (when one could be spawned); the extra point to nobody.
+    const damagecall_t &crush = pending_damagecalls[0];
+    EXPECT_EQ(crush.inflictor, crush.source);
+    if (crush.inflictor) {
+      EXPECT_EQ(crush.inflictortype, MT_NULL);
+      EXPECT_EQ(crush.inflictorthreshold, 44);
+    }
+    if (c.crunch) {
+      EXPECT_EQ(pending_damagecalls[1].inflictor, nullptr);
+      EXPECT_EQ(pending_damagecalls[1].source, nullptr);
+    }
+    // Pushed down under the ceiling, its bottom stays on the floor.
+    EXPECT_EQ(mo->z, 0);
+    EXPECT_EQ(mo->ceilingz, 40 * U);
+    EndCheck();
+    P_UnsetThingPosition(mo);
+    sector_list = P_DelSeclist(sector_list);
+    crusher->ceilingheight = geomlevel::kCrusher.ceiling * U;
+  }
+}
+
+TEST_F(CrusherTest, DescentHurtsEveryTicFromTheTicTheCeilingPassesTheObjectsTop) {
+  // The ceiling comes down at the crusher's pace to a unit above the floor,
+  // each tic refitting with crunching on, as the crusher's mover does.
+  mobj_t *mo = SpawnInCrusher(MT_PLAYER);  // 48 tall
+  const fixed_t bottom = (geomlevel::kCrusher.floor + 1) * U;
+  INT32 crushedtics = 0, firstcrushceiling = 0;
+  for (fixed_t ceiling = geomlevel::kCrusher.ceiling * U; ceiling > bottom;) {
+    ceiling = std::max(ceiling - geomlevel::kCrusherDownSpeed * U, bottom);
+    crusher->ceilingheight = ceiling;
+    pending_damagecalls.clear();
+    EXPECT_FALSE(P_CheckSector(crusher, true));
+    EndCheck();
+    if (pending_damagecalls.empty()) {
+      EXPECT_GE(ceiling, mo->height) << "ceiling at " << ceiling / U;
+      continue;
+    }
+    if (!crushedtics++) firstcrushceiling = ceiling / U;
+    ASSERT_EQ(pending_damagecalls.size(), 2u) << "ceiling at " << ceiling / U;
+    EXPECT_EQ(pending_damagecalls[0].damage, 10000);
+    EXPECT_EQ(pending_damagecalls[1].damage, 1);
+    EXPECT_EQ(mo->z, 0);
+  }
+  // 128 down by 4: 44 is the first height below the object's 48; then 40
+  // .. 4 and the last step to 1.
+  EXPECT_EQ(firstcrushceiling, 44);
+  EXPECT_EQ(crushedtics, 12);
+}
+
+TEST_F(CrusherTest, ObjectThatStillFitsIsNotHurt) {
+  SpawnInCrusher(MT_PLAYER);
+  crusher->ceilingheight = 48 * U;  // exactly its height
+  EXPECT_FALSE(P_CheckSector(crusher, true));
+  EXPECT_EQ(pending_damagecount, 0u);
+}
+
+TEST_F(CrusherTest, PushableThatNoLongerFitsStopsTheCrusherUnhurt) {
+  mobj_t *crate = SpawnInCrusher(MT_GARGOYLE);
+  crate->flags |= MF_SOLID | MF_PUSHABLE;
+  crusher->ceilingheight = 20 * U;
+  EXPECT_TRUE(P_CheckSector(crusher, true));
+  EXPECT_EQ(pending_damagecount, 0u);
+}
+
+TEST_F(CrusherTest, OneCallCrushesOneObjectTheFirstOfTheSectorsList) {
+  SpawnInCrusher(MT_PLAYER, -96);
+  mobj_t *last = SpawnInCrusher(MT_PLAYER, -32);  // linked last: the list's head
+  ASSERT_EQ(crusher->touching_thinglist->thing, last);
+  crusher->ceilingheight = 40 * U;
+  EXPECT_FALSE(P_CheckSector(crusher, false));
+  ASSERT_EQ(pending_damagecalls.size(), 1u);
+  EXPECT_EQ(pending_damagecalls[0].target, last);
+}
+
+TEST_F(CrusherTest, ObjectInTheDoorwayIsCrushedByTheCeilingOverHalfOfIt) {
+  // Its box reaches 8 units under the crusher from the hall.
+  mobj_t *mo = SpawnInCrusher(MT_PLAYER, geomlevel::kHall.x1 + 8);
+  ASSERT_NE(mo->subsector->sector, crusher);
+  crusher->ceilingheight = 40 * U;
+  EXPECT_FALSE(P_CheckSector(crusher, true));
+  ASSERT_EQ(pending_damagecalls.size(), 2u);
+  EXPECT_EQ(pending_damagecalls[0].target, mo);
+  EXPECT_EQ(pending_damagecalls[0].damage, 10000);
+}
+
+}  // namespace
