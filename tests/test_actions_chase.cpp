@@ -2,6 +2,7 @@
 // target, what it does when walls block the way, the player search, and the
 // chase loop run tic by tic until the walker reaches and bites its player.
 #include "action_level.h"
+#include "p_setup.h"
 
 namespace {
 
@@ -95,6 +96,25 @@ TEST_F(Chase, NoWayOutLeavesNoDirection) {
   EXPECT_EQ(walker->y, y0);
   // And P_Move refuses to step without a direction.
   EXPECT_FALSE(P_Move(walker, 3));
+}
+
+TEST_F(Chase, WalkersInA2DLevelOrWithTheTwoDFlagKeepTheirY) {
+  for (bool level2d : {true, false}) {
+    SCOPED_TRACE(level2d);
+    Fresh();
+    mobj_t *walker = Walker(384, 384, 584, 584, DI_NODIR);
+    const UINT32 oldtol = maptol;
+    if (level2d)
+      maptol |= TOL_2D;
+    else
+      walker->flags2 |= MF2_TWOD;
+    const fixed_t y0 = walker->y, x0 = walker->x;
+    walker->movedir = DI_NORTHEAST;
+    EXPECT_TRUE(P_Move(walker, 3));
+    EXPECT_EQ(walker->y, y0);
+    EXPECT_EQ(walker->x, x0 + FixedMul(3 * 46341, FRACUNIT));
+    maptol = oldtol;
+  }
 }
 
 TEST_F(Chase, LookForPlayersExaminesAtMostTwoPerCall) {
