@@ -5,6 +5,7 @@
 // checked against the counted pointers that really point at it, so that a
 // boss held by its decoys is never freed under them.
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -36,10 +37,15 @@ std::vector<mobj_t *> ObjectsOfType(mobjtype_t type) {
   return out;
 }
 
+// Objects the test itself holds a counted reference on.
+std::vector<const mobj_t *> testheld;
+
 // The counted pointers that point at mo: other objects' target, tracer,
-// hnext and hprev, and the object under test of the position checks.
+// hnext and hprev, the object under test of the position checks, and the
+// test's own holds.
 INT32 Holders(const mobj_t *mo) {
   INT32 n = tmthing == mo;
+  n += static_cast<INT32>(std::count(testheld.begin(), testheld.end(), mo));
   for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
     // Removed objects waiting in the ring to be freed still count.
     if (th->function != P_MobjThinker && th->function != P_RemoveThinkerDelayed) continue;
@@ -559,6 +565,64 @@ TEST_F(BossArena, FirstBossLaserBurstAimsThroughAMarkerAndEnds) {
   // The marker runs out and the boss goes back to the player.
   EXPECT_TRUE(RunUntil(5 * TICRATE, [&] { return ObjectsOfType(MT_BOSSCRAFT_TARGET).empty(); }));
   EXPECT_TRUE(RunUntil(2 * TICRATE, [&] { return boss->target == player; }));
+}
+
+// Every boss in the field at once with two players, hit every second until
+// they are all beaten: nothing is freed while referenced, no reference is
+// lost or leaked, and every death reaches its executor.
+TEST_F(BossArena, AllBossesFoughtTogetherToTheEnd) {
+  AddPlayer(1, 600, 100);
+  mobj_t *axis = Spawn(MT_AXIS, 384, 384);
+  axis->radius = 150 * U;
+  Spawn(MT_BOSS9GATHERPOINT, 100, 700);
+  Spawn(MT_BOSSFLYPOINT, 700, 700, 300);
+  static mapthing_t cage{600, 600, 0, 0, 0, 0, 0, nullptr};
+  std::vector<mobj_t *> bosses;
+  const mobjtype_t types[] = {MT_BOSSCRAFT,   MT_BOSSCRAFT2,  MT_BOSSCRAFT3,        MT_BOSSCRAFT4,
+                              MT_BLACKMORVAX, MT_DREADNOUGHT, ZA_REDERIRIRU_ZAVURE};
+  INT32 i = 0;
+  for (mobjtype_t type : types) {
+    mobj_t *boss = Boss(type, 150 + 80 * i++, 500, 64);
+    if (type == MT_BOSSCRAFT4) boss->spawnpoint = &cage;
+    bosses.push_back(boss);
+  }
+  std::vector<std::unique_ptr<actlevel::Held>> held;
+  for (mobj_t *b : bosses) {
+    held.push_back(std::make_unique<actlevel::Held>(b));
+    testheld.push_back(b);
+  }
+  for (INT32 second = 0; second < 40; second++) {
+    for (mobj_t *b : bosses) {
+      if (P_MobjWasRemoved(b) || b->health <= 0) continue;
+      b->flags |= MF_SHOOTABLE;
+      b->flags2 &= ~MF2_FRET;
+      if (b->type == MT_BLACKMORVAX) {
+        P_SetTarget(&b->target, player);
+        if (b->health == 1) {
+          b->health = 0;
+          P_SetMobjState(b, static_cast<statenum_t>(b->info->deathstate));
+        } else {
+          P_SetMobjState(b, static_cast<statenum_t>(b->info->painstate));
+        }
+      } else {
+        Hit(b);
+      }
+    }
+    RunUntil(TICRATE, [] { return false; });
+    if (HasFailure()) break;  // an unbalanced count stops the fight
+  }
+  for (mobj_t *b : bosses) {
+    SCOPED_TRACE(b->type);
+    EXPECT_LE(b->health, 0);
+  }
+  INT32 beaten = 0, all = 0;
+  for (INT32 tag : Executors()) {
+    beaten += tag == LE_BOSSDEAD;
+    all += tag == LE_ALLBOSSESDEAD;
+  }
+  EXPECT_GE(beaten, 7);
+  EXPECT_EQ(all, 1) << "only the last boss down ends the fight";
+  testheld.clear();
 }
 
 }  // namespace
