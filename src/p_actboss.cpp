@@ -513,7 +513,12 @@ void A_SetObjectTypeState(mobj_t *actor) {
   ForEachMobj([&](mobj_t *mo) {
     if (mo->type != type || mo->health <= 0) return;
     if (range && Dist2D(actor, mo) > limit) return;
-    P_SetMobjState(mo, static_cast<statenum_t>(locvar1));
+    // A player's body changes state by the player rules, which refuse
+    // S_NULL: removing it would leave its player pointing at freed memory.
+    if (mo->player)
+      P_SetPlayerMobjState(mo, static_cast<statenum_t>(locvar1));
+    else
+      P_SetMobjState(mo, static_cast<statenum_t>(locvar1));
   });
 }
 

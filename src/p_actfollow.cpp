@@ -108,7 +108,8 @@ void A_OverlayThink(mobj_t *actor) {
     y = WrapAdd(y, FixedMul(actor->scale, Sin(an)));
   }
 
-  fixed_t h = static_cast<fixed_t>(place & 65535) * FRACUNIT;
+  // Heights up to 65535 units wrap as the 32-bit game arithmetic does.
+  fixed_t h = FixedWrap(INT64{place & 65535} * FRACUNIT);
   if (place >> 16) h = FixedWrap(-INT64{h});
   fixed_t z;
   if (t->eflags & MFE_VERTICALFLIP)

@@ -245,7 +245,9 @@ void A_RemoteAction(mobj_t *actor) {
     P_RunStateAction(actor->target, static_cast<statenum_t>(state), row.var1, row.var2);
   }
 
-  P_SetTarget(&actor->target, oldtarget);
+  // A row that removed the actor must not give it its old target back: a
+  // removed object never lets go of its references again.
+  if (!P_MobjWasRemoved(actor)) P_SetTarget(&actor->target, oldtarget);
   if (oldtarget) oldtarget->thinker.references--;
 }
 
@@ -296,8 +298,10 @@ void A_RingDrain(mobj_t *actor) {
     if (IsDebugging()) CONS_Printf("A_RingDrain: No player targeted!\n");
     return;
   }
-  const INT32 have = actor->target->health - 1;
-  P_GivePlayerRings(actor->target->player, -(rings < have ? rings : have));
+  const INT32 have = FixedWrap(INT64{actor->target->health} - 1);
+  // 32-bit wrap-around, as the game's own arithmetic: a drain of INT_MIN
+  // from definition data must not overflow.
+  P_GivePlayerRings(actor->target->player, FixedWrap(-INT64{rings < have ? rings : have}));
 }
 
 void A_MissileSplit(mobj_t *actor) {

@@ -21,6 +21,15 @@
 
 namespace {
 
+// Takes the monitor's face overlay (its tracer) away. Definition rows can
+// hand it any tracer; a player's body is only let go, never removed, since
+// its player would be left pointing at freed memory.
+void RemoveFace(mobj_t *monitor) {
+  if (!monitor->tracer) return;
+  if (!monitor->tracer->player) P_RemoveMobj(monitor->tracer);
+  P_SetTarget(&monitor->tracer, nullptr);
+}
+
 // The player who broke the monitor, or null (with a debug note).
 player_t *PowerupPlayer(const mobj_t *icon) {
   if (!icon->target || !icon->target->player) {
@@ -212,10 +221,7 @@ void A_1upThinker(mobj_t *actor) {
   skin_t *skin = closest >= 0 ? P_PlayerSkin(&players[closest]) : nullptr;
   if (closest < 0 || !P_SkinHasBoxFrame(skin)) {
     actor->frame = 0;
-    if (actor->tracer) {
-      P_RemoveMobj(actor->tracer);
-      P_SetTarget(&actor->tracer, nullptr);
-    }
+    RemoveFace(actor);
     return;
   }
 
@@ -336,10 +342,7 @@ void A_MonitorPop(mobj_t *actor) {
       P_SetTarget(&icon->target, actor->target);
 
       if (item == MT_1UPICO && icon->target && icon->target->player) {
-        if (actor->tracer) {
-          P_RemoveMobj(actor->tracer);
-          P_SetTarget(&actor->tracer, nullptr);
-        }
+        RemoveFace(actor);
         player_t *player = icon->target->player;
         skin_t *skin = icon->target->skin;
         if (skin && P_SkinHasBoxFrame(skin)) {
