@@ -371,6 +371,9 @@ void P_RemoveMobj(mobj_t *mobj) {
   mobj->flags |= MF_NOSECTOR | MF_NOBLOCKMAP;
   mobj->subsector = nullptr;
   mobj->state = nullptr;
+  // A player whose body goes lets go of it: the body is freed once nothing
+  // counts it, and the player must not read it after that.
+  if (mobj->player && mobj->player->mo == mobj) mobj->player->mo = nullptr;
   mobj->player = nullptr;
   S_StopSound(mobj);
 

@@ -91,11 +91,9 @@ TEST_F(Edges, EveryActionSurvivesEdgeValues) {
 // Many actions remove the object they run on (A_CheckBuddy without a
 // buddy, the state checks and jumps to a row of 0, A_MonitorPop, the
 // followers without their leader...). Run on a player's body from a player
-// row a definition changed, they remove the body through P_RemoveMobj,
-// which leaves players[].mo pointing at it; once it is freed the next tic
-// reads freed memory. Enable once removing a body also lets its player go
-// of it (or refuses).
-TEST_F(Edges, DISABLED_ActionsRunOnAPlayersBodyLeaveNoDanglingPlayer) {
+// row a definition changed, they remove the body through P_RemoveMobj; the
+// player must then let go of it, or the next tic reads freed memory.
+TEST_F(Edges, ActionsRunOnAPlayersBodyLeaveNoDanglingPlayer) {
   struct Case {
     actionf_p1 action;
     INT32 v1, v2;
