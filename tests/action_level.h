@@ -43,6 +43,14 @@ class Held {
 
 class ActionLevel : public levelharness::LevelTest {
  protected:
+  // The live objects of the type, in thinker order.
+  static std::vector<mobj_t *> OfType(mobjtype_t type) {
+    std::vector<mobj_t *> out;
+    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+      if (th->function == P_MobjThinker && reinterpret_cast<mobj_t *>(th)->type == type)
+        out.push_back(reinterpret_cast<mobj_t *>(th));
+    return out;
+  }
   void SetUp() override {
     P_MapEnd();  // actions run outside a tic leave tmthing set
     for (INT32 i = 0; i < MAXPLAYERS; i++) playeringame[i] = false;

@@ -40,13 +40,6 @@ class Items : public actlevel::ActionLevel {
     P_MapEnd();
   }
 
-  static std::vector<mobj_t *> OfType(mobjtype_t type) {
-    std::vector<mobj_t *> out;
-    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
-      if (th->function == P_MobjThinker && reinterpret_cast<mobj_t *>(th)->type == type)
-        out.push_back(reinterpret_cast<mobj_t *>(th));
-    return out;
-  }
 
   player_t &Player() { return players[0]; }
   mobj_t *body = nullptr;

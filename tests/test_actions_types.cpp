@@ -10,16 +10,7 @@ namespace {
 using actlevel::U;
 using levelharness::Spawn;
 
-class Types : public actlevel::ActionLevel {
- protected:
-  static std::vector<mobj_t *> OfType(mobjtype_t type) {
-    std::vector<mobj_t *> out;
-    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
-      if (th->function == P_MobjThinker && reinterpret_cast<mobj_t *>(th)->type == type)
-        out.push_back(reinterpret_cast<mobj_t *>(th));
-    return out;
-  }
-};
+class Types : public actlevel::ActionLevel {};
 
 TEST_F(Types, JetFlamesFollowTheirBossAndGoWithIt) {
   mobj_t *boss = Spawn(MT_BOSSCRAFT, 384, 400, 100);

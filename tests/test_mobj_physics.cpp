@@ -19,19 +19,13 @@ using levelharness::Spawn;
 // A plain falling object of the test's own: 16 wide, 32 high, no states.
 constexpr mobjtype_t MT_BLOCK = MT_FIRSTFREESLOT;
 
-class MobjPhysics : public levelharness::LevelTest {
+class MobjPhysics : public levelharness::PlainBlockTest {
  protected:
-  void SetUp() override {
-    LevelTest::SetUp();
-    if (IsSkipped()) return;
-    saved = mobjinfo[MT_BLOCK];
-    mobjinfo[MT_BLOCK] = levelharness::PlainBlockInfo();
-  }
+  MobjPhysics() : PlainBlockTest(MT_BLOCK) {}
   void TearDown() override {
-    mobjinfo[MT_BLOCK] = saved;
+    PlainBlockTest::TearDown();
     maptol = 0;
   }
-  mobjinfo_t saved{};
 };
 
 TEST_F(MobjPhysics, GravityPullsEachWayAndIsDoubledFromRest) {

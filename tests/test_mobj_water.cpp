@@ -47,15 +47,9 @@ class Pool {
 constexpr UINT32 WATER = FOF_EXISTS | FOF_SWIMMABLE;
 constexpr UINT32 GOO = WATER | FOF_SHATTERBOTTOM;
 
-class MobjWater : public levelharness::LevelTest {
+class MobjWater : public levelharness::PlainBlockTest {
  protected:
-  void SetUp() override {
-    LevelTest::SetUp();
-    if (IsSkipped()) return;
-    saved = mobjinfo[MT_BLOCK];
-    mobjinfo[MT_BLOCK] = levelharness::PlainBlockInfo();
-  }
-  void TearDown() override { mobjinfo[MT_BLOCK] = saved; }
+  MobjWater() : PlainBlockTest(MT_BLOCK) {}
 
   // A pushable block (pushables splash) at height z, its first water
   // check done out of the water so that the next one may splash.
@@ -69,7 +63,6 @@ class MobjWater : public levelharness::LevelTest {
   static size_t Bubbles() {
     return levelharness::CountObjects(MT_SMALLBUBBLE) + levelharness::CountObjects(MT_MEDIUMBUBBLE);
   }
-  mobjinfo_t saved{};
 };
 
 TEST_F(MobjWater, WaterBitsFollowTheObjectsMiddleAndTop) {

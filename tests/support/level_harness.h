@@ -64,6 +64,24 @@ class LevelTest : public ::testing::Test {
     if (!LoadLevel(std::string(QVR2_TEST_BINARY_DIR) + "/data/", 1, &error)) GTEST_SKIP() << error;
   }
 };
+
+// A level test that gives a type slot the plain block's definition for each
+// case and puts the slot's own definition back afterwards.
+class PlainBlockTest : public LevelTest {
+ protected:
+  explicit PlainBlockTest(mobjtype_t slot) : slot_(slot) {}
+  void SetUp() override {
+    LevelTest::SetUp();
+    if (IsSkipped()) return;
+    saved_ = mobjinfo[slot_];
+    mobjinfo[slot_] = PlainBlockInfo();
+  }
+  void TearDown() override { mobjinfo[slot_] = saved_; }
+
+ private:
+  mobjtype_t slot_;
+  mobjinfo_t saved_{};
+};
 #endif
 
 }  // namespace levelharness
