@@ -88,6 +88,14 @@ namespace {
 
 bool HasLiveBody(INT32 i) { return playeringame[i] && players[i].mo && !P_MobjWasRemoved(players[i].mo); }
 
+// Every thinker, then the players' after-think, then the scripts' frame hook.
+void RunObjects() {
+  P_RunThinkers();
+  for (INT32 i = 0; i < MAXPLAYERS; i++)
+    if (HasLiveBody(i)) P_PlayerAfterThink(&players[i]);
+  LUAh_ThinkFrame();
+}
+
 // The special stage: no drowning, the music hurrying near the end, and the
 // timer running out or the ring total reached.
 void SpecialStageTic() {
@@ -240,12 +248,7 @@ void P_Ticker(boolean run) {
   if (!useZelkinSS && G_IsSpecialStage(gamemap)) SpecialStageTic();
   if (runemeraldmanager) P_EmeraldManager();
 
-  if (run) {
-    P_RunThinkers();
-    for (INT32 i = 0; i < MAXPLAYERS; i++)
-      if (HasLiveBody(i)) P_PlayerAfterThink(&players[i]);
-    LUAh_ThinkFrame();
-  }
+  if (run) RunObjects();
 
   P_RunShields();
   P_UpdateSpecials();
@@ -277,10 +280,7 @@ void P_PreTicker(INT32 count) {
       P_PlayerThink(&players[i]);
       players[i].cmd = saved;
     }
-    P_RunThinkers();
-    for (INT32 i = 0; i < MAXPLAYERS; i++)
-      if (HasLiveBody(i)) P_PlayerAfterThink(&players[i]);
-    LUAh_ThinkFrame();
+    RunObjects();
     P_RunShields();
     P_UpdateSpecials();
     P_RespawnSpecials();
