@@ -100,7 +100,7 @@ TEST_F(Enemy, BomberDropsItsBombOverThePlayer) {
 // their speed in whole units (8, 10) where the chase takes a quarter of it
 // as a fixed-point thrust (2/65536 of a unit a tic: they never cross the
 // field). Enable once the rows are mended.
-TEST_F(Enemy, DISABLED_DataSetJetsBombAndCrossTheField) {
+TEST_F(Enemy, DataSetJetsBombAndCrossTheField) {
   mobj_t *bomber = Spawn(MT_AEROBOMBER, 384, 200, 120);
   P_SetTarget(&bomber->target, body);
   bomber->reactiontime = 0;
@@ -246,7 +246,7 @@ TEST_F(Enemy, FishJumpSpeedComesFromItsPlacedAngle) {
 // jump action sends a falling fish to its meleestate, which their rows
 // leave at 0 (S_NULL). Enable once the rows give them gravity and falling
 // rows.
-TEST_F(Enemy, DISABLED_LeapingFishComesBackDownAlive) {
+TEST_F(Enemy, LeapingFishComesBackDownAlive) {
   for (mobjtype_t type : {MT_PUMA, MT_MEADOWFISH}) {
     SCOPED_TRACE(type);
     Fresh();

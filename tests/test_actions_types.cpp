@@ -106,7 +106,7 @@ TEST_F(Types, EmeraldSpawnerMakesItsTypeWhenItsCountRunsOut) {
 // leaves MF_SCENERY off several of them, so their rules never run (the flame
 // jets never breathe fire, water drops never splash, the drowning digits
 // never follow their player). Enable once the rows carry the flag.
-TEST_F(Types, DISABLED_TypesWithASceneryRuleAreScenery) {
+TEST_F(Types, TypesWithASceneryRuleAreScenery) {
   const mobjtype_t types[] = {MT_BUBBLES,        MT_WATERDROP,      MT_FLAMEJET,         MT_VERTICALFLAMEJET,
                               MT_GREENORB,       MT_YELLOWORB,      MT_BLUEORB,          MT_BLACKORB,
                               MT_WHITEORB,       MT_PITYORB,        MT_SMALLBUBBLE,      MT_MEDIUMBUBBLE,
@@ -119,7 +119,7 @@ TEST_F(Types, DISABLED_TypesWithASceneryRuleAreScenery) {
   }
 }
 
-TEST_F(Types, DISABLED_FlameJetBreathesOnlyWhileFiring) {
+TEST_F(Types, FlameJetBreathesOnlyWhileFiring) {
   mobj_t *jet = Spawn(MT_FLAMEJET, 384, 400);
   jet->flags2 &= ~MF2_FIRING;
   jet->tics = -1;  // hold its state: the toggle rows would start it firing

@@ -344,7 +344,7 @@ TEST_F(BossArena, SecondBossCirclesItsAxisAndPogoesInPinch) {
 // two-row spawn loop that looks for players (A_Look): four tics after
 // spawning it is in the second row, hops, and raises the pinch executor
 // every tic at full health. Enable once the rows and the thinker agree.
-TEST_F(BossArena, DISABLED_SecondBossAtFullHealthDoesNotEnterItsPinchOnSeeingThePlayer) {
+TEST_F(BossArena, SecondBossAtFullHealthDoesNotEnterItsPinchOnSeeingThePlayer) {
   mobj_t *axis = Spawn(MT_AXIS, 384, 384);
   axis->radius = 150 * U;
   mobj_t *boss = Boss(MT_BOSSCRAFT2, 384 + 150, 384, 0);
