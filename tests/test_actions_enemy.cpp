@@ -397,4 +397,29 @@ TEST_F(Enemy, EveryEnemyTypeRunsWithBalancedReferences) {
   }
 }
 
+// ---- The fire ring of a bursting napalm bomb.
+
+TEST_F(Enemy, NapalmScatterThrowsOnlyObjectsOfARealType) {
+  struct Case {
+    INT32 type;
+    INT32 count;
+    size_t made;
+  } const cases[] = {
+      {MT_DREADNOUGHT_NAPALM_FLAMES, 3, 3},
+      {MT_DREADNOUGHT_NAPALM_FLAMES, 0, 8},  // 0 means eight
+      {NUMMOBJTYPES, 8192, 0},               // past the table: nothing at all
+      {0xFFFF, 0, 0},
+      {MT_NULL, 0, 0},                       // no type: nothing either
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << ", count " << c.count);
+    Fresh();
+    mobj_t *bomb = Spawn(MT_DREADNOUGHT_NAPALM_BOMB_LARGE, 384, 500, 64);
+    const size_t before = levelharness::CountObjects();
+    Act(A_NapalmScatter, bomb, c.type | (c.count << 16), 64 | (16 << 16));
+    EXPECT_EQ(levelharness::CountObjects() - before, c.made);
+    EXPECT_EQ(Count(MT_DREADNOUGHT_NAPALM_FLAMES), c.type == MT_DREADNOUGHT_NAPALM_FLAMES ? c.made : 0u);
+  }
+}
+
 }  // namespace

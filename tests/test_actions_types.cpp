@@ -132,4 +132,14 @@ TEST_F(Types, FlameJetBreathesOnlyWhileFiring) {
   for (mobj_t *f : flames) EXPECT_TRUE(f->momx != 0 || f->momy != 0);
 }
 
+TEST_F(Types, TurtlePacesByItsOwnRule) {
+  // Its pace counter starts at 0, becomes 70 and counts down while it
+  // walks east a unit a tic.
+  mobj_t *turtle = Spawn(MT_TURTLE, 384, 400);
+  const fixed_t x0 = turtle->x;
+  Tics(11);
+  EXPECT_EQ(turtle->threshold, 60);
+  EXPECT_GT(turtle->x, x0 + 5 * U);
+}
+
 }  // namespace

@@ -355,6 +355,22 @@ TEST_F(BossArena, SecondBossAtFullHealthDoesNotEnterItsPinchOnSeeingThePlayer) {
   EXPECT_TRUE(boss->flags & MF_NOGRAVITY);
 }
 
+TEST_F(BossArena, SecondBossHitAboveItsThresholdFlashesAndKeepsCircling) {
+  mobj_t *axis = Spawn(MT_AXIS, 384, 384);
+  axis->radius = 150 * U;
+  mobj_t *boss = Boss(MT_BOSSCRAFT2, 384 + 150, 384, 0);
+  boss->reactiontime = 200;
+  RunUntil(5, [] { return false; });
+  ASSERT_TRUE(Hit(boss));
+  EXPECT_EQ(boss->state, &states[boss->info->spawnstate]) << "its pain passes at once";
+  const angle_t a0 = axis->angle;
+  RunUntil(2 * TICRATE, [] { return false; });
+  EXPECT_TRUE(Executors().empty()) << "no pinch above the threshold";
+  EXPECT_TRUE(boss->flags & MF_NOGRAVITY);
+  EXPECT_FALSE(boss->flags2 & MF2_FRET) << "the flash has ended";
+  EXPECT_NE(axis->angle, a0) << "it circles on";
+}
+
 TEST_F(BossArena, SecondBossWithoutAnAxisIsBeatenAtOnce) {
   mobj_t *boss = Boss(MT_BOSSCRAFT2, 384, 384, 0);
   P_SetTarget(&boss->target, player);
