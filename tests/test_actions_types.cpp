@@ -132,6 +132,20 @@ TEST_F(Types, FlameJetBreathesOnlyWhileFiring) {
   for (mobj_t *f : flames) EXPECT_TRUE(f->momx != 0 || f->momy != 0);
 }
 
+TEST_F(Types, WaterDropFallsAndSplashesOnTheFloor) {
+  actlevel::Held drop(Spawn(MT_WATERDROP, 384, 400, 100));
+  bool splashed = false;
+  for (INT32 tic = 0; tic < 3 * TICRATE && !splashed && !P_MobjWasRemoved(drop.get()); tic++) {
+    Tics(1);
+    splashed = !P_MobjWasRemoved(drop.get()) && drop->state == &states[drop->info->deathstate];
+  }
+  ASSERT_TRUE(splashed);
+  EXPECT_EQ(drop->health, 0);
+  EXPECT_EQ(drop->z, drop->floorz);
+  Tics(TICRATE);
+  EXPECT_TRUE(P_MobjWasRemoved(drop.get())) << "the splash ends the drop";
+}
+
 TEST_F(Types, TurtlePacesByItsOwnRule) {
   // Its pace counter starts at 0, becomes 70 and counts down while it
   // walks east a unit a tic.
