@@ -1,6 +1,6 @@
 // Enemy actions on a real level: the jet enemies' chase, hover, bombs and
 // shots; A_Look's reaction modes; the boss explosion's type fallback; mine
-// drops; leaping fish that jump and come back down.
+// drops; leaping fish that jump and come back down; the napalm fire ring.
 #include "action_level.h"
 #include "g_game.h"
 #include "z_zone.h"
@@ -79,8 +79,8 @@ TEST_F(Enemy, ChasingJetTurnsToItsTargetAndClimbsAboveIt) {
 }
 
 TEST_F(Enemy, BomberDropsItsBombOverThePlayer) {
-  // The bomb type is the type's raisestate field (see the data set test
-  // below); the row is given one here.
+  // The bomb type is the type's raisestate field; the row is given one here
+  // so that the test does not lean on the data set's row.
   const mobjinfo_t saved = mobjinfo[MT_AEROBOMBER];
   mobjinfo[MT_AEROBOMBER].raisestate = MT_AEROBOMB;
   mobj_t *bomber = Spawn(MT_AEROBOMBER, 384, 200, 120);
@@ -95,11 +95,11 @@ TEST_F(Enemy, BomberDropsItsBombOverThePlayer) {
   mobjinfo[MT_AEROBOMBER] = saved;
 }
 
-// The data set's jet rows: the bomber keeps its bomb type in missilestate
-// (the bomber reads raisestate, so it never bombs), and both jets give
-// their speed in whole units (8, 10) where the chase takes a quarter of it
-// as a fixed-point thrust (2/65536 of a unit a tic: they never cross the
-// field). Enable once the rows are mended.
+// The data set's jet rows: the bomber's bomb type must sit in raisestate
+// (where the bomber reads it), and both jets' speeds must be fixed point,
+// since the chase takes a quarter of it as the thrust (a speed in whole
+// units would push them 2/65536 of a unit a tic: they never cross the
+// field).
 TEST_F(Enemy, DataSetJetsBombAndCrossTheField) {
   mobj_t *bomber = Spawn(MT_AEROBOMBER, 384, 200, 120);
   P_SetTarget(&bomber->target, body);
@@ -241,11 +241,10 @@ TEST_F(Enemy, FishJumpSpeedComesFromItsPlacedAngle) {
   }
 }
 
-// The data set's leaping fish have no gravity, so they rise once and never
-// come down; given gravity they vanish at the top of the leap, since the
-// jump action sends a falling fish to its meleestate, which their rows
-// leave at 0 (S_NULL). Enable once the rows give them gravity and falling
-// rows.
+// The data set's leaping fish need gravity, or they rise once and never
+// come down, and falling rows in meleestate..xdeathstate, or they vanish at
+// the top of the leap (the jump action sends a falling fish to its
+// meleestate, and S_NULL removes it).
 TEST_F(Enemy, LeapingFishComesBackDownAlive) {
   for (mobjtype_t type : {MT_PUMA, MT_MEADOWFISH}) {
     SCOPED_TRACE(type);

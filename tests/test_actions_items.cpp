@@ -1,8 +1,8 @@
 // Items on a real level: breaking each monitor hands its power-up to the
-// player who broke it through the icon's own states; the random monitor
-// with every weight at 0; rings pulled toward a player with the attraction
-// shield; thrown weapon rings with their lifetime, blinking and homing; the
-// old explosion ring's pieces.
+// player who broke it through the icon's own states, once it has risen; the
+// random monitor with every weight at 0; rings pulled toward a player with
+// the attraction shield; thrown weapon rings with their lifetime, blinking
+// and homing; the old explosion ring's pieces.
 #include <algorithm>
 #include <set>
 #include <string>

@@ -1,7 +1,7 @@
 // Per-type behaviour of objects run by the object thinker on a real level:
 // jet flames glued to their boss (and gone with it), emerald spawners,
-// fly-off points that never age, sinking seeds, landing goal capsules and
-// flame jets that breathe fire.
+// fly-off points that never age, sinking seeds, landing goal capsules,
+// flame jets that breathe fire, splashing water drops and a pacing turtle.
 #include "action_level.h"
 #include "g_game.h"
 
@@ -102,10 +102,9 @@ TEST_F(Types, EmeraldSpawnerMakesItsTypeWhenItsCountRunsOut) {
   EXPECT_EQ(OfType(MT_EMERALD1).size(), 1u) << "one emerald while it has a target";
 }
 
-// Types with a scenery rule run it only as scenery objects. The data set
-// leaves MF_SCENERY off several of them, so their rules never run (the flame
-// jets never breathe fire, water drops never splash, the drowning digits
-// never follow their player). Enable once the rows carry the flag.
+// Types with a scenery rule run it only as scenery objects: without
+// MF_SCENERY their rules never run (the flame jets never breathe fire, water
+// drops never splash, the drowning digits never follow their player).
 TEST_F(Types, TypesWithASceneryRuleAreScenery) {
   const mobjtype_t types[] = {MT_BUBBLES,        MT_WATERDROP,      MT_FLAMEJET,         MT_VERTICALFLAMEJET,
                               MT_GREENORB,       MT_YELLOWORB,      MT_BLUEORB,          MT_BLACKORB,

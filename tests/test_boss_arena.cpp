@@ -304,9 +304,9 @@ TEST_F(BossArena, FirstBossGetsItsJetsChasesAndInPinchRaisesThePinchExecutor) {
 }
 
 TEST_F(BossArena, SecondBossCirclesItsAxisAndPogoesInPinch) {
-  // Its thinker circles it round the axis while it is in its spawn state.
-  // The data set's spawn rows are a two-row look loop (see the disabled
-  // test below); a single quiet spawn row keeps it there.
+  // Its thinker circles it round the axis while it is in its spawn state,
+  // a single quiet row that keeps it there (made so here, whatever the data
+  // set's row says).
   state_t &stand = states[S_BOSSCRAFT2_STND1];
   const state_t saved = stand;
   stand.action = nullptr;
@@ -340,10 +340,9 @@ TEST_F(BossArena, SecondBossCirclesItsAxisAndPogoesInPinch) {
 }
 
 // The pogo boss's thinker circles it only while it is in its spawn row and
-// treats every other row as the hopping phase. The data set gives it a
-// two-row spawn loop that looks for players (A_Look): four tics after
-// spawning it is in the second row, hops, and raises the pinch executor
-// every tic at full health. Enable once the rows and the thinker agree.
+// treats every other row as the hopping phase: a spawn loop of two rows, or
+// one that looks for players (A_Look), would have it hop and raise the
+// pinch executor every tic at full health. It floats while it circles.
 TEST_F(BossArena, SecondBossAtFullHealthDoesNotEnterItsPinchOnSeeingThePlayer) {
   mobj_t *axis = Spawn(MT_AXIS, 384, 384);
   axis->radius = 150 * U;
