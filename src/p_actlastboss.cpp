@@ -8,6 +8,7 @@
 #include "g_game.h"
 #include "lua_script.h"
 #include "p_boss.h"
+#include "p_enemy.h"
 #include "p_local.h"
 #include "p_map.h"
 #include "p_maputl.h"
@@ -243,8 +244,11 @@ void A_NapalmScatter(mobj_t *actor) {
   if (LUA_CallAction("A_NapalmScatter", actor)) return;
   const INT32 locvar1 = var1, locvar2 = var2;
 
+  // A type past the table, or no type at all, throws nothing: spawning up to
+  // 8192 empty objects that never go away helps no one.
   const UINT32 rawtype = LowHalfU(locvar1);
-  const mobjtype_t type = rawtype >= NUMMOBJTYPES ? MT_NULL : static_cast<mobjtype_t>(rawtype);
+  if (!P_ActionTypeValid("A_NapalmScatter", static_cast<INT32>(rawtype)) || rawtype == MT_NULL) return;
+  const mobjtype_t type = static_cast<mobjtype_t>(rawtype);
   INT32 count = static_cast<INT32>(HighHalfU(locvar1));
   if (count == 0) count = 8;
   if (count > 8192) count = 8192;

@@ -1,6 +1,6 @@
 // Enemy actions on a real level: the jet enemies' chase, hover, bombs and
 // shots; A_Look's reaction modes; the boss explosion's type fallback; mine
-// drops; leaping fish that jump and come back down.
+// drops; leaping fish that jump and come back down; the napalm fire ring.
 #include "action_level.h"
 #include "g_game.h"
 #include "z_zone.h"
@@ -79,8 +79,8 @@ TEST_F(Enemy, ChasingJetTurnsToItsTargetAndClimbsAboveIt) {
 }
 
 TEST_F(Enemy, BomberDropsItsBombOverThePlayer) {
-  // The bomb type is the type's raisestate field (see the data set test
-  // below); the row is given one here.
+  // The bomb type is the type's raisestate field; the row is given one here
+  // so that the test does not lean on the data set's row.
   const mobjinfo_t saved = mobjinfo[MT_AEROBOMBER];
   mobjinfo[MT_AEROBOMBER].raisestate = MT_AEROBOMB;
   mobj_t *bomber = Spawn(MT_AEROBOMBER, 384, 200, 120);
@@ -95,12 +95,12 @@ TEST_F(Enemy, BomberDropsItsBombOverThePlayer) {
   mobjinfo[MT_AEROBOMBER] = saved;
 }
 
-// The data set's jet rows: the bomber keeps its bomb type in missilestate
-// (the bomber reads raisestate, so it never bombs), and both jets give
-// their speed in whole units (8, 10) where the chase takes a quarter of it
-// as a fixed-point thrust (2/65536 of a unit a tic: they never cross the
-// field). Enable once the rows are mended.
-TEST_F(Enemy, DISABLED_DataSetJetsBombAndCrossTheField) {
+// The data set's jet rows: the bomber's bomb type must sit in raisestate
+// (where the bomber reads it), and both jets' speeds must be fixed point,
+// since the chase takes a quarter of it as the thrust (a speed in whole
+// units would push them 2/65536 of a unit a tic: they never cross the
+// field).
+TEST_F(Enemy, DataSetJetsBombAndCrossTheField) {
   mobj_t *bomber = Spawn(MT_AEROBOMBER, 384, 200, 120);
   P_SetTarget(&bomber->target, body);
   bomber->reactiontime = 0;
@@ -241,12 +241,11 @@ TEST_F(Enemy, FishJumpSpeedComesFromItsPlacedAngle) {
   }
 }
 
-// The data set's leaping fish have no gravity, so they rise once and never
-// come down; given gravity they vanish at the top of the leap, since the
-// jump action sends a falling fish to its meleestate, which their rows
-// leave at 0 (S_NULL). Enable once the rows give them gravity and falling
-// rows.
-TEST_F(Enemy, DISABLED_LeapingFishComesBackDownAlive) {
+// The data set's leaping fish need gravity, or they rise once and never
+// come down, and falling rows in meleestate..xdeathstate, or they vanish at
+// the top of the leap (the jump action sends a falling fish to its
+// meleestate, and S_NULL removes it).
+TEST_F(Enemy, LeapingFishComesBackDownAlive) {
   for (mobjtype_t type : {MT_PUMA, MT_MEADOWFISH}) {
     SCOPED_TRACE(type);
     Fresh();
@@ -394,6 +393,31 @@ TEST_F(Enemy, EveryEnemyTypeRunsWithBalancedReferences) {
       }
     }
     ASSERT_EQ(unbalanced, 0);
+  }
+}
+
+// ---- The fire ring of a bursting napalm bomb.
+
+TEST_F(Enemy, NapalmScatterThrowsOnlyObjectsOfARealType) {
+  struct Case {
+    INT32 type;
+    INT32 count;
+    size_t made;
+  } const cases[] = {
+      {MT_DREADNOUGHT_NAPALM_FLAMES, 3, 3},
+      {MT_DREADNOUGHT_NAPALM_FLAMES, 0, 8},  // 0 means eight
+      {NUMMOBJTYPES, 8192, 0},               // past the table: nothing at all
+      {0xFFFF, 0, 0},
+      {MT_NULL, 0, 0},                       // no type: nothing either
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << ", count " << c.count);
+    Fresh();
+    mobj_t *bomb = Spawn(MT_DREADNOUGHT_NAPALM_BOMB_LARGE, 384, 500, 64);
+    const size_t before = levelharness::CountObjects();
+    Act(A_NapalmScatter, bomb, c.type | (c.count << 16), 64 | (16 << 16));
+    EXPECT_EQ(levelharness::CountObjects() - before, c.made);
+    EXPECT_EQ(Count(MT_DREADNOUGHT_NAPALM_FLAMES), c.type == MT_DREADNOUGHT_NAPALM_FLAMES ? c.made : 0u);
   }
 }
 

@@ -1,8 +1,9 @@
 // Items on a real level: breaking each monitor hands its power-up to the
-// player who broke it through the icon's own states; the random monitor
-// with every weight at 0; rings pulled toward a player with the attraction
-// shield; thrown weapon rings with their lifetime, blinking and homing; the
-// old explosion ring's pieces.
+// player who broke it through the icon's own states, once it has risen; the
+// random monitor with every weight at 0; rings pulled toward a player with
+// the attraction shield; thrown weapon rings with their lifetime, blinking
+// and homing; the old explosion ring's pieces.
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -98,6 +99,28 @@ TEST_F(Items, EachMonitorHandsItsPowerToThePlayerWhoBrokeIt) {
   }
 }
 
+TEST_F(Items, IconRisesOverItsMonitorToItsHeightAndNoHigher) {
+  for (mobjtype_t type : {MT_SUPERRINGBOX, MT_YELLOWTV, MT_PRUP}) {
+    SCOPED_TRACE(type);
+    Fresh();
+    mobj_t *monitor = Spawn(type, 384, 400);
+    const fixed_t top = monitor->z + monitor->height;
+    Break(monitor, body);
+    const mobjtype_t icontype = static_cast<mobjtype_t>(mobjinfo[type].damage);
+    std::vector<mobj_t *> icons = OfType(icontype);
+    ASSERT_EQ(icons.size(), 1u);
+    actlevel::Held icon(icons[0]);
+    const fixed_t z0 = icon->z, reach = icon->floorz + icon->info->damage;
+    fixed_t highest = z0;
+    for (INT32 tic = 0; tic < 2 * TICRATE && !P_MobjWasRemoved(icon.get()); tic++) {
+      Tics(1);
+      if (!P_MobjWasRemoved(icon.get())) highest = std::max(highest, icon->z);
+    }
+    EXPECT_GT(highest, top) << "it clears the monitor it came from";
+    EXPECT_LE(highest, reach + icon->info->speed) << "and stops at its height";
+  }
+}
+
 TEST_F(Items, IconWithoutAPlayerGivesNothing) {
   // Broken by something that is not a player (or by nobody at all).
   for (bool byring : {false, true}) {
@@ -172,6 +195,28 @@ TEST_F(Items, RingsFlyToAPlayerWithTheAttractionShield) {
   ASSERT_EQ(loose.size(), 1u);
   EXPECT_EQ(loose[0]->momx, momx);
   EXPECT_EQ(loose[0]->momy, momy);
+}
+
+TEST_F(Items, StandingPlayerWithTheAttractionShieldPullsEveryKindOfRing) {
+  // Nothing but the ring's own speed moves it toward a player who stands
+  // still: a ring type without one would hang in the air.
+  struct Case {
+    mobjtype_t ring;
+    UINT8 team;
+  } const cases[] = {{MT_RING, 0}, {MT_COIN, 0}, {MT_REDTEAMRING, 1}, {MT_BLUETEAMRING, 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.ring);
+    Fresh();
+    Player().powers[pw_shield] = SH_ATTRACT;
+    Player().ctfteam = c.team;
+    actlevel::Held ring(Spawn(c.ring, 384, 600, 16));
+    ring->lastlook = 0;
+    const fixed_t d0 = P_AproxDistance(ring->x - body->x, ring->y - body->y);
+    Tics(TICRATE / 2);
+    const bool closer = P_MobjWasRemoved(ring.get()) ||
+                        P_AproxDistance(ring->x - body->x, ring->y - body->y) < d0 - 64 * U;
+    EXPECT_TRUE(closer);
+  }
 }
 
 TEST_F(Items, RingAttractionRules) {

@@ -1,7 +1,7 @@
 // Per-type behaviour of objects run by the object thinker on a real level:
 // jet flames glued to their boss (and gone with it), emerald spawners,
-// fly-off points that never age, sinking seeds, landing goal capsules and
-// flame jets that breathe fire.
+// fly-off points that never age, sinking seeds, landing goal capsules,
+// flame jets that breathe fire, splashing water drops and a pacing turtle.
 #include "action_level.h"
 #include "g_game.h"
 
@@ -93,11 +93,10 @@ TEST_F(Types, EmeraldSpawnerMakesItsTypeWhenItsCountRunsOut) {
   EXPECT_EQ(OfType(MT_EMERALD1).size(), 1u) << "one emerald while it has a target";
 }
 
-// Types with a scenery rule run it only as scenery objects. The data set
-// leaves MF_SCENERY off several of them, so their rules never run (the flame
-// jets never breathe fire, water drops never splash, the drowning digits
-// never follow their player). Enable once the rows carry the flag.
-TEST_F(Types, DISABLED_TypesWithASceneryRuleAreScenery) {
+// Types with a scenery rule run it only as scenery objects: without
+// MF_SCENERY their rules never run (the flame jets never breathe fire, water
+// drops never splash, the drowning digits never follow their player).
+TEST_F(Types, TypesWithASceneryRuleAreScenery) {
   const mobjtype_t types[] = {MT_BUBBLES,        MT_WATERDROP,      MT_FLAMEJET,         MT_VERTICALFLAMEJET,
                               MT_GREENORB,       MT_YELLOWORB,      MT_BLUEORB,          MT_BLACKORB,
                               MT_WHITEORB,       MT_PITYORB,        MT_SMALLBUBBLE,      MT_MEDIUMBUBBLE,
@@ -110,7 +109,7 @@ TEST_F(Types, DISABLED_TypesWithASceneryRuleAreScenery) {
   }
 }
 
-TEST_F(Types, DISABLED_FlameJetBreathesOnlyWhileFiring) {
+TEST_F(Types, FlameJetBreathesOnlyWhileFiring) {
   mobj_t *jet = Spawn(MT_FLAMEJET, 384, 400);
   jet->flags2 &= ~MF2_FIRING;
   jet->tics = -1;  // hold its state: the toggle rows would start it firing
@@ -121,6 +120,30 @@ TEST_F(Types, DISABLED_FlameJetBreathesOnlyWhileFiring) {
   const std::vector<mobj_t *> flames = OfType(MT_FLAMEJETFLAME);
   EXPECT_EQ(flames.size(), 2u) << "one flame every fourth tic";
   for (mobj_t *f : flames) EXPECT_TRUE(f->momx != 0 || f->momy != 0);
+}
+
+TEST_F(Types, WaterDropFallsAndSplashesOnTheFloor) {
+  actlevel::Held drop(Spawn(MT_WATERDROP, 384, 400, 100));
+  bool splashed = false;
+  for (INT32 tic = 0; tic < 3 * TICRATE && !splashed && !P_MobjWasRemoved(drop.get()); tic++) {
+    Tics(1);
+    splashed = !P_MobjWasRemoved(drop.get()) && drop->state == &states[drop->info->deathstate];
+  }
+  ASSERT_TRUE(splashed);
+  EXPECT_EQ(drop->health, 0);
+  EXPECT_EQ(drop->z, drop->floorz);
+  Tics(TICRATE);
+  EXPECT_TRUE(P_MobjWasRemoved(drop.get())) << "the splash ends the drop";
+}
+
+TEST_F(Types, TurtlePacesByItsOwnRule) {
+  // Its pace counter starts at 0, becomes 70 and counts down while it
+  // walks east a unit a tic.
+  mobj_t *turtle = Spawn(MT_TURTLE, 384, 400);
+  const fixed_t x0 = turtle->x;
+  Tics(11);
+  EXPECT_EQ(turtle->threshold, 60);
+  EXPECT_GT(turtle->x, x0 + 5 * U);
 }
 
 }  // namespace

@@ -304,9 +304,9 @@ TEST_F(BossArena, FirstBossGetsItsJetsChasesAndInPinchRaisesThePinchExecutor) {
 }
 
 TEST_F(BossArena, SecondBossCirclesItsAxisAndPogoesInPinch) {
-  // Its thinker circles it round the axis while it is in its spawn state.
-  // The data set's spawn rows are a two-row look loop (see the disabled
-  // test below); a single quiet spawn row keeps it there.
+  // Its thinker circles it round the axis while it is in its spawn state,
+  // a single quiet row that keeps it there (made so here, whatever the data
+  // set's row says).
   state_t &stand = states[S_BOSSCRAFT2_STND1];
   const state_t saved = stand;
   stand.action = nullptr;
@@ -340,11 +340,10 @@ TEST_F(BossArena, SecondBossCirclesItsAxisAndPogoesInPinch) {
 }
 
 // The pogo boss's thinker circles it only while it is in its spawn row and
-// treats every other row as the hopping phase. The data set gives it a
-// two-row spawn loop that looks for players (A_Look): four tics after
-// spawning it is in the second row, hops, and raises the pinch executor
-// every tic at full health. Enable once the rows and the thinker agree.
-TEST_F(BossArena, DISABLED_SecondBossAtFullHealthDoesNotEnterItsPinchOnSeeingThePlayer) {
+// treats every other row as the hopping phase: a spawn loop of two rows, or
+// one that looks for players (A_Look), would have it hop and raise the
+// pinch executor every tic at full health. It floats while it circles.
+TEST_F(BossArena, SecondBossAtFullHealthDoesNotEnterItsPinchOnSeeingThePlayer) {
   mobj_t *axis = Spawn(MT_AXIS, 384, 384);
   axis->radius = 150 * U;
   mobj_t *boss = Boss(MT_BOSSCRAFT2, 384 + 150, 384, 0);
@@ -353,6 +352,22 @@ TEST_F(BossArena, DISABLED_SecondBossAtFullHealthDoesNotEnterItsPinchOnSeeingThe
   EXPECT_EQ(boss->health, boss->info->spawnhealth);
   EXPECT_TRUE(Executors().empty());
   EXPECT_TRUE(boss->flags & MF_NOGRAVITY);
+}
+
+TEST_F(BossArena, SecondBossHitAboveItsThresholdFlashesAndKeepsCircling) {
+  mobj_t *axis = Spawn(MT_AXIS, 384, 384);
+  axis->radius = 150 * U;
+  mobj_t *boss = Boss(MT_BOSSCRAFT2, 384 + 150, 384, 0);
+  boss->reactiontime = 200;
+  RunUntil(5, [] { return false; });
+  ASSERT_TRUE(Hit(boss));
+  EXPECT_EQ(boss->state, &states[boss->info->spawnstate]) << "its pain passes at once";
+  const angle_t a0 = axis->angle;
+  RunUntil(2 * TICRATE, [] { return false; });
+  EXPECT_TRUE(Executors().empty()) << "no pinch above the threshold";
+  EXPECT_TRUE(boss->flags & MF_NOGRAVITY);
+  EXPECT_FALSE(boss->flags2 & MF2_FRET) << "the flash has ended";
+  EXPECT_NE(axis->angle, a0) << "it circles on";
 }
 
 TEST_F(BossArena, SecondBossWithoutAnAxisIsBeatenAtOnce) {

@@ -357,7 +357,7 @@ TEST(InfoFields, TypesThatKeepTypesStatesAndKinds) {
 // Type fields that hold something other than a state, per type.
 bool FieldHoldsAType(int type, const char *field) {
   static const std::set<std::pair<int, std::string>> reused = {
-      {MT_AEROBOMBER, "missilestate"}, {MT_AEROGUNNER, "raisestate"},  {MT_POPUPTURRET, "raisestate"},
+      {MT_AEROBOMBER, "raisestate"}, {MT_AEROGUNNER, "raisestate"},  {MT_POPUPTURRET, "raisestate"},
       {MT_CREEPERCOMMANDER, "raisestate"}, {MT_GLIDEGULL, "raisestate"}, {MT_BOSSCRAFT, "raisestate"},
       {MT_BOSSCRAFT2, "missilestate"}, {MT_BOSSCRAFT2, "raisestate"},
   };
