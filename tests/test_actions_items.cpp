@@ -203,7 +203,7 @@ TEST_F(Items, StandingPlayerWithTheAttractionShieldPullsEveryKindOfRing) {
   struct Case {
     mobjtype_t ring;
     UINT8 team;
-  } const cases[] = {{MT_RING, 0}, {MT_COIN, 0}, {MT_REDTEAMRING, 1}, {MT_BLUETEAMRING, 2}};
+  } const cases[] = {{MT_RING, 0}, {MT_COIN, 0}, {MT_BLUEBALL, 0}, {MT_REDTEAMRING, 1}, {MT_BLUETEAMRING, 2}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.ring);
     Fresh();
