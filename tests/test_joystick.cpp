@@ -2,13 +2,12 @@
 // refusals, hat polling, axis scaling and the first stick's SDL events.
 #include <gtest/gtest.h>
 
-#include "console_capture.h"
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "command.h"
+#include "console_capture.h"
 #include "cvar.h"
 #include "d_event.h"
 #include "d_net.h"

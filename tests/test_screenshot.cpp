@@ -2,10 +2,10 @@
 // libpng, GIF movies read back with a small decoder, and the chunk sequence
 // of animated PNGs.
 #include <gtest/gtest.h>
-
-#include "console_capture.h"
 #include <png.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -14,6 +14,7 @@
 
 #include "command.h"
 #include "console.h"
+#include "console_capture.h"
 #include "cvar.h"
 #include "d_event.h"
 #include "d_net.h"
@@ -178,11 +179,24 @@ TEST_F(Shots, NoRendererOrAnUnwritableFolderKeepsTheGameRunning) {
 }
 
 TEST_F(Shots, AFullDiskLeavesNoPartialFile) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  std::vector<UINT8> rows(64 * 64, 3);
+  // Noise does not compress, so the picture is far larger than the limit.
+  std::vector<UINT8> rows(64 * 64);
+  for (size_t i = 0; i < rows.size(); i++) rows[i] = static_cast<UINT8>((i * 2654435761u) >> 13);
   const UINT8 palette[768] = {};
-  // Writing to a device that is always full fails when the data is flushed.
-  EXPECT_FALSE(M_SavePNG("/dev/full", rows.data(), 64, 64, palette));
+  const std::string path = Path("full.png");
+
+  // A file size limit makes writes fail the way a full disk does.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldhandler = std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit small{512, old.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool saved = M_SavePNG(path.c_str(), rows.data(), 64, 64, palette);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldhandler);
+
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(Shots, TrueColourRowsWithoutAPalette) {

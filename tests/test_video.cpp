@@ -2,8 +2,6 @@
 // palette and the vid_ commands, on SDL's dummy video driver.
 #include <gtest/gtest.h>
 
-#include "console_capture.h"
-
 #include <SDL.h>
 
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "command.h"
+#include "console_capture.h"
 #include "cvar.h"
 #include "d_net.h"
 #include "g_game.h"
