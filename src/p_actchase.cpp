@@ -40,6 +40,24 @@ void Walk(mobj_t *actor, fixed_t speed) {
   if (--actor->movecount < 0 || !P_Move(actor, speed)) P_NewChaseDir(actor);
 }
 
+// The opening every chaser shares: without a target worth shooting it looks
+// for players (going back to its spawn state when it finds none, unless it
+// only looks); after an attack it first picks a new direction. True when
+// that ended the chaser's tic.
+bool LostTargetOrJustAttacked(mobj_t *actor, bool lookonly) {
+  if (!HasShootableTarget(actor)) {
+    if (!P_LookForPlayers(actor, true, false, 0) && !lookonly)
+      P_SetMobjStateNF(actor, static_cast<statenum_t>(actor->info->spawnstate));
+    return true;
+  }
+  if (actor->flags2 & MF2_JUSTATTACKED) {
+    actor->flags2 &= ~MF2_JUSTATTACKED;
+    P_NewChaseDir(actor);
+    return true;
+  }
+  return false;
+}
+
 struct chaserules_t {
   meleetest_t melee;
   boolean allowmelee, allowmissile;
@@ -50,18 +68,7 @@ void Chase(mobj_t *actor, const chaserules_t &rules) {
   if (actor->reactiontime) actor->reactiontime--;
   CountThreshold(actor);
   P_TurnTowardMoveDir(actor);
-
-  if (!HasShootableTarget(actor)) {
-    if (P_LookForPlayers(actor, true, false, 0) || rules.lookonly) return;
-    P_SetMobjStateNF(actor, static_cast<statenum_t>(actor->info->spawnstate));
-    return;
-  }
-
-  if (actor->flags2 & MF2_JUSTATTACKED) {
-    actor->flags2 &= ~MF2_JUSTATTACKED;
-    P_NewChaseDir(actor);
-    return;
-  }
+  if (LostTargetOrJustAttacked(actor, rules.lookonly)) return;
 
   if (rules.allowmelee && actor->info->meleestate && rules.melee(actor)) {
     P_ActionSound(actor, actor->info->attacksound);
@@ -190,18 +197,7 @@ void A_TyrantChase(mobj_t *actor) {
 
   CountThreshold(actor);
   P_TurnTowardMoveDir(actor);
-
-  if (!HasShootableTarget(actor)) {
-    if (!P_LookForPlayers(actor, true, false, 0))
-      P_SetMobjStateNF(actor, static_cast<statenum_t>(actor->info->spawnstate));
-    return;
-  }
-
-  if (actor->flags2 & MF2_JUSTATTACKED) {
-    actor->flags2 &= ~MF2_JUSTATTACKED;
-    P_NewChaseDir(actor);
-    return;
-  }
+  if (LostTargetOrJustAttacked(actor, false)) return;
 
   if (P_CheckMissileRange(actor) && !actor->movecount) {
     const INT32 full = actor->info->spawnhealth;

@@ -2,6 +2,7 @@
 // test that stops a mover, and crushing.
 #include <gtest/gtest.h>
 
+#include "ffloor_fixture.h"
 #include "map_fixture.h"
 
 using namespace mapfix;
@@ -74,13 +75,8 @@ TEST_F(CrushTest, NoClipHeightObjectsAreNeverMoved) {
 TEST_F(CrushTest, FloorFarAboveTheOldOneLeavesTheObject) {
   // A 3D floor from below the object to 60 units appears: its top is more
   // than the object's height above its old floor.
-  sector_t control{};
-  control.floorheight = -200 * U;
-  control.ceilingheight = 60 * U;
-  ffloor_t ff{};
-  ff.bottomheight = &control.floorheight;
-  ff.topheight = &control.ceilingheight;
-  ff.flags = FOF_EXISTS | FOF_SOLID;
+  TestFFloor fixture(-200 * U, 60 * U, FOF_EXISTS | FOF_SOLID);
+  ffloor_t &ff = fixture.ff;
   mobj_t *mo = Spawn(MT_PLAYER, 100 * U, 100 * U, 0);
   sec->ffloors = &ff;
   EXPECT_FALSE(P_CheckSector(sec, true));

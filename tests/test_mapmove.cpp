@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "cvar.h"
+#include "ffloor_fixture.h"
 #include "hu_stuff.h"
 #include "map_fixture.h"
 #include "r_main.h"
@@ -164,13 +165,8 @@ TEST_F(MoveTest, SceneryMoveUsesFixedSteps) {
 
 TEST_F(MoveTest, FloorAtPositionCounts3DFloorsUnderTheObject) {
   StripMap map{0, 0, 256, {{256, 0, 256}}};
-  sector_t control{};
-  control.floorheight = 40 * U;
-  control.ceilingheight = 60 * U;
-  ffloor_t ff{};
-  ff.bottomheight = &control.floorheight;
-  ff.topheight = &control.ceilingheight;
-  ff.flags = FOF_EXISTS | FOF_SOLID;
+  TestFFloor fixture(40 * U, 60 * U, FOF_EXISTS | FOF_SOLID);
+  ffloor_t &ff = fixture.ff;
   map.Sector(0)->ffloors = &ff;
   EXPECT_EQ(P_FloorzAtPos(100 * U, 100 * U, 70 * U, 48 * U), 60 * U);
   EXPECT_EQ(P_FloorzAtPos(100 * U, 100 * U, 0, 48 * U), 0);
@@ -181,13 +177,8 @@ TEST_F(MoveTest, FloorAtPositionCounts3DFloorsUnderTheObject) {
 
 TEST_F(MoveTest, Solid3DFloorIsFloorOrCeilingByTheObjectsHalf) {
   StripMap map{0, 0, 256, {{256, 0, 256}}};
-  sector_t control{};
-  control.floorheight = 100 * U;
-  control.ceilingheight = 120 * U;
-  ffloor_t ff{};
-  ff.bottomheight = &control.floorheight;
-  ff.topheight = &control.ceilingheight;
-  ff.flags = FOF_EXISTS | FOF_BLOCKOTHERS;
+  TestFFloor fixture(100 * U, 120 * U, FOF_EXISTS | FOF_BLOCKOTHERS);
+  ffloor_t &ff = fixture.ff;
   map.Sector(0)->ffloors = &ff;
   mobj_t *below = Spawn(MT_PLAYER, 100 * U, 100 * U, 0);
   P_CheckPosition(below, below->x, below->y);

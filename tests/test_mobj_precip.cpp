@@ -4,6 +4,7 @@
 
 #include "cvar.h"
 #include "d_main.h"
+#include "ffloor_fixture.h"
 #include "g_game.h"
 #include "level_harness.h"
 #include "m_random.h"
@@ -142,13 +143,8 @@ TEST_F(Precipitation, RainOverADeathPitNeverSplashes) {
 }
 
 TEST_F(Precipitation, RainSplashesOnAWaterFloorAndReturnsToTheTop) {
-  sector_t control{};
-  control.floorheight = 40 * U;
-  control.ceilingheight = 100 * U;
-  ffloor_t water{};
-  water.bottomheight = &control.floorheight;
-  water.topheight = &control.ceilingheight;
-  water.flags = FOF_EXISTS | FOF_SWIMMABLE;
+  TestFFloor fixture(40 * U, 100 * U, FOF_EXISTS | FOF_SWIMMABLE);
+  ffloor_t &water = fixture.ff;
   water.controlsec = -1;
   sector_t *field = Field();
   field->ffloors = &water;
@@ -170,7 +166,7 @@ TEST_F(Precipitation, RainSplashesOnAWaterFloorAndReturnsToTheTop) {
   EXPECT_EQ(drop->z, drop->ceilingz);
 
   // The water rises: the drops in the sector learn their new floor.
-  control.ceilingheight = 150 * U;
+  fixture.control.ceilingheight = 150 * U;
   field->moved = false;
   P_RecalcPrecipInSector(field);
   EXPECT_EQ(drop->floorz, 150 * U);

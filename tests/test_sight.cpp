@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "ffloor_fixture.h"
 #include "map_fixture.h"
 
 using namespace mapfix;
@@ -68,13 +69,8 @@ TEST(MapSight, RejectMatrixRefusesAtOnce) {
 
 TEST(MapSight, OneSubsectorAlwaysSeesThrough3DFloors) {
   StripMap map{0, 0, 256, {{512, 0, 256}}};
-  sector_t control{};
-  control.floorheight = 60 * U;
-  control.ceilingheight = 80 * U;
-  ffloor_t ff{};
-  ff.bottomheight = &control.floorheight;
-  ff.topheight = &control.ceilingheight;
-  ff.flags = FOF_EXISTS | FOF_SOLID | FOF_RENDERALL;
+  TestFFloor fixture(60 * U, 80 * U, FOF_EXISTS | FOF_SOLID | FOF_RENDERALL);
+  ffloor_t &ff = fixture.ff;
   map.Sector(0)->ffloors = &ff;
   mobj_t *below = Spawn(MT_PLAYER, 100 * U, 100 * U, 0);
   mobj_t *above = Spawn(MT_PLAYER, 400 * U, 100 * U, 100 * U);
@@ -107,13 +103,8 @@ TEST(MapSight, SameSector3DFloorsBlockByTheirPlanes) {
   for (const Case &c : cases) {
     // Two strips of one sector, so the objects are in different subsectors.
     StripMap map{0, 0, 256, {{256, -100, 256}, {512, -100, 256, 0}}};
-    sector_t control{};
-    control.floorheight = 60 * U;
-    control.ceilingheight = 80 * U;
-    ffloor_t ff{};
-    ff.bottomheight = &control.floorheight;
-    ff.topheight = &control.ceilingheight;
-    ff.flags = c.flags;
+    TestFFloor fixture(60 * U, 80 * U, c.flags);
+    ffloor_t &ff = fixture.ff;
     map.Sector(0)->ffloors = &ff;
     mobj_t *looker = Spawn(MT_PLAYER, 100 * U, 100 * U, c.lookerz * U);
     mobj_t *target = Spawn(MT_PLAYER, 400 * U, 100 * U, c.targetz * U);
