@@ -150,7 +150,8 @@ TEST_F(Backend, SampleCountIsCheckedAgainstTheLump) {
   wadwriter::WadWriter wad;
   wad.add("DSJOLT", format3(22050, Bytes(10, 200), 1000000));
   useLumps(wad);
-  const std::string err = consolecapture::CaptureStderr([&] { Mix_Chunk *chunk = load(sfx_jolt); });
+  Mix_Chunk *chunk = nullptr;
+  const std::string err = consolecapture::CaptureStderr([&] { chunk = load(sfx_jolt); });
   ASSERT_NE(chunk, nullptr);
   EXPECT_EQ(frameCount(chunk), 20u);
   EXPECT_THAT(err, HasSubstr("claims 1000000 samples but holds 10"));
