@@ -448,7 +448,8 @@ void R_RenderSegLoop() {
     // Masking the fine angle keeps the index inside the tangent table; the
     // tangent repeats every half turn, so the value is the same.
     const angle_t fine = ((rw_centerangle + xtoviewangle[x]) >> ANGLETOFINESHIFT) & (FINETANGENT_SIZE - 1);
-    const INT32 texturecolumn = (rw_offset - FixedMul(finetangent[fine], rw_distance)) >> FRACBITS;
+    // The column wraps with the texture's width, so the offset may wrap too.
+    const INT32 texturecolumn = FixedWrap(INT64{rw_offset} - FixedMul(finetangent[fine], rw_distance)) >> FRACBITS;
     if (segtextured) {
       const INT32 index = std::min(rw_scale >> LIGHTSCALESHIFT, MAXLIGHTSCALE - 1);
       dc_colormap = walllights[std::max(index, 0)];
