@@ -29,6 +29,10 @@ queuedportal_t *portal_base = nullptr, *portal_cap = nullptr;
 
 namespace {
 
+// Whether each view met the sky last frame: the two split-screen views see
+// different places, so one view's sky must not decide the other's skybox.
+boolean viewskyvisible[2];
+
 // A live object, or null: the view never follows a removed one.
 mobj_t *LiveObject(mobj_t *mo) { return (mo && !P_MobjWasRemoved(mo)) ? mo : nullptr; }
 
@@ -272,6 +276,8 @@ void R_RenderPlayerView(player_t *player) {
 
   portalrender = 0;
   FreePortalQueue();
+  const INT32 view = (splitscreen && player == &players[secondarydisplayplayer]) ? 1 : 0;
+  skyVisible = viewskyvisible[view];
 
   const bool skybox = skyboxmo[0] && cv_skybox.value;
   if (skybox && skyVisible) {
@@ -297,6 +303,8 @@ void R_RenderPlayerView(player_t *player) {
   R_RenderBSPNode(numnodes - 1);
   R_DrawPlanes();
   R_DrawMasked();
+
+  viewskyvisible[view] = skyVisible;
 
   RenderPortals(player);
   NetUpdate();

@@ -464,7 +464,9 @@ void R_RenderSegLoop() {
     }
     frontscale[x] = rw_scale;
 
-    const bool onscreen = yh > 0 && yh < vid.height;
+    // A wall whose bottom is above the view draws nothing; one ending on
+    // row 0 still draws that row.
+    const bool onscreen = yh >= 0 && yh < vid.height;
     if (midtexture) {
       if (yl <= yh && onscreen) DrawWallColumn(midtexture, texturecolumn, yl, yh, rw_midtexturemid);
       ceilingclip[x] = static_cast<INT16>(viewheight);
