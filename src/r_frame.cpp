@@ -20,6 +20,7 @@
 #include "r_internal.h"
 #include "r_main.h"
 #include "r_plane.h"
+#include "r_segs.h"
 #include "r_state.h"
 #include "r_things.h"
 #include "v_video.h"
@@ -269,6 +270,7 @@ void R_AddPortal(INT32 line1, INT32 line2) {
 }
 
 void R_RenderPlayerView(player_t *player) {
+  renderstats = renderstats_t{};
   if (cv_homremoval.value && player == &players[displayplayer]) {
     const INT32 color = cv_homremoval.value == 1 ? 31 : static_cast<INT32>((timeinmap & 15) + 128);
     V_DrawFill(0, 0, vid.width, vid.height, color);

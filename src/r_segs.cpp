@@ -531,7 +531,6 @@ void FinishRecord(drawseg_t *ds, INT32 start, INT32 stop) {
 void R_ResetWallPools() {
   lastopening = openings;
   frontscaleused = 0;
-  renderstats = renderstats_t{};
 }
 
 void R_StoreWallRange(INT32 start, INT32 stop) {
@@ -617,6 +616,7 @@ void R_StoreWallRange(INT32 start, INT32 stop) {
   colfunc = wallcolfunc ? wallcolfunc : walldrawerfunc;
 
   FinishRecord(ds, start, stop);
+  renderstats.openings_hw = std::max(renderstats.openings_hw, static_cast<size_t>(lastopening - openings));
   ds_p++;
   renderstats.drawsegs++;
 }

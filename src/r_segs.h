@@ -84,7 +84,8 @@ extern angle_t rw_normalangle;
 
 // Draws and records columns start .. stop of curline.
 void R_StoreWallRange(INT32 start, INT32 stop);
-// Counters of the last pass, for the benchmark.
+// Counters of the last view (all its passes), for the benchmark; reset by
+// R_RenderPlayerView.
 struct renderstats_t {
   size_t drawsegs, visplanes, openings_hw, columns, spans, pixels, allocations;
 };
