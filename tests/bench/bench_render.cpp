@@ -3,11 +3,13 @@
 // of viewpoints at four screen sizes. Each benchmark is one viewpoint at one
 // size; it reports the median, 95th percentile and worst milliseconds per
 // frame and, per frame, the visplanes, wall records, openings high-water
-// mark, columns, spans, pixels written and allocations after warm-up.
+// mark, columns, spans, pixels written (overdraw: pixels per screen pixel)
+// and allocations after warm-up. Frame times are the thread's processor time.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,14 @@ bool Prepare(benchmark::State &state, INT16 map, Size size) {
   return true;
 }
 
+// The frame's own processor time: the shared build machine's load would
+// otherwise add other programs' time to the wall clock.
+double ThreadMilliseconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 double Percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
@@ -65,10 +75,9 @@ void BM_RenderView(benchmark::State &state, INT16 map, renderharness::Viewpoint 
   renderstats_t total{};
   size_t frames = 0;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = ThreadMilliseconds();
     R_RenderPlayerView(&players[0]);
-    const auto t1 = std::chrono::steady_clock::now();
-    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    ms.push_back(ThreadMilliseconds() - t0);
     total.visplanes += renderstats.visplanes;
     total.drawsegs += renderstats.drawsegs;
     total.openings_hw = std::max(total.openings_hw, renderstats.openings_hw);
