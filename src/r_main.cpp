@@ -75,7 +75,7 @@ void InitZLight() {
 
 void InitScaleLight() {
   for (INT32 i = 0; i < LIGHTLEVELS; i++)
-    BuildLightTable(scalelight[i], MAXLIGHTSCALE, i, [](INT32 j) { return j * vid.width / viewwidth; });
+    BuildLightTable(scalelight[i], MAXLIGHTSCALE, i, [](INT32 j) { return j * vid.width / std::max(viewwidth, 1); });
 }
 
 // Screen column of each fine angle of the half circle in front, and back.
