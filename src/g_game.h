@@ -258,3 +258,7 @@ extern zelkindata_t ntemprecords;
 // Analog control of the first local player, and the players' own choice.
 extern consvar_t cv_analog;
 extern consvar_t cv_useranalog, cv_useranalog2;
+
+// Clamps a pitch to the software view's limit (80 degrees either way),
+// stores it and returns it shifted right by 16.
+INT32 G_SoftwareClipAimingPitch(INT32 *aiming);

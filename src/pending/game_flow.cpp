@@ -236,3 +236,11 @@ consvar_t cv_useranalog2 = {"useranalog2", "Off", CV_SAVE, CV_OnOff};
 emblem_t emblemlocations[MAXEMBLEMS] = {};
 INT32 numemblems = 0;
 UINT8 M_GetEmblemColor(emblem_t *em) { return em->color <= 25 ? em->color : 0; }
+
+// The software view's pitch limit, until the ticcmd builder lands.
+INT32 G_SoftwareClipAimingPitch(INT32 *aiming) {
+  constexpr INT32 limit = 954437177;  // 80 degrees
+  if (*aiming > limit) *aiming = limit;
+  else if (*aiming < -limit) *aiming = -limit;
+  return *aiming >> 16;
+}

@@ -107,3 +107,6 @@ void ST_ReloadSkinFaceGraphics() { PendingCall("ST_ReloadSkinFaceGraphics"); }
 // The heads-up display restarts with nothing to show.
 #include "hu_stuff.h"
 void HU_Start() {}
+
+// The status overlay follows "showhud" once it is built.
+boolean st_overlay = true;

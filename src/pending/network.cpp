@@ -225,3 +225,14 @@ consvar_t cv_ghost_guest = {"ghost_guest", "Show", CV_SAVE, ghost2_cons_t, nullp
 consvar_t cv_usemapnumlaps = {"usemaplaps", "Yes", CV_NETVAR, CV_YesNo, nullptr, 1};
 consvar_t cv_numlaps = {"numlaps", "4", CV_NETVAR, nullptr, nullptr, 4};
 ticcmd_t netcmds[BACKUPTICS][32];
+
+// ---- On-change functions and split-screen joins the renderer's variables
+// call, until the network layer builds them.
+#include "d_clisrv.h"
+#include "d_netcmd.h"
+
+// The gravity pull stays at its default until the network layer applies it.
+void Gravity_OnChange() {}
+void SendWeaponPref() {}
+void CL_AddSplitscreenPlayer() {}
+void CL_RemoveSplitscreenPlayer() {}
