@@ -514,7 +514,8 @@ void KDF_LoadFile(kdffile_t *f, UINT16 wad) {
 }
 
 void KDF_LoadLumpPwad(UINT16 wad, UINT16 lump) {
-  if (wad >= numwadfiles || !wadfiles[wad] || lump >= wadfiles[wad]->numlumps) {
+  // The file being added is not counted yet while its own lumps run.
+  if (wad > numwadfiles || wad >= MAX_WADFILES || !wadfiles[wad] || lump >= wadfiles[wad]->numlumps) {
     CONS_Alert(CONS_WARNING, "KDF lump %u of file %u does not exist\n", static_cast<unsigned>(lump),
                static_cast<unsigned>(wad));
     return;
