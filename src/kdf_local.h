@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "kdf_main.h"
 #include "qtypes.h"
 
 // The text being read. text has a NUL after its last byte.

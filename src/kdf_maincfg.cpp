@@ -112,7 +112,9 @@ bool GoodGameDataName(const char *value) {
 // False when the name is refused for a file added at run time (the block is
 // then skipped); a bad name in a start-up file ends the program.
 bool GameData(const char *value) {
-  if (!GoodGameDataName(value)) {
+  // The save-slot pattern "<home>/<folder>%u.ssg" must fit whole.
+  const bool fits = std::strlen(qvr2home) + std::strlen(value) + 4 < SAVEGAMENAME_SIZE;
+  if (!fits || !GoodGameDataName(value)) {
     if (!startup_done) I_Error("Maincfg: bad data file name '%s'\n", value);
     kdf_warning("Maincfg: bad data file name '%s'", value);
     return false;
@@ -123,7 +125,8 @@ bool GameData(const char *value) {
   savemoddata = true;
   std::snprintf(timeattackfolder, sizeof timeattackfolder, "%.*s",
                 static_cast<int>(std::strlen(gamedatafilename) - 4), gamedatafilename);
-  std::snprintf(savegamename, sizeof savegamename, "%s/%s%%u.ssg", qvr2home, timeattackfolder);
+  const std::string pattern = std::string(qvr2home) + "/" + timeattackfolder + "%u.ssg";
+  std::snprintf(savegamename, sizeof savegamename, "%s", pattern.c_str());
   gamedataadded = true;
   return true;
 }
