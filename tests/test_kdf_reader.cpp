@@ -263,7 +263,9 @@ TEST(KdfNames, ResolversRangeCheckNumbersAndWarnOnUnknownNames) {
     INT32 got = -1;
     const std::string out = consolecapture::Capture([&] { got = c.resolve(c.word); });
     EXPECT_EQ(got, c.expect) << c.word;
-    if (c.warning) EXPECT_TRUE(Has(out, c.warning)) << c.word << ": " << out;
+    if (c.warning) {
+      EXPECT_TRUE(Has(out, c.warning)) << c.word << ": " << out;
+    }
   }
 }
 
