@@ -107,20 +107,15 @@ boolean G_IsSpecialStage(INT32) { return false; }
 boolean G_TagGametype() { return gametype == GT_TAG || gametype == GT_HIDEANDSEEK; }
 boolean G_GametypeHasTeams() { return gametype == GT_TEAMMATCH || gametype == GT_CTF; }
 boolean G_PlatformGametype() { return gametype <= GT_RACE; }
-boolean useZelkinSS = false;
 
 INT32 localaiming = 0, localaiming2 = 0;
 // Until player spawning lands, players enter a level without a body.
 void G_SpawnPlayer(INT32, boolean) {}
 void G_DoReborn(INT32) {}
 
-// Power-up timings of the game code at their defaults; no ghost is
-// recorded yet.
-tic_t invulntics = 20 * TICRATE;
-tic_t sneakertics = 20 * TICRATE;
+// No ghost is recorded yet.
 void G_GhostAddColor(INT32) {}
 void G_GhostAddScale(fixed_t) {}
-tic_t underwatertics = 1050;
 
 JoyType_t Joystick = {};
 JoyType_t Joystick2 = {};
@@ -135,7 +130,6 @@ JoyType_t Joystick2 = {};
 
 tic_t gametic = 0;
 tic_t levelstarttic = 0;
-INT16 spstage_start = 1;
 boolean singledemo = false;
 boolean nodrawers = false;
 boolean playerdeadview = false;
@@ -187,13 +181,10 @@ consvar_t cv_analog2 = {"analog2", "Off"};
 
 boolean G_RingSlingerGametype() { return gametype > GT_RACE; }
 
-// ---- Game type rules, rebirth and ghost flips of the game flow, and the
-// main configuration's values at their built-in defaults.
+// ---- Game type rules, rebirth and ghost flips of the game flow.
 boolean G_GametypeHasSpectators() { return gametype > GT_RACE; }
 void G_PlayerReborn(INT32) {}
 void G_GhostAddFlip() {}
-boolean disableSpeedAdjust = false;
-tic_t flashingtics = 3 * TICRATE;
 UINT32 tokenlist = 0;
 
 
@@ -213,14 +204,12 @@ void G_StopMetalDemo() {
   PendingCall("G_StopMetalDemo");
   metalplayback = nullptr;
 }
-char timeattackfolder[64] = "main";
 void G_AddGhost(char *defdemoname) { PendingCall(std::string("G_AddGhost ") + defdemoname); }
 INT16 nextmapoverride = 0;
 INT32 nextmapgametype = -1;
 boolean skipstats = false;
 UINT8 mapvisited[NUMMAPS] = {};
 boolean modifiedgame = false;
-boolean savemoddata = false;
 INT16 lastmapsaved = 0;
 boolean gamecomplete = false;
 void G_SaveGame(UINT32 slot) { PendingCall("G_SaveGame " + std::to_string(slot)); }
