@@ -158,6 +158,9 @@ TEST_F(RenderTest, AMissingAwayViewObjectOrBodyFallsBackToTheCamera) {
   Load(renderlevel::kMap);
   renderharness::SetScreen(320, 200);
   const Viewpoint vp = renderlevel::kProvingViews[0];
+  // A warm-up frame first: the first frame that meets the sky of a level
+  // with a skybox leaves it undrawn, and only the eye is compared here.
+  renderharness::Render(vp);
   const Frame plain = renderharness::Render(vp);
 
   // An away-view timer without an object, and a player without a body and
