@@ -70,3 +70,14 @@ extern consvar_t cv_skin2, cv_playercolor2;
 extern consvar_t cv_ghost_bestscore, cv_ghost_besttime, cv_ghost_bestrings, cv_ghost_last, cv_ghost_guest;
 // Race laps: the level header's count when cv_usemapnumlaps is on.
 extern consvar_t cv_usemapnumlaps, cv_numlaps;
+
+// Server settings the client/server layer reads: "maxplayers", "servername",
+// "downloading", "maxsend" (kilobytes), "maxping" (milliseconds, 0 none),
+// "playbackspeed" (replay speed factor).
+extern consvar_t cv_maxplayers, cv_servername, cv_downloading, cv_maxsend, cv_maxping, cv_playbackspeed;
+// The server's message of the day, sent to every joining player.
+extern char motd[254];
+// Sends this machine's player settings once its players were added.
+void D_SendPlayerConfig();
+// A map change is stored and waits to be sent by the tic loop.
+extern boolean mapchangepending;

@@ -42,3 +42,9 @@ void LUA_InvalidateLevel();
 // Collision hooks: 0 none decided, 1 block, 2 pass.
 UINT8 LUAh_MobjCollide(mobj_t *thing, mobj_t *mover);
 UINT8 LUAh_MobjMoveCollide(mobj_t *mover, mobj_t *thing);
+
+struct player_t;
+// Hook run when a player joins the game.
+void LUAh_PlayerJoin(INT32 playernum);
+// Makes every script value bound to the player invalid.
+void LUA_InvalidatePlayer(player_t *player);

@@ -36,3 +36,7 @@ void KDF_Check() {}
 // No collision hooks exist until the Lua bindings land.
 UINT8 LUAh_MobjCollide(mobj_t *, mobj_t *) { return 0; }
 UINT8 LUAh_MobjMoveCollide(mobj_t *, mobj_t *) { return 0; }
+
+// ---- The join hook and player invalidation (until the script host lands).
+void LUAh_PlayerJoin(INT32) {}
+void LUA_InvalidatePlayer(player_t *) {}
