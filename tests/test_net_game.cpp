@@ -25,6 +25,7 @@
 #include "g_game.h"
 #include "i_video.h"
 #include "m_argv.h"
+#include "console_capture.h"
 #include "support/fake_net.h"
 
 namespace {
@@ -132,10 +133,8 @@ TEST_F(NetGame, TheCommandQueueHolds254PayloadBytes) {
   EXPECT_EQ(GetFreeXCmdSize(), 0u);
 
   localtextcmd[0] = 0;
-  testing::internal::CaptureStderr();
-  SendNetXCmd(XD_SUICIDE, payload.data(), 255);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("NetXCmd buffer full, cannot add netcmd 20! (size: 0, needed: 255)"),
-            std::string::npos);
+  const std::string err = consolecapture::CaptureStderr([&] { SendNetXCmd(XD_SUICIDE, payload.data(), 255); });
+  EXPECT_NE(err.find("NetXCmd buffer full, cannot add netcmd 20! (size: 0, needed: 255)"), std::string::npos);
   EXPECT_EQ(localtextcmd[0], 0);
 }
 
@@ -349,11 +348,9 @@ TEST_F(NetGame, TextCommandsWaitForAPlayerToExist) {
 TEST_F(NetGame, PacketsOnlyTheServerSendsAreRefusedFromOthers) {
   StartServer(true);
   SeatPlayer(2, 1);
-  testing::internal::CaptureStderr();
   fakenet::Queue(fakenet::Make(2, PT_PING, std::vector<UINT8>(128)));
   fakenet::Queue(fakenet::Make(2, PT_SERVERTICS, {0, 0, 0}));
-  GetPackets();
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = consolecapture::CaptureStderr(GetPackets);
   EXPECT_NE(err.find("PT_PING recieved from non-host 2"), std::string::npos);
   EXPECT_NE(err.find("PT_SERVERTICS recieved from non-host 2"), std::string::npos);
   EXPECT_EQ(Queued(), (std::vector<UINT8>{XD_KICK, 1, KICK_SYNCHFAILURE, XD_KICK, 1, KICK_SYNCHFAILURE}));
