@@ -747,7 +747,10 @@ void Command_connect() {
       servernode = static_cast<INT8>(COM_Argc() > 2 ? I_NetMakeNodewPort(target, COM_Argv(2)) : I_NetMakeNode(target));
     }
   } else {
+    // Without a driver no server can ever answer: trying would wait forever.
     CONS_Alert(CONS_ERROR, "There is no network driver\n");
+    server = true;
+    return;
   }
 
   splitscreen = false;
