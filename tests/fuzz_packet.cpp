@@ -17,6 +17,7 @@
 #include "d_clisrv_internal.h"
 #include "d_main.h"
 #include "d_net.h"
+#include "d_netfil.h"
 #include "g_game.h"
 #include "i_video.h"
 #include "support/fake_net.h"
