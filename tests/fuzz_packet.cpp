@@ -78,6 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     StartClient();
   else
     StartServerWithClient();
+  // From here time moves with every reading, as a real clock does, so that
+  // a wait for acknowledgements (a client leaving) ends.
+  fakenet::drift_ms = 1;
 
   size_t pos = 1;
   while (pos + 2 <= size) {
