@@ -51,3 +51,8 @@ struct state_t;
 // Gives the state the script action of that name when a script registered
 // one; false when none is registered (the state is then left as it was).
 boolean LUA_SetLuaAction(state_t *state, const char *actionname);
+struct player_t;
+// Hook run when a player joins the game.
+void LUAh_PlayerJoin(INT32 playernum);
+// Makes every script value bound to the player invalid.
+void LUA_InvalidatePlayer(player_t *player);

@@ -48,3 +48,9 @@ void B_MoveBlocked(player_t *player);
 
 // May give the player the pity shield.
 void P_DoPityCheck(player_t *player);
+
+// A flag carrier drops its flag (tossed or not).
+void P_PlayerFlagBurst(player_t *player, boolean toss);
+// Ends the round when the tag game types or the races have no one left.
+void P_CheckSurvivors();
+void P_CheckRacers();

@@ -233,3 +233,22 @@ INT32 G_SoftwareClipAimingPitch(INT32 *aiming) {
   else if (*aiming < -limit) *aiming = -limit;
   return *aiming >> 16;
 }
+// ---- What the tic runner needs of the game flow (until it lands): a tic
+// changes nothing yet, no control builds a ticcmd, no replay plays, and the
+// world archive is empty.
+#include "p_saveg.h"
+#include "y_inter.h"
+boolean titledemo = false;
+void G_Ticker(boolean) {}
+void G_BuildTiccmd(ticcmd_t *cmd, INT32) { *cmd = ticcmd_t{}; }
+void G_BuildTiccmd2(ticcmd_t *cmd, INT32) { *cmd = ticcmd_t{}; }
+void G_AddPlayer(INT32 playernum) { players[playernum].jointime = 0; }
+void G_StopDemo() {}
+INT32 G_TicsToMilliseconds(tic_t tics) { return static_cast<INT32>((tics % TICRATE) * (1000.0f / TICRATE)); }
+void Y_EndIntermission() {}
+size_t P_SaveNetGame(UINT8 *buffer, size_t capacity) {
+  if (capacity < 1) return 0;
+  buffer[0] = 0x1D;  // the archive's closing byte
+  return 1;
+}
+boolean P_LoadNetGame(const UINT8 *buffer, size_t length) { return length >= 1 && buffer[length - 1] == 0x1D; }

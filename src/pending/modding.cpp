@@ -44,3 +44,6 @@ void readconditionset(kdffile_t *f, UINT8) { ignorelines(f); }
 void clear_unlockables() {}
 void clear_extraemblems() {}
 void clear_conditionsets() {}
+// ---- The join hook and player invalidation (until the script host lands).
+void LUAh_PlayerJoin(INT32) {}
+void LUA_InvalidatePlayer(player_t *) {}

@@ -88,3 +88,9 @@ UINT8 P_GetPlayerControlDirection(player_t *player) { return player->cmd.forward
 
 // The chase cameras are not moved yet: a lost camera stays where it is.
 void P_ResetCamera(player_t *, camera_t *) {}
+
+// ---- What leaving players need of the player code (until it lands). ----
+#include "p_user.h"
+void P_PlayerFlagBurst(player_t *, boolean) {}
+void P_CheckSurvivors() {}
+void P_CheckRacers() {}
