@@ -313,6 +313,18 @@ INT32 FindHudItem(const char *arg) {
 
 bool InRange(INT32 n, INT32 lo, INT32 hi) { return n >= lo && n <= hi; }
 
+// A block whose argument is a table row: read it when the row exists, else
+// warn "<what> N out of range (lo - hi)" and skip the block's lines.
+void ReadNumberedBlock(kdffile_t *f, INT32 n, INT32 lo, INT32 hi, const char *what,
+                       void (*reader)(kdffile_t *, INT32)) {
+  if (!InRange(n, lo, hi)) {
+    kdf_warning("%s %d out of range (%d - %d)", what, n, lo, hi);
+    ignorelines(f);
+  } else {
+    reader(f, n);
+  }
+}
+
 void RefuseGameData(kdffile_t *f, const char *word) {
   kdf_warning("You must define a custom gamedata to use \"%s\"", word);
   ignorelines(f);
@@ -382,67 +394,23 @@ bool DispatchBlock(kdffile_t *f, const char *word, char *arg, const char *rest) 
   } else if (is("PATCH")) {
     readpatch(f, arg, f->wad);
   } else if (is("THING") || is("MOBJ") || is("OBJECT")) {
-    n = FindObjectType(arg);
-    if (static_cast<UINT32>(n) > NUMMOBJTYPES - 1u) {
-      kdf_warning("Thing %d out of range (0 - %d)", n, NUMMOBJTYPES - 1);
-      ignorelines(f);
-    } else {
-      readthing(f, n);
-    }
+    ReadNumberedBlock(f, FindObjectType(arg), 0, NUMMOBJTYPES - 1, "Thing", readthing);
   } else if (is("LIGHT")) {
-    if (!InRange(n, 1, MAXLIGHTS)) {
-      kdf_warning("Light number %d out of range (1 - %d)", n, MAXLIGHTS);
-      ignorelines(f);
-    } else {
-      readlight(f, n);
-    }
+    ReadNumberedBlock(f, n, 1, MAXLIGHTS, "Light number", readlight);
   } else if (is("SPRITE")) {
-    if (named) n = get_sprite(arg);
-    if (static_cast<UINT32>(n) > NUMSPRITES - 1u) {
-      kdf_warning("Sprite number %d out of range (0 - %d)", n, NUMSPRITES - 1);
-      ignorelines(f);
-    } else {
-      readsprite(f, n);
-    }
+    ReadNumberedBlock(f, named ? get_sprite(arg) : n, 0, NUMSPRITES - 1, "Sprite number", readsprite);
   } else if (is("LEVEL")) {
     if (arg[0] >= 'A' && arg[0] <= 'Z') n = M_MapNumber(arg[0], arg[1]);
-    if (!InRange(n, 1, NUMMAPS)) {
-      kdf_warning("Level number %d out of range (1 - %d)", n, NUMMAPS);
-      ignorelines(f);
-    } else {
-      readlevelheader(f, n);
-    }
+    ReadNumberedBlock(f, n, 1, NUMMAPS, "Level number", readlevelheader);
   } else if (is("CUTSCENE")) {
-    if (!InRange(n, 1, MAXCUTSCENES)) {
-      kdf_warning("Cutscene number %d out of range (1 - 128)", n);
-      ignorelines(f);
-    } else {
-      readcutscene(f, n - 1);
-    }
+    ReadNumberedBlock(f, n, 1, MAXCUTSCENES, "Cutscene number",
+                      [](kdffile_t *file, INT32 num) { readcutscene(file, num - 1); });
   } else if (is("FRAME") || is("STATE")) {
-    if (named) n = get_state(arg);
-    if (static_cast<UINT32>(n) > NUMSTATES - 1u) {
-      kdf_warning("Frame %d out of range (0 - %d)", n, NUMSTATES - 1);
-      ignorelines(f);
-    } else {
-      readframe(f, n);
-    }
+    ReadNumberedBlock(f, named ? get_state(arg) : n, 0, NUMSTATES - 1, "Frame", readframe);
   } else if (is("SOUND")) {
-    if (named) n = get_sfx(arg);
-    if (static_cast<UINT32>(n) > NUMSFX - 1u) {
-      kdf_warning("Sound %d out of range (0 - %d)", n, NUMSFX - 1);
-      ignorelines(f);
-    } else {
-      readsound(f, n);
-    }
+    ReadNumberedBlock(f, named ? get_sfx(arg) : n, 0, NUMSFX - 1, "Sound", readsound);
   } else if (is("HUDITEM")) {
-    n = FindHudItem(arg);
-    if (static_cast<UINT32>(n) > MAXHUDITEMS - 1u) {
-      kdf_warning("HUD item number %d out of range (0 - %d)", n, MAXHUDITEMS - 1);
-      ignorelines(f);
-    } else {
-      readhuditem(f, n);
-    }
+    ReadNumberedBlock(f, FindHudItem(arg), 0, MAXHUDITEMS - 1, "HUD item number", readhuditem);
   } else if (DispatchGameData(f, word, n)) {
     // handled
   } else if (is("QVR2")) {
