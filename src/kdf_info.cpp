@@ -168,15 +168,28 @@ void readframe(kdffile_t *f, INT32 num) {
   }
 }
 
+namespace {
+
+// The block's next key line into l, and in whole the same line as written,
+// less its comment, for values that read the whole text. False at the end.
+bool NextKeyLine(kdffile_t *f, std::vector<char> &buf, std::vector<char> &whole, kdfline_t *l) {
+  while (myfgets(buf.data(), buf.size(), f)) {
+    std::memcpy(whole.data(), buf.data(), buf.size());
+    if (!kdf_keyform(buf.data(), l)) return false;
+    if (l->skip) continue;
+    if (char *hash = std::strchr(whole.data(), '#')) *hash = '\0';
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void readsprite(kdffile_t *f, INT32 num) {
   std::vector<char> buf(MAXLINELEN);
   std::vector<char> whole(MAXLINELEN);
   kdfline_t l;
-  while (myfgets(buf.data(), buf.size(), f)) {
-    std::memcpy(whole.data(), buf.data(), buf.size());
-    if (!kdf_keyform(buf.data(), &l)) break;
-    if (l.skip) continue;
-    if (char *hash = std::strchr(whole.data(), '#')) *hash = '\0';
+  while (NextKeyLine(f, buf, whole, &l)) {
     const INT32 value = searchvalue(whole.data());
     if (std::strcmp(l.key, "LIGHTTYPE") == 0) {
       // A light outside the table is refused: the sprite would point past it.
@@ -195,11 +208,7 @@ void readsound(kdffile_t *f, INT32 num) {
   std::vector<char> whole(MAXLINELEN);
   kdfline_t l;
   sfxinfo_t *sfx = &S_sfx[num];
-  while (myfgets(buf.data(), buf.size(), f)) {
-    std::memcpy(whole.data(), buf.data(), buf.size());
-    if (!kdf_keyform(buf.data(), &l)) break;
-    if (l.skip) continue;
-    if (char *hash = std::strchr(whole.data(), '#')) *hash = '\0';
+  while (NextKeyLine(f, buf, whole, &l)) {
     const INT32 value = searchvalue(whole.data());
     if (std::strcmp(l.key, "SINGULAR") == 0) {
       sfx->singular = value;
@@ -222,11 +231,7 @@ void readlight(kdffile_t *f, INT32 num) {
   std::vector<char> whole(MAXLINELEN);
   kdfline_t l;
   light_t *light = &lspr[num];
-  while (myfgets(buf.data(), buf.size(), f)) {
-    std::memcpy(whole.data(), buf.data(), buf.size());
-    if (!kdf_keyform(buf.data(), &l)) break;
-    if (l.skip) continue;
-    if (char *hash = std::strchr(whole.data(), '#')) *hash = '\0';
+  while (NextKeyLine(f, buf, whole, &l)) {
     const auto is = [&l](const char *k) { return std::strcmp(l.key, k) == 0; };
     if (is("CORONACOLOR") || is("DYNAMICCOLOR")) {
       (is("CORONACOLOR") ? light->corona_color : light->dynamic_color) = SearchColor(whole.data(), num, l.key);
