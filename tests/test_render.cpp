@@ -4,17 +4,14 @@
 // pitch in split screen, a missing away-view object or body, saturated
 // polyobject distances, the openings pool growing) hold.
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "m_screenshot.h"
 #include "p_mobj.h"
 #include "r_bsp.h"
 #include "r_segs.h"
+#include "render_check.h"
 #include "render_level.h"
 
 namespace {
@@ -22,45 +19,8 @@ namespace {
 using renderharness::Frame;
 using renderharness::Viewpoint;
 
-const std::string &DataDir() {
-  static const std::string dir = std::string(QVR2_TEST_BINARY_DIR) + "/data/";
-  return dir;
-}
-
-class RenderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    if (!renderharness::Start(DataDir(), &error)) GTEST_SKIP() << error;
-  }
-  void Load(INT32 map) {
-    std::string error;
-    ASSERT_TRUE(renderharness::LoadMap(map, DataDir(), &error)) << error;
-  }
-};
-
-// The pixels where two frames differ, as "(x,y)" for the first few.
-std::string Differences(const Frame &a, const Frame &b, INT32 width, size_t *count) {
-  std::string where;
-  *count = 0;
-  for (size_t i = 0; i < a.size(); i++) {
-    if (a[i] == b[i]) continue;
-    if (*count < 8) where += "(" + std::to_string(i % width) + "," + std::to_string(i / width) + ") ";
-    ++*count;
-  }
-  return where;
-}
-
-// Renders the view twice (a warm-up frame first, so that a skybox seen
-// this frame is drawn) with the Flash fill at two colours.
-void ExpectEveryPixelDrawn(const Viewpoint &vp, const Viewpoint *second = nullptr) {
-  renderharness::Render(vp, 2, 0, second);
-  const Frame a = renderharness::Render(vp, 2, 0, second);
-  const Frame b = renderharness::Render(vp, 2, 1, second);
-  size_t count = 0;
-  const std::string where = Differences(a, b, vid.width, &count);
-  EXPECT_EQ(count, 0u) << vp.name << " at " << vid.width << "x" << vid.height << ": undrawn pixels " << where;
-}
+using RenderTest = rendercheck::RenderFixture;
+using rendercheck::ExpectEveryPixelDrawn;
 
 struct ScreenCase {
   INT32 width, height;
@@ -105,50 +65,15 @@ TEST_F(RenderTest, EveryPixelOfMap01IsDrawn) {
 
 // ---- Golden pictures ----
 
-bool ReadIndexedPng(const std::string &path, INT32 *width, INT32 *height, std::vector<UINT8> *pixels) {
-  std::FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  *width = static_cast<INT32>(png_get_image_width(png, info));
-  *height = static_cast<INT32>(png_get_image_height(png, info));
-  const bool indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8;
-  const size_t rowbytes = png_get_rowbytes(png, info);
-  pixels->assign(rowbytes * static_cast<size_t>(*height), 0);
-  for (INT32 y = 0; y < *height; y++) png_read_row(png, pixels->data() + rowbytes * static_cast<size_t>(y), nullptr);
-  png_read_end(png, info);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
-  return indexed;
-}
-
 // The proving ground's golden pictures: tests/golden/render_<name>.png,
 // written anew when QVR2_UPDATE_GOLDENS is set.
 TEST_F(RenderTest, ProvingGroundMatchesItsGoldenPictures) {
   Load(renderlevel::kMap);
   renderharness::SetScreen(320, 200);
-  const auto *palette = static_cast<const UINT8 *>(W_CacheLumpName("PLAYPAL", ZT_STATIC));
-  const bool update = std::getenv("QVR2_UPDATE_GOLDENS") != nullptr;
   for (const Viewpoint &vp : renderlevel::kProvingViews) {
     renderharness::Render(vp);
-    const Frame frame = renderharness::Render(vp);
-    const std::string path = std::string(QVR2_TEST_SOURCE_DIR) + "/tests/golden/render_" + vp.name + ".png";
-    if (update) ASSERT_TRUE(M_SavePNG(path.c_str(), frame.data(), vid.width, vid.height, palette)) << path;
-    INT32 w = 0, h = 0;
-    std::vector<UINT8> golden;
-    ASSERT_TRUE(ReadIndexedPng(path, &w, &h, &golden)) << "missing or unreadable golden picture " << path;
-    ASSERT_EQ(w, vid.width);
-    ASSERT_EQ(h, vid.height);
-    size_t count = 0;
-    const std::string where = Differences(frame, golden, w, &count);
-    EXPECT_EQ(count, 0u) << vp.name << " differs from " << path << " at " << where;
+    renderharness::Render(vp);
+    rendercheck::ExpectMatchesGolden(vp.name);
   }
 }
 
