@@ -5,6 +5,7 @@
 // polyobject distances, the openings pool growing) hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,22 +89,68 @@ TEST_F(RenderTest, AMissingAwayViewObjectOrBodyFallsBackToTheCamera) {
   renderharness::Render(vp);
   const Frame plain = renderharness::Render(vp);
 
-  // An away-view timer without an object, and a player without a body and
-  // without the chase camera: the view stays where the camera is.
-  players[0].awayviewtics = 10;
-  players[0].awayviewmobj = nullptr;
-  players[0].mo = nullptr;
-  cv_chasecam.value = 0;
-  camera.chase = false;
-  renderharness::PlaceCamera(camera, vp);
-  camera.chase = false;
-  R_SetupFrame(&players[0], false);
-  EXPECT_EQ(viewmobj, nullptr);
-  EXPECT_EQ(viewx, vp.x * FRACUNIT);
-  EXPECT_EQ(viewy, vp.y * FRACUNIT);
+  // An away-view timer without an object (or with a removed one), and a
+  // player without a body (or with a removed one) and without the chase
+  // camera: the view stays where the camera is, in the main and the skybox
+  // pass.
+  static mobj_t removed{};  // its thinker is not a live object's
+  for (mobj_t *gone : {static_cast<mobj_t *>(nullptr), &removed}) {
+    players[0].awayviewtics = 10;
+    players[0].awayviewmobj = gone;
+    players[0].mo = gone;
+    cv_chasecam.value = 0;
+    renderharness::PlaceCamera(camera, vp);
+    camera.chase = false;
+    R_SetupFrame(&players[0], false);
+    EXPECT_EQ(viewmobj, nullptr);
+    EXPECT_EQ(viewx, vp.x * FRACUNIT);
+    EXPECT_EQ(viewy, vp.y * FRACUNIT);
+    R_SkyboxFrame(&players[0]);
+    EXPECT_EQ(viewmobj, skyboxmo[0]);
+  }
   players[0].awayviewtics = 0;
+  players[0].awayviewmobj = nullptr;
   cv_chasecam.value = 1;
   EXPECT_EQ(renderharness::Render(vp), plain);
+}
+
+// The skybox eye follows the viewer by the map header's scales; viewers at
+// the ends of the coordinate range and the largest scales move it without
+// 32-bit overflow, and it stays at the edge of the range.
+TEST_F(RenderTest, TheSkyboxEyeFollowsFarViewersWithoutOverflow) {
+  Load(renderlevel::kMap);
+  renderharness::SetScreen(320, 200);
+  mapheader_t *header = mapheaderinfo[gamemap - 1];
+  ASSERT_NE(header, nullptr);
+  ASSERT_NE(skyboxmo[0], nullptr);
+  ASSERT_NE(skyboxmo[1], nullptr);
+  ASSERT_EQ(skyboxmo[0]->angle, ANGLE_90);  // the viewpoint turns a quarter
+  const mapheader_t saved = *header;
+  struct Case {
+    INT32 x, y, z;
+    INT16 scale;
+  };
+  const Case cases[] = {{INT32_MAX, INT32_MIN, INT32_MAX, -32768}, {INT32_MIN, INT32_MAX, INT32_MIN, -32768},
+                        {INT32_MAX, INT32_MAX, INT32_MAX, 1},      {INT32_MIN, INT32_MIN, INT32_MIN, 32767}};
+  auto clamp = [](INT64 v) { return static_cast<fixed_t>(std::clamp<INT64>(v, INT32_MIN, INT32_MAX)); };
+  for (const Case &c : cases) {
+    header->skybox_scalex = header->skybox_scaley = header->skybox_scalez = c.scale;
+    camera.x = c.x;
+    camera.y = c.y;
+    camera.z = c.z;
+    camera.chase = true;
+    players[0].awayviewtics = 0;
+    R_SkyboxFrame(&players[0]);
+    auto follow = [&](INT64 viewer, INT64 centre) -> INT64 {
+      return c.scale > 0 ? (viewer - centre) / c.scale : (centre - viewer) * c.scale;
+    };
+    const INT64 dx = follow(c.x, skyboxmo[1]->x), dy = follow(c.y, skyboxmo[1]->y);
+    const INT64 dz = c.scale > 0 ? INT64{c.z} / c.scale : -INT64{c.scale} * c.z;
+    EXPECT_EQ(viewx, clamp(skyboxmo[0]->x - dy)) << c.x;
+    EXPECT_EQ(viewy, clamp(skyboxmo[0]->y + dx)) << c.y;
+    EXPECT_EQ(viewz, clamp(INT64{renderlevel::kSkyboxHeight} * FRACUNIT + dz)) << c.z;
+  }
+  *header = saved;
 }
 
 TEST_F(RenderTest, SteepestPitchInSplitScreenStaysInsideTheSlopeTable) {

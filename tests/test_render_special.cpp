@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "p_setup.h"
 #include "pending/specials.h"
 #include "r_bsp.h"
+#include "p_tick.h"
 #include "r_plane.h"
 #include "r_segs.h"
 #include "r_sky.h"
@@ -282,6 +284,8 @@ TEST_F(FFloorRenderTest, SurfacesFacingTheEyeGetPlanes) {
     UINT32 flags;
     INT32 eyez;
     bool top, bottom;
+    INT32 cull = 0;  // height of the sector's culling line's front floor, 0 none
+    UINT16 cullflags = 0;
   };
   const Case cases[] = {
       {"solid from above", kSolid, 300, true, false},
@@ -294,13 +298,29 @@ TEST_F(FFloorRenderTest, SurfacesFacingTheEyeGetPlanes) {
       {"eye exactly at the top", kSolid | FOF_BOTHPLANES, 160, false, true},
       {"not rendered", FOF_EXISTS | FOF_SOLID | FOF_RENDERSIDES, 300, false, false},
       {"not existing", FOF_SOLID | FOF_RENDERALL, 300, false, false},
+      // A culling line at 200: a 3D floor wholly below it is not drawn
+      // from above it, and one wholly above it not from below it.
+      {"culled from above", kSolid | FOF_BOTHPLANES, 300, false, false, 200},
+      {"not culled from below", kSolid, 41, false, true, 200},
+      {"culled from below", kSolid, 41, false, false, 64},
+      {"no-climb culling line of the eye's own sector", kSolid, 300, false, false, 200, ML_NOCLIMB},
   };
+  sector_t cullfront{};
+  line_t cullline{};
+  cullline.frontsector = &cullfront;
   for (const Case &c : cases) {
     TestFFloor f(96 * U, 160 * U, 0);
     Dress(f, kFFloors[0]);
     f.ff.flags = c.flags;
     AttachedFFloor attached(f, *field_);
+    cullfront.floorheight = c.cull * U;
+    cullline.flags = c.cullflags;
+    field_->cullline = c.cull ? &cullline : nullptr;
     renderharness::Render({"look", 1600, 384, c.eyez, 0, 0});
+    field_->cullline = nullptr;
+    if (c.cull) {
+      EXPECT_EQ(f.ff.culltic == leveltime, !c.top && !c.bottom) << c.what;
+    }
     bool top = false, bottom = false;
     for (visplane_t *head : visplanes)
       for (visplane_t *pl = head; pl; pl = pl->next) {
@@ -339,6 +359,126 @@ TEST_F(FFloorRenderTest, TheWallIntoTheFieldRecordsThe3DFloorsSide) {
   field_->tag = 77;
   f.ff.flags &= ~FOF_RENDERSIDES;
   EXPECT_EQ(sides_seen(), 0);
+}
+
+// The light list a sector's 3D floors cast: entry 0 the sector's own light,
+// then each shadow-casting surface from the highest down, and the entry
+// that lights a plane at a given height.
+TEST_F(FFloorRenderTest, LightListsFollowTheShadowCastingSurfaces) {
+  sector_t sec{};
+  sec.floorheight = 0;
+  sec.ceilingheight = 512 * U;
+  sec.lightlevel = 100;
+  TestFFloor a(300 * U, 400 * U, kSolid), b(100 * U, 200 * U, FOF_EXISTS | FOF_DOUBLESHADOW),
+      c(250 * U, 260 * U, FOF_EXISTS | FOF_NOSHADE), d(220 * U, 230 * U, FOF_EXISTS | FOF_NOSHADE | FOF_CUTSPRITES);
+  a.control.lightlevel = 200;
+  b.control.lightlevel = 50;
+  c.control.lightlevel = 7;
+  d.control.lightlevel = 9;
+  AttachedFFloor la(a, sec), lb(b, sec), lc(c, sec), ld(d, sec);
+
+  R_Prep3DFloors(&sec);
+  struct Entry {
+    INT32 height;
+    INT16 light;
+    const ffloor_t *source;
+  };
+  // Entry 0 begins just above the ceiling (one fixed-point unit).
+  const Entry expected[] = {{512, 100, nullptr}, {400, 200, &a.ff}, {230, 200, &d.ff}, {200, 50, &b.ff}, {100, 200, &b.ff}};
+  ASSERT_EQ(sec.lightcount, 5);
+  for (INT32 i = 0; i < 5; i++) {
+    EXPECT_EQ(sec.lightlist[i].height, expected[i].height * U + (i == 0)) << i;
+    EXPECT_EQ(*sec.lightlist[i].lightlevel, expected[i].light) << i;
+    EXPECT_EQ(sec.lightlist[i].source, expected[i].source) << i;
+  }
+  struct Plane {
+    INT32 height;
+    boolean underside;
+    INT32 entry;
+  };
+  const Plane planes[] = {{450, false, 0}, {400, false, 0}, {400, true, 1}, {230, false, 1},
+                          {150, false, 3}, {100, true, 4},  {50, false, 4}};
+  for (const Plane &p : planes)
+    EXPECT_EQ(R_GetPlaneLight(&sec, p.height * U, p.underside), p.entry) << p.height << (p.underside ? " below" : "");
+
+  // The same number of entries again: the list is reused, not reallocated.
+  lightentry_t *const list = sec.lightlist;
+  *a.ff.topheight = 450 * U;
+  R_Prep3DFloors(&sec);
+  EXPECT_EQ(sec.lightlist, list);
+  EXPECT_EQ(sec.lightlist[1].height, 450 * U);
+}
+
+// Which 3D floors' sides the wall from the hub into the field shows: the
+// field's unless turned inward, the hub's only with all sides, and neither
+// where a 3D floor of the other sector covers and cuts it.
+TEST_F(FFloorRenderTest, TheWallShowsTheSidesThatAreNotCut) {
+  struct Floor {
+    bool inhub;
+    INT32 bottom, top;
+    UINT32 flags;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Floor> floors;
+    std::vector<INT32> shown;  // indices into floors
+  };
+  const UINT32 water = kWater & ~FOF_CUTEXTRA;
+  const Case cases[] = {
+      {"field's", {{false, 96, 160, kSolid}}, {0}},
+      {"field's, turned inward", {{false, 96, 160, kSolid | FOF_INVERTSIDES}}, {}},
+      {"field's, above the hub's ceiling", {{false, 400, 500, kSolid}}, {}},
+      {"hub's", {{true, 96, 160, kSolid}}, {}},
+      {"hub's with all sides", {{true, 96, 160, kSolid | FOF_ALLSIDES}}, {0}},
+      {"field's inside the hub's solid", {{false, 96, 160, kSolid}, {true, 64, 200, kSolid}}, {}},
+      {"both, all sides", {{false, 96, 160, kSolid}, {true, 64, 200, kSolid | FOF_ALLSIDES}}, {1}},
+      {"field's, hub's does not cut", {{false, 96, 160, kSolid}, {true, 64, 200, FOF_EXISTS | FOF_RENDERALL}}, {0}},
+      {"water in water", {{false, 96, 160, water}, {true, 64, 200, kWater}}, {1}},
+      {"water in fog", {{false, 96, 160, water}, {true, 64, 200, (kWater & ~FOF_TRANSLUCENT) | FOF_FOG}}, {0, 1}},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::unique_ptr<TestFFloor>> floors;
+    std::vector<std::unique_ptr<AttachedFFloor>> attached;
+    sector_t &hub = SectorAt(512, 384);
+    for (const Floor &f : c.floors) {
+      floors.push_back(std::make_unique<TestFFloor>(f.bottom * U, f.top * U, f.flags));
+      Dress(*floors.back(), kFFloors[0]);
+      floors.back()->ff.flags = f.flags;
+      attached.push_back(std::make_unique<AttachedFFloor>(*floors.back(), f.inhub ? hub : *field_));
+    }
+    renderharness::Render(kFFloorViews[0]);
+    std::vector<INT32> shown;
+    bool found = false;
+    for (const drawseg_t *ds = drawsegs; ds < ds_p; ds++) {
+      if (ds->curline->frontsector != &hub || ds->curline->backsector != field_) continue;
+      found = true;
+      for (INT32 i = 0; i < ds->numthicksides; i++)
+        for (size_t k = 0; k < floors.size(); k++)
+          if (ds->thicksides[i] == &floors[k]->ff && std::find(shown.begin(), shown.end(), k) == shown.end())
+            shown.push_back(static_cast<INT32>(k));
+    }
+    ASSERT_TRUE(found) << c.what;
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, c.shown) << c.what;
+    attached.clear();
+  }
+}
+
+// A wall records at most 40 3D-floor sides; the rest are ignored.
+TEST_F(FFloorRenderTest, AWallKeepsForty3DFloorSides) {
+  std::vector<std::unique_ptr<TestFFloor>> floors;
+  std::vector<std::unique_ptr<AttachedFFloor>> attached;
+  for (INT32 i = 0; i < 45; i++) {
+    floors.push_back(std::make_unique<TestFFloor>((10 + 6 * i) * U, (12 + 6 * i) * U, 0));
+    Dress(*floors.back(), kFFloors[0]);
+    attached.push_back(std::make_unique<AttachedFFloor>(*floors.back(), *field_));
+  }
+  renderharness::Render(kFFloorViews[0]);
+  INT32 most = 0;
+  for (const drawseg_t *ds = drawsegs; ds < ds_p; ds++) most = std::max(most, ds->numthicksides);
+  EXPECT_EQ(most, MAXFFLOORS);
+  rendercheck::ExpectEveryPixelDrawn(kFFloorViews[0], nullptr, DrawFFloorPlanes);
+  attached.clear();
 }
 
 // ---- Polyobjects ----
