@@ -187,6 +187,28 @@ TEST_F(RenderTest, WithoutSkyboxTheSkyIsDrawnInTheMainPass) {
   EXPECT_NE(second, first);
 }
 
+// ---- Flats ----
+
+// A flat lump shorter than the smallest 64 x 64 flat (as an add-on may
+// carry) is drawn from what it holds, its missing rows from nothing, and
+// never read past its end.
+TEST_F(RenderTest, AShortFlatLumpIsNeverReadPastItsEnd) {
+  Load(renderlevel::kMap);
+  renderharness::SetScreen(320, 200);
+  const lumpnum_t shortlump = W_GetNumForName("brdr_t");
+  const size_t length = W_LumpLength(shortlump);
+  ASSERT_GT(length, 0u);
+  ASSERT_LT(length, 4096u);
+  ASSERT_NE(length, 1024u);
+  const Viewpoint down{"down", 512, 384, 41, 0, -60};
+  sector_t &hub = *R_PointInSubsector(down.x * FRACUNIT, down.y * FRACUNIT)->sector;
+  levelflat_t &flat = levelflats[hub.floorpic];
+  const lumpnum_t saved = flat.lumpnum;
+  flat.lumpnum = shortlump;
+  ExpectEveryPixelDrawn(down);
+  flat.lumpnum = saved;
+}
+
 // ---- Wall records and the openings pool ----
 
 // At 1920 columns the pool outgrows its first 16384 entries within a frame;

@@ -270,11 +270,16 @@ TEST_F(FFloorRenderTest, RipplingWaterInTheLowerSplitViewStaysOnTheScreen) {
   Dress(f, kFFloors[1]);
   f.ff.flags |= FOF_RIPPLE;
   AttachedFFloor attached(f, *field_);
-  for (const ScreenCase &s : kScreens) {
-    renderharness::SetScreen(s.width, s.height, s.split);
-    const Viewpoint down{"ripple", 1300, 384, 300, 0, -80};
-    ExpectEveryPixelDrawn(down, &down, DrawFFloorPlanes);
+  // Late in a long level, too: the ripple's phase never overflows.
+  for (const tic_t time : {tic_t{0}, tic_t{0x7FFFFFF0}}) {
+    leveltime = time;
+    for (const ScreenCase &s : kScreens) {
+      renderharness::SetScreen(s.width, s.height, s.split);
+      const Viewpoint down{"ripple", 1300, 384, 300, 0, -80};
+      ExpectEveryPixelDrawn(down, &down, DrawFFloorPlanes);
+    }
   }
+  leveltime = 0;
 }
 
 // Which surfaces of a 3D floor get a visplane, from each side of it.
