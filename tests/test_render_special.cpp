@@ -62,6 +62,17 @@ struct ScreenCase {
 };
 constexpr ScreenCase kScreens[] = {{320, 200, false}, {1920, 1200, false}, {320, 200, true}, {1920, 1200, true}};
 
+// The views, and each again looking fully up and fully down.
+template <size_t N>
+std::vector<Viewpoint> WithSteepPitches(const Viewpoint (&views)[N]) {
+  std::vector<Viewpoint> all(std::begin(views), std::end(views));
+  for (const Viewpoint &vp : views) {
+    all.push_back({vp.name, vp.x, vp.y, vp.z, vp.angle, 80});
+    all.push_back({vp.name, vp.x, vp.y, vp.z, vp.angle + 20, -80});
+  }
+  return all;
+}
+
 // ---- The portal pair ----
 //
 // The porch's west wall and the vista's east wall carry special 40 with
@@ -148,7 +159,8 @@ TEST_F(SpecialRenderTest, EveryPixelThroughThePortalIsDrawn) {
   pending_searchedspecials = {40};
   for (const ScreenCase &s : kScreens) {
     renderharness::SetScreen(s.width, s.height, s.split);
-    for (const Viewpoint &vp : kPortalViews) ExpectEveryPixelDrawn(vp, s.split ? &kPortalViews[1] : nullptr);
+    for (const Viewpoint &vp : WithSteepPitches(kPortalViews))
+      ExpectEveryPixelDrawn(vp, s.split ? &kPortalViews[1] : nullptr);
   }
 }
 
@@ -257,7 +269,8 @@ TEST_F(FFloorRenderTest, EveryPixelAround3DFloorsIsDrawn) {
     AttachedFFloor attached(f, *field_);
     for (const ScreenCase &s : kScreens) {
       renderharness::SetScreen(s.width, s.height, s.split);
-      for (const Viewpoint &vp : kFFloorViews) ExpectEveryPixelDrawn(vp, s.split ? &kFFloorViews[1] : nullptr, DrawFFloorPlanes);
+      for (const Viewpoint &vp : WithSteepPitches(kFFloorViews))
+        ExpectEveryPixelDrawn(vp, s.split ? &kFFloorViews[1] : nullptr, DrawFFloorPlanes);
     }
   }
 }
@@ -574,8 +587,8 @@ TEST_F(SpecialRenderTest, EveryPixelAroundPolyobjectsIsDrawn) {
   TestPolyobject block(640, 360, 48, R_TextureNumForName("HAZARD"));
   for (const ScreenCase &s : kScreens) {
     renderharness::SetScreen(s.width, s.height, s.split);
-    for (const Viewpoint &vp : {kPolyView, Viewpoint{"poly_up", 560, 300, 41, 30, 80}})
-      ExpectEveryPixelDrawn(vp, s.split ? &kPolyView : nullptr);
+    const Viewpoint views[] = {kPolyView, {"poly_side", 560, 300, 41, 30, 0}};
+    for (const Viewpoint &vp : WithSteepPitches(views)) ExpectEveryPixelDrawn(vp, s.split ? &kPolyView : nullptr);
   }
 }
 
