@@ -5,15 +5,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "golden_png.h"
 #include "m_screenshot.h"
 #include "render_harness.h"
 
@@ -68,41 +66,17 @@ inline void ExpectEveryPixelDrawn(const Viewpoint &vp, const Viewpoint *second =
   EXPECT_EQ(count, 0u) << vp.name << " at " << vid.width << "x" << vid.height << ": undrawn pixels " << where;
 }
 
-inline bool ReadIndexedPng(const std::string &path, INT32 *width, INT32 *height, std::vector<UINT8> *pixels) {
-  std::FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  *width = static_cast<INT32>(png_get_image_width(png, info));
-  *height = static_cast<INT32>(png_get_image_height(png, info));
-  const bool indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8;
-  const size_t rowbytes = png_get_rowbytes(png, info);
-  pixels->assign(rowbytes * static_cast<size_t>(*height), 0);
-  for (INT32 y = 0; y < *height; y++) png_read_row(png, pixels->data() + rowbytes * static_cast<size_t>(y), nullptr);
-  png_read_end(png, info);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
-  return indexed;
-}
-
 // Compares the frame on screen 0 with tests/golden/render_<name>.png.
 inline void ExpectMatchesGolden(const std::string &name) {
   const Frame frame = ScreenFrame();
-  const std::string path = std::string(QVR2_TEST_SOURCE_DIR) + "/tests/golden/render_" + name + ".png";
+  const std::string path = goldenpng::RenderGoldenPath(QVR2_TEST_SOURCE_DIR, name);
   if (std::getenv("QVR2_UPDATE_GOLDENS")) {
     const auto *palette = static_cast<const UINT8 *>(W_CacheLumpName("PLAYPAL", ZT_STATIC));
     ASSERT_TRUE(M_SavePNG(path.c_str(), frame.data(), vid.width, vid.height, palette)) << path;
   }
   INT32 w = 0, h = 0;
   std::vector<UINT8> golden;
-  ASSERT_TRUE(ReadIndexedPng(path, &w, &h, &golden)) << "missing or unreadable golden picture " << path;
+  ASSERT_TRUE(goldenpng::ReadIndexedPng(path, &w, &h, &golden)) << "missing or unreadable golden picture " << path;
   ASSERT_EQ(w, vid.width);
   ASSERT_EQ(h, vid.height);
   size_t count = 0;
