@@ -275,6 +275,25 @@ TEST_F(FFloorRenderTest, EveryPixelAround3DFloorsIsDrawn) {
   }
 }
 
+// A translucent 3D floor's alpha picks its blend: 11 or less is not drawn
+// at all, 243 or more is drawn opaque.
+TEST_F(FFloorRenderTest, AlphaChoosesInvisibleBlendedOrOpaque) {
+  TestFFloor f(96 * U, 160 * U, 0);
+  Dress(f, kFFloors[1]);
+  AttachedFFloor attached(f, *field_);
+  auto frame = [&](INT32 alpha) {
+    f.ff.alpha = alpha;
+    renderharness::Render(kFFloorViews[1], 0, 0, nullptr, DrawFFloorPlanes);
+    return renderharness::Render(kFFloorViews[1], 0, 0, nullptr, DrawFFloorPlanes);
+  };
+  struct Case {
+    INT32 a, b;
+    bool same;
+  };
+  const Case cases[] = {{0, 11, true}, {11, 12, false}, {12, 37, true}, {37, 38, false}, {242, 243, false}, {243, 256, true}};
+  for (const Case &c : cases) EXPECT_EQ(frame(c.a) == frame(c.b), c.same) << "alpha " << c.a << " and " << c.b;
+}
+
 // A rippling translucent surface copies the rows around it to the
 // background screen before it blends; in the lower view of split screen
 // those rows are the lower view's, never past the screen's end.
