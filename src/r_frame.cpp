@@ -22,6 +22,7 @@
 #include "r_plane.h"
 #include "r_segs.h"
 #include "r_state.h"
+#include "r_masked.h"
 #include "r_things.h"
 #include "v_video.h"
 #include "z_zone.h"

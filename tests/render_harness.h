@@ -59,9 +59,13 @@ inline bool Start(const std::string &datadir, std::string *error = nullptr) {
   if (started >= 0) return started == 1;
   started = 0;
   if (!levelharness::LoadLevel(datadir, 1, error)) return false;
-  if (W_LoadWadFile((datadir + "patch.dta").c_str()) == LUMP_ABSENT) {
-    if (error) *error = "cannot load " + datadir + "patch.dta";
-    return false;
+  // The sprites of the items and the characters, for the views that show
+  // objects; R_Init builds their definitions and skins.
+  for (const char *file : {"player.dta", "rings.dta", "patch.dta"}) {
+    if (W_LoadWadFile((datadir + file).c_str()) == LUMP_ABSENT) {
+      if (error) *error = "cannot load " + datadir + file;
+      return false;
+    }
   }
   rendermode = render_soft;
   R_Init();
