@@ -28,3 +28,5 @@ void SV_SpawnPlayer(INT32 playernum, fixed_t x, fixed_t y, angle_t angle);
 // The tic buffer: every player's ticcmd of the last 32 tics, by tic mod 32.
 inline constexpr INT32 BACKUPTICS = 32;
 extern ticcmd_t netcmds[BACKUPTICS][32];
+// True while a game runs: this machine is the server, or a connected client.
+boolean Playing();

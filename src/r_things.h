@@ -34,8 +34,9 @@ inline constexpr INT32 MAXSKINS = 32;
 extern skin_t skins[MAXSKINS];
 extern INT32 numskins;
 
-// Gives a player a skin by name.
+// Gives a player a skin by name or number, with its statistics.
 void SetPlayerSkin(INT32 playernum, const char *skinname);
+void SetPlayerSkinByNum(INT32 playernum, INT32 skinnum);
 
 // Objects drawn in the current view.
 extern INT32 objectsdrawn;

@@ -225,3 +225,12 @@ consvar_t cv_ghost_guest = {"ghost_guest", "Show", CV_SAVE, ghost2_cons_t, nullp
 consvar_t cv_usemapnumlaps = {"usemaplaps", "Yes", CV_NETVAR, CV_YesNo, nullptr, 1};
 consvar_t cv_numlaps = {"numlaps", "4", CV_NETVAR, nullptr, nullptr, 4};
 ticcmd_t netcmds[BACKUPTICS][32];
+
+// Player rules at their defaults until the server commands register them.
+consvar_t cv_seenames = {"seenames", "Ally/Foe", 0, nullptr, nullptr, 3};
+consvar_t cv_allowseenames = {"allowseenames", "Yes", 0, nullptr, nullptr, 1};
+consvar_t cv_playersforexit = {"playersforexit", "One", 0, nullptr, nullptr, 0};
+consvar_t cv_respawntime = {"respawndelay", "3", 0, nullptr, nullptr, 3};
+
+// Without the network layer this machine is always its own server.
+boolean Playing() { return true; }

@@ -55,8 +55,35 @@ void R_SetupSkyDraw() {}
 
 INT32 postimgtype = 0, postimgtype2 = 0;
 
-// Skins are not loaded yet: there is no skin to give.
-void SetPlayerSkin(INT32, const char *) {}
+// Skins are not loaded yet: every player gets the built-in character's
+// statistics, so that players run and jump.
+#include "d_player.h"
+#include "g_game.h"
+#include "info.h"
+#include "p_mobj.h"
+
+void SetPlayerSkinByNum(INT32 playernum, INT32) {
+  if (playernum < 0 || playernum >= MAXPLAYERS) return;
+  player_t *p = &players[playernum];
+  p->skin = 0;
+  if (p->mo) p->mo->skin = &skins[0];
+  p->charability = CA_JOLT;
+  p->charability2 = CA2_SPINDASH;
+  p->charflags = SF_SUPER | SF_SUPERANIMS | SF_SUPERSPIN;
+  p->joltitem = mobjinfo[MT_PLAYER].painchance;
+  p->spinitem = mobjinfo[MT_PLAYER].damage;
+  p->revitem = mobjinfo[MT_PLAYER].raisestate;
+  p->actionspd = 60 << FRACBITS;
+  p->mindash = 15 << FRACBITS;
+  p->maxdash = 90 << FRACBITS;
+  p->normalspeed = 36 << FRACBITS;
+  p->runspeed = 28 << FRACBITS;
+  p->thrustfactor = 5;
+  p->accelstart = 96;
+  p->acceleration = 40;
+  p->jumpfactor = FRACUNIT;
+}
+void SetPlayerSkin(INT32 playernum, const char *) { SetPlayerSkinByNum(playernum, 0); }
 
 // ---- The renderer's set-up and the player views (until the renderer lands).
 #include "cvar.h"
