@@ -258,3 +258,17 @@ extern zelkindata_t ntemprecords;
 // Analog control of the first local player, and the players' own choice.
 extern consvar_t cv_analog;
 extern consvar_t cv_useranalog, cv_useranalog2;
+
+// Tics of flight a flight start grants, and tics a game over waits.
+extern tic_t rultaflytics;
+extern tic_t gameovertics;
+// Tics whose turn was applied, and of those the ones without a fresh turn.
+extern UINT32 ticruned, ticmiss;
+// Spends a continue and restarts the level.
+void G_UseContinue();
+// Replay ghost events of the recording player.
+void G_GhostAddJolt();
+void G_GhostAddSpin();
+void G_GhostAddRev();
+// Special-stage tokens collected on this level.
+extern UINT32 token;

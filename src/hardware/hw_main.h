@@ -47,3 +47,5 @@ void HWR_DoScreenWipe();
 struct consvar_t;
 // The OpenGL renderer's field of view.
 extern consvar_t cv_grfov;
+// Whether the view widens with the player's speed.
+extern consvar_t cv_grfovchange;

@@ -236,3 +236,16 @@ consvar_t cv_useranalog2 = {"useranalog2", "Off", CV_SAVE, CV_OnOff};
 emblem_t emblemlocations[MAXEMBLEMS] = {};
 INT32 numemblems = 0;
 UINT8 M_GetEmblemColor(emblem_t *em) { return em->color <= 25 ? em->color : 0; }
+
+// ---- For the player tic until the game ticker and the replays land: the
+// main configuration's flight and game-over timings at their defaults, the
+// turn counters, no continue screen and no ghost events.
+tic_t rultaflytics = 280;
+tic_t gameovertics = 525;
+UINT32 ticruned = 0, ticmiss = 0;
+void G_UseContinue() {}
+void G_GhostAddJolt() {}
+void G_GhostAddSpin() {}
+void G_GhostAddRev() {}
+// Special-stage tokens collected on this level.
+UINT32 token = 0;
