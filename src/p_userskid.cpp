@@ -21,9 +21,6 @@ namespace {
 
 void Clear(player_t *player, UINT32 flags) { player->pflags &= ~flags; }
 
-bool InState(const mobj_t *mo, statenum_t first, statenum_t last) {
-  return mo->state >= &states[first] && mo->state <= &states[last];
-}
 
 bool InGoo(const mobj_t *mo) { return (mo->eflags & MFE_UNDERWATER) && (mo->eflags & MFE_GOOWATER); }
 

@@ -70,10 +70,11 @@ void SeeNamesProbe(player_t *player) {
   }
 }
 
-void TimeOut(player_t *player) {
+// True when running out of time left the player dead: its tic ends.
+bool TimeOut(player_t *player) {
   if (!AnyoneStillRunning() && player->exiting == 105) player->exiting = 99;
   if (countdown == 384 && P_IsLocalPlayer(player)) S_ChangeMusic(mus_drown, false);
-  if (countdown != 1 || player->exiting || player->lives <= 0) return;
+  if (countdown != 1 || player->exiting || player->lives <= 0) return false;
   const INT32 num = static_cast<INT32>(player - players);
   if (netgame && player->health > 0) CONS_Printf("%s ran out of time.\n", player_names[num]);
   player->pflags |= PF_TIMEOVER;
@@ -84,6 +85,7 @@ void TimeOut(player_t *player) {
   player->lives = 2;
   if (player->mo) P_DamageMobj(player->mo, nullptr, nullptr, 10000);
   player->lives = 0;
+  return player->playerstate == PST_DEAD;
 }
 
 void ExitCountdown(player_t *player) {
@@ -323,10 +325,7 @@ void P_PlayerThink(player_t *player) {
   // Every machine draws the same number here, so the sequence stays in step.
   if (player->cmd.forwardmove) P_Random();
 
-  if (Racing()) {
-    TimeOut(player);
-    if (player->playerstate == PST_DEAD) return;
-  }
+  if (Racing() && TimeOut(player)) return;
   ExitCountdown(player);
 
   if (!BodyGone(player)) P_MobjCheckWater(player->mo);
