@@ -17,11 +17,6 @@
 
 namespace {
 
-fixed_t Distance3d(const mobj_t *a, const mobj_t *b) {
-  const fixed_t flat = P_AproxDistance(FixedWrap(INT64{b->x} - a->x), FixedWrap(INT64{b->y} - a->y));
-  return P_AproxDistance(flat, FixedWrap(INT64{b->z} - a->z));
-}
-
 // Every live map object, in thinker order, until visit returns false.
 template <typename Visit>
 void ForEachMobj(Visit visit) {
@@ -40,7 +35,7 @@ boolean P_HomingAttack(mobj_t *source, mobj_t *enemy) {
   if (!enemy || enemy->health <= 0) return false;
   source->angle = R_PointToAngle2(source->x, source->y, enemy->x, enemy->y);
   if (source->player) P_FollowViewAngle(source->player);
-  const fixed_t dist = std::max<fixed_t>(Distance3d(source, enemy), 1);
+  const fixed_t dist = std::max<fixed_t>(P_Distance3d(source, enemy), 1);
 
   fixed_t speed;
   if (source->type == MT_FUSEBOT && source->target && source->target->player)
@@ -74,7 +69,7 @@ boolean P_LookForEnemies(player_t *player) {
     } else if (INT64{mo->z} - body->z > reach) {
       return true;
     }
-    const fixed_t dist = Distance3d(body, mo);
+    const fixed_t dist = P_Distance3d(body, mo);
     if (dist > 512 * body->scale) return true;
     if (P_IsFlat(body) && FixedAbs(FixedWrap(INT64{mo->y} - body->y)) > static_cast<UINT32>(body->radius)) return true;
     if (best && dist > bestdist) return true;
@@ -102,7 +97,7 @@ void P_Telekinesis(player_t *player, fixed_t thrust, fixed_t range) {
     if (mo == body) return true;
     const bool enemy = (mo->flags & MF_SHOOTABLE) && (mo->flags & MF_ENEMY);
     if (!enemy && mo->type != MT_SHIELDGUARD && !mo->player) return true;
-    if (Distance3d(body, mo) > range || !P_CheckSight(body, mo) || mo->health <= 0) return true;
+    if (P_Distance3d(body, mo) > range || !P_CheckSight(body, mo) || mo->health <= 0) return true;
     P_Thrust(mo, R_PointToAngle2(body->x, body->y, mo->x, mo->y), thrust);
     if (mo->type == MT_GOLDBUZZ || mo->type == MT_REDBUZZ) mo->tics += 8;
     return true;
@@ -123,7 +118,7 @@ void P_NukeEnemies(mobj_t *inflictor, mobj_t *source, fixed_t radius) {
     if (!(mo->flags & MF_SHOOTABLE) && mo->type != MT_SHIELDGUARD && mo->type != MT_MINUS) return true;
     if (mo->flags & MF_MONITOR) return true;
     if (mo->type == MT_PLAYER && !G_RingSlingerGametype()) return true;
-    if (Distance3d(inflictor, mo) > radius) return true;
+    if (P_Distance3d(inflictor, mo) > radius) return true;
     if (mo->type == MT_MINUS && !(mo->flags & (MF_SPECIAL | MF_SHOOTABLE))) mo->flags |= MF_SPECIAL | MF_SHOOTABLE;
     // A guard's shield may already be gone.
     if (mo->type == MT_SHIELDGUARD && mo->tracer && !P_MobjWasRemoved(mo->tracer))

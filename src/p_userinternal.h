@@ -23,6 +23,12 @@ inline bool P_IsFlat(const mobj_t *mo);  // a 2D level or a 2D body
 bool P_AllSevenEmeralds(const player_t *player);
 bool P_IsFlagCarrier(const player_t *player);
 INT32 P_ShieldKind(const player_t *player);
+// A 64-bit result clamped to the fixed-point range.
+fixed_t P_SaturateFixed(INT64 v);
+// The approximate 3D distance between two objects.
+fixed_t P_Distance3d(const mobj_t *a, const mobj_t *b);
+// The player has no body, or its body was removed during the tic.
+bool P_BodyGone(const player_t *player);
 // Speed divided by scale, in whole units, saturated to 16 bits.
 INT32 P_WholeSpeed(fixed_t speed, fixed_t scale);
 // Whether the player controls its view with analog input through a chase

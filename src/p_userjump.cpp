@@ -19,8 +19,6 @@ namespace {
 
 constexpr fixed_t Units(INT32 n) { return n * FRACUNIT; }
 
-fixed_t Saturate(INT64 v) { return static_cast<fixed_t>(std::clamp<INT64>(v, INT32_MIN, INT32_MAX)); }
-
 void Clear(player_t *player, UINT32 flags) { player->pflags &= ~flags; }
 
 bool InAir(const player_t *player) { return !P_IsObjectOnGround(player->mo); }
@@ -299,14 +297,14 @@ void AirDrill(player_t *player) {
   player->flyangle--;
   const INT64 whole = player->actionspd >> FRACBITS;
   const INT64 z = (INT64{player->flyangle} - 3 * player->secondjump - 24) * (whole / 12 + 1) * FRACUNIT / 7;
-  P_SetObjectMomZ(mo, Saturate(z), false);
+  P_SetObjectMomZ(mo, P_SaturateFixed(z), false);
   P_SpawnJoltMobj(player);
   INT64 forward;
   if (mo->eflags & MFE_UNDERWATER)
     forward = INT64{FixedMul(player->normalspeed, mo->scale)} * (80 - player->flyangle - whole / 2) / 80;
   else
     forward = INT64{FixedMul(FixedWrap(INT64{player->normalspeed} - player->actionspd / 4), mo->scale)} * 2 / 3;
-  P_InstaThrust(mo, mo->angle, Saturate(forward));
+  P_InstaThrust(mo, mo->angle, P_SaturateFixed(forward));
 }
 
 }  // namespace

@@ -25,8 +25,6 @@ namespace {
 
 constexpr fixed_t Units(INT32 n) { return n * FRACUNIT; }
 
-fixed_t Saturate(INT64 v) { return static_cast<fixed_t>(std::clamp<INT64>(v, INT32_MIN, INT32_MAX)); }
-
 fixed_t Length(fixed_t x, fixed_t y) { return R_PointToDist2(0, 0, x, y); }
 
 // A 3D floor that a standing body may rest on.
@@ -145,10 +143,10 @@ INT64 SpinningPush(const player_t *player, const playermove_t &move, INT64 push,
   if (!(player->pflags & PF_SPINNING)) return push;
   if (player->pflags & PF_STARTDASH) return 0;
   if ((move.movingforward && forwardmove > 0) || (move.movingbackward && forwardmove < 0)) return 0;
-  return FixedDiv(Saturate(push), 16 * FRACUNIT);
+  return FixedDiv(P_SaturateFixed(push), 16 * FRACUNIT);
 }
 
-void ThrustBy(mobj_t *mo, angle_t angle, INT64 push) { P_Thrust(mo, angle, FixedMul(Saturate(push), mo->scale)); }
+void ThrustBy(mobj_t *mo, angle_t angle, INT64 push) { P_Thrust(mo, angle, FixedMul(P_SaturateFixed(push), mo->scale)); }
 
 struct speedmodel_t {
   fixed_t topspeed;
@@ -276,7 +274,7 @@ void P_3dMovement(player_t *player, playermove_t &move) {
         if (player->powers[pw_rultafly] && player->speed > m.topspeed) push >>= 2;
       }
       if (player->pflags & PF_SPINNING)
-        push = (player->pflags & PF_STARTDASH) ? 0 : FixedDiv(Saturate(push), 16 * FRACUNIT);
+        push = (player->pflags & PF_STARTDASH) ? 0 : FixedDiv(P_SaturateFixed(push), 16 * FRACUNIT);
       ThrustBy(mo, sideangle, push);
     }
   } else if ((cmd->forwardmove || cmd->sidemove) && !gliding && !player->exiting && !inpain) {

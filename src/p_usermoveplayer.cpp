@@ -15,19 +15,12 @@
 
 namespace {
 
-bool BodyGone(const player_t *player) { return !player->mo || P_MobjWasRemoved(player->mo); }
-
 bool InSuperTransformation(const mobj_t *mo) {
   return mo->state >= &states[S_PLAY_SUPERTRANS1] && mo->state <= &states[S_PLAY_SUPERTRANS9];
 }
 
 bool Attracted(mobjtype_t type) {
   return type == MT_ZELKINWING || type == MT_RING || type == MT_COIN || type == MT_BLUEBALL;
-}
-
-fixed_t Distance3d(const mobj_t *a, const mobj_t *b) {
-  const fixed_t flat = P_AproxDistance(FixedWrap(INT64{b->x} - a->x), FixedWrap(INT64{b->y} - a->y));
-  return P_AproxDistance(flat, FixedWrap(INT64{b->z} - a->z));
 }
 
 void AttractItems(player_t *player) {
@@ -37,7 +30,7 @@ void AttractItems(player_t *player) {
   for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
     if (th->function != P_MobjThinker) continue;
     mobj_t *mo = reinterpret_cast<mobj_t *>(th);
-    if (!Attracted(mo->type) || Distance3d(body, mo) > 128 * body->scale) continue;
+    if (!Attracted(mo->type) || P_Distance3d(body, mo) > 128 * body->scale) continue;
     mo->flags |= MF_NOCLIP | MF_NOCLIPHEIGHT;
     mo->flags2 |= MF2_ZELKINPULL;
     P_SetTarget(&mo->target, body);
@@ -95,7 +88,7 @@ zelkin_t ZelkinUpkeep(player_t *player) {
 }  // namespace
 
 void P_MovePlayer(player_t *player) {
-  if (BodyGone(player) || countdowntimeup) return;
+  if (P_BodyGone(player) || countdowntimeup) return;
   mobj_t *mo = player->mo;
 
   if (InSuperTransformation(mo)) {
@@ -108,7 +101,7 @@ void P_MovePlayer(player_t *player) {
   P_StasisFlags(player);
 
   const zelkin_t zelkin = ZelkinUpkeep(player);
-  if (zelkin == zelkin_t::handled || BodyGone(player)) return;
+  if (zelkin == zelkin_t::handled || P_BodyGone(player)) return;
   // Zelkin flight moves the body by itself.
   if (zelkin == zelkin_t::flight) return;
 
@@ -124,13 +117,13 @@ void P_MovePlayer(player_t *player) {
   P_RunningAnimations(player, move);
   P_DashSpeedLimits(player);
   P_WaterSurfaceAndImages(player, move);
-  if (BodyGone(player)) return;
+  if (P_BodyGone(player)) return;
 
   P_DoSuperStuff(player);
   P_CheckSneakerAndLivesTimer(player);
   P_DoBubbleBreath(player);
   P_CheckUnderwaterAndSpaceTimer(player);
-  if (BodyGone(player)) return;
+  if (P_BodyGone(player)) return;
   if (player->panim != PA_ABILITY) player->powers[pw_rultafly] = 0;
 
   P_FlyAndSwim(player);
@@ -139,14 +132,14 @@ void P_MovePlayer(player_t *player) {
   P_DoSpinDash(player, move);
 
   P_DoJumpStuff(player, &player->cmd);
-  if (BodyGone(player)) return;
+  if (P_BodyGone(player)) return;
   if (!(player->pflags & PF_SPINNING)) player->pflags &= ~static_cast<UINT32>(PF_STARTDASH);
   P_DoPlayerHeadSigns(player);
 
   P_AnalogTurn(player, move);
   P_AirSpinButton(player);
   P_HomingInProgress(player);
-  if (BodyGone(player)) return;
+  if (P_BodyGone(player)) return;
   P_DoTeeter(player);
 
   if (!P_BodyHeightAndCrush(player)) return;

@@ -9,6 +9,7 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "p_local.h"
+#include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "p_user.h"
@@ -74,6 +75,15 @@ INT32 P_WholeSpeed(fixed_t speed, fixed_t scale) {
   const fixed_t v = FixedDiv(speed, scale) >> FRACBITS;
   return std::clamp<INT32>(v, -32768, 32767);
 }
+
+fixed_t P_SaturateFixed(INT64 v) { return static_cast<fixed_t>(std::clamp<INT64>(v, INT32_MIN, INT32_MAX)); }
+
+fixed_t P_Distance3d(const mobj_t *a, const mobj_t *b) {
+  const fixed_t flat = P_AproxDistance(FixedWrap(INT64{b->x} - a->x), FixedWrap(INT64{b->y} - a->y));
+  return P_AproxDistance(flat, FixedWrap(INT64{b->z} - a->z));
+}
+
+bool P_BodyGone(const player_t *player) { return !player->mo || P_MobjWasRemoved(player->mo); }
 
 camera_t *P_PlayerCamera(const player_t *player) {
   return (splitscreen && player == &players[secondarydisplayplayer]) ? &camera2 : &camera;

@@ -30,8 +30,6 @@ constexpr tic_t kStartCountdown = 4 * TICRATE;
 
 bool Racing() { return gametype == GT_COMPETITION || gametype == GT_RACE; }
 
-bool BodyGone(const player_t *player) { return !player->mo || P_MobjWasRemoved(player->mo); }
-
 // Counts a power down: 65535 is permanent, 0 has run out.
 void CountDown(UINT16 &power) {
   if (power > 0 && power < 65535) power--;
@@ -301,7 +299,7 @@ void P_PlayerThink(player_t *player) {
     if (player->playerstate == PST_REBORN) return;
   }
 
-  if (!BodyGone(player)) {
+  if (!P_BodyGone(player)) {
     SeeNamesProbe(player);
     mobj_t *mo = player->mo;
     if (player->pflags & PF_GLIDING) {
@@ -315,7 +313,7 @@ void P_PlayerThink(player_t *player) {
   DownToZero(player->flashcount);
   if (player->awayviewtics) player->awayviewtics--;
 
-  if (!BodyGone(player)) {
+  if (!P_BodyGone(player)) {
     if (player->pflags & PF_NOCLIP)
       player->mo->flags |= MF_NOCLIP;
     else
@@ -328,9 +326,9 @@ void P_PlayerThink(player_t *player) {
   if (Racing() && TimeOut(player)) return;
   ExitCountdown(player);
 
-  if (!BodyGone(player)) P_MobjCheckWater(player->mo);
+  if (!P_BodyGone(player)) P_MobjCheckWater(player->mo);
   player->onconveyor = 0;
-  if (!player->spectator && !BodyGone(player)) P_PlayerInSpecialSector(player);
+  if (!player->spectator && !P_BodyGone(player)) P_PlayerInSpecialSector(player);
 
   if (player->playerstate == PST_DEAD) {
     DeadPlayer(player);
@@ -338,8 +336,8 @@ void P_PlayerThink(player_t *player) {
   }
   // A body may end during the tic (a sector special, a join): nothing more
   // may touch it then.
-  if (BodyGone(player)) return;
+  if (P_BodyGone(player)) return;
   LivePlayer(player);
 
-  if (!BodyGone(player)) Upkeep(player);
+  if (!P_BodyGone(player)) Upkeep(player);
 }

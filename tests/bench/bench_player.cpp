@@ -51,7 +51,8 @@ constexpr INT32 kTics = 3500;
 std::deque<mapthing_t> starts;
 
 void SpawnPlayers() {
-  multiplayer = true;
+  // A net game: every player turns by its own ticcmd.
+  netgame = multiplayer = true;
   starts.clear();
   for (INT32 i = 0; i < kPlayers; i++) {
     playeringame[i] = true;
@@ -112,7 +113,7 @@ void BM_PlayerTics(benchmark::State &state) {
     trails += levelharness::CountObjects(static_cast<mobjtype_t>(players[0].joltitem)) +
               levelharness::CountObjects(static_cast<mobjtype_t>(players[0].spinitem));
     for (INT32 i = 0; i < kPlayers; i++) playeringame[i] = false;
-    multiplayer = false;
+    netgame = multiplayer = false;
     state.ResumeTiming();
   }
   const double tics = static_cast<double>(state.iterations()) * kTics;
