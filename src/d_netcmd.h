@@ -73,3 +73,17 @@ extern consvar_t cv_usemapnumlaps, cv_numlaps;
 // Names shown on sight, whether the server allows it, how many players must
 // finish, and the seconds before a dead player may respawn.
 extern consvar_t cv_seenames, cv_allowseenames, cv_playersforexit, cv_respawntime;
+
+// On-change functions of the game variables the renderer registers.
+void Gravity_OnChange();
+void SendWeaponPref();
+// Server settings the client/server layer reads: "maxplayers", "servername",
+// "downloading", "maxsend" (kilobytes), "maxping" (milliseconds, 0 none),
+// "playbackspeed" (replay speed factor).
+extern consvar_t cv_maxplayers, cv_servername, cv_downloading, cv_maxsend, cv_maxping, cv_playbackspeed;
+// The server's message of the day, sent to every joining player.
+extern char motd[254];
+// Sends this machine's player settings once its players were added.
+void D_SendPlayerConfig();
+// A map change is stored and waits to be sent by the tic loop.
+extern boolean mapchangepending;

@@ -259,11 +259,6 @@ extern zelkindata_t ntemprecords;
 extern consvar_t cv_analog;
 extern consvar_t cv_useranalog, cv_useranalog2;
 
-// Tics of flight a flight start grants, and tics a game over waits.
-extern tic_t rultaflytics;
-extern tic_t gameovertics;
-// Tics whose turn was applied, and of those the ones without a fresh turn.
-extern UINT32 ticruned, ticmiss;
 // Spends a continue and restarts the level.
 void G_UseContinue();
 // Replay ghost events of the recording player.
@@ -272,3 +267,20 @@ void G_GhostAddSpin();
 void G_GhostAddRev();
 // Special-stage tokens collected on this level.
 extern UINT32 token;
+// Clamps a pitch to the software view's limit (80 degrees either way),
+// stores it and returns it shifted right by 16.
+INT32 G_SoftwareClipAimingPitch(INT32 *aiming);
+// ---- The tic runner's view of the game flow ----
+// One game tic.
+void G_Ticker(boolean run);
+// Builds the first / second local player's ticcmd of this frame.
+void G_BuildTiccmd(ticcmd_t *cmd, INT32 realtics);
+void G_BuildTiccmd2(ticcmd_t *cmd, INT32 realtics);
+// Marks a newly joined player (join time 0, to be reborn).
+void G_AddPlayer(INT32 playernum);
+// Stops a replay playback.
+void G_StopDemo();
+// The milliseconds of a tic count modulo a second.
+INT32 G_TicsToMilliseconds(tic_t tics);
+// The title screen's own replays are playing.
+extern boolean titledemo;

@@ -42,3 +42,17 @@ void LUA_InvalidateLevel();
 // Collision hooks: 0 none decided, 1 block, 2 pass.
 UINT8 LUAh_MobjCollide(mobj_t *thing, mobj_t *mover);
 UINT8 LUAh_MobjMoveCollide(mobj_t *mover, mobj_t *thing);
+
+// The value of a KDF number expression, evaluated in a state of its own that
+// knows only the named constants; 0 after a warning for a bad expression.
+INT32 LUA_EvalMath(const char *expression);
+
+struct state_t;
+// Gives the state the script action of that name when a script registered
+// one; false when none is registered (the state is then left as it was).
+boolean LUA_SetLuaAction(state_t *state, const char *actionname);
+struct player_t;
+// Hook run when a player joins the game.
+void LUAh_PlayerJoin(INT32 playernum);
+// Makes every script value bound to the player invalid.
+void LUA_InvalidatePlayer(player_t *player);

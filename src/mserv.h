@@ -7,3 +7,9 @@
 extern INT16 ms_RoomId;
 // Checks the program's version with the master server.
 void GetMODVersion_Console();
+
+#include "qtypes.h"
+// The client's per-pass work with the master server.
+void MasterClient_Ticker();
+// Asks a server for its information through the master server.
+void SendAskInfoViaMS(INT32 node, tic_t asktime);

@@ -111,3 +111,8 @@ void P_DoZelkinCapsule(player_t *player);
 void P_ZelkinMovement(player_t *player);
 // Whether the follower bot should respawn beside its leader.
 boolean B_CheckRespawn(player_t *player);
+// A flag carrier drops its flag (tossed or not).
+void P_PlayerFlagBurst(player_t *player, boolean toss);
+// Ends the round when the tag game types or the races have no one left.
+void P_CheckSurvivors();
+void P_CheckRacers();

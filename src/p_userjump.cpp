@@ -8,6 +8,7 @@
 #include "d_player.h"
 #include "d_netcmd.h"
 #include "g_game.h"
+#include "kdf_maincfg.h"
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "p_user.h"

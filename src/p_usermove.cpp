@@ -8,7 +8,7 @@
 #include "d_netcmd.h"
 #include "d_player.h"
 #include "g_game.h"
-#include "hardware/hw_main.h"
+#include "r_main.h"
 #include "i_video.h"
 #include "p_local.h"
 #include "p_maputl.h"

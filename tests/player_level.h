@@ -1,5 +1,5 @@
-// The layout of the base data set's player proving ground (MAP98, compiled
-// from tools/qvr2data/content/levels/map98.txt), in map units. The level
+// The layout of the base data set's player proving ground (MAP96, compiled
+// from tools/qvr2data/content/levels/map96.txt), in map units. The level
 // text and this header must agree.
 #pragma once
 
@@ -7,7 +7,7 @@
 
 namespace playerlevel {
 
-inline constexpr INT16 kMap = 98;
+inline constexpr INT16 kMap = 96;
 
 // An axis-aligned room: corners (x1, y1) and (x2, y2), floor and ceiling.
 struct Room {

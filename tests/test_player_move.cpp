@@ -10,6 +10,7 @@
 #include "d_netcmd.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "kdf_maincfg.h"
 #include "level_harness.h"
 #include "p_local.h"
 #include "p_map.h"

@@ -47,5 +47,9 @@ void HWR_DoScreenWipe();
 struct consvar_t;
 // The OpenGL renderer's field of view.
 extern consvar_t cv_grfov;
-// Whether the view widens with the player's speed.
-extern consvar_t cv_grfovchange;
+
+// The OpenGL renderer's view tables, rebuilt with the software ones, and
+// its console variables.
+void HWR_InitTextureMapping();
+void HWR_SetViewSize();
+void HWR_AddCommands();

@@ -107,3 +107,12 @@ void ST_ReloadSkinFaceGraphics() { PendingCall("ST_ReloadSkinFaceGraphics"); }
 // The heads-up display restarts with nothing to show.
 #include "hu_stuff.h"
 void HU_Start() {}
+
+// The status overlay follows "showhud" once it is built.
+boolean st_overlay = true;
+// ---- What the network layer needs of the menus (until they land): a
+// message box is printed, the menu ticker and the server list's order are
+// not there yet.
+void M_StartMessage(const char *string, void (*)(INT32), menumessagetype_t) { CONS_Printf("%s", string); }
+void M_Ticker() {}
+void M_SortServerList() {}

@@ -7,7 +7,6 @@
 #include "i_system.h"
 #include "md5.h"
 
-void D_QuitNetGame() {}
 void D_SaveBan() {}
 
 // The digest check the file search relies on, until d_netfil.cpp lands.
@@ -25,16 +24,6 @@ INT32 checkfilemd5(const char *s, const UINT8 *matchmd5) {
 #include "d_net.h"
 #include "d_netcmd.h"
 
-boolean netgame = false;
-boolean multiplayer = false;
-boolean server = true;
-INT32 serverplayer = 0;
-INT32 adminplayer = -1;
-boolean serverloading = false;
-FILE *debugfile = nullptr;
-
-void RegisterNetXCmd(netxcmd_t, netxcmd_handler_t) {}
-void SendNetXCmd(netxcmd_t, const void *, size_t) {}
 
 consvar_t cv_skin = {"skin", ""};
 consvar_t cv_playercolor = {"color", ""};
@@ -76,14 +65,9 @@ consvar_t cv_allowteamchange = {"allowteamchange", "Yes", 0, nullptr, nullptr};
 INT32 hidetime = 0;
 INT32 D_NumPlayers() { return 1; }
 
-#include "d_net.h"
-
-// No network layer: no extra-data command fits.
-size_t GetFreeXCmdSize() { return 0; }
 
 consvar_t cv_startinglives = {"startinglives", "3", 0, nullptr, nullptr, 3};
 consvar_t cv_runscripts = {"runscripts", "Yes", 0, nullptr, nullptr, 1};
-boolean addedtogame = false;
 // The random monitor's weights hold their default until the game's
 // variables are registered.
 
@@ -162,47 +146,16 @@ void D_SetPassword(const char *) {}
 
 void Command_ExitGame_f() {}
 
-// No network driver yet: never a net game from the command line.
-boolean D_CheckNetGame() {
-  I_InitNetwork();
-  return false;
-}
-
-void SV_StopServer() {}
-
-INT32 getbps = 0, sendbps = 0;
-float gamelostpercent = 0.0f, lostpercent = 0.0f;
-void Net_GetNetStat() {}
 
 INT16 ms_RoomId = -1;
 void GetMODVersion_Console() {}
 
-// The local loop: input and the console's ticker once per pass in which
-// time advanced.
-void NetUpdate() {
-  static tic_t lastupdate = 0;
-  const tic_t now = I_GetTime();
-  if (now == lastupdate) return;
-  lastupdate = now;
-  I_OsPolling();
-  D_ProcessEvents();
-  CON_Ticker();
-}
-
-void TryRunTics(tic_t realtics) {
-  // A long stall does not make the game catch up in a burst.
-  if (realtics > 5) realtics = server ? 1 : 5;
-  if (realtics > 0 || singletics) COM_BufExecute();
-  NetUpdate();
-  gametic += realtics;
-}
 
 
 // Tagging by touch stays off until the game's variables are registered.
 consvar_t cv_touchtag = {"touchtag", "Off"};
 
-// ---- Item settings of match and competition, at their defaults, and the
-// tic buffers' view of a new body (nothing to tell without a server).
+// ---- Item settings of match and competition, at their defaults.
 #include "d_clisrv.h"
 consvar_t cv_specialrings = {"specialrings", "On", 0, nullptr, nullptr, 1};
 consvar_t cv_powerstones = {"powerstones", "On", 0, nullptr, nullptr, 1};
@@ -210,9 +163,8 @@ consvar_t cv_matchboxes = {"matchboxes", "Normal", 0, nullptr, nullptr, 0};
 consvar_t cv_competitionboxes = {"competitionboxes", "Random", 0, nullptr, nullptr, 1};
 consvar_t cv_itemrespawn = {"respawnitem", "On", 0, nullptr, nullptr, 1};
 consvar_t cv_itemrespawntime = {"respawnitemtime", "30", 0, nullptr, nullptr, 30};
-void SV_SpawnPlayer(INT32, fixed_t, fixed_t, angle_t) {}
 // ---- The client and server variables the level start reads, at their
-// defaults until the network layer registers them; the tic buffer.
+// defaults until the network layer registers them.
 consvar_t cv_skin2 = {"skin2", "rulta"};
 consvar_t cv_playercolor2 = {"color2", "Orange"};
 static const CV_PossibleValue_t ghost_cons_t[] = {{0, "Hide"}, {1, "Show"}, {2, "Show All"}, {0, nullptr}};
@@ -224,13 +176,47 @@ consvar_t cv_ghost_last = {"ghost_last", "Show", CV_SAVE, ghost_cons_t, nullptr,
 consvar_t cv_ghost_guest = {"ghost_guest", "Show", CV_SAVE, ghost2_cons_t, nullptr, 1};
 consvar_t cv_usemapnumlaps = {"usemaplaps", "Yes", CV_NETVAR, CV_YesNo, nullptr, 1};
 consvar_t cv_numlaps = {"numlaps", "4", CV_NETVAR, nullptr, nullptr, 4};
-ticcmd_t netcmds[BACKUPTICS][32];
-
 // Player rules at their defaults until the server commands register them.
 consvar_t cv_seenames = {"seenames", "Ally/Foe", 0, nullptr, nullptr, 3};
 consvar_t cv_allowseenames = {"allowseenames", "Yes", 0, nullptr, nullptr, 1};
 consvar_t cv_playersforexit = {"playersforexit", "One", 0, nullptr, nullptr, 0};
 consvar_t cv_respawntime = {"respawndelay", "3", 0, nullptr, nullptr, 3};
 
-// Without the network layer this machine is always its own server.
-boolean Playing() { return true; }
+// ---- On-change functions the renderer's variables call, until the
+// network layer builds them.
+#include "d_clisrv.h"
+#include "d_netcmd.h"
+
+// The gravity pull stays at its default until the network layer applies it.
+void Gravity_OnChange() {}
+void SendWeaponPref() {}
+
+// ---- What the client/server layer needs of the parts of the network not
+// built yet: the game's variables at their defaults, the consistency
+// check, the player configuration, the socket driver, the master server
+// and the client's file checks.
+#include "d_netfil.h"
+#include "i_tcp.h"
+
+consvar_t cv_maxplayers = {"maxplayers", "8", CV_SAVE, nullptr, nullptr, 8};
+consvar_t cv_servername = {"servername", "QVR2 server", CV_SAVE, nullptr, nullptr, 0};
+consvar_t cv_downloading = {"downloading", "On", 0, CV_OnOff, nullptr, 1};
+consvar_t cv_maxsend = {"maxsend", "1024", CV_SAVE, nullptr, nullptr, 1024};
+consvar_t cv_maxping = {"maxping", "0", CV_SAVE, nullptr, nullptr, 0};
+consvar_t cv_playbackspeed = {"playbackspeed", "1", 0, nullptr, nullptr, 1};
+char motd[254] = "";
+
+// No consistency check yet: every machine reports the same value.
+INT16 Consistancy() { return 0; }
+// The player's name, colour and skin are not sent yet.
+void D_SendPlayerConfig() {}
+// No socket driver yet: a network game is what start-up asked for
+// (-server, -dedicated), with no socket behind it.
+boolean I_InitTcpNetwork() { return netgame; }
+void MasterClient_Ticker() {}
+void SendAskInfoViaMS(INT32, tic_t) {}
+// No file checks yet: a server's file list is taken as matching.
+void D_ParseFileneeded(INT32, const UINT8 *, const UINT8 *) {}
+INT32 CL_CheckFiles() { return 1; }
+void CL_LoadServerFiles() {}
+boolean mapchangepending = false;

@@ -48,6 +48,7 @@ void HWR_DoScreenWipe() {}
 // The OpenGL renderer's field of view, at its default until it registers it.
 consvar_t cv_grfov = {"gr_fov", "90", CV_FLOAT, nullptr, nullptr, 90 * FRACUNIT};
 
-// The field of view does not widen with speed until the OpenGL renderer
-// registers its settings.
-consvar_t cv_grfovchange = {"gr_fovchange", "Off", 0, nullptr, nullptr, 0};
+// The OpenGL renderer keeps no view tables or variables of its own yet.
+void HWR_InitTextureMapping() {}
+void HWR_SetViewSize() {}
+void HWR_AddCommands() {}

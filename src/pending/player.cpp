@@ -94,3 +94,8 @@ void P_CalcHeight(player_t *player) {
 void P_DeZelkinerizePlayer(player_t *) {}
 void P_DoZelkinCapsule(player_t *) {}
 void P_ZelkinMovement(player_t *) {}
+// ---- What leaving players need of the player code (until it lands). ----
+#include "p_user.h"
+void P_PlayerFlagBurst(player_t *, boolean) {}
+void P_CheckSurvivors() {}
+void P_CheckRacers() {}
