@@ -13,3 +13,7 @@ void ST_Start();
 void ST_UnloadGraphics();
 void ST_LoadGraphics();
 void ST_ReloadSkinFaceGraphics();
+
+struct player_t;
+// The two players are on one side: chat's team messages reach them both.
+boolean ST_SameTeam(player_t *a, player_t *b);

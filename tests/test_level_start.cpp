@@ -23,6 +23,7 @@
 #include "d_netcmd.h"
 #include "g_game.h"
 #include "hardware/hw_main.h"
+#include "hu_cecho.h"
 #include "i_cdaudio.h"
 #include "i_video.h"
 #include "level_fixture.h"
@@ -192,9 +193,11 @@ TEST_F(LevelStart, NeighboursAreCalledInStartUpOrder) {
   metalplayback = reinterpret_cast<mobj_t *>(&players[1]);  // a Metal playback is running
   cursaveslot = 2;
   players[0].lives = 3;
+  cechotimer = 40;  // a centred message is up
   ASSERT_TRUE(P_SetupLevel(false));
-  const std::vector<std::string> expected = {"G_StopMetalDemo", "HU_ClearCEcho", "I_PlayCD 1", "G_SaveGame 2"};
+  const std::vector<std::string> expected = {"G_StopMetalDemo", "I_PlayCD 1", "G_SaveGame 2"};
   EXPECT_EQ(Calls(), expected);
+  EXPECT_EQ(cechotimer, 0);
   EXPECT_EQ(metalplayback, nullptr);
 }
 
@@ -419,7 +422,7 @@ TEST_F(LevelStart, RaceTakesTheMapsLapCount) {
 TEST_F(LevelStart, LevelTrackThatIsPlayingIsNotRestarted) {
   ASSERT_TRUE(P_SetupLevel(false));
   ASSERT_TRUE(P_SetupLevel(false));
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"HU_ClearCEcho", "I_PlayCD 1", "HU_ClearCEcho"}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"I_PlayCD 1"}));
 }
 
 TEST_F(LevelStart, DedicatedServerStartsWithoutADisplay) {
@@ -567,7 +570,7 @@ TEST_F(AddFile, SoundsOnlyFileReplacesSoundsAndReloadsEverything) {
   EXPECT_NE(out.find("2 sounds replaced\n"), std::string::npos) << out;
   EXPECT_NE(out.find("No maps added\n"), std::string::npos) << out;
   const std::string wad = std::to_string(numwadfiles - 1);
-  const std::vector<std::string> expected = {"R_AddSpriteDefs " + wad, "ST_UnloadGraphics", "HU_LoadGraphics",
+  const std::vector<std::string> expected = {"R_AddSpriteDefs " + wad, "ST_UnloadGraphics",
                                              "ST_LoadGraphics", "ST_ReloadSkinFaceGraphics", "R_AddSkins " + wad};
   EXPECT_EQ(pending_calls, expected);
   EXPECT_EQ(cursaveslot, -1);

@@ -225,3 +225,23 @@ consvar_t cv_ghost_guest = {"ghost_guest", "Show", CV_SAVE, ghost2_cons_t, nullp
 consvar_t cv_usemapnumlaps = {"usemaplaps", "Yes", CV_NETVAR, CV_YesNo, nullptr, 1};
 consvar_t cv_numlaps = {"numlaps", "4", CV_NETVAR, nullptr, nullptr, 4};
 ticcmd_t netcmds[BACKUPTICS][32];
+
+// ---- The chat's neighbours in the game commands and the connection code.
+#include <cstdlib>
+#include <strings.h>
+
+#include "g_game.h"
+
+// "mute" is registered with the server variables; until then chat is open.
+consvar_t cv_mute = {"mute", "Off", 0, CV_OnOff, nullptr, 0};
+
+INT32 nametonum(const char *name) {
+  if (!std::strcmp(name, "0")) return 0;
+  const INT32 n = static_cast<INT8>(std::atoi(name));
+  if (n > 0 && n < MAXPLAYERS) return playeringame[n] ? n : -1;
+  if (n != 0) return -1;
+  for (INT32 i = 0; i < MAXPLAYERS; i++)
+    if (playeringame[i] && !strcasecmp(player_names[i], name)) return i;
+  CONS_Printf("There is no player named \"%s\"\n", name);
+  return -1;
+}
