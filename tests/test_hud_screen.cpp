@@ -1,0 +1,147 @@
+// What the player sees of the heads-up text, drawn with the base data
+// set's fonts at 320 x 200 and compared with golden pictures. A golden
+// picture that is missing is written (and the test fails, so that it is
+// looked at and committed); QVR2_UPDATE_GOLDEN=1 rewrites them all.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "console.h"
+#include "console_capture.h"
+#include "cvar.h"
+#include "hu_cecho.h"
+#include "hu_stuff.h"
+#include "i_video.h"
+#include "m_screenshot.h"
+#include "screen.h"
+#include "v_video.h"
+#include "w_wad.h"
+#include "z_zone.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<UINT8> framebuffer;
+
+class HudScreenEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    Z_Init();
+    COM_Init();
+    const std::string wad = (fs::path(QVR2DATA_DIR) / "qvr2.wad").string();
+    const std::string rings = (fs::path(QVR2DATA_DIR) / "rings.dta").string();
+    const char *files[] = {wad.c_str(), rings.c_str(), nullptr};
+    ASSERT_TRUE(W_InitMultipleFiles(files));
+    rendermode = render_soft;
+    vid = viddef_t{};
+    vid.width = 320;
+    vid.height = 200;
+    vid.rowbytes = 320;
+    vid.bpp = 1;
+    framebuffer.assign(320 * 200 * NUMSCREENS, 0);
+    vid.buffer = framebuffer.data();
+    SCR_Recalc();
+    LoadPalette("PLAYPAL");
+    graphics_started = true;
+    HU_LoadGraphics();
+    CON_Init();
+    con_startup = false;
+  }
+};
+const auto *const env = ::testing::AddGlobalTestEnvironment(new HudScreenEnvironment);
+
+// The palette of the screen as a PNG palette.
+std::vector<UINT8> PngPalette() {
+  std::vector<UINT8> pal(256 * 3);
+  for (int i = 0; i < 256; i++) {
+    pal[i * 3] = pLocalPalette[i].red;
+    pal[i * 3 + 1] = pLocalPalette[i].green;
+    pal[i * 3 + 2] = pLocalPalette[i].blue;
+  }
+  return pal;
+}
+
+bool ReadIndexedPng(const std::string &path, std::vector<UINT8> &pixels, int &w, int &h) {
+  std::FILE *f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  w = static_cast<int>(png_get_image_width(png, info));
+  h = static_cast<int>(png_get_image_height(png, info));
+  const size_t rowbytes = png_get_rowbytes(png, info);
+  pixels.resize(rowbytes * static_cast<size_t>(h));
+  for (int y = 0; y < h; y++) png_read_row(png, pixels.data() + rowbytes * static_cast<size_t>(y), nullptr);
+  png_read_end(png, info);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return true;
+}
+
+// Compares screen 0 with the golden picture `name`.
+void ExpectScreenMatches(const std::string &name) {
+  const fs::path golden = fs::path(QVR2_GOLDEN_DIR) / (name + ".png");
+  const bool update = std::getenv("QVR2_UPDATE_GOLDEN") != nullptr;
+  if (update || !fs::exists(golden)) {
+    ASSERT_TRUE(M_SavePNG(golden.c_str(), screens[0], vid.width, vid.height, PngPalette().data()));
+    if (!update) FAIL() << "wrote the missing golden picture " << golden << "; look at it and commit it";
+    return;
+  }
+  std::vector<UINT8> pixels;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ReadIndexedPng(golden.string(), pixels, w, h));
+  ASSERT_EQ(w, vid.width);
+  ASSERT_EQ(h, vid.height);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(w) * h);
+  size_t differ = 0;
+  for (size_t i = 0; i < pixels.size(); i++) differ += pixels[i] != screens[0][i];
+  if (differ) {
+    const fs::path actual = fs::temp_directory_path() / (name + ".actual.png");
+    M_SavePNG(actual.c_str(), screens[0], vid.width, vid.height, PngPalette().data());
+    ADD_FAILURE() << differ << " pixels differ from " << golden << "; the drawn screen is in " << actual;
+  }
+}
+
+class HudScreen : public ::testing::Test {
+ protected:
+  void SetUp() override { std::memset(screens[0], 31, static_cast<size_t>(vid.width) * vid.height); }
+};
+
+TEST_F(HudScreen, TheOpenConsoleShowsItsText) {
+  COM_ImmedExecute("cls");
+  consolecapture::Capture([] {
+    CONS_Printf("QVR2 console\n");
+    CONS_Printf("The quick brown fox jumps over the lazy dog.\n");
+    CONS_Printf("0123456789 !\"#$%%&'()*+,-./:;<=>?@[\\]^_`{|}~\n");
+    CONS_Printf("\x82Yellow \x83green \x84" "blue \x85red\x80 white\n");
+  });
+  con_curlines = con_destlines = 100;
+  CON_Drawer();
+  con_curlines = con_destlines = 0;
+  ExpectScreenMatches("console_open");
+}
+
+TEST_F(HudScreen, TheCentredEchoIsDrawnLineByLineInTheMiddle) {
+  HU_SetCEchoFlags(0);
+  HU_SetCEchoDuration(5);
+  consolecapture::Capture([] { HU_DoCEcho("Welcome to the\\\\server!"); });
+  HU_Drawer();
+  ExpectScreenMatches("cecho");
+  HU_ClearCEcho();
+}
+
+}  // namespace
