@@ -19,8 +19,13 @@
 #include "hu_cecho.h"
 #include "hu_stuff.h"
 #include "i_video.h"
+#include "d_net.h"
+#include "d_player.h"
+#include "g_game.h"
 #include "m_screenshot.h"
+#include "p_tick.h"
 #include "screen.h"
+#include "st_stuff.h"
 #include "v_video.h"
 #include "w_wad.h"
 #include "z_zone.h"
@@ -36,9 +41,10 @@ class HudScreenEnvironment : public ::testing::Environment {
   void SetUp() override {
     Z_Init();
     COM_Init();
-    const std::string wad = (fs::path(QVR2DATA_DIR) / "qvr2.wad").string();
-    const std::string rings = (fs::path(QVR2DATA_DIR) / "rings.dta").string();
-    const char *files[] = {wad.c_str(), rings.c_str(), nullptr};
+    std::vector<std::string> paths;
+    for (const char *name : {"qvr2.wad", "player.dta", "rings.dta", "patch.dta"})
+      paths.push_back((fs::path(QVR2DATA_DIR) / name).string());
+    const char *files[] = {paths[0].c_str(), paths[1].c_str(), paths[2].c_str(), paths[3].c_str(), nullptr};
     ASSERT_TRUE(W_InitMultipleFiles(files));
     rendermode = render_soft;
     vid = viddef_t{};
@@ -52,6 +58,7 @@ class HudScreenEnvironment : public ::testing::Environment {
     LoadPalette("PLAYPAL");
     graphics_started = true;
     HU_LoadGraphics();
+    ST_LoadGraphics();
     CON_Init();
     con_startup = false;
   }
@@ -116,9 +123,12 @@ void ExpectScreenMatches(const std::string &name) {
   }
 }
 
+// A colour no picture of the data set uses.
+constexpr UINT8 kBackground = 247;
+
 class HudScreen : public ::testing::Test {
  protected:
-  void SetUp() override { std::memset(screens[0], 31, static_cast<size_t>(vid.width) * vid.height); }
+  void SetUp() override { std::memset(screens[0], kBackground, static_cast<size_t>(vid.width) * vid.height); }
 };
 
 TEST_F(HudScreen, TheOpenConsoleShowsItsText) {
@@ -142,6 +152,82 @@ TEST_F(HudScreen, TheCentredEchoIsDrawnLineByLineInTheMiddle) {
   HU_Drawer();
   ExpectScreenMatches("cecho");
   HU_ClearCEcho();
+}
+
+// ---- The status overlay ----
+
+// The first opaque pixel of a patch lump, reading down its first columns:
+// its column, row and colour.
+struct Pixel {
+  INT32 x, y;
+  UINT8 colour;
+};
+Pixel FirstOpaque(const char *name) {
+  const auto *lump = static_cast<const UINT8 *>(W_CacheLumpName(name, ZT_STATIC));
+  const auto *header = reinterpret_cast<const patch_t *>(lump);
+  for (INT32 col = 0; col < header->width; col++) {
+    UINT32 ofs;
+    std::memcpy(&ofs, lump + 8 + 4 * col, 4);
+    const UINT8 *post = lump + ofs;
+    if (post[0] != 0xFF && post[1] > 0) return {col, post[0], post[3]};
+  }
+  return {-1, -1, 0};
+}
+
+class Overlay : public HudScreen {
+ protected:
+  void SetUp() override {
+    HudScreen::SetUp();
+    std::memcpy(saved_, hudinfo, sizeof hudinfo);
+    gametype = GT_COOP;
+    displayplayer = 0;
+    secondarydisplayplayer = 1;
+    for (int i : {0, 1}) {
+      players[i].score = 12340 + i;
+      players[i].health = 28;
+      players[i].lives = 3;
+      players[i].skin = 0;
+    }
+    leveltime = (2 * 60 + 5) * TICRATE;
+  }
+  void TearDown() override {
+    std::memcpy(hudinfo, saved_, sizeof hudinfo);
+    splitscreen = false;
+    leveltime = 0;
+    for (int i : {0, 1}) players[i] = player_t{};
+  }
+  UINT8 At(INT32 x, INT32 y) const { return screens[0][static_cast<size_t>(y) * vid.width + x]; }
+  hudinfo_t saved_[NUMHUDITEMS];
+};
+
+TEST_F(Overlay, TheScoreLabelLandsWhereItsRowSays) {
+  const Pixel p = FirstOpaque("SBOSCORE");
+  ASSERT_GE(p.x, 0);
+  ST_Drawer(false);
+  EXPECT_EQ(At(16 + p.x, 10 + p.y), p.colour);
+  std::memset(screens[0], kBackground, static_cast<size_t>(vid.width) * vid.height);
+  hudinfo[HUD_SCORE] = {200, 120};
+  ST_Drawer(false);
+  EXPECT_EQ(At(200 + p.x, 120 + p.y), p.colour);
+  EXPECT_EQ(At(16 + p.x, 10 + p.y), kBackground);
+}
+
+TEST_F(Overlay, SplitScreenUsesItsOwnRowsInEachHalf) {
+  const Pixel p = FirstOpaque("SBOTIME");
+  ASSERT_GE(p.x, 0);
+  splitscreen = true;
+  ST_Drawer(false);
+  // The time label's split row, halved for the upper view and moved into
+  // the lower half for the second.
+  const hudinfo_t &row = hudinfo[HUD_TIMESPLIT];
+  EXPECT_EQ(At(row.x + p.x, row.y / 2 + p.y), p.colour);
+  EXPECT_EQ(At(row.x + p.x, row.y / 2 + 100 + p.y), p.colour);
+  EXPECT_NE(At(hudinfo[HUD_TIME].x + p.x, hudinfo[HUD_TIME].y + p.y), p.colour);
+}
+
+TEST_F(Overlay, ScoreTimeRingsAndLivesOfACooperativeGame) {
+  ST_Drawer(false);
+  ExpectScreenMatches("overlay_coop");
 }
 
 }  // namespace

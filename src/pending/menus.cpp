@@ -65,8 +65,6 @@ void HU_Erase() {}
 void M_Init() {}
 void M_Drawer() {}
 void AM_Drawer() {}
-void ST_Init() {}
-void ST_Drawer(boolean) {}
 
 // The name probe of the contact rules writes it; nothing shows it yet.
 player_t *seenplayer = nullptr;
@@ -75,8 +73,5 @@ player_t *seenplayer = nullptr;
 // nothing is shown yet, the calls are only noted.
 #include "pending/calllog.h"
 
-void ST_Start() { PendingCall("ST_Start"); }
-void ST_UnloadGraphics() { PendingCall("ST_UnloadGraphics"); }
-void ST_LoadGraphics() { PendingCall("ST_LoadGraphics"); }
 void ST_ReloadSkinFaceGraphics() { PendingCall("ST_ReloadSkinFaceGraphics"); }
 
