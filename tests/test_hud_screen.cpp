@@ -17,7 +17,9 @@
 #include "console_capture.h"
 #include "cvar.h"
 #include "hu_cecho.h"
+#include "hu_scores.h"
 #include "hu_stuff.h"
+#include "p_mobj.h"
 #include "i_video.h"
 #include "d_net.h"
 #include "d_player.h"
@@ -228,6 +230,45 @@ TEST_F(Overlay, SplitScreenUsesItsOwnRowsInEachHalf) {
 TEST_F(Overlay, ScoreTimeRingsAndLivesOfACooperativeGame) {
   ST_Drawer(false);
   ExpectScreenMatches("overlay_coop");
+}
+
+// ---- The score tables ----
+
+class Rankings : public HudScreen {
+ protected:
+  void SetUp() override {
+    HudScreen::SetUp();
+    gametype = GT_MATCH;
+    for (INT32 i = 0; i < MAXPLAYERS; i++) {
+      std::snprintf(player_names[i], sizeof player_names[i], "Player%02d", i + 1);
+      players[i] = player_t{};
+      players[i].health = i % 5 ? 1 : 0;  // every fifth player is dead and drawn faded
+      tab_[i] = {static_cast<UINT32>(1000 - 10 * i), i, 0, 0, player_names[i]};
+    }
+  }
+  void TearDown() override {
+    for (INT32 i = 0; i < MAXPLAYERS; i++) players[i] = player_t{};
+    gametype = GT_COOP;
+  }
+  playersort_t tab_[HU_MAXRANKINGS];
+};
+
+TEST_F(Rankings, TwentyEntriesFillBothColumnsOnScreen) {
+  HU_DrawDualTabRankings(32, 32, tab_, 20, 3);
+  ExpectScreenMatches("rankings_dual");
+}
+
+TEST_F(Rankings, TeamTableWalksEverySlotAndSkipsSpectatorsAndEmptySlots) {
+  const UINT8 savedred = skincolor_redteam, savedblue = skincolor_blueteam;
+  skincolor_redteam = 6;
+  skincolor_blueteam = 8;
+  for (INT32 i = 0; i < MAXPLAYERS; i++) tab_[i].color = i % 2 ? skincolor_redteam : skincolor_blueteam;
+  tab_[4].num = -1;               // an empty slot
+  players[6].spectator = true;    // takes no row
+  HU_DrawTeamTabRankings(tab_, 1);
+  skincolor_redteam = savedred;
+  skincolor_blueteam = savedblue;
+  ExpectScreenMatches("rankings_team");
 }
 
 }  // namespace
