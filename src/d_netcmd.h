@@ -87,3 +87,6 @@ extern char motd[254];
 void D_SendPlayerConfig();
 // A map change is stored and waits to be sent by the tic loop.
 extern boolean mapchangepending;
+
+// "mute": chat is muted for all but the server and the admin.
+extern consvar_t cv_mute;

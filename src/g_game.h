@@ -196,6 +196,7 @@ void G_ClearExitGameFlag();
 boolean G_GametypeHasTeams();
 boolean G_RingSlingerGametype();
 boolean G_TagGametype();
+boolean G_GametypeUsesLives();
 
 struct consvar_t;
 // The local view angles of the console player and the second local player,

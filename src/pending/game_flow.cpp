@@ -180,6 +180,8 @@ boolean botingame = false;
 consvar_t cv_analog2 = {"analog2", "Off"};
 
 boolean G_RingSlingerGametype() { return gametype > GT_RACE; }
+// The status overlay shows lives in the game types that count them.
+boolean G_GametypeUsesLives() { return gametype == GT_COOP || gametype == GT_COMPETITION; }
 
 // ---- Game type rules, rebirth and ghost flips of the game flow.
 boolean G_GametypeHasSpectators() { return gametype > GT_RACE; }

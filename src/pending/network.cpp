@@ -220,3 +220,23 @@ void D_ParseFileneeded(INT32, const UINT8 *, const UINT8 *) {}
 INT32 CL_CheckFiles() { return 1; }
 void CL_LoadServerFiles() {}
 boolean mapchangepending = false;
+
+// ---- The chat's neighbours in the game commands and the connection code.
+#include <cstdlib>
+#include <strings.h>
+
+#include "g_game.h"
+
+// "mute" is registered with the server variables; until then chat is open.
+consvar_t cv_mute = {"mute", "Off", 0, CV_OnOff, nullptr, 0};
+
+INT32 nametonum(const char *name) {
+  if (!std::strcmp(name, "0")) return 0;
+  const INT32 n = static_cast<INT8>(std::atoi(name));
+  if (n > 0 && n < MAXPLAYERS) return playeringame[n] ? n : -1;
+  if (n != 0) return -1;
+  for (INT32 i = 0; i < MAXPLAYERS; i++)
+    if (playeringame[i] && !strcasecmp(player_names[i], name)) return i;
+  CONS_Printf("There is no player named \"%s\"\n", name);
+  return -1;
+}
