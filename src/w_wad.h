@@ -47,6 +47,9 @@ struct wadfile_t {
   FILE *handle;          // open from load to shutdown
   UINT32 filesize;
   UINT8 md5sum[16];
+  // Its definition lumps between TX_START and TX_END have run: the texture
+  // table is rebuilt for every file added, its definitions run only once.
+  boolean texturedefsrun;
 
   // Name index: the lump indices ordered by name (then by index), and an
   // open-addressed table from a name to the start of its run in that order.

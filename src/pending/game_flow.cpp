@@ -166,6 +166,8 @@ void F_StartIntro() { F_StartTitleScreen(); }
 // The full-screen states draw nothing yet.
 void F_ContinueDrawer() {}
 void F_TitleScreenDrawer() {}
+// The title screen does not move yet.
+void F_TitleScreenTicker(boolean) {}
 void F_CreditDrawer() {}
 void F_GameEvaluationDrawer() {}
 void F_GameEndDrawer() {}

@@ -82,3 +82,8 @@ void ST_LoadFaceGraphics(const char *, const char *, INT32) {}
 void M_StartMessage(const char *string, void (*)(INT32), menumessagetype_t) { CONS_Printf("%s", string); }
 void M_Ticker() {}
 void M_SortServerList() {}
+
+// The menus' text box, for the connection screen until the menu drawing
+// lands: its background fill only.
+#include "v_video.h"
+void M_DrawTextBox(INT32 x, INT32 y, INT32 width, INT32 lines) { V_DrawFill(x + 5, y + 5, width * 8 + 6, lines * 8 + 6, 239); }

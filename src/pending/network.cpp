@@ -215,9 +215,14 @@ void D_SendPlayerConfig() {}
 boolean I_InitTcpNetwork() { return netgame; }
 void MasterClient_Ticker() {}
 void SendAskInfoViaMS(INT32, tic_t) {}
-// No file checks yet: a server's file list is taken as matching.
-void D_ParseFileneeded(INT32, const UINT8 *, const UINT8 *) {}
-INT32 CL_CheckFiles() { return 1; }
+// No file checks or downloads yet: only the server's main file is known to
+// match, so a server with add-ons cannot be joined.
+void D_ParseFileneeded(INT32 count, const UINT8 *, const UINT8 *) {
+  fileneedednum = count < 0 ? 0 : count > MAX_WADFILES_NEEDED ? MAX_WADFILES_NEEDED : count;
+}
+INT32 CL_CheckFiles() { return fileneedednum <= 1 ? 1 : 2; }
+boolean CL_CheckDownloadable() { return false; }
+boolean CL_SendRequestFile() { return false; }
 void CL_LoadServerFiles() {}
 boolean mapchangepending = false;
 
