@@ -28,3 +28,9 @@ void SV_SpawnPlayer(INT32 playernum, fixed_t x, fixed_t y, angle_t angle);
 // The tic buffer: every player's ticcmd of the last 32 tics, by tic mod 32.
 inline constexpr INT32 BACKUPTICS = 32;
 extern ticcmd_t netcmds[BACKUPTICS][32];
+// Starts serving (connecting to itself); true when players were added.
+boolean SV_SpawnServer();
+// A game is running on this machine (a level or the intermission is up).
+boolean Playing();
+// "ping": the players' round-trip times.
+void Command_Ping_f();

@@ -53,6 +53,8 @@ using netxcmd_handler_t = void (*)(UINT8 **p, INT32 playernum);
 void RegisterNetXCmd(netxcmd_t id, netxcmd_handler_t handler);
 // Queues a command for the first local player's next ticcmd.
 void SendNetXCmd(netxcmd_t id, const void *param, size_t nparam);
+// The same for the second local player.
+void SendNetXCmd2(netxcmd_t id, const void *param, size_t nparam);
 
 // Two local players share the screen.
 extern boolean splitscreen;

@@ -258,3 +258,21 @@ extern zelkindata_t ntemprecords;
 // Analog control of the first local player, and the players' own choice.
 extern consvar_t cv_analog;
 extern consvar_t cv_useranalog, cv_useranalog2;
+// ---- What the map change and the game-control commands use of the game flow.
+// Starts a level: ultimate mode, the map's lump name, whether the players
+// are reset, whether the pre-level cutscene is skipped.
+void G_InitNew(boolean pultmode, const char *mapname, boolean resetplayers, boolean skipprecutscene);
+// The level-type bit a map must have for the game type (1 in single player).
+INT32 G_TOLFlag(INT32 pgametype);
+// Ends the level at once; the intermission follows.
+void G_ExitLevel();
+// Replays: a timing run's level is loaded; recordings begin with the level.
+void G_DoneLevelLoad();
+void G_BeginMetal();
+void G_BeginRecording();
+// A replay is being timed.
+extern boolean timingdemo;
+// The recordings start with the next level.
+extern boolean demo_start, metal_start;
+// The level's time limit in tics; 0 none.
+extern UINT32 timelimitintics;

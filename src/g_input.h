@@ -25,3 +25,7 @@ struct JoyType_t {
   INT32 bGamepadStyle;  // axes are reported as -1, 0 or 1 only
 };
 extern JoyType_t Joystick, Joystick2;
+
+// "setcontrol" and "setcontrol2": bind keys to a control.
+void Command_Setcontrol_f();
+void Command_Setcontrol2_f();

@@ -42,3 +42,8 @@ void LUA_InvalidateLevel();
 // Collision hooks: 0 none decided, 1 block, 2 pass.
 UINT8 LUAh_MobjCollide(mobj_t *thing, mobj_t *mover);
 UINT8 LUAh_MobjMoveCollide(mobj_t *mover, mobj_t *thing);
+
+// Handler of net command 21: a script's console command run for a player.
+void Got_Luacmd(UINT8 **p, INT32 playernum);
+// The MapChange hooks, run before a new level loads.
+void LUAh_MapChange();

@@ -7,3 +7,5 @@
 extern INT16 ms_RoomId;
 // Checks the program's version with the master server.
 void GetMODVersion_Console();
+// Registers "listserv" and the master-server variables.
+void AddMServCommands();

@@ -48,3 +48,9 @@ void B_MoveBlocked(player_t *player);
 
 // May give the player the pity shield.
 void P_DoPityCheck(player_t *player);
+
+// The player (by number) moves; a skin change waits until it stands.
+boolean P_PlayerMoving(INT32 pnum);
+// In tag game types: makes someone IT when nobody is, or ends the round
+// when nobody is left to tag.
+void P_CheckSurvivors();

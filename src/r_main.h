@@ -27,6 +27,8 @@ struct player_t;
 // "renderview" and "showhud".
 extern consvar_t cv_renderview;
 extern consvar_t cv_showhud;
+// "flipcam", "flipcam2": the camera flips with a player whose gravity flips.
+extern consvar_t cv_flipcam, cv_flipcam2;
 // The post-processing effect and parameter of each view for this frame.
 extern INT32 postimgparam, postimgparam2;
 

@@ -36,6 +36,10 @@ extern INT32 numskins;
 
 // Gives a player a skin by name.
 void SetPlayerSkin(INT32 playernum, const char *skinname);
+// Gives a player a skin by number.
+void SetPlayerSkinByNum(INT32 playernum, INT32 skinnum);
+// The number of the skin of that name (any case), or -1.
+INT32 R_SkinAvailable(const char *name);
 
 // Objects drawn in the current view.
 extern INT32 objectsdrawn;

@@ -236,3 +236,40 @@ consvar_t cv_useranalog2 = {"useranalog2", "Off", CV_SAVE, CV_OnOff};
 emblem_t emblemlocations[MAXEMBLEMS] = {};
 INT32 numemblems = 0;
 UINT8 M_GetEmblemColor(emblem_t *em) { return em->color <= 25 ? em->color : 0; }
+
+#include "d_net.h"
+#include "m_misc.h"
+
+// ---- What the map change needs of the game flow (until it lands): a level
+// start is noted and the game is in the level; the other calls are noted.
+void G_InitNew(boolean pultmode, const char *mapname, boolean resetplayers, boolean skipprecutscene) {
+  PendingCall(std::string("G_InitNew ") + mapname + (resetplayers ? " reset" : " keep"));
+  ultimatemode = pultmode;
+  gamemap = static_cast<INT16>(M_MapNumber(mapname[3], mapname[4]));
+  G_SetGamestate(GS_LEVEL);
+}
+INT32 G_TOLFlag(INT32 pgametype) {
+  if (!multiplayer) return 1;
+  switch (pgametype) {
+    case GT_COOP: return 2;
+    case GT_COMPETITION: return 4;
+    case GT_RACE: return 8;
+    case GT_MATCH: case GT_TEAMMATCH: return 16;
+    case GT_TAG: case GT_HIDEANDSEEK: return 32;
+    case GT_CTF: return 64;
+  }
+  CONS_Alert(CONS_ERROR, "Unknown gametype! %d\n", pgametype);
+  return 0;
+}
+void G_ExitLevel() { PendingCall("G_ExitLevel"); }
+void G_DoneLevelLoad() { PendingCall("G_DoneLevelLoad"); }
+void G_BeginMetal() { PendingCall("G_BeginMetal"); }
+void G_BeginRecording() { PendingCall("G_BeginRecording"); }
+boolean timingdemo = false;
+boolean demo_start = false, metal_start = false;
+UINT32 timelimitintics = 0;
+// No unlockable is defined until the game data lands: nothing is unlocked.
+boolean M_SecretUnlocked(INT32) { return false; }
+// The control bindings are not built yet.
+void Command_Setcontrol_f() { CONS_Printf("setcontrol is not yet available\n"); }
+void Command_Setcontrol2_f() { CONS_Printf("setcontrol2 is not yet available\n"); }

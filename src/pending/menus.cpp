@@ -107,3 +107,25 @@ void ST_ReloadSkinFaceGraphics() { PendingCall("ST_ReloadSkinFaceGraphics"); }
 // The heads-up display restarts with nothing to show.
 #include "hu_stuff.h"
 void HU_Start() {}
+
+// ---- The cheat and object-placement commands, until their module lands.
+#include "command.h"
+
+static void CheatNotYetAvailable() { CONS_Printf("%s is not yet available\n", COM_Argv(0)); }
+void Command_CheatNoClip_f() { CheatNotYetAvailable(); }
+void Command_CheatGod_f() { CheatNotYetAvailable(); }
+void Command_CheatNoTarget_f() { CheatNotYetAvailable(); }
+void Command_Getallemeralds_f() { CheatNotYetAvailable(); }
+void Command_Resetemeralds_f() { CheatNotYetAvailable(); }
+void Command_Setrings_f() { CheatNotYetAvailable(); }
+void Command_Setlives_f() { CheatNotYetAvailable(); }
+void Command_Setcontinues_f() { CheatNotYetAvailable(); }
+void Command_Devmode_f() { CheatNotYetAvailable(); }
+void Command_Savecheckpoint_f() { CheatNotYetAvailable(); }
+void Command_Scale_f() { CheatNotYetAvailable(); }
+void Command_Gravflip_f() { CheatNotYetAvailable(); }
+void Command_Hurtme_f() { CheatNotYetAvailable(); }
+void Command_Charability_f() { CheatNotYetAvailable(); }
+void Command_Charspeed_f() { CheatNotYetAvailable(); }
+void Command_ObjectPlace_f() { CheatNotYetAvailable(); }
+void Command_Writethings_f() { CheatNotYetAvailable(); }

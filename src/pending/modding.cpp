@@ -36,3 +36,8 @@ void KDF_Check() {}
 // No collision hooks exist until the Lua bindings land.
 UINT8 LUAh_MobjCollide(mobj_t *, mobj_t *) { return 0; }
 UINT8 LUAh_MobjMoveCollide(mobj_t *, mobj_t *) { return 0; }
+
+// ---- No Lua state: a script net command is dropped with a warning, and
+// there are no MapChange hooks.
+void Got_Luacmd(UINT8 **, INT32) { CONS_Alert(CONS_WARNING, "Lua net commands are not yet available\n"); }
+void LUAh_MapChange() {}

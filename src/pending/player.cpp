@@ -88,3 +88,10 @@ UINT8 P_GetPlayerControlDirection(player_t *player) { return player->cmd.forward
 
 // The chase cameras are not moved yet: a lost camera stays where it is.
 void P_ResetCamera(player_t *, camera_t *) {}
+
+#include "pending/calllog.h"
+
+// ---- What the identity and team commands need of the player code: nobody
+// moves yet, and tag has nobody to make IT.
+boolean P_PlayerMoving(INT32) { return false; }
+void P_CheckSurvivors() { PendingCall("P_CheckSurvivors"); }

@@ -62,7 +62,6 @@ void SetPlayerSkin(INT32, const char *) {}
 #include "cvar.h"
 #include "r_things.h"
 
-consvar_t cv_renderview = {"renderview", "On", 0, CV_OnOff, nullptr, 1};
 consvar_t cv_showhud = {"showhud", "Yes", CV_SAVE, CV_YesNo, nullptr, 1};
 INT32 postimgparam = 0, postimgparam2 = 0;
 
@@ -76,7 +75,6 @@ INT32 objectsdrawn = 0;
 INT32 usebuffer = 0;
 
 void R_RegisterEngineStuff() {
-  CV_RegisterVar(&cv_renderview);
   CV_RegisterVar(&cv_showhud);
 }
 // No textures, flats or sprites to set up yet.
@@ -104,3 +102,23 @@ size_t numsprites = 0;
 
 void R_AddSpriteDefs(UINT16 wadnum) { PendingCall("R_AddSpriteDefs " + std::to_string(wadnum)); }
 void R_AddSkins(UINT16 wadnum) { PendingCall("R_AddSkins " + std::to_string(wadnum)); }
+
+// ---- Skins by name and number, until skins load: the loaded ones are
+// searched; giving a skin only sets the player's skin number.
+#include <strings.h>
+
+#include "g_game.h"
+INT32 R_SkinAvailable(const char *name) {
+  for (INT32 i = 0; i < numskins; i++)
+    if (strcasecmp(skins[i].name, name) == 0) return i;
+  return -1;
+}
+void SetPlayerSkinByNum(INT32 playernum, INT32 skinnum) {
+  if (playernum >= 0 && playernum < MAXPLAYERS && skinnum >= 0 && skinnum < numskins)
+    players[playernum].skin = skinnum;
+}
+
+// ---- The camera flip settings, until the renderer's set-up registers them.
+#include "d_netplayer.h"
+consvar_t cv_flipcam = {"flipcam", "No", CV_SAVE | CV_CALL | CV_NOINIT, CV_YesNo, SendWeaponPref};
+consvar_t cv_flipcam2 = {"flipcam2", "No", CV_SAVE | CV_CALL | CV_NOINIT, CV_YesNo, SendWeaponPref};
