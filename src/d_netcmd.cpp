@@ -46,8 +46,21 @@ const CV_PossibleValue_t gametype_cons_t[] = {
     {GT_MATCH, "Match"},      {GT_TEAMMATCH, "Team Match"},    {GT_TAG, "Tag"},
     {GT_HIDEANDSEEK, "Hide and Seek"}, {GT_CTF, "CTF"},         {0, nullptr}};
 
-// Filled from Color_Names by D_RegisterClientCommands; the last row ends it.
+namespace {
+
+// The colour names as a value table; the last row ends it.
+void FillColorTable(CV_PossibleValue_t *table) {
+  for (INT32 i = 0; i < MAXSKINCOLORS; i++) table[i] = {i, Color_Names[i]};
+  table[MAXSKINCOLORS] = {0, nullptr};
+}
+
+}  // namespace
+
+// Filled again by D_RegisterClientCommands; filled at program start as well,
+// so that code run before the registration (tests of other modules among
+// it) never meets an empty table.
 CV_PossibleValue_t Color_cons_t[MAXSKINCOLORS + 1] = {};
+[[maybe_unused]] static const bool colortablefilled = (FillColorTable(Color_cons_t), true);
 
 namespace {
 
@@ -413,8 +426,7 @@ void D_RegisterServerCommands() {
 }
 
 void D_RegisterClientCommands() {
-  for (INT32 i = 0; i < MAXSKINCOLORS; i++) Color_cons_t[i] = {i, Color_Names[i]};
-  Color_cons_t[MAXSKINCOLORS] = {0, nullptr};
+  FillColorTable(Color_cons_t);
   if (dedicated) return;
 
   RegisterClientCommandsFirst();

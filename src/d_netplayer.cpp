@@ -29,6 +29,9 @@ namespace {
 // XD_NAMEANDCOLOR: the name (unended at full length), colour and skin.
 constexpr size_t MAXNAMECMD = MAXPLAYERNAME + 1 + 2;
 
+// A variable's text; its default before it is registered.
+const char *Text(const consvar_t &var) { return var.string ? var.string : var.defaultvalue; }
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Characters no name may hold: control characters, ';' (it would end a
@@ -87,10 +90,10 @@ void WearTeamColor(consvar_t *var, INT32 playernum) {
 // A skin from the variable's text: the found skin's exact name goes back into
 // the variable; when the skin changed, the colour follows the new skin.
 void ApplyLocalSkin(INT32 playernum, consvar_t *skinvar, consvar_t *colorvar) {
-  const INT32 found = R_SkinAvailable(skinvar->string);
+  const INT32 found = R_SkinAvailable(Text(*skinvar));
   if (found < 0) return;
   const INT32 before = players[playernum].skin;
-  SetPlayerSkin(playernum, skinvar->string);
+  SetPlayerSkin(playernum, Text(*skinvar));
   CV_StealthSet(skinvar, skins[found].name);
   if (players[playernum].skin != before) {
     CV_StealthSetValue(colorvar, skins[found].prefcolor);
@@ -166,13 +169,13 @@ void SendNameAndColor() {
   WearTeamColor(&cv_playercolor, me);
   FillNoColor(&cv_playercolor, me);
 
-  if (std::strcmp(cv_playername.string, player_names[me]) == 0 && cv_playercolor.value == player.skincolor &&
-      std::strcmp(cv_skin.string, SkinName(player.skin)) == 0)
+  if (std::strcmp(Text(cv_playername), player_names[me]) == 0 && cv_playercolor.value == player.skincolor &&
+      std::strcmp(Text(cv_skin), SkinName(player.skin)) == 0)
     return;
   if (!Playing()) return;
 
   char name[MAXPLAYERNAME + 1];
-  std::snprintf(name, sizeof name, "%s", cv_playername.string);
+  std::snprintf(name, sizeof name, "%s", Text(cv_playername));
 
   if (netgame) {
     if (MutedHere()) {
@@ -182,7 +185,7 @@ void SendNameAndColor() {
       CleanupPlayerName(me, name);
     }
     if (!CanChangeSkin(me)) CV_StealthSet(&cv_skin, SkinName(player.skin));
-    INT32 skin = R_SkinAvailable(cv_skin.string);
+    INT32 skin = R_SkinAvailable(Text(cv_skin));
     if (skin < 0) {
       CV_StealthSet(&cv_skin, "pelko");
       skin = 0;
@@ -226,7 +229,7 @@ void SendNameAndColor2() {
   if (netgame) return;
 
   char name[MAXPLAYERNAME + 1];
-  std::snprintf(name, sizeof name, "%s", cv_playername2.string);
+  std::snprintf(name, sizeof name, "%s", Text(cv_playername2));
   CleanupPlayerName(second, name);
   std::snprintf(player_names[second], sizeof player_names[second], "%s", name);
   SetColor(second, static_cast<UINT8>(cv_playercolor2.value));
