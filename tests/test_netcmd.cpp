@@ -61,6 +61,14 @@ std::vector<UINT8> MapPayload(UINT8 flags, UINT8 type, const std::string &name) 
   return bytes;
 }
 
+std::vector<UINT8> NamePayload(const std::string &name, bool terminated, UINT8 color, UINT8 skin) {
+  std::vector<UINT8> bytes(name.begin(), name.end());
+  if (terminated) bytes.push_back(0);
+  bytes.push_back(color);
+  bytes.push_back(skin);
+  return bytes;
+}
+
 class NetCmd : public levelharness::LevelTest {
  protected:
   void SetUp() override {
@@ -386,6 +394,21 @@ TEST_F(TeamChange, AutobalancedAndScrambledMessages) {
   EXPECT_TRUE(Contains(out, "Sonny was scrambled to the \x85" "Red Team\x80.\n")) << out;
 }
 
+TEST_F(TeamChange, TheConsolePlayerWearsItsNewTeamsColour) {
+  Deliver(Got_Teamchange, Word(0, 2, 1 << 10), 0);
+  EXPECT_EQ(players[0].ctfteam, 2);
+  EXPECT_EQ(cv_playercolor.value, skincolor_blueteam);
+  EXPECT_EQ(skincolor_blueteam, 8);
+}
+
+TEST_F(TeamChange, TeamColoursAreLegalOnlyOnTheirTeam) {
+  players[1].ctfteam = 2;
+  std::string out = Deliver(Got_NameAndColor, NamePayload("Sonny", true, 8, 0), 1);
+  EXPECT_FALSE(Contains(out, "Illegal color change")) << out;
+  out = Deliver(Got_NameAndColor, NamePayload("Sonny", true, 18, 0), 1);
+  EXPECT_TRUE(Contains(out, "Illegal color change received from Sonny (team: 2), color: 18)\n")) << out;
+}
+
 TEST_F(TeamChange, ScramblingTwoPlayersByPointsSplitsThem) {
   players[0].score = 10;
   players[1].score = 20;
@@ -469,13 +492,6 @@ TEST_F(NetCmd, CleanupKeepsTheOldNameForRefusedNames) {
   }
 }
 
-std::vector<UINT8> NamePayload(const std::string &name, bool terminated, UINT8 color, UINT8 skin) {
-  std::vector<UINT8> bytes(name.begin(), name.end());
-  if (terminated) bytes.push_back(0);
-  bytes.push_back(color);
-  bytes.push_back(skin);
-  return bytes;
-}
 
 TEST_F(NetCmd, NameOfTwentyOneCharactersTravelsWithoutTerminator) {
   netgame = multiplayer = true;
