@@ -457,7 +457,7 @@ boolean CV_LoadNetVars(UINT8 **p, const UINT8 *end) {
   return ok;
 }
 
-void Got_NetVar(UINT8 **p, INT32 playernum) {
+void Got_NetVar(UINT8 **p, const UINT8 *end, INT32 playernum) {
   if (playernum != serverplayer && playernum != adminplayer && !serverloading) {
     const bool known = playernum >= 0 && playernum < MAXPLAYERS;
     CONS_Alert(CONS_WARNING, "Illegal netvar command received from %s\n", known ? player_names[playernum] : "?");
@@ -469,13 +469,15 @@ void Got_NetVar(UINT8 **p, INT32 playernum) {
   }
 
   // The command carries no length: a record is never longer than the
-  // largest one a sender can build.
+  // largest one a sender can build, nor than what is left of its area.
   const UINT8 *q = *p;
+  const UINT8 *limit = static_cast<size_t>(end - q) < MAX_NETVAR_RECORD ? end : q + MAX_NETVAR_RECORD;
   UINT16 netid;
   const char *text;
   boolean stealth;
-  if (!ReadNetVarRecord(&q, q + MAX_NETVAR_RECORD, &netid, &text, &stealth)) {
+  if (!ReadNetVarRecord(&q, limit, &netid, &text, &stealth)) {
     CONS_Alert(CONS_WARNING, "Malformed netvar command received\n");
+    NetXCmd_Malformed();
     return;
   }
   *p = const_cast<UINT8 *>(q);

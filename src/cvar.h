@@ -79,7 +79,7 @@ size_t CV_NetVarsSize();
 void CV_SaveNetVars(UINT8 **p);
 boolean CV_LoadNetVars(UINT8 **p, const UINT8 *end);
 // Handler of net command 4 (a changed network variable).
-void Got_NetVar(UINT8 **p, INT32 playernum);
+void Got_NetVar(UINT8 **p, const UINT8 *end, INT32 playernum);
 
 // Writes the configuration line of every saved variable.
 void CV_SaveVariables(FILE *f);

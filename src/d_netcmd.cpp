@@ -227,7 +227,6 @@ consvar_t cv_usejoystick2 = {"use_joystick2", "0", CV_SAVE | CV_CALL, nullptr, I
 consvar_t cv_joyscale = {"joyscale", "1", CV_SAVE | CV_CALL, nullptr, I_JoyScale, 1};
 consvar_t cv_joyscale2 = {"joyscale2", "1", CV_SAVE | CV_CALL, nullptr, I_JoyScale2, 1};
 consvar_t cv_cdupdate = {"cd_update", "1", CV_SAVE, nullptr, nullptr, 1};
-consvar_t cv_renderview = {"renderview", "On", 0, CV_OnOff, nullptr, 1};
 consvar_t cv_soundtest = {"soundtest", "0", CV_CALL, nullptr, SoundTest_OnChange};
 consvar_t cv_speed = {"op_speed", "16", CV_NOTINNET, speed_cons_t, nullptr, 16};
 consvar_t cv_opflags = {"op_flags", "0", CV_NOTINNET, opflags_cons_t};
@@ -245,6 +244,11 @@ void D_IllegalCommand(const char *fmt, INT32 playernum) {
     const UINT8 kick[2] = {static_cast<UINT8>(playernum), KICK_SYNCHFAILURE};
     SendNetXCmd(XD_KICK, kick, sizeof kick);
   }
+}
+
+void D_MalformedCommand(const char *fmt, INT32 playernum) {
+  CONS_Alert(CONS_WARNING, fmt, D_PlayerName(playernum));
+  NetXCmd_Malformed();
 }
 
 bool D_FromServerOrAdmin(INT32 playernum) { return playernum == serverplayer || playernum == adminplayer; }
@@ -387,7 +391,7 @@ void RegisterClientVariables() {
                        &cv_mousesens2, &cv_mousemove, &cv_mousemove2, &cv_usejoystick, &cv_usejoystick2,
                        &cv_joyscale, &cv_joyscale2, &cv_analog, &cv_analog2, &cv_useranalog, &cv_useranalog2,
                        &cv_soundvolume, &cv_digmusicvolume, &cv_midimusicvolume, &cv_numChannels, &cd_volume,
-                       &cv_cdupdate, &cv_fullscreen, &cv_renderview, &cv_scr_depth, &cv_scr_width,
+                       &cv_cdupdate, &cv_fullscreen, &cv_scr_depth, &cv_scr_width,
                        &cv_scr_height, &cv_translucency, &cv_soundtest})
     CV_RegisterVar(v);
   COM_AddCommand("objectplace", Command_ObjectPlace_f);

@@ -51,6 +51,10 @@ extern consvar_t cv_respawntime, cv_killingdead;
 // Connection settings of the server.
 extern consvar_t cv_maxplayers, cv_maxsend, cv_nettimeout, cv_skipmapcheck, cv_maxping;
 extern consvar_t cv_allowseenames, cv_dummyconsvar;
+// "servername": the name the server gives in its information.
+extern consvar_t cv_servername;
+// The server's message of the day, sent to every joining player.
+extern char motd[254];
 
 // ---- Client variables (not on a dedicated server) ----
 
@@ -132,9 +136,9 @@ void DummyConsvar_OnChange();
 void ItemFinder_OnChange();
 void SoundTest_OnChange();
 // Net commands of those parts.
-void Got_Addfilecmd(UINT8 **p, INT32 playernum);
-void Got_RequestAddfilecmd(UINT8 **p, INT32 playernum);
-void Got_RunKDFcmd(UINT8 **p, INT32 playernum);
-void Got_Login(UINT8 **p, INT32 playernum);
-void Got_Verification(UINT8 **p, INT32 playernum);
-void Got_MotD_f(UINT8 **p, INT32 playernum);
+void Got_Addfilecmd(UINT8 **p, const UINT8 *end, INT32 playernum);
+void Got_RequestAddfilecmd(UINT8 **p, const UINT8 *end, INT32 playernum);
+void Got_RunKDFcmd(UINT8 **p, const UINT8 *end, INT32 playernum);
+void Got_Login(UINT8 **p, const UINT8 *end, INT32 playernum);
+void Got_Verification(UINT8 **p, const UINT8 *end, INT32 playernum);
+void Got_MotD_f(UINT8 **p, const UINT8 *end, INT32 playernum);

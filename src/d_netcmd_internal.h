@@ -4,70 +4,36 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
 
+#include "d_netpack.h"
 #include "qtypes.h"
 
-// Reads a net command's payload between its start and its end. A read past
-// the end fails and marks the reader broken; nothing is read beyond `end`.
-struct XCmdReader {
-  const UINT8 *p;
-  const UINT8 *end;
-  bool ok = true;
+// A text of at most maxlen characters in a command's area: ended by a NUL
+// byte, or unended when it holds exactly maxlen. The reader fails when the
+// area ends first.
+inline std::string XCmdText(PacketReader &r, size_t maxlen) {
+  std::string text;
+  while (text.size() < maxlen) {
+    const UINT8 c = r.u8();
+    if (!r.ok() || c == 0) break;
+    text.push_back(static_cast<char>(c));
+  }
+  return text;
+}
 
-  size_t Left() const { return ok ? static_cast<size_t>(end - p) : 0; }
-
-  bool Byte(UINT8 *out) {
-    if (Left() < 1) return Fail();
-    *out = *p++;
-    return true;
-  }
-  bool U16(UINT16 *out) {
-    if (Left() < 2) return Fail();
-    *out = static_cast<UINT16>(p[0] | (p[1] << 8));
-    p += 2;
-    return true;
-  }
-  bool U32(UINT32 *out) {
-    if (Left() < 4) return Fail();
-    *out = static_cast<UINT32>(p[0]) | (static_cast<UINT32>(p[1]) << 8) | (static_cast<UINT32>(p[2]) << 16) |
-           (static_cast<UINT32>(p[3]) << 24);
-    p += 4;
-    return true;
-  }
-  // A text of at most maxlen characters: ended by a NUL byte, or unended when
-  // it holds exactly maxlen. out holds maxlen + 1 bytes.
-  bool String(char *out, size_t maxlen) {
-    size_t n = 0;
-    while (n < maxlen) {
-      if (Left() < 1) return Fail();
-      const char c = static_cast<char>(*p++);
-      if (c == '\0') break;
-      out[n++] = c;
-    }
-    out[n] = '\0';
-    return true;
-  }
-  bool Fail() {
-    ok = false;
-    return false;
-  }
-};
-
-// The largest payload one extra-data command can carry.
-inline constexpr size_t MAXXCMDPAYLOAD = 255;
-
-// A handler's view of its area. The tic loop hands handlers only the start
-// of their payload, so the area ends where the largest payload of the
-// command would end.
-inline XCmdReader XCmdArea(UINT8 *const *p, size_t largest) { return XCmdReader{*p, *p + largest}; }
-inline void XCmdDone(UINT8 **p, const XCmdReader &r) { *p = const_cast<UINT8 *>(r.p); }
+// Moves the command pointer past what the reader consumed.
+inline void XCmdDone(UINT8 **p, const PacketReader &r) { *p = const_cast<UINT8 *>(r.pos()); }
 
 // The name of a player for messages ("?" for a number out of range).
 const char *D_PlayerName(INT32 playernum);
 // Warns about an illegal command (the text names the sender) and, on the
 // server, kicks the sender with a synchronisation failure.
 void D_IllegalCommand(const char *fmt, INT32 playernum);
+// Warns about a command cut short by its area's end; the tic loop drops the
+// rest of the tic's commands and the server kicks the sender.
+void D_MalformedCommand(const char *fmt, INT32 playernum);
 // The sender is the server's player or the remote administrator.
 bool D_FromServerOrAdmin(INT32 playernum);
 // This host is the server or the remote administrator's.

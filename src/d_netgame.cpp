@@ -231,21 +231,22 @@ bool AcceptableMap(const char *name) {
   return MapNumberOfName(name) != 0 && W_CheckNumForName(name) != LUMPERROR;
 }
 
-void RunMapcmd(XCmdReader &r, INT32 playernum) {
+void RunMapcmd(PacketReader &r, INT32 playernum) {
   if (!D_FromServerOrAdmin(playernum)) {
     D_IllegalCommand("Illegal map change received from %s\n", playernum);
     return;
   }
   if (chmappending) chmappending--;
 
-  UINT8 flags, newgametype;
-  char mapname[MAXMAPNAME + 1];
-  UINT32 seed = 0;
-  r.Byte(&flags) && r.Byte(&newgametype) && r.String(mapname, MAXMAPNAME) && (!netgame || r.U32(&seed));
-  if (!r.ok) {
-    D_IllegalCommand("Illegal map change received from %s\n", playernum);
+  const UINT8 flags = r.u8();
+  const UINT8 newgametype = r.u8();
+  const std::string name = XCmdText(r, MAXMAPNAME);
+  const UINT32 seed = netgame ? r.u32() : 0;
+  if (!r.ok()) {
+    D_MalformedCommand("Illegal map change received from %s\n", playernum);
     return;
   }
+  const char *mapname = name.c_str();
   if (newgametype > GT_CTF || !AcceptableMap(mapname)) {
     CONS_Alert(CONS_WARNING, "Ignored a map change to an unknown map or game type\n");
     return;
@@ -303,8 +304,8 @@ void RunMapcmd(XCmdReader &r, INT32 playernum) {
 
 }  // namespace
 
-void Got_Mapcmd(UINT8 **p, INT32 playernum) {
-  XCmdReader r = XCmdArea(p, MAXMAPCMD);
+void Got_Mapcmd(UINT8 **p, const UINT8 *end, INT32 playernum) {
+  PacketReader r(*p, end);
   RunMapcmd(r, playernum);
   XCmdDone(p, r);
 }
@@ -402,13 +403,13 @@ void Command_Pause() {
   SendNetXCmd(XD_PAUSE, cmd, sizeof cmd);
 }
 
-void Got_Pause(UINT8 **p, INT32 playernum) {
-  XCmdReader r = XCmdArea(p, 2);
-  UINT8 state = 0, bydedicated = 0;
-  r.Byte(&state) && r.Byte(&bydedicated);
+void Got_Pause(UINT8 **p, const UINT8 *end, INT32 playernum) {
+  PacketReader r(*p, end);
+  const UINT8 state = r.u8();
+  const UINT8 bydedicated = r.u8();
   XCmdDone(p, r);
-  if (!r.ok) {
-    D_IllegalCommand("Illegal pause command received from %s\n", playernum);
+  if (!r.ok()) {
+    D_MalformedCommand("Illegal pause command received from %s\n", playernum);
     return;
   }
   if (netgame && !cv_pause.value && !D_FromServerOrAdmin(playernum)) {
@@ -451,12 +452,15 @@ void Command_Suicide() {
   SendNetXCmd(XD_SUICIDE, cmd, sizeof cmd);
 }
 
-void Got_Suicide(UINT8 **p, INT32 playernum) {
-  XCmdReader r = XCmdArea(p, 4);
-  UINT32 target = 0;
-  r.U32(&target);
+void Got_Suicide(UINT8 **p, const UINT8 *end, INT32 playernum) {
+  PacketReader r(*p, end);
+  const UINT32 target = r.u32();
   XCmdDone(p, r);
-  if (!r.ok || static_cast<INT32>(target) != playernum || !PlatformGametype(gametype)) {
+  if (!r.ok()) {
+    D_MalformedCommand("Illegal suicide command recieved from %s\n", playernum);
+    return;
+  }
+  if (static_cast<INT32>(target) != playernum || !PlatformGametype(gametype)) {
     D_IllegalCommand("Illegal suicide command recieved from %s\n", playernum);
     return;
   }
@@ -472,12 +476,15 @@ void Got_Suicide(UINT8 **p, INT32 playernum) {
 
 // ---- Random seed ----
 
-void Got_RandomSeed(UINT8 **p, INT32 playernum) {
-  XCmdReader r = XCmdArea(p, 4);
-  UINT32 seed = 0;
-  r.U32(&seed);
+void Got_RandomSeed(UINT8 **p, const UINT8 *end, INT32 playernum) {
+  PacketReader r(*p, end);
+  const UINT32 seed = r.u32();
   XCmdDone(p, r);
-  if (r.ok && playernum == serverplayer) P_SetRandSeed(seed);
+  if (!r.ok()) {
+    NetXCmd_Malformed();
+    return;
+  }
+  if (playernum == serverplayer) P_SetRandSeed(seed);
 }
 
 // ---- Clear scores ----
@@ -487,7 +494,7 @@ void Command_Clearscores_f() {
   SendNetXCmd(XD_CLEARSCORES, nullptr, 0);
 }
 
-void Got_Clearscores(UINT8 **, INT32 playernum) {
+void Got_Clearscores(UINT8 **, const UINT8 *, INT32 playernum) {
   if (!D_FromServerOrAdmin(playernum)) {
     D_IllegalCommand("Illegal clear scores command received from %s\n", playernum);
     return;
@@ -514,7 +521,7 @@ void Command_ExitLevel_f() {
   SendNetXCmd(XD_EXITLEVEL, nullptr, 0);
 }
 
-void Got_ExitLevelcmd(UINT8 **, INT32 playernum) {
+void Got_ExitLevelcmd(UINT8 **, const UINT8 *, INT32 playernum) {
   if (gameaction == GA_EXITLEVEL) return;
   if (!D_FromServerOrAdmin(playernum)) {
     D_IllegalCommand("Illegal exitlevel command received from %s\n", playernum);
@@ -803,13 +810,12 @@ void RunTeamchange(UINT16 word, INT32 playernum) {
 
 }  // namespace
 
-void Got_Teamchange(UINT8 **p, INT32 playernum) {
-  XCmdReader r = XCmdArea(p, 2);
-  UINT16 word = 0;
-  r.U16(&word);
+void Got_Teamchange(UINT8 **p, const UINT8 *end, INT32 playernum) {
+  PacketReader r(*p, end);
+  const UINT16 word = r.u16();
   XCmdDone(p, r);
-  if (!r.ok) {
-    D_IllegalCommand("Illegal team change received from player %s\n", playernum);
+  if (!r.ok()) {
+    D_MalformedCommand("Illegal team change received from player %s\n", playernum);
     return;
   }
   RunTeamchange(word, playernum);

@@ -32,13 +32,13 @@ void Command_Teamchange2_f();
 void Command_ServerTeamChange_f();
 
 // Extra-data net command handlers.
-void Got_Mapcmd(UINT8 **p, INT32 playernum);
-void Got_ExitLevelcmd(UINT8 **p, INT32 playernum);
-void Got_Pause(UINT8 **p, INT32 playernum);
-void Got_Suicide(UINT8 **p, INT32 playernum);
-void Got_RandomSeed(UINT8 **p, INT32 playernum);
-void Got_Clearscores(UINT8 **p, INT32 playernum);
-void Got_Teamchange(UINT8 **p, INT32 playernum);
+void Got_Mapcmd(UINT8 **p, const UINT8 *end, INT32 playernum);
+void Got_ExitLevelcmd(UINT8 **p, const UINT8 *end, INT32 playernum);
+void Got_Pause(UINT8 **p, const UINT8 *end, INT32 playernum);
+void Got_Suicide(UINT8 **p, const UINT8 *end, INT32 playernum);
+void Got_RandomSeed(UINT8 **p, const UINT8 *end, INT32 playernum);
+void Got_Clearscores(UINT8 **p, const UINT8 *end, INT32 playernum);
+void Got_Teamchange(UINT8 **p, const UINT8 *end, INT32 playernum);
 
 // On-change routines of the game-rule variables.
 void PointLimit_OnChange();

@@ -317,11 +317,16 @@ void ApplySkin(INT32 playernum, UINT8 skin) {
     CV_StealthSet(&cv_skin2, skins[forced].name);
 }
 
-void RunNameAndColor(XCmdReader &r, INT32 playernum) {
+void RunNameAndColor(PacketReader &r, INT32 playernum) {
   char name[MAXPLAYERNAME + 1];
-  UINT8 color = 0, skin = 0;
-  r.String(name, MAXPLAYERNAME) && r.Byte(&color) && r.Byte(&skin);
-  if (!r.ok || playernum < 0 || playernum >= MAXPLAYERS) {
+  std::snprintf(name, sizeof name, "%s", XCmdText(r, MAXPLAYERNAME).c_str());
+  const UINT8 color = r.u8();
+  const UINT8 skin = r.u8();
+  if (!r.ok()) {
+    D_MalformedCommand("Illegal name and color command received from %s\n", playernum);
+    return;
+  }
+  if (playernum < 0 || playernum >= MAXPLAYERS) {
     D_IllegalCommand("Illegal name and color command received from %s\n", playernum);
     return;
   }
@@ -342,18 +347,21 @@ void RunNameAndColor(XCmdReader &r, INT32 playernum) {
 
 }  // namespace
 
-void Got_NameAndColor(UINT8 **p, INT32 playernum) {
-  XCmdReader r = XCmdArea(p, MAXNAMECMD);
+void Got_NameAndColor(UINT8 **p, const UINT8 *end, INT32 playernum) {
+  PacketReader r(*p, end);
   RunNameAndColor(r, playernum);
   XCmdDone(p, r);
 }
 
-void Got_WeaponPref(UINT8 **p, INT32 playernum) {
-  XCmdReader r = XCmdArea(p, 1);
-  UINT8 prefs = 0;
-  r.Byte(&prefs);
+void Got_WeaponPref(UINT8 **p, const UINT8 *end, INT32 playernum) {
+  PacketReader r(*p, end);
+  const UINT8 prefs = r.u8();
   XCmdDone(p, r);
-  if (!r.ok || playernum < 0 || playernum >= MAXPLAYERS) return;
+  if (!r.ok()) {
+    NetXCmd_Malformed();
+    return;
+  }
+  if (playernum < 0 || playernum >= MAXPLAYERS) return;
   if (prefs & 1)
     players[playernum].pflags |= PF_FLIPCAM;
   else

@@ -24,8 +24,8 @@ void CleanupPlayerName(INT32 playernum, char *name);
 boolean IsNameGood(char *name, INT32 playernum);
 
 // Extra-data net command handlers.
-void Got_NameAndColor(UINT8 **p, INT32 playernum);
-void Got_WeaponPref(UINT8 **p, INT32 playernum);
+void Got_NameAndColor(UINT8 **p, const UINT8 *end, INT32 playernum);
+void Got_WeaponPref(UINT8 **p, const UINT8 *end, INT32 playernum);
 
 // On-change routines of the identity variables.
 void Name_OnChange();

@@ -369,6 +369,8 @@ void D_QVR2Main() {
   HU_Init();
   COM_Init();
   CON_Init();
+  // The start-up files were read before the command buffer existed.
+  KDF_RunStartupCommands();
 
   RegisterCommandsAndVariables();
   M_FirstLoadConfig();

@@ -5,9 +5,13 @@
 
 #include "qtypes.h"
 
+// The search's results, and the states a downloaded file passes through.
 enum filestatus_t : INT32 {
   FS_NOTFOUND = 0,
   FS_FOUND = 1,
+  FS_REQUESTED = 2,    // asked of the server
+  FS_DOWNLOADING = 3,  // fragments arriving
+  FS_OPEN = 4,         // loaded and in use
   FS_MD5SUMBAD = 5,
 };
 

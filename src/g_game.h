@@ -276,3 +276,21 @@ extern boolean timingdemo;
 extern boolean demo_start, metal_start;
 // The level's time limit in tics; 0 none.
 extern UINT32 timelimitintics;
+
+// Clamps a pitch to the software view's limit (80 degrees either way),
+// stores it and returns it shifted right by 16.
+INT32 G_SoftwareClipAimingPitch(INT32 *aiming);
+// ---- The tic runner's view of the game flow ----
+// One game tic.
+void G_Ticker(boolean run);
+// Builds the first / second local player's ticcmd of this frame.
+void G_BuildTiccmd(ticcmd_t *cmd, INT32 realtics);
+void G_BuildTiccmd2(ticcmd_t *cmd, INT32 realtics);
+// Marks a newly joined player (join time 0, to be reborn).
+void G_AddPlayer(INT32 playernum);
+// Stops a replay playback.
+void G_StopDemo();
+// The milliseconds of a tic count modulo a second.
+INT32 G_TicsToMilliseconds(tic_t tics);
+// The title screen's own replays are playing.
+extern boolean titledemo;

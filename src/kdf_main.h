@@ -15,3 +15,8 @@ INT32 get_number(const char *word);
 
 // Start-up hook of the KDF reader.
 void KDF_Check();
+
+// Called once by start-up when the command buffer exists: runs the EXECCFG
+// files that the start-up files asked for. From then on files count as added
+// at run time.
+void KDF_RunStartupCommands();

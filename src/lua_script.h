@@ -44,6 +44,19 @@ UINT8 LUAh_MobjCollide(mobj_t *thing, mobj_t *mover);
 UINT8 LUAh_MobjMoveCollide(mobj_t *mover, mobj_t *thing);
 
 // Handler of net command 21: a script's console command run for a player.
-void Got_Luacmd(UINT8 **p, INT32 playernum);
+void Got_Luacmd(UINT8 **p, const UINT8 *end, INT32 playernum);
 // The MapChange hooks, run before a new level loads.
 void LUAh_MapChange();
+// The value of a KDF number expression, evaluated in a state of its own that
+// knows only the named constants; 0 after a warning for a bad expression.
+INT32 LUA_EvalMath(const char *expression);
+
+struct state_t;
+// Gives the state the script action of that name when a script registered
+// one; false when none is registered (the state is then left as it was).
+boolean LUA_SetLuaAction(state_t *state, const char *actionname);
+struct player_t;
+// Hook run when a player joins the game.
+void LUAh_PlayerJoin(INT32 playernum);
+// Makes every script value bound to the player invalid.
+void LUA_InvalidatePlayer(player_t *player);

@@ -8,31 +8,19 @@
 
 #include "z_zone.h"
 
-namespace {
-
-// Closes the file on every path out.
-struct FileCloser {
-  FILE *f;
-  ~FileCloser() {
-    if (f) std::fclose(f);
-  }
-};
-
-}  // namespace
-
 size_t FIL_ReadFileTag(const char *name, UINT8 **buffer, INT32 tag) {
   *buffer = nullptr;
   if (access(name, R_OK) != 0) return 0;
 
-  FileCloser handle{std::fopen(name, "rb")};
-  if (!handle.f) return 0;
+  FileHandle handle{std::fopen(name, "rb")};
+  if (!handle) return 0;
 
   struct stat st;
-  if (fstat(fileno(handle.f), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  if (fstat(fileno(handle.get()), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
   const size_t length = static_cast<size_t>(st.st_size);
 
   auto *buf = static_cast<UINT8 *>(Z_Malloc(length + 1, tag, nullptr));
-  if (std::fread(buf, 1, length, handle.f) != length) {
+  if (std::fread(buf, 1, length, handle.get()) != length) {
     Z_Free(buf);
     return 0;
   }

@@ -3,9 +3,16 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "qtypes.h"
+
+// An open file that is closed on every path out.
+struct FileCloser {
+  void operator()(std::FILE *f) const { std::fclose(f); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // Reads the whole file into a new zone block (size + 1 bytes with a NUL
 // after the data, no owner) handed to the caller through *buffer, and

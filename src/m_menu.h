@@ -38,3 +38,12 @@ void Moviemode_mode_Onchange();
 void M_Init();
 // Draws the open menu over everything.
 void M_Drawer();
+
+// Kinds of message box.
+enum menumessagetype_t : INT32 { MM_NOTHING = 0, MM_YESNO = 2, MM_EVENTHANDLER = 4 };
+// Shows a message box the user must acknowledge; routine gets the key.
+void M_StartMessage(const char *string, void (*routine)(INT32), menumessagetype_t itemtype);
+// The menu's per-tic work.
+void M_Ticker();
+// Sorts the server list as the server menu shows it.
+void M_SortServerList();

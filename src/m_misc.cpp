@@ -10,6 +10,7 @@
 
 #include "console.h"
 #include "d_main.h"
+#include "m_bytes.h"
 
 char *va(const char *format, ...) {
   static char string[1024];
@@ -70,17 +71,10 @@ int strlwr(char *s) {
   return 1;
 }
 
-static int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 int axtoi(const char *hexstg) {
   UINT32 value = 0;
   for (int n = 0; n < 8; n++) {
-    const int digit = HexDigitValue(hexstg[n]);
+    const int digit = M_HexDigit(hexstg[n]);
     if (digit < 0) break;
     value = (value << 4) | static_cast<UINT32>(digit);
   }

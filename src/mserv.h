@@ -9,3 +9,9 @@ extern INT16 ms_RoomId;
 void GetMODVersion_Console();
 // Registers "listserv" and the master-server variables.
 void AddMServCommands();
+
+#include "qtypes.h"
+// The client's per-pass work with the master server.
+void MasterClient_Ticker();
+// Asks a server for its information through the master server.
+void SendAskInfoViaMS(INT32 node, tic_t asktime);

@@ -505,7 +505,7 @@ void A_Custom3DRotate(mobj_t *actor) {
 void A_SetObjectTypeState(mobj_t *actor) {
   if (LUA_CallAction("A_SetObjectTypeState", actor)) return;
   const INT32 locvar1 = var1, locvar2 = var2;
-  if (!P_ValidState(locvar1)) return;
+  if (!P_StateInTable(locvar1)) return;
   const INT32 type = static_cast<INT32>(LowHalfU(locvar2));
   const UINT32 range = HighHalfU(locvar2);
   const fixed_t limit = BossScaled(range, actor->scale);
@@ -537,14 +537,14 @@ void A_CheckThingCount(mobj_t *actor) {
     if (range && Dist2D(actor, mo) > limit) return;
     ++count;
   });
-  if (count >= wanted && P_ValidState(state)) P_SetMobjState(actor, static_cast<statenum_t>(state));
+  if (count >= wanted && P_StateInTable(state)) P_SetMobjState(actor, static_cast<statenum_t>(state));
 }
 
 void A_CheckRange(mobj_t *actor) {
   if (LUA_CallAction("A_CheckRange", actor)) return;
   const INT32 locvar1 = var1, locvar2 = var2;
   mobj_t *other = TestSubject(actor, locvar1);
-  if (!other || !P_ValidState(locvar2)) return;
+  if (!other || !P_StateInTable(locvar2)) return;
   if (Dist2D(actor, other) <= BossScaled(LowHalf(locvar1), actor->scale))
     P_SetMobjState(actor, static_cast<statenum_t>(locvar2));
 }
@@ -553,7 +553,7 @@ void A_CheckTrueRange(mobj_t *actor) {
   if (LUA_CallAction("A_CheckTrueRange", actor)) return;
   const INT32 locvar1 = var1, locvar2 = var2;
   mobj_t *other = TestSubject(actor, locvar1);
-  if (!other || !P_ValidState(locvar2)) return;
+  if (!other || !P_StateInTable(locvar2)) return;
   const fixed_t dist = P_AproxDistance(Dist2D(actor, other), BossSub(other->z, actor->z));
   if (dist <= BossScaled(LowHalf(locvar1), actor->scale)) P_SetMobjState(actor, static_cast<statenum_t>(locvar2));
 }
@@ -562,7 +562,7 @@ void A_CheckHeight(mobj_t *actor) {
   if (LUA_CallAction("A_CheckHeight", actor)) return;
   const INT32 locvar1 = var1, locvar2 = var2;
   mobj_t *other = TestSubject(actor, locvar1);
-  if (!other || !P_ValidState(locvar2)) return;
+  if (!other || !P_StateInTable(locvar2)) return;
   if (static_cast<INT64>(FixedAbs(BossSub(other->z, actor->z))) <= BossScaled(LowHalf(locvar1), actor->scale))
     P_SetMobjState(actor, static_cast<statenum_t>(locvar2));
 }

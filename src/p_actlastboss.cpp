@@ -24,7 +24,7 @@ bool ValidSound(INT64 sound) { return sound >= 1 && sound < NUMSFX; }
 fixed_t GravityAt(const mobj_t *mo) {
   const sector_t *sector = mo->subsector ? mo->subsector->sector : nullptr;
   if (sector && sector->gravitysource)
-    return FixedMul(gravity, FixedDiv(*sector->gravitysource >> FRACBITS, 1000));
+    return P_SectorGravity(sector);
   return gravity;
 }
 

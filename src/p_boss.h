@@ -47,7 +47,6 @@ inline statenum_t P_MobjStateNum(const mobj_t *mo) { return static_cast<statenum
 inline bool P_InState(const mobj_t *mo, INT32 state) { return mo->state == &states[state]; }
 // True for a type number inside the object-type table.
 inline bool P_ValidMobjType(INT64 type) { return type > MT_NULL && type < NUMMOBJTYPES; }
-inline bool P_ValidState(INT64 state) { return state >= 0 && state < NUMSTATES; }
 // Starts info sound numbers stored in type fields, when set.
 void P_BossSound(const mobj_t *origin, INT32 sound);
 // Re-targeting of the boss thinkers: a new player, greeted by seesound

@@ -16,6 +16,7 @@
 #include "i_sound.h"
 #include "i_system.h"
 #include "i_video.h"
+#include "m_bytes.h"
 #include "m_cond.h"
 #include "m_fileio.h"
 #include "m_random.h"
@@ -46,12 +47,6 @@ namespace {
 
 constexpr size_t MAXLEVELFLATS = 256;  // the list stops one short of this
 
-inline INT16 ReadS16(const UINT8 *p) { return static_cast<INT16>(p[0] | (p[1] << 8)); }
-inline UINT16 ReadU16(const UINT8 *p) { return static_cast<UINT16>(p[0] | (p[1] << 8)); }
-inline void WriteU16(UINT8 *p, UINT16 v) {
-  p[0] = static_cast<UINT8>(v & 0xFF);
-  p[1] = static_cast<UINT8>(v >> 8);
-}
 
 }  // namespace
 
@@ -106,13 +101,13 @@ void P_ReadThings(std::span<const UINT8> lump) {
   for (size_t i = 0; i < nummapthings; i++) {
     const UINT8 *p = lump.data() + i * 10;
     mapthing_t *mt = &mapthings[i];
-    mt->x = ReadS16(p);
-    mt->y = ReadS16(p + 2);
-    mt->angle = ReadS16(p + 4);
-    const UINT16 type = ReadU16(p + 6);
+    mt->x = M_ReadS16(p);
+    mt->y = M_ReadS16(p + 2);
+    mt->angle = M_ReadS16(p + 4);
+    const UINT16 type = M_ReadU16(p + 6);
     mt->type = type & 4095;
     mt->extrainfo = static_cast<UINT8>(type >> 12);
-    mt->options = ReadU16(p + 8);
+    mt->options = M_ReadU16(p + 8);
   }
 }
 
@@ -177,11 +172,11 @@ void P_WriteThings(lumpnum_t lumpnum) {
   for (size_t i = 0; i < nummapthings; i++) {
     const mapthing_t *mt = &mapthings[i];
     UINT8 *p = buffer + i * 10;
-    WriteU16(p, static_cast<UINT16>(mt->x));
-    WriteU16(p + 2, static_cast<UINT16>(mt->y));
-    WriteU16(p + 4, static_cast<UINT16>(mt->angle));
-    WriteU16(p + 6, static_cast<UINT16>((mt->extrainfo << 12) + mt->type));
-    WriteU16(p + 8, mt->options);
+    M_WriteU16(p, static_cast<UINT16>(mt->x));
+    M_WriteU16(p + 2, static_cast<UINT16>(mt->y));
+    M_WriteU16(p + 4, static_cast<UINT16>(mt->angle));
+    M_WriteU16(p + 6, static_cast<UINT16>((mt->extrainfo << 12) + mt->type));
+    M_WriteU16(p + 8, mt->options);
   }
   char filename[32];
   std::snprintf(filename, sizeof filename, "newthings%d.lmp", static_cast<int>(gamemap));

@@ -17,6 +17,7 @@
 #include "kdf_main.h"
 #include "m_argv.h"
 #include "m_bbox.h"
+#include "m_bytes.h"
 #include "m_misc.h"
 #include "p_local.h"
 #include "p_setup.h"
@@ -38,8 +39,6 @@ constexpr size_t SSECTOR_SIZE = 4;
 constexpr size_t NODE_SIZE = 28;
 constexpr size_t SECTOR_SIZE = 26;
 
-inline INT16 ReadS16(const UINT8 *p) { return static_cast<INT16>(p[0] | (p[1] << 8)); }
-inline UINT16 ReadU16(const UINT8 *p) { return static_cast<UINT16>(p[0] | (p[1] << 8)); }
 
 // Whole map units to 16.16, without relying on shifting a negative value.
 inline fixed_t UnitsToFixed(INT32 v) { return static_cast<fixed_t>(static_cast<UINT32>(v) << FRACBITS); }
@@ -74,8 +73,8 @@ bool LoadVertexes(std::span<const UINT8> lump) {
   vertexes = LevelArray<vertex_t>(numvertexes);
   for (INT32 i = 0; i < numvertexes; i++) {
     const UINT8 *p = lump.data() + i * VERTEX_SIZE;
-    vertexes[i].x = UnitsToFixed(ReadS16(p));
-    vertexes[i].y = UnitsToFixed(ReadS16(p + 2));
+    vertexes[i].x = UnitsToFixed(M_ReadS16(p));
+    vertexes[i].y = UnitsToFixed(M_ReadS16(p + 2));
   }
   return true;
 }
@@ -111,16 +110,16 @@ bool LoadSectors(std::span<const UINT8> lump) {
   for (INT32 i = 0; i < numsectors; i++) {
     const UINT8 *p = lump.data() + i * SECTOR_SIZE;
     sector_t *ss = &sectors[i];
-    ss->floorheight = UnitsToFixed(ReadS16(p));
-    ss->ceilingheight = UnitsToFixed(ReadS16(p + 2));
+    ss->floorheight = UnitsToFixed(M_ReadS16(p));
+    ss->ceilingheight = UnitsToFixed(M_ReadS16(p + 2));
     char name[9] = {};
     std::memcpy(name, p + 4, 8);
     if (!addFlat(name, &ss->floorpic)) return false;
     std::memcpy(name, p + 12, 8);
     if (!addFlat(name, &ss->ceilingpic)) return false;
-    ss->lightlevel = ReadS16(p + 20);
-    ss->special = ReadS16(p + 22);
-    ss->tag = ReadS16(p + 24);
+    ss->lightlevel = M_ReadS16(p + 20);
+    ss->special = M_ReadS16(p + 22);
+    ss->tag = M_ReadS16(p + 24);
     InitSector(ss);
   }
   if (!addFlat("F_SKY1", &skyflatnum)) return false;
@@ -149,17 +148,17 @@ bool LoadLineDefs(std::span<const UINT8> lump) {
   for (INT32 i = 0; i < numlines; i++) {
     const UINT8 *p = lump.data() + i * LINEDEF_SIZE;
     line_t *ld = &lines[i];
-    const INT16 v1 = ReadS16(p), v2 = ReadS16(p + 2);
+    const INT16 v1 = M_ReadS16(p), v2 = M_ReadS16(p + 2);
     for (INT16 v : {v1, v2}) {
       if (v < 0 || v >= numvertexes)
         return Fail(true, "P_LoadLineDefs: linedef %s refers to vertex %d of %s", sizeu1(i), v,
                     Lu(numvertexes).c_str());
     }
-    ld->flags = ReadU16(p + 4);
-    ld->special = ReadS16(p + 6);
-    ld->tag = ReadS16(p + 8);
-    ld->sidenum[0] = ReadU16(p + 10);
-    ld->sidenum[1] = ReadU16(p + 12);
+    ld->flags = M_ReadU16(p + 4);
+    ld->special = M_ReadS16(p + 6);
+    ld->tag = M_ReadS16(p + 8);
+    ld->sidenum[0] = M_ReadU16(p + 10);
+    ld->sidenum[1] = M_ReadU16(p + 12);
     ld->v1 = &vertexes[v1];
     ld->v2 = &vertexes[v2];
     ld->dx = FixedWrap(INT64{ld->v2->x} - ld->v1->x);
@@ -201,13 +200,6 @@ bool LoadLineDefs(std::span<const UINT8> lump) {
 // A texture name field as written: "-" alone means "nothing here".
 bool IsDash(const char *name) { return name[0] == '-' && name[1] == '\0'; }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 0;
-}
-
 // '#' followed by six characters, none of them NUL.
 bool IsColourCode(const char *name) {
   if (name[0] != '#') return false;
@@ -221,7 +213,7 @@ bool IsColourCode(const char *name) {
 UINT32 ColourWord(const char *name) {
   UINT32 rgba = 0;
   for (int c = 0; c < 3; c++)
-    rgba |= static_cast<UINT32>(HexDigit(name[1 + 2 * c]) * 16 + HexDigit(name[2 + 2 * c])) << (8 * c);
+    rgba |= static_cast<UINT32>(M_HexDigitOrZero(name[1 + 2 * c]) * 16 + M_HexDigitOrZero(name[2 + 2 * c])) << (8 * c);
   const char a = name[7];
   UINT32 alpha = 0;
   if (a >= 'a' && a <= 'z') alpha = static_cast<UINT32>(a - 'a');
@@ -275,10 +267,10 @@ bool LoadSideDefs2(std::span<const UINT8> lump) {
   for (INT32 i = 0; i < numsides; i++) {
     const UINT8 *p = lump.data() + i * SIDEDEF_SIZE;
     side_t *sd = &sides[i];
-    sd->textureoffset = UnitsToFixed(ReadS16(p));
-    sd->rowoffset = UnitsToFixed(ReadS16(p + 2));
+    sd->textureoffset = UnitsToFixed(M_ReadS16(p));
+    sd->rowoffset = UnitsToFixed(M_ReadS16(p + 2));
 
-    UINT16 sector = ReadU16(p + 28);
+    UINT16 sector = M_ReadU16(p + 28);
     if (sector >= numsectors) {
       CONS_Debug(DBG_SETUP, "P_LoadSideDefs2: sidedef %u has out-of-range sector num %u\n", i, sector);
       sector = 0;
@@ -404,8 +396,8 @@ bool LoadSubsectors(std::span<const UINT8> lump) {
   subsectors = LevelArray<subsector_t>(numsubsectors);
   for (INT32 i = 0; i < numsubsectors; i++) {
     const UINT8 *p = lump.data() + i * SSECTOR_SIZE;
-    subsectors[i].numlines = ReadS16(p);
-    subsectors[i].firstline = ReadU16(p + 2);
+    subsectors[i].numlines = M_ReadS16(p);
+    subsectors[i].firstline = M_ReadU16(p + 2);
   }
   return true;
 }
@@ -417,13 +409,13 @@ bool LoadNodes(std::span<const UINT8> lump) {
   for (INT32 i = 0; i < numnodes; i++) {
     const UINT8 *p = lump.data() + i * NODE_SIZE;
     node_t *no = &nodes[i];
-    no->x = UnitsToFixed(ReadS16(p));
-    no->y = UnitsToFixed(ReadS16(p + 2));
-    no->dx = UnitsToFixed(ReadS16(p + 4));
-    no->dy = UnitsToFixed(ReadS16(p + 6));
+    no->x = UnitsToFixed(M_ReadS16(p));
+    no->y = UnitsToFixed(M_ReadS16(p + 2));
+    no->dx = UnitsToFixed(M_ReadS16(p + 4));
+    no->dy = UnitsToFixed(M_ReadS16(p + 6));
     for (int side = 0; side < 2; side++) {
-      for (int k = 0; k < 4; k++) no->bbox[side][k] = UnitsToFixed(ReadS16(p + 8 + side * 8 + k * 2));
-      no->children[side] = ReadU16(p + 24 + side * 2);
+      for (int k = 0; k < 4; k++) no->bbox[side][k] = UnitsToFixed(M_ReadS16(p + 8 + side * 8 + k * 2));
+      no->children[side] = M_ReadU16(p + 24 + side * 2);
     }
   }
   return true;
@@ -473,7 +465,7 @@ bool LoadSegs(std::span<const UINT8> lump) {
   for (INT32 i = 0; i < numsegs; i++) {
     const UINT8 *p = lump.data() + i * SEG_SIZE;
     seg_t *seg = &segs[i];
-    const INT16 v1 = ReadS16(p), v2 = ReadS16(p + 2), linedef = ReadS16(p + 6), side = ReadS16(p + 8);
+    const INT16 v1 = M_ReadS16(p), v2 = M_ReadS16(p + 2), linedef = M_ReadS16(p + 6), side = M_ReadS16(p + 8);
     for (INT16 v : {v1, v2}) {
       if (v < 0 || v >= numvertexes)
         return Fail(true, "P_LoadSegs: seg %s refers to vertex %d of %s", sizeu1(i), v, Lu(numvertexes).c_str());
@@ -487,8 +479,8 @@ bool LoadSegs(std::span<const UINT8> lump) {
 
     seg->v1 = &vertexes[v1];
     seg->v2 = &vertexes[v2];
-    seg->angle = static_cast<angle_t>(static_cast<UINT16>(ReadS16(p + 4))) << 16;
-    seg->offset = UnitsToFixed(ReadS16(p + 10));
+    seg->angle = static_cast<angle_t>(static_cast<UINT16>(M_ReadS16(p + 4))) << 16;
+    seg->offset = UnitsToFixed(M_ReadS16(p + 10));
     seg->linedef = ldef;
     seg->side = side;
     seg->sidedef = &sides[ldef->sidenum[side]];

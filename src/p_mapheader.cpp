@@ -67,14 +67,18 @@ void P_AllocMapHeader(INT16 i) {
 }
 
 void P_InitMapHeaders() {
-  if (gamemap >= 1 && gamemap <= NUMMAPS && !mapheaderinfo[gamemap - 1]) P_AllocMapHeader(static_cast<INT16>(gamemap - 1));
   for (INT16 n = 1; n <= NUMMAPS; n++) {
+    // A header that exists already came from an add-on's definitions, which
+    // were read when its file was loaded: the map's own lump must not
+    // replace it.
+    if (mapheaderinfo[n - 1]) continue;
     char name[9] = {};
     std::strncpy(name, G_BuildMapName(n), 5);
     name[5] = 'D';
     const lumpnum_t lump = W_CheckNumForName(name);
     if (lump != LUMPERROR && W_LumpLength(lump) > 0) KDF_LoadLump(lump);
   }
+  if (gamemap >= 1 && gamemap <= NUMMAPS && !mapheaderinfo[gamemap - 1]) P_AllocMapHeader(static_cast<INT16>(gamemap - 1));
 }
 
 void P_AddGradesForMare(INT16 i, UINT8 mare, char *text) {

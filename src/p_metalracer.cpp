@@ -198,7 +198,7 @@ void Counter(mobj_t *mobj) {
   mobj->movedir = static_cast<INT32>(spin);
   mobj->threshold = 6 + (FixedMul(f, 24 * FRACUNIT) >> FRACBITS);
   P_BossSound(mobj, mobj->info->activesound);
-  if (mobj->info->painchance && P_ValidState(mobj->info->painchance))
+  if (mobj->info->painchance && P_StateInTable(mobj->info->painchance))
     P_SetMobjState(mobj, Info(mobj->info->painchance));
 }
 

@@ -29,16 +29,7 @@ INT32 nummaprings = 0;
 
 namespace {
 
-bool ValidState(INT64 state) { return state >= 0 && state < NUMSTATES; }
 bool ValidType(INT64 type) { return type >= 0 && type < NUMMOBJTYPES; }
-
-// Runs the action of a state row on the object with the row's parameters.
-void CallStateAction(mobj_t *mobj, state_t *st) {
-  var1 = st->var1;
-  var2 = st->var2;
-  astate = st;
-  st->action(mobj);
-}
 
 // ---- State-cycle tables
 
@@ -54,7 +45,7 @@ class SeenStateTables {
   void Leave(std::vector<INT32> &table, INT32 start) {
     depth_--;
     // Entries hold the next state plus one; 0 means unseen.
-    for (INT32 s = start; ValidState(s) && table[s] != 0;) {
+    for (INT32 s = start; P_StateInTable(s) && table[s] != 0;) {
       const INT32 next = table[s] - 1;
       table[s] = 0;
       s = next;
@@ -71,17 +62,10 @@ SeenStateTables seenstates;
 
 // Reports a state number outside the table and keeps the object as it is.
 bool StateInRange(const mobj_t *mobj, INT64 state) {
-  if (ValidState(state)) return true;
+  if (P_StateInTable(state)) return true;
   CONS_Alert(CONS_WARNING, "Object type %d asked for state %lld, which does not exist\n", mobj->type,
              static_cast<long long>(state));
   return false;
-}
-
-void EnterStateRow(mobj_t *mobj, state_t *st) {
-  mobj->state = st;
-  mobj->tics = st->tics;
-  mobj->sprite = st->sprite;
-  mobj->frame = st->frame;
 }
 
 // ---- Spawning
@@ -258,7 +242,7 @@ mobj_t *P_SpawnMobj(fixed_t x, fixed_t y, fixed_t z, mobjtype_t type) {
     return nullptr;
   }
   mobjinfo_t *info = &mobjinfo[type];
-  if (!ValidState(info->spawnstate)) {
+  if (!P_StateInTable(info->spawnstate)) {
     CONS_Alert(CONS_WARNING, "P_SpawnMobj: object type %d has spawn state %d, which does not exist\n",
                static_cast<INT32>(type), info->spawnstate);
     return nullptr;
@@ -278,7 +262,7 @@ mobj_t *P_SpawnMobj(fixed_t x, fixed_t y, fixed_t z, mobjtype_t type) {
   mobj->lastlook = -1;
 
   state_t *st = &states[info->spawnstate];
-  EnterStateRow(mobj, st);
+  P_EnterStateRow(mobj, st);
 
   mobj->friction = ORIG_FRICTION;
   mobj->movefactor = ORIG_FRICTION_FACTOR;
@@ -303,7 +287,7 @@ mobj_t *P_SpawnMobj(fixed_t x, fixed_t y, fixed_t z, mobjtype_t type) {
     if (levelloading) {
       P_AddCachedAction(mobj, info->spawnstate);
     } else {
-      CallStateAction(mobj, st);
+      P_CallStateAction(mobj, st);
       if (P_MobjWasRemoved(mobj)) return nullptr;
     }
   }
@@ -418,9 +402,9 @@ boolean P_SetMobjState(mobj_t *mobj, statenum_t state) {
       break;
     }
     state_t *st = &states[state];
-    EnterStateRow(mobj, st);
+    P_EnterStateRow(mobj, st);
     if (st->action) {
-      CallStateAction(mobj, st);
+      P_CallStateAction(mobj, st);
       if (P_MobjWasRemoved(mobj)) {
         alive = false;
         break;
@@ -446,7 +430,7 @@ boolean P_SetMobjStateNF(mobj_t *mobj, statenum_t state) {
     return false;
   }
   if (!StateInRange(mobj, state)) return true;
-  EnterStateRow(mobj, &states[state]);
+  P_EnterStateRow(mobj, &states[state]);
   return true;
 }
 
@@ -475,9 +459,9 @@ void P_AddCachedAction(mobj_t *mobj, INT32 statenum) {
 void P_RunCachedActions() {
   for (actioncache_t *node = actioncachehead.next; node != &actioncachehead;) {
     actioncache_t *next = node->next;
-    if (ValidState(node->statenum)) {
+    if (P_StateInTable(node->statenum)) {
       state_t *st = &states[node->statenum];
-      if (st->action && node->mobj && !P_MobjWasRemoved(node->mobj)) CallStateAction(node->mobj, st);
+      if (st->action && node->mobj && !P_MobjWasRemoved(node->mobj)) P_CallStateAction(node->mobj, st);
     }
     P_SetTarget(&node->mobj, nullptr);
     Z_Free(node);

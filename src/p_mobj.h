@@ -190,6 +190,9 @@ extern INT32 nummaprings;
 void P_XYMovement(mobj_t *mobj);
 boolean P_ZMovement(mobj_t *mobj);
 void P_CheckGravity(mobj_t *mobj, boolean affect);
+// The pull of a sector with a gravity source (the level's gravity times the
+// source's height / 1000), positive downwards.
+fixed_t P_SectorGravity(const sector_t *sec);
 void P_SceneryXYFriction(mobj_t *mobj, fixed_t oldx, fixed_t oldy);
 boolean P_RailThinker(mobj_t *mobj);
 boolean P_CameraThinker(player_t *player, camera_t *thiscam, boolean resetcalled);
@@ -286,6 +289,30 @@ void P_Boss4PinchSpikeballs(mobj_t *mobj, angle_t angle, fixed_t fz);
 // and the row itself.
 extern INT32 var1, var2;
 extern state_t *astate;
+
+// Whether a number indexes the state table (S_NULL included).
+inline bool P_StateInTable(INT64 state) { return state >= 0 && state < NUMSTATES; }
+// Whether a number indexes the state table and is not S_NULL.
+inline bool P_NonNullStateInTable(INT64 state) { return state > S_NULL && state < NUMSTATES; }
+
+// Shows a state row on an object or a drop: its state, tics, sprite and
+// frame, without running its action.
+template <class Obj>
+inline void P_EnterStateRow(Obj *mo, state_t *st) {
+  mo->state = st;
+  mo->tics = st->tics;
+  mo->sprite = st->sprite;
+  mo->frame = st->frame;
+}
+
+// Runs the action of a state row on the object with the row's parameters
+// (var1, var2 and astate).
+inline void P_CallStateAction(mobj_t *mobj, state_t *st) {
+  var1 = st->var1;
+  var2 = st->var2;
+  astate = st;
+  st->action(mobj);
+}
 
 // Shield orbs to place this tic (counted references) and their count; the
 // head of this tic's overlay list, chained through hnext (counted).

@@ -595,11 +595,8 @@ boolean P_ZMovement(mobj_t *mo) {
 
 namespace {
 
-// The gravity of the sector that governs the object, and whether that
-// sector reverses it.
-fixed_t SectorGravity(const sector_t *sec) {
-  return FixedWrap(-INT64{FixedMul(gravity, FixedDiv(*sec->gravitysource >> FRACBITS, 1000))});
-}
+// The downward pull of the sector that governs the object, as a change of momz.
+fixed_t SectorGravity(const sector_t *sec) { return FixedWrap(-INT64{P_SectorGravity(sec)}); }
 
 // Dropped rings, flags, emeralds and panels fall the way their holder fell.
 bool FollowsTargetFlip(const mobj_t *mo) {
@@ -616,6 +613,10 @@ bool FollowsTargetFlip(const mobj_t *mo) {
 }
 
 }  // namespace
+
+fixed_t P_SectorGravity(const sector_t *sec) {
+  return FixedMul(gravity, FixedDiv(*sec->gravitysource >> FRACBITS, 1000));
+}
 
 void P_CheckGravity(mobj_t *mo, boolean affect) {
   if (mo->type != MT_SPINFIRE) mo->eflags &= ~MFE_VERTICALFLIP;

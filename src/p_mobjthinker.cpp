@@ -133,10 +133,7 @@ bool ClassBehaviour(mobj_t *mo) {
 void FireAtTarget(mobj_t *mo) {
   mobj_t *t = mo->target;
   if (mo->state && mo->state->action == A_Boss1Laser) {
-    var1 = mo->state->var1;
-    var2 = mo->state->var2;
-    astate = mo->state;
-    A_Boss1Laser(mo);
+    P_CallStateAction(mo, mo->state);
     return;
   }
   if (!(leveltime & 1)) {

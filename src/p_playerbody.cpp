@@ -27,7 +27,6 @@ std::vector<INT32> &TableFor(INT32 depth) {
   return t;
 }
 
-bool ValidState(INT32 state) { return state > S_NULL && state < NUMSTATES; }
 bool InRange(INT32 s, INT32 first, INT32 last) { return s >= first && s <= last; }
 
 // The state a super form shows instead; S_NULL keeps the body as it is.
@@ -91,7 +90,7 @@ void AdjustTics(mobj_t *mobj, player_t *player) {
 
 // Zeroes the table entries a call set, following the chain from its start.
 void ClearChain(std::vector<INT32> &table, INT32 start) {
-  for (INT32 s = start; ValidState(s) && table[s];) {
+  for (INT32 s = start; P_NonNullStateInTable(s) && table[s];) {
     const INT32 next = table[s] - 1;
     table[s] = 0;
     s = next;
@@ -102,29 +101,23 @@ void ClearChain(std::vector<INT32> &table, INT32 start) {
 boolean RunStates(mobj_t *mobj, INT32 state, std::vector<INT32> &table) {
   player_t *player = mobj->player;
   for (;;) {
-    if (!ValidState(state)) {
+    if (!P_NonNullStateInTable(state)) {
       CONS_Alert(CONS_ERROR, "Cannot remove player mobj by setting its state to S_NULL.\n");
       return false;
     }
     state_t *st = &states[state];
-    mobj->state = st;
-    mobj->tics = st->tics;
-    mobj->sprite = st->sprite;
-    mobj->frame = st->frame;
+    P_EnterStateRow(mobj, st);
     if (player) AdjustTics(mobj, player);
 
     if (st->action) {
-      var1 = st->var1;
-      var2 = st->var2;
-      astate = st;
-      st->action(mobj);
+      P_CallStateAction(mobj, st);
       if (P_MobjWasRemoved(mobj)) return false;
     }
     table[state] = st->nextstate + 1;
     if (mobj->tics != 0) return true;
 
     state = st->nextstate;
-    if (ValidState(state) && table[state]) {
+    if (P_NonNullStateInTable(state) && table[state]) {
       CONS_Alert(CONS_WARNING, "State cycle detected, exiting.\n");
       return true;
     }
@@ -146,7 +139,7 @@ boolean P_SetPlayerMobjState(mobj_t *mobj, statenum_t state) {
   } else if (player) {
     // Leaving the pain state on the very tic of the hit ends the flashing early.
     const INT32 pain = mobj->info->painstate;
-    if (ValidState(pain) && mobj->state == &states[pain] && player->powers[pw_flashing] == flashingtics &&
+    if (P_NonNullStateInTable(pain) && mobj->state == &states[pain] && player->powers[pw_flashing] == flashingtics &&
         state != pain) {
       player->powers[pw_flashing]--;
       P_DoPityCheck(player);

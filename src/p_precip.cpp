@@ -32,8 +32,6 @@ precipmobj_t *AsDrop(thinker_t *thinker) { return reinterpret_cast<precipmobj_t 
 
 fixed_t WholeUnits(INT32 n) { return static_cast<fixed_t>(static_cast<UINT32>(n) << FRACBITS); }
 
-bool ValidState(INT32 state) { return state > S_NULL && state < NUMSTATES; }
-
 // A sector's "death pit" specials: falling into it never ends on a floor.
 bool IsPitSector(const sector_t *sec) {
   const INT32 section1 = sec->special & 15;
@@ -107,12 +105,8 @@ precipmobj_t *P_SpawnPrecipMobj(fixed_t x, fixed_t y, fixed_t z, mobjtype_t type
   mobj->y = y;
   mobj->flags = info->flags;
 
-  const INT32 spawn = ValidState(info->spawnstate) ? info->spawnstate : S_NULL;
-  state_t *st = &states[spawn];
-  mobj->state = st;
-  mobj->tics = st->tics;
-  mobj->sprite = st->sprite;
-  mobj->frame = st->frame;
+  const INT32 spawn = P_NonNullStateInTable(info->spawnstate) ? info->spawnstate : S_NULL;
+  P_EnterStateRow(mobj, &states[spawn]);
 
   P_SetPrecipitationThingPosition(mobj);
 
@@ -168,15 +162,11 @@ void P_RemovePrecipMobj(precipmobj_t *mobj) {
 
 boolean P_SetPrecipMobjState(precipmobj_t *mobj, statenum_t state) {
   // A state number outside the table ends the drop like S_NULL.
-  if (!ValidState(state)) {
+  if (!P_NonNullStateInTable(state)) {
     P_RemovePrecipMobj(mobj);
     return false;
   }
-  state_t *st = &states[state];
-  mobj->state = st;
-  mobj->tics = st->tics;
-  mobj->sprite = st->sprite;
-  mobj->frame = st->frame;
+  P_EnterStateRow(mobj, &states[state]);
   return true;
 }
 

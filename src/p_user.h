@@ -51,6 +51,8 @@ void P_DoPityCheck(player_t *player);
 
 // The player (by number) moves; a skin change waits until it stands.
 boolean P_PlayerMoving(INT32 pnum);
-// In tag game types: makes someone IT when nobody is, or ends the round
-// when nobody is left to tag.
+// A flag carrier drops its flag (tossed or not).
+void P_PlayerFlagBurst(player_t *player, boolean toss);
+// Ends the round when the tag game types or the races have no one left.
 void P_CheckSurvivors();
+void P_CheckRacers();

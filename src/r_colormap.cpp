@@ -9,6 +9,7 @@
 #include "console.h"
 #include "i_system.h"
 #include "i_video.h"
+#include "m_bytes.h"
 #include "m_misc.h"
 #include "r_data.h"
 #include "v_video.h"
@@ -53,14 +54,7 @@ struct colourdef_t {
   extracolormap_t rec;
 };
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 0;
-}
-
-int HexPair(const char *p) { return HexDigit(p[0]) * 16 + HexDigit(p[1]); }
+int HexPair(const char *p) { return M_HexDigitOrZero(p[0]) * 16 + M_HexDigitOrZero(p[1]); }
 
 int Digit(char c) { return c >= '0' && c <= '9' ? c - '0' : 0; }
 

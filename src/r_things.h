@@ -50,3 +50,11 @@ extern size_t numsprites;
 // Add a file's sprite frames and skins.
 void R_AddSpriteDefs(UINT16 wadnum);
 void R_AddSkins(UINT16 wadnum);
+
+// ---- Sprites and masked drawing of one pass ----
+struct sector_t;
+void R_InitDrawNodes();
+void R_ClearSprites();
+// Hands the sector's objects to the sprite code at the light level given.
+void R_AddSprites(sector_t *sec, INT32 lightlevel);
+void R_DrawMasked();

@@ -13,3 +13,6 @@ void ST_Start();
 void ST_UnloadGraphics();
 void ST_LoadGraphics();
 void ST_ReloadSkinFaceGraphics();
+
+// The overlay is drawn over the level view ("showhud").
+extern boolean st_overlay;

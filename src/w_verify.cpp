@@ -6,36 +6,21 @@
 
 #include "d_netfil.h"
 #include "i_system.h"
+#include "m_bytes.h"
+#include "m_fileio.h"
 #include "w_wad.h"
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE *f) const { std::fclose(f); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // 32 hexadecimal digits, high digit first; false for anything else.
 bool parseDigest(const char *text, UINT8 digest[16]) {
   for (int i = 0; i < 16; ++i) {
-    const int hi = hexDigit(text[2 * i]);
-    const int lo = hi < 0 ? -1 : hexDigit(text[2 * i + 1]);
+    const int hi = M_HexDigit(text[2 * i]);
+    const int lo = hi < 0 ? -1 : M_HexDigit(text[2 * i + 1]);
     if (lo < 0) return false;
     digest[i] = static_cast<UINT8>(hi << 4 | lo);
   }
   return text[32] == '\0';
-}
-
-UINT32 readLE32(const UINT8 *p) {
-  return static_cast<UINT32>(p[0]) | static_cast<UINT32>(p[1]) << 8 | static_cast<UINT32>(p[2]) << 16 |
-         static_cast<UINT32>(p[3]) << 24;
 }
 
 bool endsWithIgnoringCase(std::string_view text, std::string_view tail) {
@@ -87,8 +72,8 @@ INT32 W_VerifyNMUSlumps(const char *filename) {
   // A file too short for a header is as unreadable as a missing one.
   UINT8 header[12];
   if (std::fread(header, 1, sizeof header, handle.get()) != sizeof header) return -1;
-  const auto count = static_cast<INT32>(readLE32(header + 4));
-  const auto diroffset = static_cast<INT32>(readLE32(header + 8));
+  const auto count = static_cast<INT32>(M_ReadU32(header + 4));
+  const auto diroffset = static_cast<INT32>(M_ReadU32(header + 8));
   if (count <= 32766 && std::memcmp(header, "IWAD", 4) != 0 && std::memcmp(header, "PWAD", 4) != 0 &&
       std::memcmp(header, "SDLL", 4) != 0 && std::memcmp(header, "ZWAD", 4) != 0)
     return 1;
@@ -99,7 +84,7 @@ INT32 W_VerifyNMUSlumps(const char *filename) {
   for (INT32 i = 0; i < count; ++i) {
     UINT8 entry[16];
     if (std::fread(entry, 1, sizeof entry, handle.get()) != sizeof entry) return -1;
-    if (readLE32(entry + 4) == 0) continue;
+    if (M_ReadU32(entry + 4) == 0) continue;
     char name[9] = {};
     std::memcpy(name, entry + 8, 8);
     if (!isFreeLump(name)) return 0;

@@ -16,6 +16,8 @@
 #include "kdf_main.h"
 #include "lua_script.h"
 #include "m_aatree.h"
+#include "m_bytes.h"
+#include "m_fileio.h"
 #include "md5.h"
 #include "w_lzf.h"
 #include "z_zone.h"
@@ -37,17 +39,7 @@ constexpr INT32 kMaxLumps = 0xFFFF;
 constexpr size_t kFileListRoom = 915;
 constexpr size_t kFileListEntryOverhead = 22;
 
-struct FileCloser {
-  void operator()(std::FILE *f) const { std::fclose(f); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
 enum class FileType { Wad, Kdf, Lua };
-
-UINT32 readLE32(const UINT8 *p) {
-  return static_cast<UINT32>(p[0]) | static_cast<UINT32>(p[1]) << 8 | static_cast<UINT32>(p[2]) << 16 |
-         static_cast<UINT32>(p[3]) << 24;
-}
 
 FileType fileTypeOf(const char *path) {
   const size_t len = std::strlen(path);
@@ -141,7 +133,7 @@ bool readPackedLumps(std::FILE *f, std::vector<lumpinfo_t> &lumps) {
       compressedFileCorrupted(why);
       return false;
     }
-    const UINT32 unpackedsize = readLE32(word);
+    const UINT32 unpackedsize = M_ReadU32(word);
     lump.position += kSizeWordSize;
     lump.disksize -= kSizeWordSize;
     lump.compressed = unpackedsize != 0;
@@ -187,8 +179,8 @@ bool readWadDirectory(std::FILE *f, UINT64 filesize, std::vector<lumpinfo_t> &lu
     return false;
   }
 
-  const auto count = static_cast<INT32>(readLE32(header + 4));
-  const auto diroffset = static_cast<INT32>(readLE32(header + 8));
+  const auto count = static_cast<INT32>(M_ReadU32(header + 4));
+  const auto diroffset = static_cast<INT32>(M_ReadU32(header + 8));
   if (count < 0) {
     directoryCorrupted("negative lump count");
     return false;
@@ -214,8 +206,8 @@ bool readWadDirectory(std::FILE *f, UINT64 filesize, std::vector<lumpinfo_t> &lu
     const UINT8 *entry = directory.data() + i * kDirEntrySize;
     lumpinfo_t &lump = lumps[i];
     lump = {};
-    lump.position = readLE32(entry);
-    lump.disksize = readLE32(entry + 4);
+    lump.position = M_ReadU32(entry);
+    lump.disksize = M_ReadU32(entry + 4);
     std::memcpy(lump.name, entry + 8, 8);
     lump.size = lump.disksize;
     // Empty lumps (markers) are never read, so only data must lie inside.

@@ -12,3 +12,5 @@ enum intertype_t : INT32 {
 extern intertype_t intertype;
 
 void Y_IntermissionDrawer();
+// Ends the tally at once.
+void Y_EndIntermission();

@@ -312,7 +312,7 @@ TEST_F(Cvar, NetCommandIsAcceptedOnlyFromTheServerOrAdmin) {
   rec.push_back(0xAA);  // the next command's byte
 
   UINT8 *p = rec.data();
-  Got_NetVar(&p, 0);
+  Got_NetVar(&p, rec.data() + rec.size(), 0);
   EXPECT_EQ(cvt_net.value, 25);
   EXPECT_EQ(calls_a, 1);
   EXPECT_EQ(p, rec.data() + rec.size() - 1);
@@ -320,13 +320,13 @@ TEST_F(Cvar, NetCommandIsAcceptedOnlyFromTheServerOrAdmin) {
   rec = Record(cvt_net.netid, "26", 1);
   p = rec.data();
   adminplayer = 4;
-  Got_NetVar(&p, 4);
+  Got_NetVar(&p, rec.data() + rec.size(), 4);
   EXPECT_EQ(cvt_net.value, 26);
   EXPECT_EQ(calls_a, 1);  // stealth
 
   std::strcpy(player_names[7], "Intruder");
   p = rec.data();
-  EXPECT_EQ(consolecapture::CaptureStderr([&] { Got_NetVar(&p, 7); }),
+  EXPECT_EQ(consolecapture::CaptureStderr([&] { Got_NetVar(&p, rec.data() + rec.size(), 7); }),
             "WARNING: Illegal netvar command received from Intruder\n");
   EXPECT_EQ(p, rec.data());
   EXPECT_EQ(cvt_net.value, 26);
@@ -334,14 +334,23 @@ TEST_F(Cvar, NetCommandIsAcceptedOnlyFromTheServerOrAdmin) {
   rec = Record(0x1234, "9", 0);
   if (!CV_FindNetVar(0x1234)) {
     p = rec.data();
-    EXPECT_EQ(consolecapture::CaptureStderr([&] { Got_NetVar(&p, 0); }), "WARNING: Netvar not found with netid 4660\n");
+    EXPECT_EQ(consolecapture::CaptureStderr([&] { Got_NetVar(&p, rec.data() + rec.size(), 0); }),
+              "WARNING: Netvar not found with netid 4660\n");
   }
 
   // A text without its end is refused, not read past.
   std::vector<UINT8> endless = {static_cast<UINT8>(cvt_net.netid & 0xFF), static_cast<UINT8>(cvt_net.netid >> 8)};
   endless.resize(400, 'x');
   p = endless.data();
-  EXPECT_NE(consolecapture::CaptureStderr([&] { Got_NetVar(&p, 0); }).find("Malformed"), std::string::npos);
+  EXPECT_NE(consolecapture::CaptureStderr([&] { Got_NetVar(&p, endless.data() + endless.size(), 0); }).find("Malformed"),
+            std::string::npos);
+  EXPECT_EQ(cvt_net.value, 26);
+
+  // Nor is a record cut by the end of its command area.
+  rec = Record(cvt_net.netid, "27", 0);
+  p = rec.data();
+  EXPECT_NE(consolecapture::CaptureStderr([&] { Got_NetVar(&p, rec.data() + rec.size() - 2, 0); }).find("Malformed"),
+            std::string::npos);
   EXPECT_EQ(cvt_net.value, 26);
 }
 

@@ -383,7 +383,12 @@ TEST_F(DataSet, EveryNamedSongLoadsInTheMixerFromMemory) {
 TEST_F(DataSet, FlatsAreRawSquaresOfTheSizeTheDrawersExpect) {
   const auto flats = between("F_START", "F_END");
   ASSERT_FALSE(flats.empty());
-  for (auto [w, i] : flats) EXPECT_EQ(W_LumpLengthPwad(w, i), 4096u) << W_CheckNameForNumPwad(w, i);
+  // 64 x 64, and the renderer's proving ground's 32, 128 and 256.
+  for (auto [w, i] : flats) {
+    const size_t length = W_LumpLengthPwad(w, i);
+    EXPECT_TRUE(length == 1024u || length == 4096u || length == 16384u || length == 65536u)
+        << W_CheckNameForNumPwad(w, i) << " is " << length << " bytes";
+  }
 }
 
 // The TEXTURES text as the texture loader reads it: tokens with ',', '{'

@@ -47,11 +47,14 @@ void Arrive(consvar_t *var, const char *value) {
 }
 
 // Hands a payload to a handler the way the tic loop does.
-using Handler = void (*)(UINT8 **, INT32);
+// The area ends with the payload; bytes that a handler must not read follow.
+using Handler = void (*)(UINT8 **, const UINT8 *, INT32);
 std::string Deliver(Handler handler, std::vector<UINT8> payload, INT32 sender) {
-  payload.resize(payload.size() + 300, 0xEE);  // what follows in the tic's area
+  const size_t size = payload.size();
+  payload.resize(size + 300, 0xEE);
   UINT8 *p = payload.data();
-  return Capture([&] { handler(&p, sender); });
+  const UINT8 *end = payload.data() + size;
+  return Capture([&] { handler(&p, end, sender); });
 }
 
 std::vector<UINT8> MapPayload(UINT8 flags, UINT8 type, const std::string &name) {
@@ -291,10 +294,12 @@ TEST_F(NetCmd, LimitMessages) {
 
 TEST_F(NetCmd, PlatformGameTypesHaveNoLimitsWhileAGameRuns) {
   gametype = GT_COMPETITION;
+  serverrunning = true;
   Console("pointlimit 50");
   EXPECT_EQ(cv_pointlimit.value, 0);
   Console("timelimit 5");
   EXPECT_EQ(cv_timelimit.value, 0);
+  serverrunning = false;
 }
 
 TEST_F(NetCmd, TimeLimitCountsTheHidingTimeInTag) {
@@ -539,6 +544,7 @@ TEST_F(NetCmd, ForceSkinOutOfRangeIsRefused) {
 TEST_F(NetCmd, DedicatedServersAdminMayChangeSkinUnderAForcedSkin) {
   netgame = multiplayer = true;
   server = false;
+  cl_mode = CL_CONNECTED;
   addedtogame = true;
   gamestate = GS_LEVEL;
   consoleplayer = 3;
@@ -553,6 +559,7 @@ TEST_F(NetCmd, DedicatedServersAdminMayChangeSkinUnderAForcedSkin) {
   EXPECT_FALSE(CanChangeSkin(3));
   cv_forceskin.value = -1;
   addedtogame = false;
+  cl_mode = CL_SEARCHING;
 }
 
 }  // namespace

@@ -47,3 +47,9 @@ void HWR_DoScreenWipe();
 struct consvar_t;
 // The OpenGL renderer's field of view.
 extern consvar_t cv_grfov;
+
+// The OpenGL renderer's view tables, rebuilt with the software ones, and
+// its console variables.
+void HWR_InitTextureMapping();
+void HWR_SetViewSize();
+void HWR_AddCommands();

@@ -107,20 +107,15 @@ boolean G_IsSpecialStage(INT32) { return false; }
 boolean G_TagGametype() { return gametype == GT_TAG || gametype == GT_HIDEANDSEEK; }
 boolean G_GametypeHasTeams() { return gametype == GT_TEAMMATCH || gametype == GT_CTF; }
 boolean G_PlatformGametype() { return gametype <= GT_RACE; }
-boolean useZelkinSS = false;
 
 INT32 localaiming = 0, localaiming2 = 0;
 // Until player spawning lands, players enter a level without a body.
 void G_SpawnPlayer(INT32, boolean) {}
 void G_DoReborn(INT32) {}
 
-// Power-up timings of the game code at their defaults; no ghost is
-// recorded yet.
-tic_t invulntics = 20 * TICRATE;
-tic_t sneakertics = 20 * TICRATE;
+// No ghost is recorded yet.
 void G_GhostAddColor(INT32) {}
 void G_GhostAddScale(fixed_t) {}
-tic_t underwatertics = 1050;
 
 JoyType_t Joystick = {};
 JoyType_t Joystick2 = {};
@@ -135,7 +130,6 @@ JoyType_t Joystick2 = {};
 
 tic_t gametic = 0;
 tic_t levelstarttic = 0;
-INT16 spstage_start = 1;
 boolean singledemo = false;
 boolean nodrawers = false;
 boolean playerdeadview = false;
@@ -187,13 +181,10 @@ consvar_t cv_analog2 = {"analog2", "Off"};
 
 boolean G_RingSlingerGametype() { return gametype > GT_RACE; }
 
-// ---- Game type rules, rebirth and ghost flips of the game flow, and the
-// main configuration's values at their built-in defaults.
+// ---- Game type rules, rebirth and ghost flips of the game flow.
 boolean G_GametypeHasSpectators() { return gametype > GT_RACE; }
 void G_PlayerReborn(INT32) {}
 void G_GhostAddFlip() {}
-boolean disableSpeedAdjust = false;
-tic_t flashingtics = 3 * TICRATE;
 UINT32 tokenlist = 0;
 
 
@@ -213,14 +204,12 @@ void G_StopMetalDemo() {
   PendingCall("G_StopMetalDemo");
   metalplayback = nullptr;
 }
-char timeattackfolder[64] = "main";
 void G_AddGhost(char *defdemoname) { PendingCall(std::string("G_AddGhost ") + defdemoname); }
 INT16 nextmapoverride = 0;
 INT32 nextmapgametype = -1;
 boolean skipstats = false;
 UINT8 mapvisited[NUMMAPS] = {};
 boolean modifiedgame = false;
-boolean savemoddata = false;
 INT16 lastmapsaved = 0;
 boolean gamecomplete = false;
 void G_SaveGame(UINT32 slot) { PendingCall("G_SaveGame " + std::to_string(slot)); }
@@ -273,3 +262,29 @@ boolean M_SecretUnlocked(INT32) { return false; }
 // The control bindings are not built yet.
 void Command_Setcontrol_f() { CONS_Printf("setcontrol is not yet available\n"); }
 void Command_Setcontrol2_f() { CONS_Printf("setcontrol2 is not yet available\n"); }
+// The software view's pitch limit, until the ticcmd builder lands.
+INT32 G_SoftwareClipAimingPitch(INT32 *aiming) {
+  constexpr INT32 limit = 954437177;  // 80 degrees
+  if (*aiming > limit) *aiming = limit;
+  else if (*aiming < -limit) *aiming = -limit;
+  return *aiming >> 16;
+}
+// ---- What the tic runner needs of the game flow (until it lands): a tic
+// changes nothing yet, no control builds a ticcmd, no replay plays, and the
+// world archive is empty.
+#include "p_saveg.h"
+#include "y_inter.h"
+boolean titledemo = false;
+void G_Ticker(boolean) {}
+void G_BuildTiccmd(ticcmd_t *cmd, INT32) { *cmd = ticcmd_t{}; }
+void G_BuildTiccmd2(ticcmd_t *cmd, INT32) { *cmd = ticcmd_t{}; }
+void G_AddPlayer(INT32 playernum) { players[playernum].jointime = 0; }
+void G_StopDemo() {}
+INT32 G_TicsToMilliseconds(tic_t tics) { return static_cast<INT32>((tics % TICRATE) * (1000.0f / TICRATE)); }
+void Y_EndIntermission() {}
+size_t P_SaveNetGame(UINT8 *buffer, size_t capacity) {
+  if (capacity < 1) return 0;
+  buffer[0] = 0x1D;  // the archive's closing byte
+  return 1;
+}
+boolean P_LoadNetGame(const UINT8 *buffer, size_t length) { return length >= 1 && buffer[length - 1] == 0x1D; }

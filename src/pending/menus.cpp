@@ -129,3 +129,11 @@ void Command_Charability_f() { CheatNotYetAvailable(); }
 void Command_Charspeed_f() { CheatNotYetAvailable(); }
 void Command_ObjectPlace_f() { CheatNotYetAvailable(); }
 void Command_Writethings_f() { CheatNotYetAvailable(); }
+// The status overlay follows "showhud" once it is built.
+boolean st_overlay = true;
+// ---- What the network layer needs of the menus (until they land): a
+// message box is printed, the menu ticker and the server list's order are
+// not there yet.
+void M_StartMessage(const char *string, void (*)(INT32), menumessagetype_t) { CONS_Printf("%s", string); }
+void M_Ticker() {}
+void M_SortServerList() {}

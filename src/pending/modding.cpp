@@ -1,4 +1,4 @@
-// Stand-ins for the KDF reader and the Lua bindings.
+// Stand-ins for the KDF reader's later blocks and the Lua bindings.
 #include "lua_script.h"
 
 // No Lua state exists yet, so no script value can refer to the block.
@@ -9,35 +9,48 @@ void LUA_InvalidateUserdata(void *data) {}
 void COM_Lua_f() { CONS_Printf("Lua commands are not yet available\n"); }
 void LUA_CVarChanged(const char *) {}
 
-#include "kdf_main.h"
-
-// No script host or KDF reader yet: the lumps of an added file are not run.
+// No script host yet: the script lumps of an added file are not run.
 void LUA_LoadLump(UINT16, UINT16) {}
-void KDF_LoadLumpPwad(UINT16, UINT16) {}
 
 // No Lua state: no action is replaced, no hook overrides.
 boolean LUA_CallAction(const char *, mobj_t *) { return false; }
 boolean LUAh_MobjHook(mobj_t *, mobjhookenum_t) { return false; }
-// No KDF reader yet: lumps run as KDF do nothing, and number expressions
-// read as 0 until it lands.
-void KDF_LoadLump(INT32) {}
-INT32 get_number(const char *) {
-  CONS_Alert(CONS_WARNING, "KDF number expressions are not yet available\n");
-  return 0;
-}
+// No script registers actions yet: states keep to the built-in ones.
+boolean LUA_SetLuaAction(state_t *, const char *) { return false; }
 
 // No scripts, no hooks.
 void LUAh_ThinkFrame() {}
 void LUAh_MapLoad() {}
 void LUA_InvalidateLevel() {}
 
-
-void KDF_Check() {}
 // No collision hooks exist until the Lua bindings land.
 UINT8 LUAh_MobjCollide(mobj_t *, mobj_t *) { return 0; }
 UINT8 LUAh_MobjMoveCollide(mobj_t *, mobj_t *) { return 0; }
 
 // ---- No Lua state: a script net command is dropped with a warning, and
 // there are no MapChange hooks.
-void Got_Luacmd(UINT8 **, INT32) { CONS_Alert(CONS_WARNING, "Lua net commands are not yet available\n"); }
+void Got_Luacmd(UINT8 **p, const UINT8 *end, INT32) {
+  CONS_Alert(CONS_WARNING, "Lua net commands are not yet available\n");
+  *p = const_cast<UINT8 *>(end);
+}
 void LUAh_MapChange() {}
+#include "kdf_local.h"
+
+// The texture, patch, cutscene, character, HUD item, emblem, unlockable and
+// condition-set blocks are not read yet: their lines are skipped.
+void readtexture(kdffile_t *f, const char *) { ignorelines(f); }
+void readpatch(kdffile_t *f, const char *, UINT16) { ignorelines(f); }
+void readcutscene(kdffile_t *f, INT32) { ignorelines(f); }
+void readhuditem(kdffile_t *f, INT32) { ignorelines(f); }
+void readPlayer(kdffile_t *f, INT32) { ignorelines(f); }
+void reademblemdata(kdffile_t *f, INT32) { ignorelines(f); }
+void readextraemblemdata(kdffile_t *f, INT32) { ignorelines(f); }
+void readunlockable(kdffile_t *f, INT32) { ignorelines(f); }
+void readconditionset(kdffile_t *f, UINT8) { ignorelines(f); }
+// No unlockable, extra-emblem or condition-set records exist yet.
+void clear_unlockables() {}
+void clear_extraemblems() {}
+void clear_conditionsets() {}
+// ---- The join hook and player invalidation (until the script host lands).
+void LUAh_PlayerJoin(INT32) {}
+void LUA_InvalidatePlayer(player_t *) {}

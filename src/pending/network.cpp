@@ -7,7 +7,6 @@
 #include "i_system.h"
 #include "md5.h"
 
-void D_QuitNetGame() {}
 void D_SaveBan() {}
 
 // The digest check the file search relies on, until d_netfil.cpp lands.
@@ -25,16 +24,6 @@ INT32 checkfilemd5(const char *s, const UINT8 *matchmd5) {
 #include "d_net.h"
 #include "d_netcmd.h"
 
-boolean netgame = false;
-boolean multiplayer = false;
-boolean server = true;
-INT32 serverplayer = 0;
-INT32 adminplayer = -1;
-boolean serverloading = false;
-FILE *debugfile = nullptr;
-
-void RegisterNetXCmd(netxcmd_t, netxcmd_handler_t) {}
-void SendNetXCmd(netxcmd_t, const void *, size_t) {}
 
 
 // No search of the user's and data directories yet: a file that does not
@@ -67,14 +56,18 @@ fixed_t gravity = FRACUNIT / 2;
 INT32 hidetime = 0;
 INT32 D_NumPlayers() { return 1; }
 
-#include "d_net.h"
 
-// No network layer: no extra-data command fits.
-size_t GetFreeXCmdSize() { return 0; }
+// The random monitor's weights hold their default until the game's
+// variables are registered.
 
-boolean addedtogame = false;
-// ---- The tic loop and the net game (until the network layer lands): a
-// local game with no peers.
+
+#include "i_joy.h"
+
+
+
+
+// ---- The server and client commands, the tic loop and the net game
+// (until the network layer lands): a local game with no peers.
 #include "command.h"
 #include "console.h"
 #include "d_event.h"
@@ -90,54 +83,18 @@ void D_SetPassword(const char *) {}
 
 void Command_ExitGame_f() {}
 
-// No network driver yet: never a net game from the command line.
-boolean D_CheckNetGame() {
-  I_InitNetwork();
-  return false;
-}
-
-void SV_StopServer() {}
-
-INT32 getbps = 0, sendbps = 0;
-float gamelostpercent = 0.0f, lostpercent = 0.0f;
-void Net_GetNetStat() {}
 
 INT16 ms_RoomId = -1;
 void GetMODVersion_Console() {}
 
-// The local loop: input and the console's ticker once per pass in which
-// time advanced.
-void NetUpdate() {
-  static tic_t lastupdate = 0;
-  const tic_t now = I_GetTime();
-  if (now == lastupdate) return;
-  lastupdate = now;
-  I_OsPolling();
-  D_ProcessEvents();
-  CON_Ticker();
-}
-
-void TryRunTics(tic_t realtics) {
-  // A long stall does not make the game catch up in a burst.
-  if (realtics > 5) realtics = server ? 1 : 5;
-  if (realtics > 0 || singletics) COM_BufExecute();
-  NetUpdate();
-  gametic += realtics;
-}
 
 
 
-// ---- The tic buffers' view of a new body (nothing to tell without a server).
-#include "d_clisrv.h"
-void SV_SpawnPlayer(INT32, fixed_t, fixed_t, angle_t) {}
-// The tic buffer.
-ticcmd_t netcmds[BACKUPTICS][32];
 
 // ---- The game's console commands of remote administration, add-on files,
 // the master server and the other console commands, until their modules
 // land: the commands say so; their net commands drop what they carry.
 #include "d_netcmd.h"
-#include "d_netcmd_internal.h"
 
 static void NotYetAvailable() { CONS_Printf("%s is not yet available\n", COM_Argv(0)); }
 
@@ -187,22 +144,43 @@ void AddMServCommands() {}
 
 // A net command of a part not built yet: warned about, the rest of its area
 // dropped.
-static void DropUnbuilt(UINT8 **p, const char *what) {
+static void DropUnbuilt(UINT8 **p, const UINT8 *end, const char *what) {
   CONS_Alert(CONS_WARNING, "%s net commands are not yet available\n", what);
-  XCmdReader r = XCmdArea(p, 0);
-  XCmdDone(p, r);
+  *p = const_cast<UINT8 *>(end);
 }
 
-void Got_Addfilecmd(UINT8 **p, INT32) { DropUnbuilt(p, "Add-file"); }
-void Got_RequestAddfilecmd(UINT8 **p, INT32) { DropUnbuilt(p, "Add-file request"); }
-void Got_RunKDFcmd(UINT8 **p, INT32) { DropUnbuilt(p, "KDF"); }
-void Got_Login(UINT8 **p, INT32) { DropUnbuilt(p, "Login"); }
-void Got_Verification(UINT8 **p, INT32) { DropUnbuilt(p, "Verification"); }
-void Got_MotD_f(UINT8 **p, INT32) { DropUnbuilt(p, "Message-of-the-day"); }
+void Got_Addfilecmd(UINT8 **p, const UINT8 *end, INT32) { DropUnbuilt(p, end, "Add-file"); }
+void Got_RequestAddfilecmd(UINT8 **p, const UINT8 *end, INT32) { DropUnbuilt(p, end, "Add-file request"); }
+void Got_RunKDFcmd(UINT8 **p, const UINT8 *end, INT32) { DropUnbuilt(p, end, "KDF"); }
+void Got_Login(UINT8 **p, const UINT8 *end, INT32) { DropUnbuilt(p, end, "Login"); }
+void Got_Verification(UINT8 **p, const UINT8 *end, INT32) { DropUnbuilt(p, end, "Verification"); }
+void Got_MotD_f(UINT8 **p, const UINT8 *end, INT32) { DropUnbuilt(p, end, "Message-of-the-day"); }
+// ---- Item settings of match and competition, at their defaults.
+#include "d_clisrv.h"
+// ---- The client and server variables the level start reads, at their
+// defaults until the network layer registers them.
+static const CV_PossibleValue_t ghost_cons_t[] = {{0, "Hide"}, {1, "Show"}, {2, "Show All"}, {0, nullptr}};
+static const CV_PossibleValue_t ghost2_cons_t[] = {{0, "Hide"}, {1, "Show"}, {0, nullptr}};
 
-// The server connects to itself and adds its players; nothing to start yet.
-boolean SV_SpawnServer() { return false; }
-// A game runs once the level or intermission is up.
-boolean Playing() { return gamestate == GS_LEVEL || gamestate == GS_INTERMISSION; }
-// The second local player's commands go where the first player's go.
-void SendNetXCmd2(netxcmd_t id, const void *param, size_t nparam) { SendNetXCmd(id, param, nparam); }
+
+// ---- What the client/server layer needs of the parts of the network not
+// built yet: the game's variables at their defaults, the consistency
+// check, the player configuration, the socket driver, the master server
+// and the client's file checks.
+#include "d_netfil.h"
+#include "i_tcp.h"
+
+consvar_t cv_servername = {"servername", "QVR2 server", CV_SAVE, nullptr, nullptr, 0};
+char motd[254] = "";
+
+// No consistency check yet: every machine reports the same value.
+INT16 Consistancy() { return 0; }
+// No socket driver yet: a network game is what start-up asked for
+// (-server, -dedicated), with no socket behind it.
+boolean I_InitTcpNetwork() { return netgame; }
+void MasterClient_Ticker() {}
+void SendAskInfoViaMS(INT32, tic_t) {}
+// No file checks yet: a server's file list is taken as matching.
+void D_ParseFileneeded(INT32, const UINT8 *, const UINT8 *) {}
+INT32 CL_CheckFiles() { return 1; }
+void CL_LoadServerFiles() {}

@@ -47,3 +47,8 @@ void HWR_DoScreenWipe() {}
 
 // The OpenGL renderer's field of view, at its default until it registers it.
 consvar_t cv_grfov = {"gr_fov", "90", CV_FLOAT, nullptr, nullptr, 90 * FRACUNIT};
+
+// The OpenGL renderer keeps no view tables or variables of its own yet.
+void HWR_InitTextureMapping() {}
+void HWR_SetViewSize() {}
+void HWR_AddCommands() {}

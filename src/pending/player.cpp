@@ -95,3 +95,7 @@ void P_ResetCamera(player_t *, camera_t *) {}
 // moves yet, and tag has nobody to make IT.
 boolean P_PlayerMoving(INT32) { return false; }
 void P_CheckSurvivors() { PendingCall("P_CheckSurvivors"); }
+// ---- What leaving players need of the player code (until it lands). ----
+#include "p_user.h"
+void P_PlayerFlagBurst(player_t *, boolean) {}
+void P_CheckRacers() {}

@@ -26,6 +26,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -460,6 +461,47 @@ constexpr LumpRule kMapLumps[10] = {{"THINGS", 10}, {"LINEDEFS", 14}, {"SIDEDEFS
                                     {"SEGS", 12},   {"SSECTORS", 4},  {"NODES", 28},    {"SECTORS", 26},
                                     {"REJECT", 0},  {"BLOCKMAP", 2}};
 
+// The renderer benchmark's field (MAP97): a square grid of sectors under
+// the sky, each cell a little higher or lower than its neighbours, with a
+// pillar standing in some cells, so that every view looks across thousands
+// of sectors and lines.
+constexpr int kFieldCells = 48;
+constexpr int kFieldCell = 128;
+
+std::uint32_t cellHash(int i, int j) {
+  std::uint32_t h = static_cast<std::uint32_t>(i) * 73856093u ^ static_cast<std::uint32_t>(j) * 19349663u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  h ^= h >> 15;
+  return h;
+}
+
+std::string fieldLevelText() {
+  static const char *const floors[] = {"GRASS1", "DIRT1", "STONE1", "CHECK256", "TILEFLR", "CHECK32"};
+  static const char *const walls[] = {"GRASSWAL", "STONE", "BRICKS", "METAL"};
+  std::string text = "map MAP97\n";
+  for (int j = 0; j < kFieldCells; ++j)
+    for (int i = 0; i < kFieldCells; ++i) {
+      const std::uint32_t h = cellHash(i, j);
+      const bool pillar = h % 11 == 0;
+      const int floor = pillar ? 192 + static_cast<int>(h % 4) * 64 : static_cast<int>((h >> 4) % 4) * 16;
+      const int x0 = i * kFieldCell, y0 = j * kFieldCell, x1 = x0 + kFieldCell, y1 = y0 + kFieldCell;
+      text += "sector c" + std::to_string(i) + "_" + std::to_string(j) + " floor=" + std::to_string(floor) +
+              " ceiling=1024 light=" + std::to_string(160 + static_cast<int>((h >> 8) % 5) * 16) +
+              " floorpic=" + floors[(h >> 12) % 6] + " ceilingpic=F_SKY1 wall=" + walls[(h >> 16) % 4] +
+              " step=" + walls[(h >> 18) % 4] + " : " + std::to_string(x0) + "," + std::to_string(y0) + " " +
+              std::to_string(x0) + "," + std::to_string(y1) + " " + std::to_string(x1) + "," + std::to_string(y1) +
+              " " + std::to_string(x1) + "," + std::to_string(y0) + "\n";
+    }
+  const int mid = kFieldCells / 2 * kFieldCell + kFieldCell / 2;
+  text += "thing 1 " + std::to_string(mid) + "," + std::to_string(mid) + " angle=45\n";
+  return text;
+}
+
+constexpr const char *kFieldHeader =
+    "LEVEL 97\nLEVELNAME = Render Field\nTYPEOFLEVEL = SOLO,COOP\nNEXTLEVEL = 1100\nMUSICSLOT = 1\nSKYNUM = 1\n"
+    "HIDDEN = true\nHIDEINSTATS = true\nNOZONE = true\n";
+
 }  // namespace
 
 MapLumps compileLevel(const std::string &text, const ThingNames &names, const std::string &where) {
@@ -540,6 +582,10 @@ void addLevels(Build &build) {
     if (!fs::exists(header)) fail(src.filename().string() + " has no level header " + header.filename().string());
     build.zones.add(map.name.substr(0, 5) + "D", readText(header));
   }
+  const MapLumps field = compileLevel(fieldLevelText(), names, "the generated field level");
+  if (!seen.insert(field.name).second) fail("map " + field.name + " defined twice");
+  for (Lump &l : buildNodes(build, field)) build.zones.add(l.name, std::move(l.data));
+  build.zones.add("MAP97D", kFieldHeader);
 }
 
 }  // namespace qvr2data

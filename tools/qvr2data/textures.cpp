@@ -1,6 +1,7 @@
 // Wall patches, the TEXTURES definitions that compose them (a text source,
 // content/textures.txt, checked against the patches made here), and the
-// flats (64 x 64 raw pictures between F_START and F_END).
+// flats (raw square pictures between F_START and F_END: 64 x 64, and one
+// each of 32, 128 and 256 for the renderer's flat sizes).
 #include "textures.h"
 
 #include <functional>
@@ -234,12 +235,32 @@ Image borderFlat(Rng &rng) {
 
 Image goalFlat(Rng &rng) { return goalPanel(rng); }
 
+// Flats of the other sizes the renderer reads: a checker of `cells` squares
+// a side with a frame round each square and a marker in the first one, so
+// that a picture shows the flat's size, repeat and orientation.
+Image checkerFlat(Rng &rng, int size, int cells, Ramp a, Ramp b) {
+  Image img = sized(size, size);
+  const int cell = size / cells;
+  for (int cy = 0; cy < cells; ++cy)
+    for (int cx = 0; cx < cells; ++cx) {
+      const Ramp r = (cx + cy) % 2 ? a : b;
+      noiseRect(img, rng, r, 5, 1, cx * cell, cy * cell, cell, cell);
+      img.frameRect(cx * cell, cy * cell, cell, cell, r.at(12));
+    }
+  img.fillRect(cell / 4, cell / 4, cell / 2, cell / 4, kRedRamp.at(4));
+  return img;
+}
+Image checker32(Rng &rng) { return checkerFlat(rng, 32, 2, kOrangeRamp, kBeigeRamp); }
+Image checker128(Rng &rng) { return checkerFlat(rng, 128, 4, kPurpleRamp, kSteelRamp); }
+Image checker256(Rng &rng) { return checkerFlat(rng, 256, 8, kCyanRamp, kGreyRamp); }
+
 const std::vector<Art> &flats() {
   static const std::vector<Art> list = {
       {"REDFLR", 64, 64, redFloor},  {"F_SKY1", 64, 64, skyFlat},     {"GRASS1", 64, 64, grassFlat},
       {"DIRT1", 64, 64, dirtFlat},   {"STONE1", 64, 64, stoneFlat},   {"METAL1", 64, 64, metalFlat},
       {"WATER1", 64, 64, waterFlat}, {"LIFTFLR", 64, 64, liftFlat},   {"TILEFLR", 64, 64, tileFlat},
       {"CEIL1", 64, 64, ceilingFlat}, {"MDWFLR01", 64, 64, borderFlat}, {"GOALFLR", 64, 64, goalFlat},
+      {"CHECK32", 32, 32, checker32}, {"CHECK128", 128, 128, checker128}, {"CHECK256", 256, 256, checker256},
   };
   return list;
 }

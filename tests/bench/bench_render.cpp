@@ -1,0 +1,116 @@
+// The software renderer: R_RenderPlayerView on the data set's levels (MAP01,
+// the proving ground MAP98 and the generated field MAP97) from a fixed list
+// of viewpoints at four screen sizes. Each benchmark is one viewpoint at one
+// size; it reports the median, 95th percentile and worst milliseconds per
+// frame and, per frame, the visplanes, wall records, openings high-water
+// mark, columns, spans, pixels written (overdraw: pixels per screen pixel)
+// and allocations after warm-up. Frame times are the thread's processor time.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../render_level.h"
+#include "r_segs.h"
+
+namespace {
+
+struct Level {
+  INT16 map;
+  const renderharness::Viewpoint *first, *last;
+};
+
+const Level kLevels[] = {
+    {1, std::begin(renderlevel::kMap01Views), std::end(renderlevel::kMap01Views)},
+    {renderlevel::kMap, std::begin(renderlevel::kProvingViews), std::end(renderlevel::kProvingViews)},
+    {renderlevel::kFieldMap, std::begin(renderlevel::kFieldViews), std::end(renderlevel::kFieldViews)},
+};
+
+struct Size {
+  INT32 width, height;
+};
+const Size kSizes[] = {{320, 200}, {640, 400}, {1280, 800}, {1920, 1200}};
+
+INT16 loadedmap = 0;
+
+bool Prepare(benchmark::State &state, INT16 map, Size size) {
+  std::string error;
+  if (!renderharness::Start(QVR2_DATA_DIR, &error)) {
+    state.SkipWithError(error.c_str());
+    return false;
+  }
+  if (loadedmap != map) {
+    if (!renderharness::LoadMap(map, QVR2_DATA_DIR, &error)) {
+      state.SkipWithError(error.c_str());
+      return false;
+    }
+    loadedmap = map;
+  }
+  if (vid.width != size.width || vid.height != size.height) renderharness::SetScreen(size.width, size.height);
+  return true;
+}
+
+// The frame's own processor time: the shared build machine's load would
+// otherwise add other programs' time to the wall clock.
+double ThreadMilliseconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+void BM_RenderView(benchmark::State &state, INT16 map, renderharness::Viewpoint vp, Size size) {
+  if (!Prepare(state, map, size)) return;
+  // Warm-up: textures and flats cached, pools grown, the skybox flag set.
+  for (int i = 0; i < 3; i++) renderharness::Render(vp);
+
+  std::vector<double> ms;
+  renderstats_t total{};
+  size_t frames = 0;
+  for (auto _ : state) {
+    const double t0 = ThreadMilliseconds();
+    R_RenderPlayerView(&players[0]);
+    ms.push_back(ThreadMilliseconds() - t0);
+    total.visplanes += renderstats.visplanes;
+    total.drawsegs += renderstats.drawsegs;
+    total.openings_hw = std::max(total.openings_hw, renderstats.openings_hw);
+    total.columns += renderstats.columns;
+    total.spans += renderstats.spans;
+    total.pixels += renderstats.pixels;
+    total.allocations += renderstats.allocations;
+    frames++;
+  }
+  const double n = static_cast<double>(frames);
+  state.counters["median_ms"] = Percentile(ms, 0.5);
+  state.counters["p95_ms"] = Percentile(ms, 0.95);
+  state.counters["worst_ms"] = *std::max_element(ms.begin(), ms.end());
+  state.counters["visplanes"] = static_cast<double>(total.visplanes) / n;
+  state.counters["drawsegs"] = static_cast<double>(total.drawsegs) / n;
+  state.counters["openings_hw"] = static_cast<double>(total.openings_hw);
+  state.counters["columns"] = static_cast<double>(total.columns) / n;
+  state.counters["spans"] = static_cast<double>(total.spans) / n;
+  state.counters["overdraw"] = static_cast<double>(total.pixels) / n / (static_cast<double>(size.width) * size.height);
+  state.counters["allocs"] = static_cast<double>(total.allocations) / n;
+}
+
+const bool registered = [] {
+  for (const Level &level : kLevels)
+    for (const Size &size : kSizes)
+      for (const renderharness::Viewpoint *vp = level.first; vp != level.last; ++vp) {
+        const std::string name = "Render/MAP" + std::to_string(level.map) + "/" + vp->name + "/" +
+                                 std::to_string(size.width) + "x" + std::to_string(size.height);
+        benchmark::RegisterBenchmark(name.c_str(), BM_RenderView, level.map, *vp, size)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.2);
+      }
+  return true;
+}();
+
+}  // namespace

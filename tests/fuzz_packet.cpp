@@ -1,0 +1,107 @@
+// Fuzz target: datagrams from remote nodes through a fake network driver,
+// into this machine playing a server with a joined client, or a client
+// joined to a remote server. Whatever arrives, the game carries on: no read
+// or write outside a packet or a table, and the tics keep running.
+//
+// Input: byte 0 picks the role (bit 0: client) and whether checksums are
+// left as given (bit 1; otherwise each datagram gets a correct one, so the
+// bodies are reached). Then datagrams, each a node byte (1..3), a length
+// byte and that many bytes from the packet header on.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "command.h"
+#include "d_clisrv_internal.h"
+#include "d_main.h"
+#include "d_net.h"
+#include "d_netfil.h"
+#include "g_game.h"
+#include "i_video.h"
+#include "support/fake_net.h"
+
+namespace {
+
+void Init() {
+  COM_Init();
+  rendermode = render_none;
+  const auto dir = std::filesystem::temp_directory_path() / "qvr2fuzzpacket";
+  std::filesystem::create_directories(dir);
+  std::snprintf(qvr2home, sizeof qvr2home, "%s", dir.c_str());
+  D_CheckNetGame();
+}
+
+void StartServerWithClient() {
+  fakenet::Install();
+  SV_SpawnServer();
+  fakenet::Queue(fakenet::Make(1, PT_CLIENTJOIN, {VERSION, SUBVERSION, 1, 0}, 1));
+  for (int i = 0; i < 3; i++) {
+    fakenet::AdvanceTics(1);
+    TryRunTics(1);
+  }
+}
+
+void StartClient() {
+  fakenet::Install();
+  server = false;
+  servernode = 1;
+  nodeingame[1] = true;
+  cl_mode = CL_CONNECTED;
+  gametic = maketic = neededtic = 300;
+  playeringame[0] = playeringame[1] = true;
+  CL_PrepareDownloadSaveGame(tmpsave[0] ? tmpsave : "/dev/null");
+}
+
+}  // namespace
+
+extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static const bool initialised = (Init(), true);
+  (void)initialised;
+  if (size < 1) return 0;
+
+  fakenet::StartClock();
+  fakenet::drift_ms = 50;
+  fakenet::Reset();
+  fakenet::drift_ms = 0;
+  gametic = 0;
+  SV_StopServer();
+  SV_ResetServer();
+  std::snprintf(tmpsave, MAX_DIRPATH, "%s/$$$.sav", qvr2home);
+
+  const bool client = data[0] & 1;
+  const bool rawchecksums = data[0] & 2;
+  if (client)
+    StartClient();
+  else
+    StartServerWithClient();
+  // From here time moves with every reading, as a real clock does, so that
+  // a wait for acknowledgements (a client leaving) ends.
+  fakenet::drift_ms = 1;
+
+  size_t pos = 1;
+  while (pos + 2 <= size) {
+    const INT32 node = 1 + data[pos] % 3;
+    const size_t length = data[pos + 1];
+    pos += 2;
+    const size_t take = length < size - pos ? length : size - pos;
+    fakenet::Datagram d{node, std::vector<UINT8>(data + pos, data + pos + take)};
+    pos += take;
+    if (!rawchecksums && d.bytes.size() >= PACKET_HEADER) {
+      const UINT32 sum = NetbufferChecksum(d.bytes.data(), d.bytes.size());
+      for (int i = 0; i < 4; i++) d.bytes[PKT_CHECKSUM + i] = static_cast<UINT8>(sum >> (8 * i));
+    }
+    fakenet::Queue(d);
+    fakenet::AdvanceTics(1);
+    TryRunTics(1);
+  }
+  for (int i = 0; i < 3; i++) {
+    fakenet::AdvanceTics(1);
+    TryRunTics(1);
+  }
+  server = true;
+  return 0;
+}

@@ -1,0 +1,103 @@
+// The base data set's definitions read cleanly and take effect; an add-on's
+// level header survives the start-up pass over the maps' own headers; an
+// enemy given no speed stays where it is.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "action_level.h"
+#include "console_capture.h"
+#include "kdf_fixture.h"
+#include "kdf_maincfg.h"
+#include "level_harness.h"
+#include "p_mobj.h"
+#include "p_setup.h"
+#include "w_wad.h"
+#include "wadwriter.h"
+
+namespace {
+
+const std::string kDataDir = std::string(QVR2_TEST_BINARY_DIR) + "/data/";
+
+class KdfDataSet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(kDataDir + "qvr2.wad")) GTEST_SKIP() << "the data set is not built";
+    kdftest::EnsureZone();
+  }
+};
+
+TEST_F(KdfDataSet, ReadsWithoutWarningsAndHeadersTakeEffect) {
+  const std::string out = consolecapture::Capture([] {
+    ASSERT_NE(W_LoadWadFile((kDataDir + "qvr2.wad").c_str()), LUMP_ABSENT);
+    ASSERT_NE(W_LoadWadFile((kDataDir + "zones.dta").c_str()), LUMP_ABSENT);
+    P_InitMapHeaders();
+  });
+  EXPECT_FALSE(kdftest::Has(out, "WARNING")) << out;
+  EXPECT_FALSE(kdftest::Has(out, "in the KDF lump")) << out;
+
+  EXPECT_EQ(sstage_start, 50);
+  EXPECT_EQ(sstage_end, 56);
+  EXPECT_EQ(skincolor_redteam, 18);
+  EXPECT_EQ(skincolor_bluering, 7);
+
+  const mapheader_t *m1 = mapheaderinfo[0];
+  ASSERT_NE(m1, nullptr);
+  EXPECT_STREQ(m1->levelname, "RING VALLEY");
+  EXPECT_EQ(m1->actnum, 1);
+  EXPECT_EQ(m1->typeoflevel, TOL_SP | TOL_COOP | TOL_COMPETITION | TOL_RACE);
+  EXPECT_EQ(m1->nextlevel, 1100);
+  EXPECT_EQ(m1->skynum, 1);
+  EXPECT_EQ(m1->musicslot, 1);
+  EXPECT_EQ(m1->menuflags, LF2_RECORDATTACK);
+
+  const mapheader_t *m99 = mapheaderinfo[98];
+  ASSERT_NE(m99, nullptr);
+  EXPECT_STREQ(m99->levelname, "PROVING GROUND");
+  EXPECT_EQ(m99->actnum, 0);
+  EXPECT_EQ(m99->typeoflevel, TOL_SP | TOL_COOP);
+  EXPECT_EQ(m99->nextlevel, 1100);
+  EXPECT_EQ(m99->musicslot, 1);
+  EXPECT_EQ(m99->menuflags, LF2_HIDDEN | LF2_HIDEINSTATS);
+  EXPECT_EQ(m99->levelflags, LF_NOZONE);
+}
+
+TEST_F(KdfDataSet, AnAddOnsLevelHeaderIsNotOverwrittenAtStartUp) {
+  const std::string dir = ::testing::TempDir();
+  wadwriter::WadWriter addon;
+  addon.add("OBJCTCFG", "LEVEL 1\nLEVELNAME = Add-on Valley\nACT = 3\n");
+  const std::string path = dir + "/kdf_addon.wad";
+  ASSERT_TRUE(addon.write(path));
+  ASSERT_NE(W_LoadWadFile((kDataDir + "qvr2.wad").c_str()), LUMP_ABSENT);
+  ASSERT_NE(W_LoadWadFile((kDataDir + "zones.dta").c_str()), LUMP_ABSENT);
+  ASSERT_NE(W_LoadWadFile(path.c_str()), LUMP_ABSENT);
+  P_InitMapHeaders();
+  ASSERT_NE(mapheaderinfo[0], nullptr);
+  EXPECT_STREQ(mapheaderinfo[0]->levelname, "ADD-ON VALLEY");
+  EXPECT_EQ(mapheaderinfo[0]->actnum, 3);
+  // The other base headers are still read.
+  ASSERT_NE(mapheaderinfo[98], nullptr);
+  EXPECT_STREQ(mapheaderinfo[98]->levelname, "PROVING GROUND");
+}
+
+class KdfEnemy : public actlevel::ActionLevel {};
+
+TEST_F(KdfEnemy, SpeedZeroLeavesAChaserStanding) {
+  // The level harness has set up zone memory already.
+  std::string text = "OBJECT MT_BLUECREEPER\nSPEED = 0\n";
+  kdffile_t f{text.data(), text.data(), text.size(), 0};
+  KDF_LoadFile(&f, 0);
+  ASSERT_EQ(mobjinfo[MT_BLUECREEPER].speed, 0);
+  mobj_t *target = AddPlayer(0, 584, 384);
+  mobj_t *walker = levelharness::Spawn(MT_BLUECREEPER, 384, 384);
+  P_SetTarget(&walker->target, target);
+  P_SetMobjState(walker, static_cast<statenum_t>(walker->info->seestate));
+  const fixed_t x = walker->x, y = walker->y;
+  levelharness::RunTics(70);
+  ASSERT_FALSE(P_MobjWasRemoved(walker));
+  EXPECT_EQ(walker->x, x);
+  EXPECT_EQ(walker->y, y);
+}
+
+}  // namespace

@@ -1,0 +1,582 @@
+// The tic exchange, joining and server information, with this process as
+// the server (remote clients played by a fake driver) or as a client (the
+// server played by the fake driver).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "console.h"
+#include "cvar.h"
+#include "d_clisrv_internal.h"
+#include "d_main.h"
+#include "d_net.h"
+#include "d_netcmd.h"
+#include "d_netfil.h"
+#include "d_netpack.h"
+#include "g_game.h"
+#include "i_video.h"
+#include "m_argv.h"
+#include "console_capture.h"
+#include "support/fake_net.h"
+
+namespace {
+
+std::filesystem::path TempDir() {
+  static const std::filesystem::path dir = [] {
+    auto d = std::filesystem::temp_directory_path() / ("qvr2netgame" + std::to_string(getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+// What the handlers of test commands saw.
+std::vector<std::vector<UINT8>> seen;
+void Got_Probe(UINT8 **p, const UINT8 *end, INT32 playernum) {
+  seen.emplace_back(static_cast<const UINT8 *>(*p), end);
+  *p = const_cast<UINT8 *>(end);
+}
+
+class NetGame : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    COM_Init();
+    // The game's own commands travel with the tests' probes: a joining
+    // player sends its name, colour and weapon preference.
+    D_RegisterServerCommands();
+    rendermode = render_none;  // leaving for the title draws nothing
+    std::snprintf(qvr2home, sizeof qvr2home, "%s", TempDir().c_str());
+    D_CheckNetGame();
+  }
+  void SetUp() override {
+    fakenet::StartClock();
+    D_ResetNetHooks();
+    netgame = multiplayer = false;
+    fakenet::Reset();
+    gametic = 0;
+    SV_StopServer();
+    SV_ResetServer();
+    cv_maxplayers.value = 8;
+    seen.clear();
+    RegisterNetXCmd(XD_SUICIDE, Got_Probe);
+  }
+  void TearDown() override {
+    RegisterNetXCmd(XD_SUICIDE, nullptr);
+    fakenet::Reset();
+    D_ResetNetHooks();
+    netgame = multiplayer = false;
+    software_MAXPACKETLENGTH = MAXPACKETLENGTH;
+  }
+
+  // A server with its own player added, and the fake driver installed.
+  static void StartServer(bool net) {
+    if (net) fakenet::Install();
+    SV_SpawnServer();
+    RunTics(2);
+    ASSERT_TRUE(playeringame[0]);
+  }
+  static void RunTics(tic_t tics) {
+    for (tic_t i = 0; i < tics; i++) {
+      fakenet::AdvanceTics(1);
+      TryRunTics(1);
+    }
+  }
+  static std::vector<UINT8> JoinBody(UINT8 players = 1, UINT8 version = VERSION) {
+    return {version, SUBVERSION, players, 0};
+  }
+  // A remote node's player, as if its join had gone through.
+  static void SeatPlayer(INT32 node, INT32 player) {
+    nodeingame[node] = true;
+    nodetoplayer[node] = static_cast<INT8>(player);
+    playerpernode[node] = 1;
+    playernode[player] = static_cast<UINT8>(node);
+    playeringame[player] = true;
+    nettics[node] = supposedtics[node] = gametic;
+  }
+  static std::vector<UINT8> ClientCmd(INT8 forward, INT8 side) {
+    std::vector<UINT8> b = {static_cast<UINT8>(gametic), static_cast<UINT8>(neededtic), 0, 0,
+                            static_cast<UINT8>(forward), static_cast<UINT8>(side), 1, 0, 0, 0, 0, 0};
+    return b;
+  }
+  // The commands queued for the server's next text packet.
+  static std::vector<UINT8> Queued() { return std::vector<UINT8>(localtextcmd + 1, localtextcmd + 1 + localtextcmd[0]); }
+};
+
+TEST_F(NetGame, ExpandTicsWidensWithin64OfMaketic) {
+  struct Case {
+    tic_t maketic;
+    UINT8 low;
+    tic_t full;
+  };
+  const Case cases[] = {{0x1FE, 0x01, 0x201}, {0x140, 0x01, 0x101}, {0x140, 0x30, 0x130},
+                        {0x140, 0x7F, 0x17F}, {0x105, 0xFE, 0xFE}, {0x1F0, 0xF0, 0x1F0}};
+  for (const Case &c : cases) {
+    maketic = c.maketic;
+    EXPECT_EQ(ExpandTics(c.low), c.full) << std::hex << c.maketic << " " << int(c.low);
+  }
+}
+
+TEST_F(NetGame, TheCommandQueueHolds254PayloadBytes) {
+  EXPECT_EQ(GetFreeXCmdSize(), 254u);
+  const std::vector<UINT8> payload(255, 7);
+  SendNetXCmd(XD_SUICIDE, payload.data(), 254);
+  EXPECT_EQ(localtextcmd[0], 255);
+  EXPECT_EQ(GetFreeXCmdSize(), 0u);
+
+  localtextcmd[0] = 0;
+  const std::string err = consolecapture::CaptureStderr([&] { SendNetXCmd(XD_SUICIDE, payload.data(), 255); });
+  EXPECT_NE(err.find("NetXCmd buffer full, cannot add netcmd 20! (size: 0, needed: 255)"), std::string::npos);
+  EXPECT_EQ(localtextcmd[0], 0);
+}
+
+TEST_F(NetGame, ASinglePlayerGameJoinsItselfThroughTheLoopback) {
+  std::filesystem::current_path(TempDir());
+  debugfile = std::fopen("road.txt", "w");
+  ASSERT_NE(debugfile, nullptr);
+  SV_SpawnServer();
+  RunTics(2);
+  std::fclose(debugfile);
+  debugfile = nullptr;
+
+  std::ifstream in(TempDir() / "road.txt");
+  // Each packet line: the direction word, the node and numbers, the type.
+  std::string line, road;
+  while (std::getline(in, line)) {
+    const size_t paren = line.find(" (node 0,"), colon = line.find(") : ");
+    if (paren == std::string::npos || colon == std::string::npos) continue;
+    road += line.substr(0, line.find(' ')) + " " + line.substr(colon + 4) + "\n";
+  }
+  EXPECT_EQ(road,
+            "SENDLOCAL ASKINFO\nGETLOCAL ASKINFO\nSENDLOCAL SERVERINFO\nSENDLOCAL PLAYERINFO\n"
+            "GETLOCAL SERVERINFO\nGETLOCAL PLAYERINFO\nSENDLOCAL CLIENTJOIN\nGETLOCAL CLIENTJOIN\n"
+            "SENDLOCAL SERVERCFG\nGETLOCAL SERVERCFG\n"
+            "SENDLOCAL NODEKEEPALIVE\nSENDLOCAL TEXTCMD\nGETLOCAL NODEKEEPALIVE\nGETLOCAL TEXTCMD\n"
+            // the added player's name, colour and weapon preference
+            "SENDLOCAL NODEKEEPALIVE\nSENDLOCAL TEXTCMD\nGETLOCAL NODEKEEPALIVE\nGETLOCAL TEXTCMD\n");
+
+  EXPECT_EQ(cl_mode, CL_CONNECTED);
+  EXPECT_TRUE(playeringame[0]);
+  EXPECT_TRUE(addedtogame);
+  EXPECT_EQ(consoleplayer, 0);
+  EXPECT_EQ(netcom->playerslots, 1);
+  EXPECT_EQ(gametic, neededtic);
+}
+
+TEST_F(NetGame, ExtraDataCommandsRunAfterTheirTicInPlayerOrder) {
+  StartServer(false);
+  const UINT8 payload[] = {4, 5, 6};
+  SendNetXCmd(XD_SUICIDE, payload, sizeof payload);
+  SendNetXCmd(XD_SUICIDE, payload, 1);
+  RunTics(3);
+  ASSERT_EQ(seen.size(), 1u);  // the probe takes the rest of the area
+  EXPECT_EQ(seen[0], (std::vector<UINT8>{4, 5, 6, XD_SUICIDE, 4}));
+}
+
+TEST_F(NetGame, AnUnknownOrCutCommandDropsTheTicsCommandsAndKicksTheSender) {
+  StartServer(false);
+  struct Case {
+    const char *what;
+    std::vector<UINT8> area;
+  };
+  const Case cases[] = {
+      {"unknown id", {99, 1, 2}},
+      {"id past the table", {23}},
+      {"add-player cut short", {XD_ADDPLAYER, 0}},
+      {"kick cut short", {XD_KICK}},
+      {"custom kick without its end", {XD_KICK, 1, 7, 'a', 'b'}},
+  };
+  playeringame[1] = true;  // its command must not run after a bad one
+  for (const Case &c : cases) {
+    localtextcmd[0] = 0;
+    seen.clear();
+    UINT8 *area = D_GetTextcmd(gametic, 0);
+    area[0] = static_cast<UINT8>(c.area.size());
+    std::memcpy(area + 1, c.area.data(), c.area.size());
+    UINT8 *next = D_GetTextcmd(gametic, 1);
+    next[0] = 2;
+    next[1] = XD_SUICIDE;
+    next[2] = 5;
+    neededtic = maketic = gametic + 1;
+    testing::internal::CaptureStderr();
+    TryRunTics(0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(seen.empty()) << c.what;
+    EXPECT_EQ(Queued(), (std::vector<UINT8>{XD_KICK, 0, KICK_SYNCHFAILURE})) << c.what;
+    EXPECT_EQ(D_GetExistingTextcmd(gametic - 1, 1), nullptr) << c.what;
+  }
+}
+
+TEST_F(NetGame, ARemoteJoinGetsTheConfigurationAndTics) {
+  StartServer(true);
+  fakenet::Queue(fakenet::Make(1, PT_CLIENTJOIN, JoinBody(), 1));
+  RunTics(1);
+  const auto cfg = fakenet::SentOf(1, PT_SERVERCFG);
+  ASSERT_EQ(cfg.size(), 1u);
+  const std::vector<UINT8> body = cfg[0].body();
+  ASSERT_GE(body.size(), SERVERCFG_HEAD + 2);
+  EXPECT_EQ(body[0], VERSION);
+  EXPECT_EQ(body[1], SUBVERSION);
+  EXPECT_EQ(body[2], 0);  // the server's player
+  EXPECT_EQ(body[8], 1);  // the joiner's node
+  EXPECT_EQ(body[10], 1); // player 0 in the game
+
+  RunTics(2);
+  EXPECT_TRUE(playeringame[1]);
+  EXPECT_EQ(playernode[1], 1);
+  EXPECT_EQ(netcom->playerslots, 2);
+  const auto tics = fakenet::SentOf(1, PT_SERVERTICS);
+  ASSERT_FALSE(tics.empty());
+  const std::vector<UINT8> t = tics.back().body();
+  ASSERT_GE(t.size(), 3u);
+  EXPECT_EQ(t[2], 2);  // two player slots
+  EXPECT_EQ(t.size(), 3 + t[1] * 2 * TICCMD_WIRE + t[1]);
+}
+
+TEST_F(NetGame, JoinRefusals) {
+  StartServer(true);
+  struct Case {
+    const char *what;
+    std::vector<UINT8> body;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"old version", JoinBody(1, 200), "Different QVR2 versions cannot\nplay a netgame!\n(server version 2.1.8)"},
+      {"two players from a remote node", JoinBody(2), "Too many players from\nthis node."},
+      {"no players", JoinBody(0), "No players from\nthis node."},
+  };
+  INT32 node = 1;
+  for (const Case &c : cases) {
+    fakenet::sent.clear();
+    fakenet::Queue(fakenet::Make(node, PT_CLIENTJOIN, c.body, 1));
+    GetPackets();
+    const auto refuse = fakenet::SentOf(node, PT_SERVERREFUSE);
+    ASSERT_EQ(refuse.size(), 1u) << c.what;
+    const std::vector<UINT8> b = refuse[0].body();
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(b.data())), c.reason) << c.what;
+    EXPECT_EQ(b.back(), 0) << c.what;
+    EXPECT_FALSE(nodeingame[node]) << c.what;
+    node++;
+  }
+}
+
+TEST_F(NetGame, JoinersNotYetAddedCountAgainstMaxplayers) {
+  StartServer(true);
+  cv_maxplayers.value = 2;
+  fakenet::Queue(fakenet::Make(1, PT_CLIENTJOIN, JoinBody(), 1));
+  fakenet::Queue(fakenet::Make(2, PT_CLIENTJOIN, JoinBody(), 1));
+  GetPackets();
+  EXPECT_EQ(fakenet::SentOf(1, PT_SERVERCFG).size(), 1u);
+  const auto refuse = fakenet::SentOf(2, PT_SERVERREFUSE);
+  ASSERT_EQ(refuse.size(), 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(refuse[0].body().data())), "Maximum players reached: 2");
+}
+
+TEST_F(NetGame, IllegalMovementIsNeverStoredAndKicksThePlayer) {
+  StartServer(true);
+  SeatPlayer(1, 1);
+  struct Case {
+    const char *what;
+    UINT8 type;
+    INT8 forward, side, forward2, side2;
+    bool legal;
+  };
+  const Case cases[] = {
+      {"legal", PT_CLIENTCMD, 50, -50, 0, 0, true},
+      {"forward", PT_CLIENTCMD, 51, 0, 0, 0, false},
+      {"side", PT_CLIENTCMD, 0, -51, 0, 0, false},
+      {"second player's side", PT_CLIENT2CMD, 10, 0, 0, 90, false},
+  };
+  nodetoplayer2[1] = 2;
+  for (const Case &c : cases) {
+    localtextcmd[0] = 0;
+    netcmds[maketic % BACKUPTICS][1] = ticcmd_t{};
+    std::vector<UINT8> body = ClientCmd(c.forward, c.side);
+    if (c.type == PT_CLIENT2CMD) {
+      const std::vector<UINT8> second = {static_cast<UINT8>(c.forward2), static_cast<UINT8>(c.side2), 1, 0, 0, 0, 0, 0};
+      body.insert(body.end(), second.begin(), second.end());
+    }
+    fakenet::Queue(fakenet::Make(1, c.type, body));
+    testing::internal::CaptureStderr();
+    GetPackets();
+    testing::internal::GetCapturedStderr();
+    const ticcmd_t &stored = netcmds[maketic % BACKUPTICS][1];
+    if (c.legal) {
+      EXPECT_EQ(stored.forwardmove, c.forward) << c.what;
+      EXPECT_TRUE(Queued().empty()) << c.what;
+    } else {
+      EXPECT_EQ(stored.forwardmove, 0) << c.what;
+      EXPECT_EQ(stored.angleturn, 0) << c.what;
+      EXPECT_EQ(Queued(), (std::vector<UINT8>{XD_KICK, 1, KICK_SYNCHFAILURE})) << c.what;
+    }
+  }
+}
+
+TEST_F(NetGame, TextCommandsLongerThanTheirDatagramAreRefused) {
+  StartServer(true);
+  SeatPlayer(1, 1);
+  fakenet::Queue(fakenet::Make(1, PT_TEXTCMD, {10, XD_SUICIDE, 2}, 1));
+  GetPackets();
+  for (tic_t t = maketic; t < maketic + BACKUPTICS; t++) EXPECT_EQ(D_GetExistingTextcmd(t, 1), nullptr);
+
+  fakenet::Queue(fakenet::Make(1, PT_TEXTCMD, {2, XD_SUICIDE, 2}, 2));
+  GetPackets();
+  const UINT8 *area = D_GetExistingTextcmd(maketic, 1);
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area[0], 2);
+}
+
+TEST_F(NetGame, TextCommandsWaitForAPlayerToExist) {
+  StartServer(true);
+  nodeingame[1] = true;
+  fakenet::Queue(fakenet::Make(1, PT_TEXTCMD, {2, XD_SUICIDE, 2}, 1));
+  GetPackets();
+  // Taken back: the same packet is accepted again once resent.
+  SeatPlayer(1, 1);
+  fakenet::Queue(fakenet::Make(1, PT_TEXTCMD, {2, XD_SUICIDE, 2}, 1));
+  GetPackets();
+  EXPECT_NE(D_GetExistingTextcmd(maketic, 1), nullptr);
+}
+
+TEST_F(NetGame, PacketsOnlyTheServerSendsAreRefusedFromOthers) {
+  StartServer(true);
+  SeatPlayer(2, 1);
+  fakenet::Queue(fakenet::Make(2, PT_PING, std::vector<UINT8>(128)));
+  fakenet::Queue(fakenet::Make(2, PT_SERVERTICS, {0, 0, 0}));
+  const std::string err = consolecapture::CaptureStderr(GetPackets);
+  EXPECT_NE(err.find("PT_PING recieved from non-host 2"), std::string::npos);
+  EXPECT_NE(err.find("PT_SERVERTICS recieved from non-host 2"), std::string::npos);
+  EXPECT_EQ(Queued(), (std::vector<UINT8>{XD_KICK, 1, KICK_SYNCHFAILURE, XD_KICK, 1, KICK_SYNCHFAILURE}));
+}
+
+TEST_F(NetGame, AQuittingClientsPlayerLeaves) {
+  StartServer(true);
+  fakenet::Queue(fakenet::Make(1, PT_CLIENTJOIN, JoinBody(), 1));
+  RunTics(3);
+  ASSERT_TRUE(playeringame[1]);
+  fakenet::Queue(fakenet::Make(1, PT_CLIENTQUIT, {}, 2));
+  RunTics(3);
+  EXPECT_FALSE(playeringame[1]);
+  EXPECT_FALSE(nodeingame[1]);
+  EXPECT_EQ(netcom->playerslots, 1);
+}
+
+// ---- This process as a client ----
+
+class NetClient : public NetGame {
+ protected:
+  void SetUp() override {
+    NetGame::SetUp();
+    fakenet::Install();
+    server = false;
+    servernode = 1;
+    gametic = maketic = neededtic = 100;
+  }
+  void TearDown() override {
+    server = true;
+    NetGame::TearDown();
+  }
+  void Connected() {
+    nodeingame[1] = true;
+    cl_mode = CL_CONNECTED;
+    playeringame[0] = playeringame[1] = true;
+  }
+  static std::vector<UINT8> Config(UINT8 serverplayer, UINT8 slots, UINT8 node, UINT8 state, UINT8 gt, INT8 admin) {
+    std::vector<UINT8> b = {VERSION, SUBVERSION, serverplayer, slots, 50, 0, 0, 0, node, state, 3, 0, 0, 0,
+                            gt, 0, static_cast<UINT8>(admin), 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0, 0};
+    return b;
+  }
+};
+
+TEST_F(NetClient, HostileServerTicsLeaveTheGameAlone) {
+  Connected();
+  std::vector<std::vector<UINT8>> hostile;
+  hostile.push_back({100, 1, 33});                                   // more slots than players
+  hostile.push_back({100, 255, 32});                                 // the ticcmds are not there
+  hostile.push_back({100, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0});            // no count byte
+  hostile.push_back({100, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 40, 0});  // a player past the table
+  hostile.push_back({100, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 9, XD_SUICIDE});  // an area cut short
+  hostile.push_back({100, 2, 0, 0});                                 // a count missing
+  for (const auto &body : hostile) {
+    fakenet::Queue(fakenet::Make(1, PT_SERVERTICS, body));
+    GetPackets();
+    EXPECT_EQ(neededtic, 100u);
+    EXPECT_EQ(D_GetExistingTextcmd(100, 0), nullptr);
+  }
+
+  // A packet with 0 player slots still carries one count per tic.
+  fakenet::Queue(fakenet::Make(1, PT_SERVERTICS, {100, 2, 0, 0, 1, 1, 2, XD_SUICIDE, 3}));
+  GetPackets();
+  EXPECT_EQ(neededtic, 102u);
+  const UINT8 *area = D_GetExistingTextcmd(101, 1);
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area[0], 2);
+  EXPECT_EQ(area[1], XD_SUICIDE);
+}
+
+TEST_F(NetClient, ServerTicsAreStoredAndRun) {
+  Connected();
+  fakenet::Queue(fakenet::Make(1, PT_SERVERTICS, {100, 1, 2, 7, 0, 1, 0, 0, 0, 0, 0, 9, 0, 1, 0, 0, 0, 0, 0, 0}));
+  GetPackets();
+  EXPECT_EQ(neededtic, 101u);
+  EXPECT_EQ(netcmds[100 % BACKUPTICS][0].forwardmove, 7);
+  EXPECT_EQ(netcmds[100 % BACKUPTICS][1].forwardmove, 9);
+  fakenet::AdvanceTics(1);
+  TryRunTics(1);
+  EXPECT_EQ(gametic, 101u);
+}
+
+TEST_F(NetClient, TheConfigurationIsTakenOnlyFromTheServerBeingJoined) {
+  cl_mode = CL_WAITJOINRESPONSE;
+  struct Case {
+    const char *what;
+    INT32 node;
+    std::vector<UINT8> body;
+  };
+  std::vector<UINT8> badversion = Config(0, 2, 3, GS_WAITING, 0, -1);
+  badversion[1] = 9;
+  const Case hostile[] = {
+      {"a third node", 2, Config(0, 2, 3, GS_WAITING, 0, -1)},
+      {"server player", 1, Config(40, 2, 3, GS_WAITING, 0, -1)},
+      {"slots", 1, Config(0, 33, 3, GS_WAITING, 0, -1)},
+      {"node", 1, Config(0, 2, 32, GS_WAITING, 0, -1)},
+      {"game type", 1, Config(0, 2, 3, GS_WAITING, 8, -1)},
+      {"game state", 1, Config(0, 2, 3, 200, 0, -1)},
+      {"admin", 1, Config(0, 2, 3, GS_WAITING, 0, 32)},
+      {"version", 1, badversion},
+  };
+  UINT8 ack = 1;
+  for (const Case &c : hostile) {
+    fakenet::Queue(fakenet::Make(c.node, PT_SERVERCFG, c.body, c.node == 1 ? ack++ : 1));
+    GetPackets();
+    EXPECT_EQ(cl_mode, CL_WAITJOINRESPONSE) << c.what;
+    EXPECT_FALSE(nodeingame[1]) << c.what;
+  }
+
+  fakenet::Queue(fakenet::Make(1, PT_SERVERCFG, Config(0, 2, 3, GS_WAITING, 4, 1), ack));
+  GetPackets();
+  EXPECT_EQ(cl_mode, CL_CONNECTED);
+  EXPECT_EQ(mynode, 3);
+  EXPECT_EQ(gametic, 50u);
+  EXPECT_EQ(gametype, 4);
+  EXPECT_EQ(adminplayer, 1);
+  EXPECT_TRUE(playeringame[0] && playeringame[1]);
+  EXPECT_EQ(std::string(server_context, 8), "abcdefgh");
+}
+
+TEST_F(NetClient, ARefusalReasonIsCutWithinItsPacket) {
+  cl_mode = CL_WAITJOINRESPONSE;
+  fakenet::drift_ms = 1;  // leaving waits for acknowledgements
+  std::vector<UINT8> reason(600, 'x');
+  reason[10] = '%';
+  reason[11] = 's';
+  testing::internal::CaptureStderr();
+  fakenet::Queue(fakenet::Make(1, PT_SERVERREFUSE, reason, 1));
+  GetPackets();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(cl_mode, CL_ABORTED);
+  fakenet::drift_ms = 0;
+}
+
+TEST_F(NetClient, FileFragmentsComeOnlyFromTheServer) {
+  cl_mode = CL_DOWNLOADSAVEGAME;
+  nodeingame[1] = true;
+  const std::string path = (TempDir() / "frag.sav").string();
+  CL_PrepareDownloadSaveGame(path.c_str());
+  std::vector<UINT8> fragment = {0, 0, 0, 0, 0x80, 3, 0, 'a', 'b', 'c'};
+  fakenet::Queue(fakenet::Make(2, PT_FILEFRAGMENT, fragment, 1));
+  GetPackets();
+  EXPECT_EQ(fileneeded[0].status, FS_REQUESTED);
+  // Cut short: the data is not all there.
+  fakenet::Queue(fakenet::Make(1, PT_FILEFRAGMENT, {0, 0, 0, 0, 0x80, 9, 0, 'a'}, 1));
+  GetPackets();
+  EXPECT_EQ(fileneeded[0].status, FS_REQUESTED);
+  fakenet::Queue(fakenet::Make(1, PT_FILEFRAGMENT, fragment, 2));
+  GetPackets();
+  EXPECT_EQ(fileneeded[0].status, FS_FOUND);
+  EXPECT_EQ(std::filesystem::file_size(path), 3u);
+  // Past the end of a complete file: dropped, not written.
+  fakenet::Queue(fakenet::Make(1, PT_FILEFRAGMENT, {0, 0, 0, 0, 0x10, 3, 0, 'a', 'b', 'c'}, 3));
+  GetPackets();
+  EXPECT_EQ(std::filesystem::file_size(path), 3u);
+}
+
+TEST_F(NetGame, TheWorldArchiveGoesToAJoinerInALevel) {
+  StartServer(true);
+  gamestate = GS_LEVEL;
+  fakenet::Queue(fakenet::Make(1, PT_CLIENTJOIN, JoinBody(), 1));
+  GetPackets();
+  // Sent at the next passes, after the configuration.
+  RunTics(2);
+  const auto fragments = fakenet::SentOf(1, PT_FILEFRAGMENT);
+  ASSERT_EQ(fragments.size(), 1u);
+  const std::vector<UINT8> b = fragments[0].body();
+  EXPECT_EQ(b[0], 0);  // file 0
+  EXPECT_EQ(b[4] & 0x80, 0x80);  // the last fragment
+  ASSERT_EQ(b.size(), FILEFRAGMENT_HEAD + b[5]);
+  EXPECT_EQ(std::vector<UINT8>(b.begin() + 7, b.begin() + 11), (std::vector<UINT8>{0, 0, 0, 0}));  // stored as is
+}
+
+TEST_F(NetGame, PlayerInformationShowsAddressesOnlyWhenTheServerShowsThem) {
+  StartServer(true);
+  SeatPlayer(1, 1);
+  I_GetNodeAddress = [](INT32) -> const char * { return "10.1.2.3"; };
+  for (const bool show : {true, false}) {
+    CV_SetValue(&cv_showjoinaddress, show);
+    fakenet::sent.clear();
+    SV_SendPlayerInfo(5);
+    const auto info = fakenet::SentOf(5, PT_PLAYERINFO);
+    ASSERT_EQ(info.size(), 1u);
+    const std::vector<UINT8> b = info[0].body();
+    ASSERT_EQ(b.size(), PLAYERINFO_BODY);
+    const std::vector<UINT8> address(b.begin() + PLAYERINFO_ENTRY + 23, b.begin() + PLAYERINFO_ENTRY + 27);
+    const std::vector<UINT8> expected = show ? std::vector<UINT8>{10, 1, 2, 3} : std::vector<UINT8>(4, 0);
+    EXPECT_EQ(address, expected);
+    EXPECT_EQ(b[2 * PLAYERINFO_ENTRY], 0xFF);  // player 2 is not in the game
+  }
+  CV_SetValue(&cv_showjoinaddress, 1);
+}
+
+TEST_F(NetGame, TheServerListKeepsValidServersOnly) {
+  fakenet::Install();
+  SL_ClearServerList(0);
+  std::vector<UINT8> info(SERVERINFO_HEAD, 'z');
+  info[0] = VERSION;
+  info[1] = SUBVERSION;
+  info[8] = 0;
+  fakenet::Queue(fakenet::Make(4, PT_SERVERINFO, info));
+  std::vector<UINT8> old = info;
+  old[0] = 200;
+  fakenet::Queue(fakenet::Make(5, PT_SERVERINFO, old));
+  GetPackets();
+  ASSERT_EQ(serverlistcount, 1);
+  EXPECT_EQ(serverlist[0].node, 4);
+  EXPECT_EQ(serverlist[0].info[18 + 31], 0);  // the name ends within its field
+  EXPECT_EQ(serverlist[0].info[50 + 7], 0);
+}
+
+TEST_F(NetGame, ConnectToANodeIsRangeChecked) {
+  fakenet::Install();
+  server = true;
+  serverrunning = false;
+  const INT8 before = servernode;
+  for (const char *line : {"connect node 99", "connect node -3", "connect node", "connect somewhere"}) {
+    testing::internal::CaptureStderr();
+    COM_ImmedExecute(line);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(servernode, before) << line;
+  }
+}
+
+}  // namespace
