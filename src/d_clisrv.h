@@ -28,3 +28,6 @@ void SV_SpawnPlayer(INT32 playernum, fixed_t x, fixed_t y, angle_t angle);
 // The tic buffer: every player's ticcmd of the last 32 tics, by tic mod 32.
 inline constexpr INT32 BACKUPTICS = 32;
 extern ticcmd_t netcmds[BACKUPTICS][32];
+
+// Becomes a local server for a single-player game.
+void SV_StartSinglePlayerServer();

@@ -70,3 +70,7 @@ extern consvar_t cv_skin2, cv_playercolor2;
 extern consvar_t cv_ghost_bestscore, cv_ghost_besttime, cv_ghost_bestrings, cv_ghost_last, cv_ghost_guest;
 // Race laps: the level header's count when cv_usemapnumlaps is on.
 extern consvar_t cv_usemapnumlaps, cv_numlaps;
+
+// "scrambleonchange", "advancemap" (0 Off, 1 Next, 2 Random) and
+// "ringslinger".
+extern consvar_t cv_scrambleonchange, cv_advancemap, cv_ringslinger;

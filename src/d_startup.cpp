@@ -23,6 +23,7 @@
 #include "d_netcmd.h"
 #include "f_finale.h"
 #include "g_game.h"
+#include "g_input.h"
 #include "hu_stuff.h"
 #include "i_cdaudio.h"
 #include "i_sound.h"
@@ -201,6 +202,9 @@ void LoadAndVerifyFiles() {
 void RegisterCommandsAndVariables() {
   D_RegisterServerCommands();
   D_RegisterClientCommands();
+  // The controls, the ticcmd and chase-camera settings belong to a player
+  // at this machine: a dedicated server has none.
+  if (!dedicated) G_RegisterControls();
   R_RegisterEngineStuff();
   S_RegisterSoundStuff();
   I_RegisterSysCommands();

@@ -95,8 +95,9 @@ extern boolean ultimatemode;
 // and on in base 36), in one static buffer that the next call overwrites.
 const char *G_BuildMapName(INT32 map);
 
-// A replay is playing.
+// A replay is playing; an attract demo of the title screen is playing.
 extern boolean demoplayback;
+extern boolean titledemo;
 // The save slot of the game in progress; -1 when it is not saved.
 extern INT16 cursaveslot;
 
@@ -171,6 +172,7 @@ struct savedata_t {
   INT32 lives;
   INT32 continues;
   UINT16 emeralds;
+  UINT8 botskin, botcolor;  // the follower bot's skin (0: none) and colour
 };
 extern savedata_t savedata;
 

@@ -42,3 +42,12 @@ void LUA_InvalidateLevel();
 // Collision hooks: 0 none decided, 1 block, 2 pass.
 UINT8 LUAh_MobjCollide(mobj_t *thing, mobj_t *mover);
 UINT8 LUAh_MobjMoveCollide(mobj_t *mover, mobj_t *thing);
+
+struct player_t;
+struct ticcmd_t;
+// Hook run before a level is loaded again or changed.
+void LUAh_MapChange();
+// Bot hooks: true when a script built the bot's ticcmd / answered for the
+// bot's skin (and passed its keys on).
+boolean LUAh_BotTiccmd(player_t *bot, ticcmd_t *cmd);
+boolean LUAh_BotAI(mobj_t *sonic, mobj_t *tails, ticcmd_t *cmd);

@@ -17,3 +17,9 @@ void OP_ObjectplaceMovement(player_t *player);
 
 // Prepares the cheat sequences.
 void cht_Init();
+
+// Turns object placement off.
+void OP_ResetObjectplace();
+struct consvar_t;
+// "itemfinder": the emblem radar.
+extern consvar_t cv_itemfinder;

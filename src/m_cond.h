@@ -25,3 +25,6 @@ extern emblem_t emblemlocations[MAXEMBLEMS];
 extern INT32 numemblems;
 // The emblem's skin colour (0 when none or above 25).
 UINT8 M_GetEmblemColor(emblem_t *em);
+
+// Bits of the unlockable triggers set in this game.
+extern UINT32 unlocktriggers;

@@ -38,3 +38,8 @@ void Moviemode_mode_Onchange();
 void M_Init();
 // Draws the open menu over everything.
 void M_Drawer();
+
+// Opens the main menu.
+void M_StartControlPanel();
+// Ends a record-attack or Zelkin-attack run and returns to its menu.
+void M_EndModeAttackRun();

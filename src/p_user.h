@@ -48,3 +48,10 @@ void B_MoveBlocked(player_t *player);
 
 // May give the player the pity shield.
 void P_DoPityCheck(player_t *player);
+
+// Finds the emerald-hunt targets again.
+void P_FindEmerald();
+// The lowest mare with a live capsule; 255 when none.
+UINT8 P_FindLowestMare();
+// The team scores.
+extern UINT32 redscore, bluescore;

@@ -45,3 +45,6 @@ extern consvar_t cv_rultapickup;
 // units ("viewheight").
 extern consvar_t cv_precipdensity;
 extern consvar_t cv_viewheight;
+
+// Sets up the views after split screen was turned on or off.
+void SplitScreen_OnChange();

@@ -46,3 +46,6 @@ extern size_t numsprites;
 // Add a file's sprite frames and skins.
 void R_AddSpriteDefs(UINT16 wadnum);
 void R_AddSkins(UINT16 wadnum);
+
+// Gives a player a skin by number, with the skin's statistics.
+void SetPlayerSkinByNum(INT32 playernum, INT32 skinnum);

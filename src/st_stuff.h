@@ -13,3 +13,7 @@ void ST_Start();
 void ST_UnloadGraphics();
 void ST_LoadGraphics();
 void ST_ReloadSkinFaceGraphics();
+
+// The overlay's tic; the view switch of a single replay.
+void ST_Ticker();
+void ST_changeDemoView();

@@ -36,3 +36,8 @@ void KDF_Check() {}
 // No collision hooks exist until the Lua bindings land.
 UINT8 LUAh_MobjCollide(mobj_t *, mobj_t *) { return 0; }
 UINT8 LUAh_MobjMoveCollide(mobj_t *, mobj_t *) { return 0; }
+
+// No hooks: no script changes maps or drives the bot.
+void LUAh_MapChange() {}
+boolean LUAh_BotTiccmd(player_t *, ticcmd_t *) { return false; }
+boolean LUAh_BotAI(mobj_t *, mobj_t *, ticcmd_t *) { return false; }

@@ -117,6 +117,10 @@ consvar_t cv_playername = {"name", "Pelko", CV_SAVE};
 #include "d_event.h"
 #include "d_main.h"
 #include "g_game.h"
+#include "g_level.h"
+#include "g_spawn.h"
+#include "g_state.h"
+#include "g_ticcmd.h"
 #include "i_cdaudio.h"
 #include "m_config.h"
 #include "mserv.h"
@@ -153,8 +157,17 @@ void D_RegisterClientCommands() {
 
 void D_GameTypeChanged(INT32) {}
 
-void D_MapChange(INT32, INT32, boolean, boolean, INT32, boolean, boolean) {
-  CONS_Printf("Map changes are not yet available\n");
+// A local game changes maps at once: the local server's own player joins
+// and the level starts, as the map-change command would on every machine.
+void D_MapChange(INT32 mapnum, INT32 newgametype, boolean pultmode, boolean resetplayers, INT32, boolean skipprecutscene,
+                 boolean) {
+  if (mapnum < 1 || mapnum > 1035) return;
+  if (!playeringame[consoleplayer]) {
+    playeringame[consoleplayer] = true;
+    G_AddPlayer(consoleplayer);
+  }
+  gametype = static_cast<INT16>(newgametype);
+  G_InitNew(pultmode, G_BuildMapName(mapnum), resetplayers, skipprecutscene);
 }
 
 // Remote administration does not exist yet: the password is not kept.
@@ -194,7 +207,12 @@ void TryRunTics(tic_t realtics) {
   if (realtics > 5) realtics = server ? 1 : 5;
   if (realtics > 0 || singletics) COM_BufExecute();
   NetUpdate();
-  gametic += realtics;
+  // The local player's ticcmd goes straight into the tic buffer.
+  for (tic_t i = 0; i < realtics; i++) {
+    G_BuildTiccmd(&netcmds[gametic % BACKUPTICS][consoleplayer], 1);
+    G_Ticker(true);
+    gametic++;
+  }
 }
 
 
@@ -225,3 +243,16 @@ consvar_t cv_ghost_guest = {"ghost_guest", "Show", CV_SAVE, ghost2_cons_t, nullp
 consvar_t cv_usemapnumlaps = {"usemaplaps", "Yes", CV_NETVAR, CV_YesNo, nullptr, 1};
 consvar_t cv_numlaps = {"numlaps", "4", CV_NETVAR, nullptr, nullptr, 4};
 ticcmd_t netcmds[BACKUPTICS][32];
+
+// ---- What the game flow needs of the server settings (until they are
+// registered): no scramble, the next map in turn, no ring weapons outside
+// their game types; a single-player game is always a local server.
+static const CV_PossibleValue_t advancemap_cons_t[] = {{0, "Off"}, {1, "Next"}, {2, "Random"}, {0, nullptr}};
+consvar_t cv_scrambleonchange = {"scrambleonchange", "Off", 0, nullptr, nullptr, 0};
+consvar_t cv_advancemap = {"advancemap", "Next", 0, advancemap_cons_t, nullptr, 1};
+consvar_t cv_ringslinger = {"ringslinger", "No", 0, CV_YesNo, nullptr, 0};
+void SV_StartSinglePlayerServer() {
+  server = true;
+  netgame = false;
+  multiplayer = false;
+}

@@ -104,3 +104,11 @@ size_t numsprites = 0;
 
 void R_AddSpriteDefs(UINT16 wadnum) { PendingCall("R_AddSpriteDefs " + std::to_string(wadnum)); }
 void R_AddSkins(UINT16 wadnum) { PendingCall("R_AddSkins " + std::to_string(wadnum)); }
+
+#include "g_game.h"
+// No skins are loaded yet: the number is only kept.
+void SetPlayerSkinByNum(INT32 playernum, INT32 skinnum) {
+  if (playernum >= 0 && playernum < MAXPLAYERS && skinnum >= 0 && skinnum < MAXSKINS) players[playernum].skin = skinnum;
+}
+// The views are not split yet.
+void SplitScreen_OnChange() {}
