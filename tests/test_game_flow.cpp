@@ -56,10 +56,10 @@ TEST(MapNames, OnlyFiveCharacterMapCodesAreMaps) {
 }
 
 TEST(ClockUnits, TicCountsSplitIntoHoursMinutesSecondsAndFractions) {
-  const tic_t t = 2 * 126000 + 61 * 2100 + 7 * 35 + 17;  // 2 h, 61 min, 7 s, 17 tics
+  const tic_t t = 2 * 126000 + 59 * 2100 + 7 * 35 + 17;  // 2 h, 59 min, 7 s, 17 tics
   EXPECT_EQ(G_TicsToHours(t), 2u);
-  EXPECT_EQ(G_TicsToMinutes(t, false), 1u);
-  EXPECT_EQ(G_TicsToMinutes(t, true), 2u * 60 + 61);
+  EXPECT_EQ(G_TicsToMinutes(t, false), 59u);
+  EXPECT_EQ(G_TicsToMinutes(t, true), 2u * 60 + 59);
   EXPECT_EQ(G_TicsToSeconds(t), 7u);
   EXPECT_EQ(G_TicsToCentiseconds(t), 48u);     // 17 x 2.857143
   EXPECT_EQ(G_TicsToMilliseconds(t), 485u);    // 17 x 28.571428

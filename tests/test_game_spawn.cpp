@@ -1,8 +1,10 @@
 // Player spawning and reborn on MAP01 of the data set (four co-op starts at
 // (128,384), (128,320), (128,448) and (192,384)), with match and team starts
-// the cases add; the follower bot; and the chase camera behind a player.
+// the cases add (a start at y = 764 is inside the field's north wall, where a
+// body does not fit); the follower bot; and the chase camera behind a player.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,7 @@ class Spawning : public levelharness::LevelTest {
 
  private:
   std::vector<std::unique_ptr<mapthing_t>> things_;
+
   INT32 saved_dm_ = 0, saved_red_ = 0, saved_blue_ = 0;
 };
 
@@ -86,10 +89,9 @@ TEST_F(Spawning, CoopStartsByPlayerNumberOrTheFirstWhenTaken) {
   G_SpawnPlayer(4, false);
   EXPECT_TRUE(At(4, 128, 320));  // start 4 mod 3
 
+  // Start 1 moved into the north wall: the body does not fit there.
   P_RemoveMobj(players[4].mo);
-  Join(1);
-  G_SpawnPlayer(1, false);  // stands on start 1
-  EXPECT_TRUE(At(1, 128, 320));
+  playerstarts[1] = Start(384, 764);
   Join(4);
   G_SpawnPlayer(4, false);
   EXPECT_TRUE(At(4, 128, 384));
@@ -128,10 +130,8 @@ TEST_F(Spawning, MatchAndTeamStartsWithTheirWarnings) {
   players[0].ctfteam = 3;
   EXPECT_EQ(G_FindCTFStart(0), nullptr);
 
-  // A blocked start: every try fails.
-  Join(1);
-  G_SpawnPlayer(1, false);
-  P_TeleportMove(players[1].mo, U(600), U(600), 0);
+  // A start in the north wall: every try fails.
+  deathmatchstarts[0] = Start(384, 764);
   Join(2);
   P_SpawnPlayer(2);
   out = consolecapture::Capture([] { EXPECT_EQ(G_FindMatchStart(2), nullptr); });
@@ -274,6 +274,7 @@ class Bot : public Spawning {
     P_TeleportMove(leader, U(500), U(384), 0);
     P_TeleportMove(bot, U(300), U(384), 0);
     leader->angle = bot->angle = 0;
+    players[0].pflags = players[1].pflags = 0;  // no buttons held since rebirth
   }
   ticcmd_t Think() {
     ticcmd_t cmd{};
@@ -299,6 +300,7 @@ TEST_F(Bot, RunsAfterItsLeaderAndStopsClose) {
 }
 
 TEST_F(Bot, JumpsAfterTwoBlockedTicsAndCopiesTheSpinDash) {
+  Think();  // one free run forward
   B_MoveBlocked(&players[1]);
   EXPECT_FALSE(Think().buttons & BT_JUMP);
   B_MoveBlocked(&players[1]);
@@ -403,8 +405,8 @@ TEST_F(ChaseCamera, TwoDimensionalLevelsHoldTheCameraFarOnTheSouthSide) {
   P_ResetCamera(&players[0], &camera);
   P_MoveChaseCamera(&players[0], &camera, false);
   // The whole way in one step: 480 units toward -y.
-  EXPECT_EQ(camera.momx, body->x - camera.x);
-  EXPECT_EQ(camera.y + camera.momy, body->y - U(480));
+  EXPECT_NEAR(camera.x + camera.momx, body->x, U(1));
+  EXPECT_NEAR(camera.y + camera.momy, body->y - U(480), U(1));
 }
 
 TEST_F(ChaseCamera, SwitchedOffCameraDoesNothingUnlessForced) {

@@ -332,6 +332,18 @@ TEST(Startup, WarpCodeAndNumberReachTheSameMap) {
   }
 }
 
+// The level itself is checked in-process (the game-flow tests): here the
+// program starts it through the map change and runs its tics to the end.
+TEST(Startup, WarpRunsTheLevelsTicsThenQuits) {
+  Program program;
+  const RunResult run = program.Run({"-debug", "-warp", "1", "+wait", "70", "+quit"});
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.log.find("Map changes are not yet available"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("not found"), std::string::npos) << run.log;
+  EXPECT_GE(TicsRun(run.log), 70) << run.log;
+}
+
 TEST(Startup, WaitCommandRunsTheGameForItsTicsThenQuits) {
   Program program;
   const RunResult run = program.Run({"-debug", "+wait", "175", "+quit"});
