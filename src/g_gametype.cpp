@@ -30,7 +30,7 @@ boolean G_IsSpecialStage(INT32 mapnum) {
   return gametype == GT_COOP && modeattacking != 1 && mapnum >= sstage_start && mapnum <= sstage_end;
 }
 
-UINT16 G_TOLFlag(INT32 pgametype) {
+INT32 G_TOLFlag(INT32 pgametype) {
   if (!multiplayer) return TOL_SP;
   switch (pgametype) {
     case GT_COOP: return TOL_COOP;

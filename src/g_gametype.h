@@ -21,4 +21,4 @@ boolean G_PlatformGametype();
 boolean G_IsSpecialStage(INT32 mapnum);
 // The level-type bit a map must carry to be played in the game type;
 // 0x7FFF (with an error) for an unknown type.
-UINT16 G_TOLFlag(INT32 pgametype);
+INT32 G_TOLFlag(INT32 pgametype);

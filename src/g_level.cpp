@@ -263,7 +263,7 @@ void G_DeferedInitNew(boolean pultmode, const char *mapname, INT32 pickedchar, b
   }
 }
 
-void G_InitNew(UINT8 pultmode, const char *mapname, boolean resetplayers, boolean skipprecutscene) {
+void G_InitNew(boolean pultmode, const char *mapname, boolean resetplayers, boolean skipprecutscene) {
   if (paused) {
     paused = false;
     S_ResumeSound();

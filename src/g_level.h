@@ -13,7 +13,7 @@ void G_DeferedInitNew(boolean pultmode, const char *mapname, INT32 pickedchar, b
                       boolean FLS);
 // Sets up a new game or the next level on every machine (from the map-change
 // net command). mapname is "MAP" and a map code; anything else is refused.
-void G_InitNew(UINT8 pultmode, const char *mapname, boolean resetplayers, boolean skipprecutscene);
+void G_InitNew(boolean pultmode, const char *mapname, boolean resetplayers, boolean skipprecutscene);
 // Loads the level gamemap and enters the level state.
 void G_DoLoadLevel(boolean resetplayers);
 // The one-based map number of a map lump name ("MAP" and a code of
