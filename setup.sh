@@ -25,7 +25,8 @@ install_packages() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
-jobs() { nproc 2>/dev/null || echo 2; }
+# QVR2_JOBS caps the parallel build and test jobs (default: one per CPU).
+jobs() { echo "${QVR2_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
 build() { # build-dir cmake-args...
   local dir=$1; shift

@@ -286,29 +286,25 @@ void PrintVariableHelp(const consvar_t *cvar) {
   CONS_Printf("\n");
 
   const CV_PossibleValue_t *pv = cvar->PossibleValue;
-  if (!pv) {
-    CONS_Printf(" Current value: %d\n", cvar->value);
-    return;
-  }
-
-  if (!strcasecmp(pv[0].strvalue, "MIN")) {
+  if (pv && !strcasecmp(pv[0].strvalue, "MIN")) {
     size_t maxrow = 0;
     for (size_t i = 1; pv[i].strvalue; i++) {
       maxrow = i;
       if (!strcasecmp(pv[i].strvalue, "MAX")) break;
     }
     CONS_Printf("  range from %d to %d\n", pv[0].value, pv[maxrow].value);
-    return;
-  }
-
-  CONS_Printf("  possible value : %s\n", cvar->name);
-  for (size_t i = 0; pv[i].strvalue; i++) CONS_Printf("    %-2d : %s\n", pv[i].value, pv[i].strvalue);
-  for (size_t i = 0; pv[i].strvalue; i++) {
-    if (pv[i].value == cvar->value) {
-      CONS_Printf(" Current value: %s\n", pv[i].strvalue);
-      break;
+  } else if (pv) {
+    CONS_Printf("  possible value : %s\n", cvar->name);
+    for (size_t i = 0; pv[i].strvalue; i++) CONS_Printf("    %-2d : %s\n", pv[i].value, pv[i].strvalue);
+    // A value with a row of its own is shown by its label.
+    for (size_t i = 0; pv[i].strvalue; i++) {
+      if (pv[i].value == cvar->value) {
+        CONS_Printf(" Current value: %s\n", pv[i].strvalue);
+        return;
+      }
     }
   }
+  CONS_Printf(" Current value: %d\n", cvar->value);
 }
 
 void COM_Help_f() {

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <strings.h>
 #include <unistd.h>
 
@@ -117,6 +119,10 @@ void SetUpUserDirectory() {
       !CopyPath(configfile, userdir + (dedicated ? "/dconfig.cfg" : "/config.cfg")))
     I_Error("The home directory's path is too long: %s\n", home);
   strcatbf(savegamename, qvr2home, "/");
+  // -home may name a directory that does not exist yet: make it, with
+  // its parents, as the user expects.
+  std::error_code ignored;
+  std::filesystem::create_directories(home, ignored);
   I_mkdir(qvr2home, 0700);
 }
 

@@ -31,7 +31,10 @@ fixed_t Distance3D(const mobj_t *a, const mobj_t *b) {
   return P_AproxDistance(P_AproxDistance(WrapSub(b->x, a->x), WrapSub(b->y, a->y)), WrapSub(b->z, a->z));
 }
 
-// Steps 2 to 4 shared by the bomber and the gunner.
+// The hover of the bomber and the gunner: near its floor without a target
+// it settles 32 units over it; with a target it can hurt it dodges the
+// floor and ceiling ahead; otherwise it looks for players, and goes back to
+// its spawn state when it finds none.
 void JetHover(mobj_t *actor, fixed_t floor) {
   if (!actor->target && NearFloor(actor, floor)) actor->z = WrapAdd(floor, P_Scaled(actor, 32));
 

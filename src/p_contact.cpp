@@ -96,13 +96,40 @@ void LiftPlayer(mobj_t *lifter, mobj_t *body) {
   if (player->panim != PA_FALL) P_SetPlayerMobjState(body, S_PLAY_FALL1);
 }
 
-// Rule 3: the racing rival destroys what is in its way.
-boolean RivalSmashes(mobj_t *mover, mobj_t *other, boolean &result) {
+// What a contact rule decided: the other passes (the mover is not blocked),
+// it blocks, or the rule does not apply and the next one is tried.
+enum class contact { UNDECIDED, PASSES, BLOCKS };
+
+contact Decided(boolean passes) { return passes ? contact::PASSES : contact::BLOCKS; }
+
+// Spectators touch nothing, and neither does an empty slot. Every check
+// starts with no spring fired.
+contact SpectatorsTouchNothing(mobj_t *mover, mobj_t *other) {
+  tmsprung = false;
+  if (!mover || !other) return contact::PASSES;
+  if (IsSpectatorBody(mover) || IsSpectatorBody(other)) return contact::PASSES;
+  return contact::UNDECIDED;
+}
+
+// The name probe only looks for players: it stops at one it can see.
+contact NameProbeFindsPlayer(mobj_t *mover, mobj_t *other) {
+  if (mover->type != MT_NAMECHECK) return contact::UNDECIDED;
+  if (!other->player || other->player->spectator) return contact::PASSES;
+  if (mover->target && mover->target->player == other->player) return contact::PASSES;
+  if (!BoxesTouch(mover, other) || !HeightsOverlap(mover, other)) return contact::PASSES;
+  seenplayer = other->player;
+  return contact::BLOCKS;
+}
+
+// The racing rival destroys the missiles, enemies, bosses and spikes in its
+// way, and passes through them.
+contact RacingRivalSmashes(mobj_t *mover, mobj_t *other) {
+  if (mover->type != MT_METALPELKO_RACE) return contact::UNDECIDED;
   const boolean qualifies = (other->flags & (MF_MISSILE | MF_ENEMY | MF_BOSS)) || other->type == MT_SPIKE;
-  if (!qualifies) return false;
-  result = true;
-  if ((other->flags & (MF_ENEMY | MF_BOSS)) && (other->health < 1 || !(other->flags & MF_SHOOTABLE))) return true;
-  if (!BoxesTouch(mover, other) || !HeightsOverlap(mover, other)) return true;
+  if (!qualifies) return contact::UNDECIDED;
+  if ((other->flags & (MF_ENEMY | MF_BOSS)) && (other->health < 1 || !(other->flags & MF_SHOOTABLE)))
+    return contact::PASSES;
+  if (!BoxesTouch(mover, other) || !HeightsOverlap(mover, other)) return contact::PASSES;
   if (other->type == MT_SPIKE) {
     S_StartSound(mover, static_cast<sfxenum_t>(other->info->deathsound));
     const fixed_t reach = 56 * FRACUNIT;
@@ -116,14 +143,99 @@ boolean RivalSmashes(mobj_t *mover, mobj_t *other, boolean &result) {
     other->health = 0;
     P_KillMobj(other, mover, mover);
   }
-  return true;
+  return contact::PASSES;
 }
 
-// Rule 13: a spring shell fires for a mover landing on its top.
-boolean SpringShell(mobj_t *mover, mobj_t *other, boolean &result) {
-  if (other->type != MT_SPRINGSHELL && other->type != MT_YELLOWSHELL) return false;
-  if (other->health <= 0) return false;
-  if (!mover->player && !((mover->flags & MF_PUSHABLE) && mover->health > 0)) return false;
+// Only items, solids, shootables and pain objects take part, and never the
+// mover itself or a removed object.
+contact OnlyParticipantsTouch(mobj_t *mover, mobj_t *other) {
+  if (!(other->flags & (MF_SPECIAL | MF_SOLID | MF_SHOOTABLE | MF_PAIN))) return contact::PASSES;
+  if (other == mover || P_MobjWasRemoved(other)) return contact::PASSES;
+  return contact::UNDECIDED;
+}
+
+// Players in the flight mode pass through each other.
+contact FlyingPlayersPassThrough(mobj_t *mover, mobj_t *other) {
+  if ((maptol & TOL_ZELKIN) && mover->player && other->player &&
+      ((mover->player->pflags & PF_ZELKINMODE) || (other->player->pflags & PF_ZELKINMODE)))
+    return contact::PASSES;
+  return contact::UNDECIDED;
+}
+
+contact OnlyTouchingBoxesMeet(mobj_t *mover, mobj_t *other) {
+  return BoxesTouch(mover, other) ? contact::UNDECIDED : contact::PASSES;
+}
+
+// A script hook's answer: 1 blocks, 2 passes, anything else leaves it to
+// the built-in rules.
+contact HookAnswer(UINT8 hook) {
+  if (hook == 1) return contact::BLOCKS;
+  if (hook == 2) return contact::PASSES;
+  return contact::UNDECIDED;
+}
+
+// Script hooks decide first: the other's type's, then the mover's. A hook
+// that removed either object ends the check.
+contact ScriptHooksDecide(mobj_t *mover, mobj_t *other) {
+  contact answer = HookAnswer(LUAh_MobjCollide(other, mover));
+  if (P_MobjWasRemoved(mover) || P_MobjWasRemoved(other)) return contact::PASSES;
+  if (answer != contact::UNDECIDED) return answer;
+  answer = HookAnswer(LUAh_MobjMoveCollide(mover, other));
+  if (P_MobjWasRemoved(mover) || P_MobjWasRemoved(other)) return contact::PASSES;
+  return answer;
+}
+
+// A moving solid spike lifts what it meets onto itself and hurts it.
+contact MovingSpikeLifts(mobj_t *mover, mobj_t *other) {
+  if (mover->type != MT_SPIKE || !(mover->flags & MF_SOLID)) return contact::UNDECIDED;
+  if (!HeightsOverlap(mover, other)) return contact::PASSES;
+  if (!Flipped(mover))
+    other->z = FixedWrap(Top(mover) + UnitAt(mover));
+  else
+    other->z = FixedWrap(INT64{mover->z} - other->height - UnitAt(mover));
+  if (other->flags & MF_SHOOTABLE) P_DamageMobj(other, mover, mover, 1);
+  return contact::PASSES;
+}
+
+// A pain object hurts a player's body that moves into it.
+contact PainfulOtherHurts(mobj_t *mover, mobj_t *other) {
+  if (!(other->flags & MF_PAIN)) return contact::UNDECIDED;
+  if (!HeightsOverlap(mover, other)) return contact::PASSES;
+  if (mover->player && (mover->flags & MF_SHOOTABLE)) P_DamageMobj(mover, other, other, 1);
+  return contact::PASSES;
+}
+
+// A moving pain object hurts a player's body it meets.
+contact PainfulMoverHurts(mobj_t *mover, mobj_t *other) {
+  if (!(mover->flags & MF_PAIN)) return contact::UNDECIDED;
+  if (!HeightsOverlap(mover, other)) return contact::PASSES;
+  if (other->player && (other->flags & MF_SHOOTABLE)) P_DamageMobj(other, mover, mover, 1);
+  return contact::PASSES;
+}
+
+contact PlayerPassesHoop(mobj_t *mover, mobj_t *other) {
+  if (other->type != MT_HOOPCOLLIDE || !(other->flags & MF_SPECIAL) || !mover->player) return contact::UNDECIDED;
+  P_TouchSpecialThing(other, mover, true);
+  return contact::PASSES;
+}
+
+// A charging flier stops at what it rams; the boss craft charges through.
+contact RammingFlierStops(mobj_t *mover, mobj_t *other) {
+  if (!(mover->flags2 & MF2_RAMFLY)) return contact::UNDECIDED;
+  if (mover->type == MT_BOSSCRAFT) return contact::PASSES;
+  if (!HeightsOverlap(mover, other)) return contact::PASSES;
+  mover->flags2 &= ~MF2_RAMFLY;
+  mover->momx = mover->momy = mover->momz = 0;
+  return contact::BLOCKS;
+}
+
+// A spring shell fires for a player or live pushable landing on its top (or
+// within 8 units below it); a mover inside that band but not landing
+// passes.
+contact SpringShellFires(mobj_t *mover, mobj_t *other) {
+  if (other->type != MT_SPRINGSHELL && other->type != MT_YELLOWSHELL) return contact::UNDECIDED;
+  if (other->health <= 0) return contact::UNDECIDED;
+  if (!mover->player && !((mover->flags & MF_PUSHABLE) && mover->health > 0)) return contact::UNDECIDED;
   INT64 a, b, t;
   if (!Flipped(other)) {
     a = mover->z;
@@ -138,17 +250,13 @@ boolean SpringShell(mobj_t *mover, mobj_t *other, boolean &result) {
   if ((a > t && b <= t) || (b < t && b > t2)) {
     P_DoSpring(other, mover);
     tmsprung = true;
-    result = true;
-    return true;
+    return contact::PASSES;
   }
-  if (a < t && a > t2) {
-    result = true;
-    return true;
-  }
-  return false;
+  if (a < t && a > t2) return contact::PASSES;
+  return contact::UNDECIDED;
 }
 
-// Rule 14.8: a guard's shield stops missiles; one from behind destroys it.
+// A guard's shield stops missiles; one from behind destroys it.
 boolean GuardShieldHit(mobj_t *missile, mobj_t *shield) {
   fixed_t px = missile->x;
   fixed_t py = missile->y;
@@ -164,7 +272,7 @@ boolean GuardShieldHit(mobj_t *missile, mobj_t *shield) {
   return false;
 }
 
-// Rule 14: missiles and shells.
+// A missile or shell meeting the other: true when it passes.
 boolean MissileHits(mobj_t *mover, mobj_t *other) {
   if (!HeightsOverlap(mover, other)) return true;
   const boolean isshell = mover->type == MT_SHELL;
@@ -221,7 +329,13 @@ boolean MissileHits(mobj_t *mover, mobj_t *other) {
   return isshell;
 }
 
-// Rule 15: a player or pushable shoves a pushable object.
+// Missiles and shells decide every meeting themselves.
+contact MissileOrShellHits(mobj_t *mover, mobj_t *other) {
+  if (!(mover->flags & MF_MISSILE) && mover->type != MT_SHELL) return contact::UNDECIDED;
+  return Decided(MissileHits(mover, other));
+}
+
+// A player or pushable shoves a pushable object.
 void Push(mobj_t *mover, mobj_t *other) {
   const fixed_t s = other->scale;
   if (!(other->flags2 & MF2_SLIDEPUSH)) {
@@ -255,7 +369,17 @@ void Push(mobj_t *mover, mobj_t *other) {
   P_SetTarget(&other->target, mover);
 }
 
-// Rule 16: flying through a drone in the special mode.
+// Pushing happens with heights strictly overlapping; a spectator's body in
+// a net game pushes nothing.
+contact PushPushable(mobj_t *mover, mobj_t *other) {
+  if ((other->flags & MF_PUSHABLE) && (mover->player || (mover->flags & MF_PUSHABLE)) && other->z < Top(mover) &&
+      mover->z < Top(other) && !(netgame && IsSpectatorBody(mover)))
+    Push(mover, other);
+  return contact::UNDECIDED;
+}
+
+// Flying through a drone in the special mode: crossing it from the same
+// side as last time brings the rings back.
 void TouchDrone(mobj_t *mover, mobj_t *other) {
   mobj_t *drone = mover->type == MT_ZELKINDRONE ? mover : other;
   mobj_t *body = drone == mover ? other : mover;
@@ -269,8 +393,27 @@ void TouchDrone(mobj_t *mover, mobj_t *other) {
   drone->extravalue2 = static_cast<INT32>(leveltime) + 35;
 }
 
-// Rule 18: spikes hurt a player coming down onto them.
-void SpikeContact(mobj_t *mover, mobj_t *other) {
+contact PlayerTouchesDrone(mobj_t *mover, mobj_t *other) {
+  if ((mover->type == MT_ZELKINDRONE || other->type == MT_ZELKINDRONE) && (mover->player || other->player))
+    TouchDrone(mover, other);
+  return contact::UNDECIDED;
+}
+
+// Items are picked up by a player's body, whichever of the two moves.
+contact PlayerPicksUpItem(mobj_t *mover, mobj_t *other) {
+  if ((other->flags & MF_SPECIAL) && mover->player) {
+    P_TouchSpecialThing(other, mover, true);
+    return contact::PASSES;
+  }
+  if ((mover->flags & MF_SPECIAL) && other->player) {
+    P_TouchSpecialThing(mover, other, true);
+    return contact::PASSES;
+  }
+  return contact::UNDECIDED;
+}
+
+// Spikes hurt a player coming down onto them.
+contact SpikesHurtPlayer(mobj_t *mover, mobj_t *other) {
   if (mover->type == MT_SPIKE && other->player) {
     const mobj_t *spike = mover;
     if (!Flipped(spike)) {
@@ -290,10 +433,21 @@ void SpikeContact(mobj_t *mover, mobj_t *other) {
       if (Top(mover) <= b && b <= Top(mover) + mover->momz) P_DamageMobj(mover, other, other, 1);
     }
   }
+  return contact::UNDECIDED;
 }
 
-// Rule 20: a pushable meets a fan, steam vent or spring.
-void PushableMeetsLifter(mobj_t *mover, mobj_t *other) {
+// Fans and steam vents lift a pushable above them.
+contact LifterRaisesPushable(mobj_t *mover, mobj_t *other) {
+  if (other->flags & MF_PUSHABLE) Lift(mover, other);
+  return contact::UNDECIDED;
+}
+
+// A pushable meets a fan, steam vent or spring: it is lifted, and a spring
+// it touches fires.
+contact PushableMeetsLifter(mobj_t *mover, mobj_t *other) {
+  if (!(mover->flags & MF_PUSHABLE) ||
+      !(other->type == MT_FAN || other->type == MT_STEAM || (other->flags & MF_SPRING)))
+    return contact::UNDECIDED;
   Lift(other, mover);
   const fixed_t u = UnitAt(other);
   boolean overlap;
@@ -305,10 +459,12 @@ void PushableMeetsLifter(mobj_t *mover, mobj_t *other) {
     P_DoSpring(other, mover);
     tmsprung = true;
   }
+  return contact::UNDECIDED;
 }
 
-// Rule 21: invulnerable, super and tagging players hurt each other.
-void PlayersHurt(mobj_t *mover, mobj_t *other) {
+// Invulnerable, super and tagging players hurt each other.
+contact PlayersHurtEachOther(mobj_t *mover, mobj_t *other) {
+  if (!mover->player || !other->player || !HeightsOverlap(mover, other)) return contact::UNDECIDED;
   player_t *mp = mover->player;
   player_t *op = other->player;
   if (G_RingSlingerGametype() && !(G_GametypeHasTeams() && mp->ctfteam == op->ctfteam)) {
@@ -325,31 +481,33 @@ void PlayersHurt(mobj_t *mover, mobj_t *other) {
     else if (otherit && !moverit)
       P_DamageMobj(mover, other, mover, 1);
   }
+  return contact::UNDECIDED;
 }
 
 void SetAnalog2For(const player_t *player, INT32 value) {
   if (player == &players[consoleplayer] && botingame) CV_SetValue(&cv_analog2, value);
 }
 
-// Rule 22: a flying player picks up another from above.
-boolean CarryTest(mobj_t *mover, mobj_t *other) {
+// A flying player picks up another from above. Two players never block
+// each other here.
+void CarryTest(mobj_t *mover, mobj_t *other) {
   player_t *mp = mover->player;
   player_t *op = other->player;
-  if ((mp->pflags & PF_CARRIED) && mover->tracer == other) return true;
-  if ((op->pflags & PF_CARRIED) && other->tracer == mover) return true;
+  if ((mp->pflags & PF_CARRIED) && mover->tracer == other) return;
+  if ((op->pflags & PF_CARRIED) && other->tracer == mover) return;
   if (!mp->powers[pw_rultafly]) {
     const ptrdiff_t st = mover->state ? mover->state - states : -1;
-    if (mp->charability != CA_FLY || st < S_PLAY_SPC1 || st > S_PLAY_SPC4) return true;
+    if (mp->charability != CA_FLY || st < S_PLAY_SPC1 || st > S_PLAY_SPC4) return;
   }
-  if (mp->bot == 1 || (op->pflags & PF_ZELKINMODE) || Flipped(mover) != Flipped(other)) return true;
+  if (mp->bot == 1 || (op->pflags & PF_ZELKINMODE) || Flipped(mover) != Flipped(other)) return;
 
   const INT64 room = INT64{other->height} - FixedMul(2 * FRACUNIT, other->scale);
-  if (Flipped(mover) && INT64{mover->ceilingz} - Top(mover) < room) return true;
-  if (INT64{mover->z} - mover->floorz < room) return true;
+  if (Flipped(mover) && INT64{mover->ceilingz} - Top(mover) < room) return;
+  if (INT64{mover->z} - mover->floorz < room) return;
 
   for (INT32 i = 0; i < MAXPLAYERS; ++i) {
     if (!playeringame[i] || !players[i].mo) continue;
-    if ((players[i].pflags & PF_CARRIED) && players[i].mo->tracer == mover) return true;
+    if ((players[i].pflags & PF_CARRIED) && players[i].mo->tracer == mover) return;
   }
 
   const fixed_t u = UnitAt(other);
@@ -378,11 +536,27 @@ boolean CarryTest(mobj_t *mover, mobj_t *other) {
     SetAnalog2For(op, 1);
     op->pflags &= ~PF_CARRIED;
   }
-  return true;
 }
 
-// Rule 23: a heavy object falling on a standing player.
-void HitFromAbove(mobj_t *mover, mobj_t *other) {
+// With carrying off (or in hide-and-seek) a player's body drops its carry;
+// with it on, two players' bodies meet only through the carry test.
+contact PlayerCarriesPlayer(mobj_t *mover, mobj_t *other) {
+  if (!cv_rultapickup.value || gametype == GT_HIDEANDSEEK) {
+    if (other->player) {
+      other->player->pflags &= ~PF_CARRIED;
+      SetAnalog2For(other->player, 1);
+    }
+    return contact::UNDECIDED;
+  }
+  if (!mover->player || !other->player) return contact::UNDECIDED;
+  CarryTest(mover, other);
+  return contact::PASSES;
+}
+
+// A heavy object falling on a standing player crushes it; fans and steam
+// under a player lift it.
+contact HeavyObjectFallsOnPlayer(mobj_t *mover, mobj_t *other) {
+  if (!other->player) return contact::UNDECIDED;
   boolean hit;
   if (!Flipped(mover)) {
     const INT64 next = INT64{mover->z} + mover->momz;
@@ -396,27 +570,29 @@ void HitFromAbove(mobj_t *mover, mobj_t *other) {
     mover->momz = -mover->momz / 2;
   }
   LiftPlayer(mover, other);
+  return contact::UNDECIDED;
 }
 
-// Rule 24: a player's body bounces on springs, breaks monitors and hits
-// bosses. Returns true when it decided the result.
-boolean PlayerMeets(mobj_t *mover, mobj_t *other, boolean &result) {
+// A player's body bounces on springs, breaks monitors and hits bosses; a
+// dead one touches nothing.
+contact PlayerBodyMeets(mobj_t *mover, mobj_t *other) {
+  if (!mover->player) return contact::UNDECIDED;
+  if (!mover->health) return contact::PASSES;
   LiftPlayer(other, mover);
   const fixed_t u = UnitAt(other);
-  if (!(mover->z <= Top(other) + u && Top(mover) >= INT64{other->z} - u)) return false;
+  if (!(mover->z <= Top(other) + u && Top(mover) >= INT64{other->z} - u)) return contact::UNDECIDED;
   player_t *player = mover->player;
   if (other->flags & MF_SPRING) {
     P_DoSpring(other, mover);
     tmsprung = true;
-    return false;
+    return contact::UNDECIDED;
   }
   if ((other->flags & MF_MONITOR) && (player->pflags & (PF_JUMPED | PF_SPINNING | PF_GLIDING))) {
     P_DamageMobj(other, mover, mover, 1);
-    result = false;
-    if (!P_MobjWasRemoved(other) && other->health) return true;
+    if (!P_MobjWasRemoved(other) && other->health) return contact::BLOCKS;
     const boolean toward = !Flipped(other) ? mover->momz < 0 : mover->momz > 0;
     if (toward) mover->momz = FixedWrap(-INT64{mover->momz});
-    return true;
+    return contact::BLOCKS;
   }
   if ((other->flags & MF_BOSS) &&
       ((player->pflags & (PF_JUMPED | PF_SPINNING)) || player->powers[pw_invulnerability] || player->powers[pw_super])) {
@@ -424,13 +600,13 @@ boolean PlayerMeets(mobj_t *mover, mobj_t *other, boolean &result) {
     mover->momx = FixedWrap(-INT64{mover->momx});
     mover->momy = FixedWrap(-INT64{mover->momy});
     P_DamageMobj(other, mover, mover, 1);
-    result = false;
-    return true;
+    return contact::BLOCKS;
   }
-  return false;
+  return contact::UNDECIDED;
 }
 
-// Rule 25: solid objects stand on each other.
+// One solid object stands on another, one unit (at its scale) above the
+// lower one's top; a player in mid-air beside a solid object is blocked.
 boolean StandOn(mobj_t *mover, mobj_t *other) {
   if (!Flipped(mover)) {
     if (Top(mover) < other->z) {
@@ -458,161 +634,53 @@ boolean StandOn(mobj_t *mover, mobj_t *other) {
   return true;
 }
 
+contact SolidsStandOnEachOther(mobj_t *mover, mobj_t *other) {
+  if (!(mover->flags & MF_SOLID) || !(other->flags & MF_SOLID) || (mover->flags & MF_NOCLIP) ||
+      (other->flags & MF_NOCLIP))
+    return contact::UNDECIDED;
+  return Decided(StandOn(mover, other));
+}
+
+using ContactRule = contact (*)(mobj_t *mover, mobj_t *other);
+
+// The rules in the order they are tried; the first that decides ends the
+// check, and a meeting no rule decides does not block.
+constexpr ContactRule kContactRules[] = {
+    SpectatorsTouchNothing,
+    NameProbeFindsPlayer,
+    RacingRivalSmashes,
+    OnlyParticipantsTouch,
+    FlyingPlayersPassThrough,
+    OnlyTouchingBoxesMeet,
+    ScriptHooksDecide,
+    MovingSpikeLifts,
+    PainfulOtherHurts,
+    PainfulMoverHurts,
+    PlayerPassesHoop,
+    RammingFlierStops,
+    SpringShellFires,
+    MissileOrShellHits,
+    PushPushable,
+    PlayerTouchesDrone,
+    PlayerPicksUpItem,
+    SpikesHurtPlayer,
+    LifterRaisesPushable,
+    PushableMeetsLifter,
+    PlayersHurtEachOther,
+    PlayerCarriesPlayer,
+    HeavyObjectFallsOnPlayer,
+    PlayerBodyMeets,
+    SolidsStandOnEachOther,
+};
+
 }  // namespace
 
 boolean PIT_CheckThing(mobj_t *thing) {
+  // Taken once: a rule's side effects may run position checks of their own.
   mobj_t *const mover = tmthing;
-  mobj_t *const other = thing;
-
-  // 1. Spectators touch nothing.
-  tmsprung = false;
-  if (!mover || !other) return true;
-  if (IsSpectatorBody(mover) || IsSpectatorBody(other)) return true;
-
-  // 2. The name probe only looks for players.
-  if (mover->type == MT_NAMECHECK) {
-    if (!other->player || other->player->spectator) return true;
-    if (mover->target && mover->target->player == other->player) return true;
-    if (!BoxesTouch(mover, other) || !HeightsOverlap(mover, other)) return true;
-    seenplayer = other->player;
-    return false;
+  for (ContactRule rule : kContactRules) {
+    const contact answer = rule(mover, thing);
+    if (answer != contact::UNDECIDED) return answer == contact::PASSES;
   }
-
-  // 3. The racing rival.
-  if (mover->type == MT_METALPELKO_RACE) {
-    boolean result;
-    if (RivalSmashes(mover, other, result)) return result;
-  }
-
-  // 4. Only objects that can take part.
-  if (!(other->flags & (MF_SPECIAL | MF_SOLID | MF_SHOOTABLE | MF_PAIN))) return true;
-  if (other == mover || P_MobjWasRemoved(other)) return true;
-
-  // 5. Players in the flight mode pass through each other.
-  if ((maptol & TOL_ZELKIN) && mover->player && other->player &&
-      ((mover->player->pflags & PF_ZELKINMODE) || (other->player->pflags & PF_ZELKINMODE)))
-    return true;
-
-  // 6.
-  if (!BoxesTouch(mover, other)) return true;
-
-  // 7. Script hooks decide first.
-  {
-    UINT8 hook = LUAh_MobjCollide(other, mover);
-    if (P_MobjWasRemoved(mover) || P_MobjWasRemoved(other)) return true;
-    if (hook == 1) return false;
-    if (hook == 2) return true;
-    hook = LUAh_MobjMoveCollide(mover, other);
-    if (P_MobjWasRemoved(mover) || P_MobjWasRemoved(other)) return true;
-    if (hook == 1) return false;
-    if (hook == 2) return true;
-  }
-
-  // 8. A moving solid spike lifts what it meets onto itself.
-  if (mover->type == MT_SPIKE && (mover->flags & MF_SOLID)) {
-    if (!HeightsOverlap(mover, other)) return true;
-    if (!Flipped(mover))
-      other->z = FixedWrap(Top(mover) + UnitAt(mover));
-    else
-      other->z = FixedWrap(INT64{mover->z} - other->height - UnitAt(mover));
-    if (other->flags & MF_SHOOTABLE) P_DamageMobj(other, mover, mover, 1);
-    return true;
-  }
-
-  // 9, 10. Pain objects hurt players.
-  if (other->flags & MF_PAIN) {
-    if (!HeightsOverlap(mover, other)) return true;
-    if (mover->player && (mover->flags & MF_SHOOTABLE)) P_DamageMobj(mover, other, other, 1);
-    return true;
-  }
-  if (mover->flags & MF_PAIN) {
-    if (!HeightsOverlap(mover, other)) return true;
-    if (other->player && (other->flags & MF_SHOOTABLE)) P_DamageMobj(other, mover, mover, 1);
-    return true;
-  }
-
-  // 11. Hoops.
-  if (other->type == MT_HOOPCOLLIDE && (other->flags & MF_SPECIAL) && mover->player) {
-    P_TouchSpecialThing(other, mover, true);
-    return true;
-  }
-
-  // 12. A charging flier stops at what it rams.
-  if (mover->flags2 & MF2_RAMFLY) {
-    if (mover->type == MT_BOSSCRAFT) return true;
-    if (!HeightsOverlap(mover, other)) return true;
-    mover->flags2 &= ~MF2_RAMFLY;
-    mover->momx = mover->momy = mover->momz = 0;
-    return false;
-  }
-
-  // 13.
-  {
-    boolean result;
-    if (SpringShell(mover, other, result)) return result;
-  }
-
-  // 14.
-  if ((mover->flags & MF_MISSILE) || mover->type == MT_SHELL) return MissileHits(mover, other);
-
-  // 15.
-  if ((other->flags & MF_PUSHABLE) && (mover->player || (mover->flags & MF_PUSHABLE)) && other->z < Top(mover) &&
-      mover->z < Top(other) && !(netgame && IsSpectatorBody(mover)))
-    Push(mover, other);
-
-  // 16.
-  if ((mover->type == MT_ZELKINDRONE || other->type == MT_ZELKINDRONE) && (mover->player || other->player))
-    TouchDrone(mover, other);
-
-  // 17. Items.
-  if ((other->flags & MF_SPECIAL) && mover->player) {
-    P_TouchSpecialThing(other, mover, true);
-    return true;
-  }
-  if ((mover->flags & MF_SPECIAL) && other->player) {
-    P_TouchSpecialThing(mover, other, true);
-    return true;
-  }
-
-  // 18.
-  SpikeContact(mover, other);
-
-  // 19. Fans and steam lift pushables.
-  if (other->flags & MF_PUSHABLE) Lift(mover, other);
-
-  // 20.
-  if ((mover->flags & MF_PUSHABLE) &&
-      (other->type == MT_FAN || other->type == MT_STEAM || (other->flags & MF_SPRING)))
-    PushableMeetsLifter(mover, other);
-
-  // 21.
-  if (mover->player && other->player && HeightsOverlap(mover, other)) PlayersHurt(mover, other);
-
-  // 22. Carrying.
-  if (!cv_rultapickup.value || gametype == GT_HIDEANDSEEK) {
-    if (other->player) {
-      other->player->pflags &= ~PF_CARRIED;
-      SetAnalog2For(other->player, 1);
-    }
-  } else if (mover->player && other->player) {
-    return CarryTest(mover, other);
-  }
-
-  // 23.
-  if (other->player) HitFromAbove(mover, other);
-
-  // 24.
-  if (mover->player) {
-    if (!mover->health) return true;
-    boolean result;
-    if (PlayerMeets(mover, other, result)) return result;
-  }
-
-  // 25.
-  if ((mover->flags & MF_SOLID) && (other->flags & MF_SOLID) && !(mover->flags & MF_NOCLIP) &&
-      !(other->flags & MF_NOCLIP))
-    return StandOn(mover, other);
-
-  // 26.
   return true;
 }

@@ -290,7 +290,8 @@ bool SetUpMaceChain(mobj_t *mobj, mapthing_t *mthing) {
   return true;
 }
 
-// The per-type set-up of step 7; false ends the spawn without the common tail.
+// The set-up a type reads from its record before the flags every placed
+// object gets; false ends the spawn there.
 bool TypeSetUp(mobj_t *mobj, mapthing_t *mthing) {
   const INT16 angle = mthing->angle;
   switch (mobj->type) {
@@ -378,71 +379,100 @@ void SpawnToken(mobj_t *emmy, const mapthing_t *mthing) {
   P_SetScale(token, emmy->scale);
 }
 
-// Flags and links every placed object gets from its record.
-void CommonTail(mobj_t *mobj, mapthing_t *mthing) {
+// A boss's record takes the height it stands at: its sector's floor plus
+// the option units. The special option makes its death end the level
+// instead of opening its arena.
+void BossRecord(mobj_t *mobj, mapthing_t *mthing) {
+  if (mthing->options & MTF_OBJECTSPECIAL) mobj->flags2 |= MF2_BOSSNOTRAP;
+  mthing->z = static_cast<INT16>((SectorAt(mthing)->floorheight >> FRACBITS) + OptionUnits(mthing));
+}
+
+// An axis or axis transfer: its mare from the extra value, its options kept
+// in health; an axis takes its radius from the angle.
+void AxisSetUp(mobj_t *mobj, const mapthing_t *mthing) {
   const UINT16 options = mthing->options;
-  const INT16 angle = mthing->angle;
-
-  if (mobj->flags & MF_BOSS) {
-    if (options & MTF_OBJECTSPECIAL) mobj->flags2 |= MF2_BOSSNOTRAP;
-    mthing->z = static_cast<INT16>((SectorAt(mthing)->floorheight >> FRACBITS) + OptionUnits(mthing));
+  mobj->threshold = mthing->extrainfo > 7 ? 7 : mthing->extrainfo;
+  mobj->flags2 |= MF2_AXIS;
+  mobj->health = options;
+  if (mobj->type == MT_AXIS) {
+    if (options & 0x4000) mobj->flags |= MF_AMBUSH;
+    if (mthing->angle > 0) mobj->radius = Units(mthing->angle & 0x3FFF);
   }
+}
 
+// An emerald hunt piece: the special option lets it fall; otherwise it
+// carries a token. Its health is the bit of the next token.
+void EmmySetUp(mobj_t *mobj, const mapthing_t *mthing) {
+  if (mthing->options & MTF_OBJECTSPECIAL)
+    mobj->flags &= ~(MF_NOGRAVITY | MF_NOCLIPHEIGHT);
+  else
+    SpawnToken(mobj, mthing);
+  mobj->health = static_cast<INT32>(1u << ((tokenbits - 1) & 31));
+}
+
+// The dreadnought with the ambush option raises its electric barrier, twice
+// its size, facing the record's angle.
+void DreadnoughtBarrier(mobj_t *mobj, const mapthing_t *mthing) {
+  if (!(mthing->options & MTF_AMBUSH)) return;
+  mobj_t *barrier = P_SpawnMobj(mobj->x, mobj->y, mobj->z, MT_DREADNOUGHT_ELECTRIC_BARRIER);
+  if (!barrier) return;
+  P_SetTarget(&barrier->target, mobj);
+  barrier->angle = FixedAngle(Units(mthing->angle));
+  const fixed_t doubled = FixedWrap(INT64{mobj->scale} * 2);
+  barrier->destscale = doubled;
+  P_SetScale(barrier, doubled);
+}
+
+// A star post's number comes from its angle; each number counts once.
+void StarPostNumber(mobj_t *mobj, const mapthing_t *mthing) {
+  mobj->health = mthing->angle / 360 + 1;
+  if (!StarPostNumberTaken(mobj, mobj->health)) numstarposts++;
+}
+
+// The special option makes a spike blink with the angle as its period; the
+// ambush option (outside recording) makes it solid.
+void SpikeSetUp(mobj_t *mobj, const mapthing_t *mthing) {
+  const UINT16 options = mthing->options;
+  if (options & MTF_OBJECTSPECIAL) {
+    mobj->flags &= ~MF_SCENERY;
+    mobj->fuse = mthing->angle + mobj->info->speed;
+  }
+  if ((options & MTF_AMBUSH) && !metalrecording) {
+    P_UnsetThingPosition(mobj);
+    mobj->flags &= ~(MF_NOBLOCKMAP | MF_NOGRAVITY | MF_NOCLIPHEIGHT);
+    mobj->flags |= MF_SOLID;
+    P_SetThingPosition(mobj);
+  }
+}
+
+// A tumbleweed with the ambush option starts rolling: up, and either way
+// along x and y.
+void TumbleweedRolls(mobj_t *mobj, const mapthing_t *mthing) {
+  if (!(mthing->options & MTF_AMBUSH)) return;
+  const fixed_t push = FixedMul(Units(16), mobj->scale);
+  mobj->momz = AddWrap(mobj->momz, push);
+  mobj->momx = AddWrap(mobj->momx, (P_Random() & 1) ? push : -INT64{push});
+  mobj->momy = AddWrap(mobj->momy, (P_Random() & 1) ? push : -INT64{push});
+}
+
+// A gravity well keeps its options in health; in a special stage it takes
+// its colour's look.
+void GravityWellSetUp(mobj_t *mobj, const mapthing_t *mthing) {
+  const UINT16 options = mthing->options;
+  mobj->health = ((options & MTF_AMBUSH) ? 1 : 0) | ((options & MTF_OBJECTSPECIAL) ? 2 : 0);
+  if (G_IsSpecialStage(gamemap)) P_SetMobjState(mobj, mobj->type == MT_PUSH ? S_GRAVWELLGREEN : S_GRAVWELLRED);
+}
+
+// What a type takes from its record once its own set-up has run.
+void TypeRecord(mobj_t *mobj, mapthing_t *mthing) {
   switch (mobj->type) {
-    case MT_AXIS: case MT_AXISTRANSFER: case MT_AXISTRANSFERLINE:
-      mobj->threshold = mthing->extrainfo > 7 ? 7 : mthing->extrainfo;
-      mobj->flags2 |= MF2_AXIS;
-      mobj->health = options;
-      if (mobj->type == MT_AXIS) {
-        if (options & 0x4000) mobj->flags |= MF_AMBUSH;
-        if (angle > 0) mobj->radius = Units(angle & 0x3FFF);
-      }
-      break;
-    case MT_SUPERRINGBOX:
-      nummaprings += 10;
-      break;
-    case MT_EMMY:
-      if (options & MTF_OBJECTSPECIAL)
-        mobj->flags &= ~(MF_NOGRAVITY | MF_NOCLIPHEIGHT);
-      else
-        SpawnToken(mobj, mthing);
-      mobj->health = static_cast<INT32>(1u << ((tokenbits - 1) & 31));
-      break;
-    case MT_DREADNOUGHT:
-      if (options & MTF_AMBUSH) {
-        if (mobj_t *barrier = P_SpawnMobj(mobj->x, mobj->y, mobj->z, MT_DREADNOUGHT_ELECTRIC_BARRIER)) {
-          P_SetTarget(&barrier->target, mobj);
-          barrier->angle = FixedAngle(Units(angle));
-          const fixed_t doubled = FixedWrap(INT64{mobj->scale} * 2);
-          barrier->destscale = doubled;
-          P_SetScale(barrier, doubled);
-        }
-      }
-      break;
-    case MT_STARPOST:
-      mobj->health = angle / 360 + 1;
-      if (!StarPostNumberTaken(mobj, mobj->health)) numstarposts++;
-      break;
-    case MT_SPIKE:
-      if (options & MTF_OBJECTSPECIAL) {
-        mobj->flags &= ~MF_SCENERY;
-        mobj->fuse = angle + mobj->info->speed;
-      }
-      if ((options & MTF_AMBUSH) && !metalrecording) {
-        P_UnsetThingPosition(mobj);
-        mobj->flags &= ~(MF_NOBLOCKMAP | MF_NOGRAVITY | MF_NOCLIPHEIGHT);
-        mobj->flags |= MF_SOLID;
-        P_SetThingPosition(mobj);
-      }
-      break;
-    case MT_LITTLETUMBLEWEED: case MT_BIGTUMBLEWEED:
-      if (options & MTF_AMBUSH) {
-        const fixed_t push = FixedMul(Units(16), mobj->scale);
-        mobj->momz = AddWrap(mobj->momz, push);
-        mobj->momx = AddWrap(mobj->momx, (P_Random() & 1) ? push : -INT64{push});
-        mobj->momy = AddWrap(mobj->momy, (P_Random() & 1) ? push : -INT64{push});
-      }
-      break;
+    case MT_AXIS: case MT_AXISTRANSFER: case MT_AXISTRANSFERLINE: AxisSetUp(mobj, mthing); break;
+    case MT_SUPERRINGBOX: nummaprings += 10; break;
+    case MT_EMMY: EmmySetUp(mobj, mthing); break;
+    case MT_DREADNOUGHT: DreadnoughtBarrier(mobj, mthing); break;
+    case MT_STARPOST: StarPostNumber(mobj, mthing); break;
+    case MT_SPIKE: SpikeSetUp(mobj, mthing); break;
+    case MT_LITTLETUMBLEWEED: case MT_BIGTUMBLEWEED: TumbleweedRolls(mobj, mthing); break;
     case MT_REDFLAG:
       P_SetTarget(&redflag, mobj);
       rflagpoint = mthing;
@@ -451,54 +481,69 @@ void CommonTail(mobj_t *mobj, mapthing_t *mthing) {
       P_SetTarget(&blueflag, mobj);
       bflagpoint = mthing;
       break;
-    case MT_PUSH: case MT_PULL:
-      mobj->health = ((options & MTF_AMBUSH) ? 1 : 0) | ((options & MTF_OBJECTSPECIAL) ? 2 : 0);
-      if (G_IsSpecialStage(gamemap))
-        P_SetMobjState(mobj, mobj->type == MT_PUSH ? S_GRAVWELLGREEN : S_GRAVWELLRED);
-      break;
+    case MT_PUSH: case MT_PULL: GravityWellSetUp(mobj, mthing); break;
     default: break;
   }
+}
+
+// The ambush option: a classic pushable with the special option too;
+// otherwise diagonal springs turn a little further, flight-mode items become
+// plain items, pushables become platforms to stand on, and everything but
+// axes, bumpers, star posts and monitors not in the list waits in ambush.
+// False when the object was removed on the way.
+bool AmbushOption(mobj_t *mobj, const mapthing_t *mthing, bool &specialrule) {
+  if (!(mthing->options & MTF_AMBUSH)) return true;
+  if ((mobj->flags & MF_PUSHABLE) && (mthing->options & MTF_OBJECTSPECIAL)) {
+    mobj->flags2 |= MF2_CLASSICPUSH;
+    specialrule = false;
+    return true;
+  }
+  if (mobj->type == MT_YELLOWDIAG || mobj->type == MT_REDDIAG) mobj->angle += ANGLE_22h;
+  if (mobj->flags & MF_ZELKINITEM) {
+    mobj->flags &= ~MF_ZELKINITEM;
+    mobj->flags |= MF_SPECIAL;
+    P_SetMobjState(mobj, static_cast<statenum_t>(mobj->info->seestate));
+    if (P_MobjWasRemoved(mobj)) return false;
+  }
+  if (mobj->flags & MF_PUSHABLE) {
+    mobj->flags2 |= MF2_STANDONME;
+    mobj->flags &= ~MF_PUSHABLE;
+  }
+  const INT32 t = mthing->type;
+  const bool monitor = mobj->flags & MF_MONITOR;
+  const bool noambush =
+      monitor ? !InMonitorList(t)
+              : (IsThingOf(t, MT_AXIS) || IsThingOf(t, MT_AXISTRANSFER) || IsThingOf(t, MT_AXISTRANSFERLINE) ||
+                 IsThingOf(t, MT_ZELKINBUMPER) || IsThingOf(t, MT_STARPOST));
+  if (!noambush) mobj->flags |= MF_AMBUSH;
+  return true;
+}
+
+// The special option: listed monitors and flight-mode items become strong
+// boxes, pushables slide and bounce.
+void SpecialOption(mobj_t *mobj, const mapthing_t *mthing) {
+  if (!(mthing->options & MTF_OBJECTSPECIAL)) return;
+  if (((mobj->flags & MF_MONITOR) && InMonitorList(mthing->type)) || (mobj->flags & MF_ZELKINITEM))
+    mobj->flags2 |= MF2_STRONGBOX;
+  if (mobj->flags & MF_PUSHABLE) {
+    mobj->flags2 |= MF2_SLIDEPUSH;
+    mobj->flags |= MF_BOUNCE;
+  }
+}
+
+// Flags and links every placed object gets from its record.
+void CommonTail(mobj_t *mobj, mapthing_t *mthing) {
+  if (mobj->flags & MF_BOSS) BossRecord(mobj, mthing);
+  TypeRecord(mobj, mthing);
   if (P_MobjWasRemoved(mobj)) return;
 
-  mobj->angle = FixedAngle(Units(angle));
+  mobj->angle = FixedAngle(Units(mthing->angle));
 
   bool specialrule = true;
-  if (options & MTF_AMBUSH) {
-    if ((mobj->flags & MF_PUSHABLE) && (options & MTF_OBJECTSPECIAL)) {
-      mobj->flags2 |= MF2_CLASSICPUSH;
-      specialrule = false;
-    } else {
-      if (mobj->type == MT_YELLOWDIAG || mobj->type == MT_REDDIAG) mobj->angle += ANGLE_22h;
-      if (mobj->flags & MF_ZELKINITEM) {
-        mobj->flags &= ~MF_ZELKINITEM;
-        mobj->flags |= MF_SPECIAL;
-        P_SetMobjState(mobj, static_cast<statenum_t>(mobj->info->seestate));
-        if (P_MobjWasRemoved(mobj)) return;
-      }
-      if (mobj->flags & MF_PUSHABLE) {
-        mobj->flags2 |= MF2_STANDONME;
-        mobj->flags &= ~MF_PUSHABLE;
-      }
-      const INT32 t = mthing->type;
-      const bool monitor = mobj->flags & MF_MONITOR;
-      const bool noambush =
-          monitor ? !InMonitorList(t)
-                  : (IsThingOf(t, MT_AXIS) || IsThingOf(t, MT_AXISTRANSFER) || IsThingOf(t, MT_AXISTRANSFERLINE) ||
-                     IsThingOf(t, MT_ZELKINBUMPER) || IsThingOf(t, MT_STARPOST));
-      if (!noambush) mobj->flags |= MF_AMBUSH;
-    }
-  }
+  if (!AmbushOption(mobj, mthing, specialrule)) return;
+  if (specialrule) SpecialOption(mobj, mthing);
 
-  if (specialrule && (options & MTF_OBJECTSPECIAL)) {
-    if (((mobj->flags & MF_MONITOR) && InMonitorList(mthing->type)) || (mobj->flags & MF_ZELKINITEM))
-      mobj->flags2 |= MF2_STRONGBOX;
-    if (mobj->flags & MF_PUSHABLE) {
-      mobj->flags2 |= MF2_SLIDEPUSH;
-      mobj->flags |= MF_BOUNCE;
-    }
-  }
-
-  if (options & MTF_OBJECTFLIP) Flip(mobj);
+  if (mthing->options & MTF_OBJECTFLIP) Flip(mobj);
   mthing->mobj = mobj;
 }
 
@@ -738,29 +783,42 @@ void P_SpawnHoopsAndRings(mapthing_t *mthing) {
 // ---------------------------------------------------------------------------
 // Item respawns
 
+namespace {
+
+// The item comes back at its record's place, by the floor and ceiling its
+// spawn found for it: whatever the spawn decided the object stands on is
+// where the record's height counts from.
+void RespawnItem(mapthing_t *mthing) {
+  mobjtype_t type = TypeOfThing(mthing->type);
+  if (type == NUMMOBJTYPES) return;
+  if (gametype != GT_CTF && (type == MT_REDTEAMRING || type == MT_BLUETEAMRING)) type = MT_RING;
+  const bool flip = mthing->options & MTF_OBJECTFLIP;
+  mobj_t *mo = P_SpawnMobj(Units(mthing->x), Units(mthing->y), flip ? ONCEILINGZ : ONFLOORZ, type);
+  if (!mo) return;
+  mo->spawnpoint = mthing;
+  mo->angle = static_cast<angle_t>(mthing->angle / 45) * ANGLE_45;
+
+  const bool ringlike = type == MT_RING || type == MT_REDTEAMRING || type == MT_BLUETEAMRING ||
+                        type == MT_COIN || P_WeaponOrPanel(type);
+  const INT64 lift = INT64{Units(OptionUnits(mthing))} + ((ringlike && (mthing->options & MTF_AMBUSH)) ? Units(24) : 0);
+  if (flip) {
+    mo->z = FixedWrap(INT64{mo->ceilingz} - lift - mobjinfo[type].height);
+    Flip(mo);
+  } else {
+    mo->z = FixedWrap(INT64{mo->floorz} + lift);
+  }
+  // The spawn marked it on the ground; lifted, it is not.
+  if (mo->z != mo->floorz) mo->eflags &= ~MFE_ONGROUND;
+}
+
+}  // namespace
+
 void P_RespawnSpecials() {
   if (!(netgame || multiplayer) || gametype == GT_COOP || !cv_itemrespawn.value || G_IsSpecialStage(gamemap))
     return;
   if (iquehead == iquetail) return;
   if (leveltime - itemrespawntime[iquetail] < static_cast<tic_t>(cv_itemrespawntime.value) * TICRATE) return;
 
-  if (mapthing_t *mthing = itemrespawnque[iquetail]) {
-    mobjtype_t type = TypeOfThing(mthing->type);
-    if (type != NUMMOBJTYPES) {
-      if (gametype != GT_CTF && (type == MT_REDTEAMRING || type == MT_BLUETEAMRING)) type = MT_RING;
-      const sector_t *sec = SectorAt(mthing);
-      const bool ringlike = type == MT_RING || type == MT_REDTEAMRING || type == MT_BLUETEAMRING ||
-                            type == MT_COIN || P_WeaponOrPanel(type);
-      const INT64 lift = INT64{Units(OptionUnits(mthing))} + ((ringlike && (mthing->options & MTF_AMBUSH)) ? Units(24) : 0);
-      const bool flip = mthing->options & MTF_OBJECTFLIP;
-      const fixed_t z = flip ? FixedWrap(INT64{sec->ceilingheight} - lift - mobjinfo[type].height)
-                             : FixedWrap(INT64{sec->floorheight} + lift);
-      if (mobj_t *mo = P_SpawnMobj(Units(mthing->x), Units(mthing->y), z, type)) {
-        mo->spawnpoint = mthing;
-        mo->angle = static_cast<angle_t>(mthing->angle / 45) * ANGLE_45;
-        if (flip) Flip(mo);
-      }
-    }
-  }
+  if (mapthing_t *mthing = itemrespawnque[iquetail]) RespawnItem(mthing);
   iquetail = (iquetail + 1) & (ITEMQUESIZE - 1);
 }

@@ -270,6 +270,138 @@ void GoalCapsule(mobj_t *mobj) {
   }
 }
 
+// The tic goes on unless the rule removed the object.
+typerule_t EndTicIfRemoved(mobj_t *mobj) {
+  return P_MobjWasRemoved(mobj) ? typerule_t::ENDTIC : typerule_t::HANDLED;
+}
+
+typerule_t RemoveAndEndTic(mobj_t *mobj) {
+  P_RemoveMobj(mobj);
+  return typerule_t::ENDTIC;
+}
+
+// The second boss's pogo part hangs under its boss while the boss is alive
+// and out of its spawn and raise states; otherwise it goes.
+typerule_t PogoUnderBoss(mobj_t *mobj) {
+  const mobj_t *t = mobj->target;
+  if (t && !P_MobjWasRemoved(t) && t->health && t->state != &states[t->info->spawnstate] &&
+      t->state != &states[t->info->raisestate]) {
+    P_TeleportMove(mobj, t->x, t->y, WrapSub(t->z, mobj->height));
+    return EndTicIfRemoved(mobj);
+  }
+  return RemoveAndEndTic(mobj);
+}
+
+// The propeller sits behind its boss, facing back.
+typerule_t PropellerBehindBoss(mobj_t *mobj) {
+  if (LostBoss(mobj)) return RemoveAndEndTic(mobj);
+  const mobj_t *t = mobj->target;
+  const fixed_t back = FixedMul(60 * FRACUNIT, t->scale);
+  GlueFlat(mobj, WrapSub(t->x, FixedMul(back, Cos(t->angle))), WrapSub(t->y, FixedMul(back, Sin(t->angle))),
+           WrapAdd(t->z, FixedMul(17 * FRACUNIT, t->scale)));
+  mobj->angle = t->angle + ANGLE_180;
+  return typerule_t::HANDLED;
+}
+
+// The jet flame burns under its boss.
+typerule_t JetFlameUnderBoss(mobj_t *mobj) {
+  if (LostBoss(mobj)) return RemoveAndEndTic(mobj);
+  const mobj_t *t = mobj->target;
+  GlueFlat(mobj, t->x, t->y, WrapSub(t->z, FixedMul(50 * FRACUNIT, t->scale)));
+  return typerule_t::HANDLED;
+}
+
+// A placed ring moves and falls, then is drawn to an attracting player; its
+// tic ends here.
+typerule_t LooseRing(mobj_t *mobj) {
+  if (RingMovement(mobj)) RingChase(mobj);
+  return typerule_t::ENDTIC;
+}
+
+// A flung ring only chases; the thinker moves it.
+typerule_t FlungRing(mobj_t *mobj) {
+  RingChase(mobj);
+  return EndTicIfRemoved(mobj);
+}
+
+// A team flag in a sector (or on a 3D floor) whose special returns flags
+// goes back to its base.
+typerule_t FlagInBase(mobj_t *mobj) {
+  const sector_t *control = P_ThingOnSpecial3DFloor(mobj);
+  const sector_t *own = mobj->subsector ? mobj->subsector->sector : nullptr;
+  if ((control && ((control->special >> 12) & 15) == 2) || (own && ((own->special >> 12) & 15) == 2))
+    mobj->fuse = 1;  // back to base on this tic's fuse step
+  return typerule_t::HANDLED;
+}
+
+// The emerald spawner makes its emerald when its countdown runs out.
+typerule_t EmeraldSpawner(mobj_t *mobj) {
+  if (mobj->threshold && --mobj->threshold == 0 && !mobj->target && mobj->reactiontime &&
+      P_ActionTypeValid("MT_EMERALDSPAWN", mobj->reactiontime)) {
+    mobj_t *emerald = P_SpawnMobj(mobj->x, mobj->y, mobj->z, static_cast<mobjtype_t>(mobj->reactiontime));
+    if (emerald) {
+      emerald->threshold = 42;
+      P_SetTarget(&mobj->target, emerald);
+      P_SetTarget(&emerald->target, mobj);
+    }
+  }
+  return typerule_t::HANDLED;
+}
+
+// Spin fire clings to its floor (or ceiling); the default rule then runs.
+typerule_t SpinFireOnFloor(mobj_t *mobj) {
+  mobj->z = (mobj->eflags & MFE_VERTICALFLIP) ? WrapSub(mobj->ceilingz, mobj->height) : WrapAdd(mobj->floorz, 1);
+  return typerule_t::NONE;
+}
+
+// A spin-mace point's swing speed (lastlook) winds down to its target
+// (movecount) by one every other tic.
+typerule_t SpinMaceSlows(mobj_t *mobj) {
+  if ((leveltime & 1) && mobj->movecount < mobj->lastlook) mobj->lastlook--;
+  return typerule_t::HANDLED;
+}
+
+// A thrown red ring bursts on leaving its floor-to-ceiling gap.
+typerule_t RedRingOutOfRoom(mobj_t *mobj) {
+  if ((mobj->z < mobj->floorz || INT64{mobj->z} + mobj->height > mobj->ceilingz) && (mobj->flags & MF_MISSILE)) {
+    P_ExplodeMissile(mobj);
+    return typerule_t::ENDTIC;
+  }
+  return typerule_t::HANDLED;
+}
+
+// A kicked shell keeps its full speed along its momentum; a threshold above
+// one second counts down.
+typerule_t ShellSlides(mobj_t *mobj) {
+  if (mobj->threshold > TICRATE) mobj->threshold--;
+  if (mobj->state != &states[S_SHELL]) {
+    mobj->angle = R_PointToAngle2(0, 0, mobj->momx, mobj->momy);
+    P_InstaThrust(mobj, mobj->angle, FixedMul(mobj->info->speed, mobj->scale));
+  }
+  return typerule_t::HANDLED;
+}
+
+// A thrown hammer goes when it lands.
+typerule_t HammerLands(mobj_t *mobj) {
+  if (mobj->z <= mobj->floorz) return RemoveAndEndTic(mobj);
+  return typerule_t::HANDLED;
+}
+
+typerule_t ZelkinWingPulled(mobj_t *mobj) {
+  if (mobj->flags2 & MF2_ZELKINPULL) P_ZelkinItemChase(mobj);
+  return EndTicIfRemoved(mobj);
+}
+
+// A falling rock crumb breaks when it reaches the ground.
+typerule_t RockCrumbLands(mobj_t *mobj) {
+  if (P_FloorzAtPos(mobj->x, mobj->y, mobj->z, mobj->height) >= mobj->z &&
+      mobj->state != &states[mobj->info->deathstate]) {
+    P_SetMobjState(mobj, static_cast<statenum_t>(mobj->info->deathstate));
+    return typerule_t::ENDTIC;
+  }
+  return typerule_t::HANDLED;
+}
+
 }  // namespace
 
 typerule_t P_LiveTypeRule(mobj_t *mobj) {
@@ -281,124 +413,59 @@ typerule_t P_LiveTypeRule(mobj_t *mobj) {
       return HomingMine(mobj, true);
     case MT_SKIFF:
       Skiff(mobj);
-      return P_MobjWasRemoved(mobj) ? typerule_t::ENDTIC : typerule_t::HANDLED;
+      return EndTicIfRemoved(mobj);
     case MT_TURRET:
       return Turret(mobj);
     case MT_BOSSFLYPOINT:
       return typerule_t::ENDTIC;
     case MT_JETFUME1:
       return JetFume(mobj);
-    case MT_BOSSCRAFT2_POGO: {
-      const mobj_t *t = mobj->target;
-      if (t && !P_MobjWasRemoved(t) && t->health && t->state != &states[t->info->spawnstate] &&
-          t->state != &states[t->info->raisestate]) {
-        P_TeleportMove(mobj, t->x, t->y, WrapSub(t->z, mobj->height));
-        return P_MobjWasRemoved(mobj) ? typerule_t::ENDTIC : typerule_t::HANDLED;
-      }
-      P_RemoveMobj(mobj);
-      return typerule_t::ENDTIC;
-    }
-    case MT_PROPELLER: {
-      if (LostBoss(mobj)) {
-        P_RemoveMobj(mobj);
-        return typerule_t::ENDTIC;
-      }
-      const mobj_t *t = mobj->target;
-      const fixed_t back = FixedMul(60 * FRACUNIT, t->scale);
-      GlueFlat(mobj, WrapSub(t->x, FixedMul(back, Cos(t->angle))), WrapSub(t->y, FixedMul(back, Sin(t->angle))),
-               WrapAdd(t->z, FixedMul(17 * FRACUNIT, t->scale)));
-      mobj->angle = t->angle + ANGLE_180;
-      return typerule_t::HANDLED;
-    }
-    case MT_JETFLAME: {
-      if (LostBoss(mobj)) {
-        P_RemoveMobj(mobj);
-        return typerule_t::ENDTIC;
-      }
-      const mobj_t *t = mobj->target;
-      GlueFlat(mobj, t->x, t->y, WrapSub(t->z, FixedMul(50 * FRACUNIT, t->scale)));
-      return typerule_t::HANDLED;
-    }
+    case MT_BOSSCRAFT2_POGO:
+      return PogoUnderBoss(mobj);
+    case MT_PROPELLER:
+      return PropellerBehindBoss(mobj);
+    case MT_JETFLAME:
+      return JetFlameUnderBoss(mobj);
     case MT_RING:
     case MT_BLUEBALL:
     case MT_REDTEAMRING:
     case MT_BLUETEAMRING:
     case MT_COIN:
-      if (!RingMovement(mobj)) return typerule_t::ENDTIC;
-      RingChase(mobj);
-      return typerule_t::ENDTIC;
+      return LooseRing(mobj);
     case MT_FLINGRING:
     case MT_FLINGCOIN:
-      RingChase(mobj);
-      return P_MobjWasRemoved(mobj) ? typerule_t::ENDTIC : typerule_t::HANDLED;
+      return FlungRing(mobj);
     case MT_REDFLAG:
-    case MT_BLUEFLAG: {
-      const sector_t *control = P_ThingOnSpecial3DFloor(mobj);
-      const sector_t *own = mobj->subsector ? mobj->subsector->sector : nullptr;
-      if ((control && ((control->special >> 12) & 15) == 2) || (own && ((own->special >> 12) & 15) == 2))
-        mobj->fuse = 1;  // back to base on this tic's fuse step
-      return typerule_t::HANDLED;
-    }
+    case MT_BLUEFLAG:
+      return FlagInBase(mobj);
     case MT_EMERALDSPAWN:
-      if (mobj->threshold && --mobj->threshold == 0 && !mobj->target && mobj->reactiontime &&
-          P_ActionTypeValid("MT_EMERALDSPAWN", mobj->reactiontime)) {
-        mobj_t *emerald = P_SpawnMobj(mobj->x, mobj->y, mobj->z, static_cast<mobjtype_t>(mobj->reactiontime));
-        if (emerald) {
-          emerald->threshold = 42;
-          P_SetTarget(&mobj->target, emerald);
-          P_SetTarget(&emerald->target, mobj);
-        }
-      }
-      return typerule_t::HANDLED;
+      return EmeraldSpawner(mobj);
     case MT_SPINFIRE:
-      mobj->z = (mobj->eflags & MFE_VERTICALFLIP) ? WrapSub(mobj->ceilingz, mobj->height) : WrapAdd(mobj->floorz, 1);
-      return typerule_t::NONE;
+      return SpinFireOnFloor(mobj);
     case MT_CANNONBALL:
       return typerule_t::HANDLED;
     case MT_SPINMACEPOINT:
-      if ((leveltime & 1) && mobj->movecount < mobj->lastlook) mobj->lastlook--;
-      return typerule_t::HANDLED;
+      return SpinMaceSlows(mobj);
     case MT_REDRING:
-      if ((mobj->z < mobj->floorz || INT64{mobj->z} + mobj->height > mobj->ceilingz) && (mobj->flags & MF_MISSILE)) {
-        P_ExplodeMissile(mobj);
-        return typerule_t::ENDTIC;
-      }
-      return typerule_t::HANDLED;
+      return RedRingOutOfRoom(mobj);
     case MT_SHELL:
-      if (mobj->threshold > TICRATE) mobj->threshold--;
-      if (mobj->state != &states[S_SHELL]) {
-        mobj->angle = R_PointToAngle2(0, 0, mobj->momx, mobj->momy);
-        P_InstaThrust(mobj, mobj->angle, FixedMul(mobj->info->speed, mobj->scale));
-      }
-      return typerule_t::HANDLED;
+      return ShellSlides(mobj);
     case MT_HAMMER:
-      if (mobj->z <= mobj->floorz) {
-        P_RemoveMobj(mobj);
-        return typerule_t::ENDTIC;
-      }
-      return typerule_t::HANDLED;
+      return HammerLands(mobj);
     case MT_TURTLE:
       Turtle(mobj);
-      return P_MobjWasRemoved(mobj) ? typerule_t::ENDTIC : typerule_t::HANDLED;
+      return EndTicIfRemoved(mobj);
     case MT_ZELKINSCORE:
       mobj->color = 0;
       return typerule_t::HANDLED;
     case MT_ZELKINWING:
-      if (mobj->flags2 & MF2_ZELKINPULL) P_ZelkinItemChase(mobj);
-      return P_MobjWasRemoved(mobj) ? typerule_t::ENDTIC : typerule_t::HANDLED;
+      return ZelkinWingPulled(mobj);
     case MT_GOALCAPSULE:
       GoalCapsule(mobj);
       return typerule_t::HANDLED;
     default:
       break;
   }
-  if (mobj->type >= MT_ROCKCRUMBLE1 && mobj->type <= MT_ROCKCRUMBLE16) {
-    if (P_FloorzAtPos(mobj->x, mobj->y, mobj->z, mobj->height) >= mobj->z &&
-        mobj->state != &states[mobj->info->deathstate]) {
-      P_SetMobjState(mobj, static_cast<statenum_t>(mobj->info->deathstate));
-      return typerule_t::ENDTIC;
-    }
-    return typerule_t::HANDLED;
-  }
+  if (mobj->type >= MT_ROCKCRUMBLE1 && mobj->type <= MT_ROCKCRUMBLE16) return RockCrumbLands(mobj);
   return typerule_t::NONE;
 }

@@ -146,6 +146,8 @@ INT32 MeasureString(const char *string, UINT32 option, patch_t *const *font, con
 
 // Title and credit fonts: glyphs for '!' to 'Z', 16 units for anything else.
 constexpr INT32 kTitleSpace = 16;
+// What the credit width counts for a character without a glyph.
+constexpr INT32 kCreditMeasuredSpace = 8;
 
 }  // namespace
 
@@ -290,13 +292,15 @@ INT32 V_ThinStringWidth(const char *string, INT32 option) {
   return MeasureString(string, static_cast<UINT32>(option), tny_font, kThinSpacing);
 }
 
-// Measured as the drawer advances: a glyph's width, else 16.
+// A glyph's width, else 8 where the drawer advances 16. The credits centre
+// their headings by this measure, so a heading with blanks sits a little
+// right of the centre; that placement is the credits' look.
 INT32 V_CreditStringWidth(const char *string) {
   if (!string) return 0;
   INT32 w = 0;
   for (const UINT8 *p = reinterpret_cast<const UINT8 *>(string); *p; ++p) {
     const patch_t *glyph = TitleGlyph(cred_font, Upper(*p));
-    w += glyph ? glyph->width : kTitleSpace;
+    w += glyph ? glyph->width : kCreditMeasuredSpace;
   }
   return w;
 }

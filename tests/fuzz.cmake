@@ -66,9 +66,25 @@ if(NOT QVR2_FUZZ_BUILD AND QVR2_CLANG AND QVR2_CLANGXX AND QVR2_FUZZ_TARGETS)
       "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -fconstexpr-steps=1000000000"
       -DQVR2_SANITIZE=ON
       -DQVR2_FUZZ_BUILD=ON
+      # Another optimisation level for the data set builder than this
+      # tree's, so that the data set comparison below covers both.
+      -DQVR2DATA_OPTIMIZE=-O0
       -DQVR2_TESTS=ON
       -DQVR2_BENCHMARKS=OFF
     BUILD_COMMAND ${fuzz_build_command}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON)
+endif()
+
+# The base data set must be byte-identical whatever compiler and
+# optimisation level built its builder: the digests built into the program
+# would refuse any other. This tree and the clang tree above each build
+# their own; compare them file by file.
+if(NOT QVR2_FUZZ_BUILD AND TARGET qvr2fuzz)
+  add_test(NAME dataset_same_on_every_compiler
+    COMMAND ${CMAKE_COMMAND}
+      -DFIRST=${CMAKE_BINARY_DIR}/data
+      -DSECOND=${CMAKE_BINARY_DIR}/fuzz/data
+      "-DFILES=qvr2.wad;zones.dta;player.dta;rings.dta;patch.dta;music.dta"
+      -P ${CMAKE_CURRENT_LIST_DIR}/support/compare_datasets.cmake)
 endif()

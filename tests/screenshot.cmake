@@ -1,7 +1,3 @@
-# The animated-PNG writer deflates its frames itself.
-find_package(ZLIB REQUIRED)
-target_link_libraries(qvr2engine PUBLIC ZLIB::ZLIB)
-
 # The screenshot tests use the 2D drawing fixture, which builds lump files.
 function(screenshot_tests_link_wadwriter)
   if(TARGET test_screenshot)

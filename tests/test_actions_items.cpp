@@ -8,6 +8,7 @@
 #include <string>
 
 #include "action_level.h"
+#include "console_capture.h"
 #include "cvar.h"
 #include "d_netcmd.h"
 #include "g_game.h"
@@ -150,10 +151,7 @@ TEST_F(Items, RandomMonitorDrawsFromTheWeightsAndWarnsWhenAllAreOff) {
   cv_invincibility.value = 0;
   Fresh();
   actlevel::Held box(Spawn(MT_QUESTIONBOX, 384, 400));
-  testing::internal::CaptureStderr();
-  testing::internal::CaptureStdout();
-  Break(box.get(), body);
-  const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  const std::string out = consolecapture::Capture([&] { Break(box.get(), body); });
   EXPECT_NE(out.find("All monitors turned off."), std::string::npos) << out;
   EXPECT_TRUE(OfType(MT_RINGICO).empty());
   EXPECT_TRUE(OfType(MT_INVCICO).empty());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command.h"
+#include "console_capture.h"
 #include "filesrch.h"
 #include "m_argv.h"
 #include "md5.h"
@@ -193,9 +194,8 @@ TEST_F(ResponseFile, LineWithoutOneIsLeftAlone) {
 }
 
 TEST_F(ResponseFile, LogHidesThePassword) {
-  ::testing::internal::CaptureStderr();
-  const Words got = Expand("-server -PASSWORD hunter2 -room 3");
-  const std::string log = ::testing::internal::GetCapturedStderr();
+  Words got;
+  const std::string log = consolecapture::CaptureStderr([&] { got = Expand("-server -PASSWORD hunter2 -room 3"); });
 
   EXPECT_EQ(got, (Words{"qvr2", "-server", "-PASSWORD", "hunter2", "-room", "3"}));
   EXPECT_NE(log.find("Found response file "), std::string::npos) << log;
@@ -336,9 +336,7 @@ TEST_F(FileSearch, NothingToFind) {
 
 TEST_F(FileSearch, PathLongerThanTheCallersBufferIsPassedOver) {
   char small[16] = "target.bin";
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(filesearch(small, root().c_str(), nullptr, true, 10), FS_NOTFOUND);
-  ::testing::internal::GetCapturedStderr();
+  consolecapture::CaptureStderr([&] { EXPECT_EQ(filesearch(small, root().c_str(), nullptr, true, 10), FS_NOTFOUND); });
   EXPECT_STREQ(small, "target.bin");
 
   // Without the path, the entry's name fits.

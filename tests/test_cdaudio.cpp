@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "command.h"
+#include "console_capture.h"
 #include "cvar.h"
 #include "i_cdaudio.h"
 #include "m_argv.h"
@@ -113,10 +114,10 @@ class CdAudio : public ::testing::Test {
 
   // Runs a console line and returns what it printed.
   static std::string Run(const std::string &line) {
-    ::testing::internal::CaptureStderr();
-    COM_BufInsertText((line + "\n").c_str());
-    COM_BufExecute();
-    return ::testing::internal::GetCapturedStderr();
+    return consolecapture::CaptureStderr([&] {
+      COM_BufInsertText((line + "\n").c_str());
+      COM_BufExecute();
+    });
   }
 
   static std::string Calls() {
@@ -149,9 +150,7 @@ class FreshDrive : public CdAudio {
 TEST_F(FreshDrive, WithoutADriveEverythingIsSilentAndInactive) {
   fake.present = false;
   I_ShutdownCD();
-  ::testing::internal::CaptureStderr();
-  Start();
-  const std::string out = ::testing::internal::GetCapturedStderr();
+  const std::string out = consolecapture::CaptureStderr([&] { Start(); });
   // The drive has no name: a backspace stands for it (the log drops it).
   EXPECT_NE(out.find("Couldn't open CD-ROM drive "), std::string::npos) << out;
   EXPECT_NE(out.find(": simulated failure\n"), std::string::npos) << out;
@@ -175,9 +174,7 @@ TEST_F(FreshDrive, WithoutADriveEverythingIsSilentAndInactive) {
 TEST_F(FreshDrive, StartFailuresAndTheNoCdOption) {
   fake.initfails = true;
   I_ShutdownCD();
-  ::testing::internal::CaptureStderr();
-  Start();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(consolecapture::CaptureStderr([&] { Start(); }),
             "I_InitCD: Init CD audio\nCouldn't initialize SDL CDROM: simulated failure\n");
   EXPECT_EQ(cdaudio_started, 0);
   EXPECT_EQ(Run("cd info"), "");  // the command does nothing before a start
@@ -188,9 +185,7 @@ TEST_F(FreshDrive, StartFailuresAndTheNoCdOption) {
   myargc = 2;
   myargv = args;
   I_ShutdownCD();
-  ::testing::internal::CaptureStderr();
-  Start();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(consolecapture::CaptureStderr([&] { Start(); }), "");
   EXPECT_EQ(cdaudio_started, 0);
   EXPECT_FALSE(fake.running);
 }
@@ -198,9 +193,7 @@ TEST_F(FreshDrive, StartFailuresAndTheNoCdOption) {
 TEST_F(FreshDrive, EmptyTrayIsReportedTwiceAtStart) {
   fake.status = 0;
   I_ShutdownCD();
-  ::testing::internal::CaptureStderr();
-  Start();
-  const std::string out = ::testing::internal::GetCapturedStderr();
+  const std::string out = consolecapture::CaptureStderr([&] { Start(); });
   EXPECT_EQ(out, "I_InitCD: Init CD audio\nNo CD in drive\nNo CD in drive\nCD audio Initialized\n");
   EXPECT_EQ(cdEnabled, 1);
   EXPECT_EQ(cdValid, 0);
@@ -373,9 +366,7 @@ TEST_F(FreshDrive, SelectOpensAnotherDrive) {
 TEST_F(FreshDrive, ShutdownStopsClosesAndQuits) {
   I_PlayCD(2, false);
   Calls();
-  ::testing::internal::CaptureStderr();
-  I_ShutdownCD();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "I_ShutdownCD: shut down\n");
+  EXPECT_EQ(consolecapture::CaptureStderr([&] { I_ShutdownCD(); }), "I_ShutdownCD: shut down\n");
   EXPECT_EQ(Calls(), "stop");
   EXPECT_EQ(fake.opened, 0);
   EXPECT_FALSE(fake.running);
@@ -389,9 +380,7 @@ TEST_F(FreshDrive, ShutdownStopsClosesAndQuits) {
 TEST_F(CdAudio, SdlWithoutADriveStaysInactive) {
   I_ShutdownCD();
   cddevice = sdlcddevice;
-  ::testing::internal::CaptureStderr();
-  Start();
-  const std::string out = ::testing::internal::GetCapturedStderr();
+  const std::string out = consolecapture::CaptureStderr([&] { Start(); });
   if (cdrom) {
     I_ShutdownCD();
     cddevice = kFakeDrive;

@@ -10,6 +10,7 @@
 
 #include "command.h"
 #include "console.h"
+#include "console_capture.h"
 #include "cvar.h"
 
 namespace {
@@ -48,15 +49,13 @@ class Command : public testing::Test {
 
   // Runs text through the buffer once and returns what was printed.
   static std::string Buffered(const std::string &text) {
-    testing::internal::CaptureStderr();
-    COM_BufAddText(text.c_str());
-    COM_BufExecute();
-    return testing::internal::GetCapturedStderr();
+    return consolecapture::CaptureStderr([&] {
+      COM_BufAddText(text.c_str());
+      COM_BufExecute();
+    });
   }
   static std::string Immediate(const std::string &text) {
-    testing::internal::CaptureStderr();
-    COM_ImmedExecute(text.c_str());
-    return testing::internal::GetCapturedStderr();
+    return consolecapture::CaptureStderr([&] { COM_ImmedExecute(text.c_str()); });
   }
 };
 
@@ -204,11 +203,11 @@ TEST_F(Command, WaitDelaysTheRestByCallsOfTheBufferRun) {
 
 TEST_F(Command, BufferRefusesTextThatWouldFillIt) {
   const std::string most(COM_BUF_SIZE - 1, ';');
-  testing::internal::CaptureStderr();
-  COM_BufAddText(most.c_str());
-  EXPECT_EQ(com_text.cursize, COM_BUF_SIZE - 1);
-  COM_BufAddText(";");
-  const std::string out = testing::internal::GetCapturedStderr();
+  const std::string out = consolecapture::CaptureStderr([&] {
+    COM_BufAddText(most.c_str());
+    EXPECT_EQ(com_text.cursize, COM_BUF_SIZE - 1);
+    COM_BufAddText(";");
+  });
   EXPECT_EQ(com_text.cursize, COM_BUF_SIZE - 1);
   EXPECT_NE(out.find("Command buffer full!\n"), std::string::npos);
 }
@@ -227,9 +226,7 @@ TEST_F(Command, InsertedTextThatCannotBeRestoredDoesNotStopTheProgram) {
   const std::string waiting = "rec kept;" + std::string(COM_BUF_SIZE - 200, ';');
   COM_BufAddText(waiting.c_str());
   const std::string inserted = "wait 2;" + std::string(500, ';') + "rec dropped";
-  testing::internal::CaptureStderr();
-  COM_BufInsertText(inserted.c_str());
-  const std::string out = testing::internal::GetCapturedStderr();
+  const std::string out = consolecapture::CaptureStderr([&] { COM_BufInsertText(inserted.c_str()); });
   EXPECT_NE(out.find("Command buffer full!"), std::string::npos);
   for (int i = 0; i < 4; i++) COM_BufExecute();
   EXPECT_EQ(calls, (std::vector<Args>{{"rec", "kept"}}));
@@ -351,10 +348,17 @@ TEST_F(Command, HelpListsAndDescribes) {
   }
 
   EXPECT_EQ(Buffered("help help_ranged"),
-            "Variable help_ranged:\n  flags :AUTOSAVE ACTION CHEAT \n  range from 2 to 9\n");
+            "Variable help_ranged:\n  flags :AUTOSAVE ACTION CHEAT \n  range from 2 to 9\n Current value: 3\n");
   EXPECT_EQ(Buffered("help help_listed"),
             "Variable help_listed:\n  flags :FLOAT NETVAR \n  possible value : help_listed\n"
             "    0  : Low\n    5  : Mid\n    9  : High\n Current value: Mid\n");
+  // A value that no row holds (set behind the table's back) is shown as a
+  // number after the rows.
+  listed.value = 4;
+  EXPECT_EQ(Buffered("help help_listed"),
+            "Variable help_listed:\n  flags :FLOAT NETVAR \n  possible value : help_listed\n"
+            "    0  : Low\n    5  : Mid\n    9  : High\n Current value: 4\n");
+  listed.value = 5;
   EXPECT_EQ(Buffered("help help_plain"), "Variable help_plain:\n  flags :\n Current value: 17\n");
   EXPECT_EQ(Buffered("help echo"), "No help for this command/variable\n");
 
@@ -455,9 +459,9 @@ TEST_F(CommandDeathTest, TextBufferOverflow) {
   EXPECT_DEATH(VS_GetSpace(&buf, 10), "overflow 111");
 
   buf.allowoverflow = true;
-  testing::internal::CaptureStderr();
-  char *p = static_cast<char *>(VS_GetSpace(&buf, 10));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "VS buffer overflow");
+  char *p = nullptr;
+  EXPECT_EQ(consolecapture::CaptureStderr([&] { p = static_cast<char *>(VS_GetSpace(&buf, 10)); }),
+            "VS buffer overflow");
   EXPECT_TRUE(buf.overflowed);
   EXPECT_EQ(p, buf.data);
   EXPECT_EQ(buf.cursize, 10u);

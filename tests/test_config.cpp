@@ -15,6 +15,7 @@
 
 #include "command.h"
 #include "console.h"
+#include "console_capture.h"
 #include "cvar.h"
 #include "m_config.h"
 #include "m_fileio.h"
@@ -91,10 +92,10 @@ class Config : public testing::Test {
 
   // Runs a command line through the buffer and returns what was printed.
   static std::string Run(const std::string &line) {
-    testing::internal::CaptureStderr();
-    COM_BufAddText((line + "\n").c_str());
-    COM_BufExecute();
-    return testing::internal::GetCapturedStderr();
+    return consolecapture::CaptureStderr([&] {
+      COM_BufAddText((line + "\n").c_str());
+      COM_BufExecute();
+    });
   }
 
   fs::path dir;
@@ -118,9 +119,7 @@ TEST_F(Config, SavedValuesComeBackAndHostileTextsRunNoCommands) {
   for (const Value &v : values) CV_Set(v.var, v.set);
   const INT32 floatvalue = cfg_float.value;
 
-  testing::internal::CaptureStderr();
-  M_SaveConfig(nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(consolecapture::CaptureStderr([&] { M_SaveConfig(nullptr); }), "");
 
   const std::string text = ReadAll(configfile);
   EXPECT_EQ(text.rfind("// QVR2 configuration file.\n", 0), 0u) << text;
@@ -158,9 +157,8 @@ TEST_F(Config, SaveconfigNamesTheFileAndMakesItCurrent) {
   EXPECT_TRUE(fs::exists(bak));
   EXPECT_STREQ(configfile, bak.c_str());
 
-  testing::internal::CaptureStderr();
-  M_SaveConfig((dir / "notes.txt").c_str());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "NOTICE: Config filename must be .cfg\n");
+  EXPECT_EQ(consolecapture::CaptureStderr([&] { M_SaveConfig((dir / "notes.txt").c_str()); }),
+            "NOTICE: Config filename must be .cfg\n");
   EXPECT_FALSE(fs::exists(dir / "notes.txt"));
 }
 
@@ -194,13 +192,13 @@ TEST_F(Config, AFullDiskLeavesTheOldFileWhole) {
   small.rlim_cur = 4096;
   setrlimit(RLIMIT_FSIZE, &small);
 
-  testing::internal::CaptureStderr();
-  M_SaveConfig(nullptr);
-  const boolean wrote = FIL_WriteFile((dir / "data.bin").c_str(), big.data(), big.size());
-
+  boolean wrote = true;
+  const std::string out = consolecapture::CaptureStderr([&] {
+    M_SaveConfig(nullptr);
+    wrote = FIL_WriteFile((dir / "data.bin").c_str(), big.data(), big.size());
+  });
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldhandler);
-  const std::string out = testing::internal::GetCapturedStderr();
 
   EXPECT_EQ(out, "ERROR: Couldn't save game config file " + path.string() + "\n");
   EXPECT_EQ(ReadAll(path), old);
@@ -210,16 +208,12 @@ TEST_F(Config, AFullDiskLeavesTheOldFileWhole) {
 
 TEST_F(Config, NothingIsSavedBeforeTheFirstLoad) {
   gameconfig_loaded = 0;
-  testing::internal::CaptureStderr();
-  M_SaveConfig(nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(consolecapture::CaptureStderr([&] { M_SaveConfig(nullptr); }), "");
   EXPECT_FALSE(fs::exists(configfile));
 
   // The first load runs the file at once and allows saving.
   WriteAll(configfile, "cfg_plain \"from file\"\n");
-  testing::internal::CaptureStderr();
-  M_FirstLoadConfig();
-  testing::internal::GetCapturedStderr();
+  consolecapture::CaptureStderr([&] { M_FirstLoadConfig(); });
   EXPECT_STREQ(cfg_plain.string, "from file");
   EXPECT_EQ(gameconfig_loaded, 1);
 }

@@ -11,6 +11,7 @@
 
 #include "command.h"
 #include "console.h"
+#include "console_capture.h"
 #include "cvar.h"
 #include "d_event.h"
 #include "d_main.h"
@@ -244,15 +245,16 @@ TEST_F(ConsoleTest, WidthChangeRewrapsFinishedLines) {
 }
 
 TEST_F(ConsoleTest, LogGetsOnlyPrintableText) {
-  testing::internal::CaptureStderr();
-  CON_LogMessage("a\x85" "b\tc\x01\n");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "abc\n");
+  EXPECT_EQ(consolecapture::CaptureStderr([&] {
+              CON_LogMessage(
+                  "a\x85"
+                  "b\tc\x01\n");
+            }),
+            "abc\n");
 
   // Long texts reach the log whole, in pieces.
   const std::string big(20000, 'L');
-  testing::internal::CaptureStderr();
-  CON_LogMessage(big.c_str());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), big);
+  EXPECT_EQ(consolecapture::CaptureStderr([&] { CON_LogMessage(big.c_str()); }), big);
 }
 
 TEST_F(ConsoleTest, TextColourMapsRecolourTheFontShades) {
@@ -326,9 +328,8 @@ TEST_F(ConsoleTest, AlertsCarryTheirColouredPrefix) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.level);
-    testing::internal::CaptureStderr();
-    CONS_Alert(static_cast<alerttype_t>(c.level), "%s\n", "text");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.logged);
+    EXPECT_EQ(consolecapture::CaptureStderr([&] { CONS_Alert(static_cast<alerttype_t>(c.level), "%s\n", "text"); }),
+              c.logged);
     EXPECT_EQ(Stored(-1).substr(0, c.stored.size()), c.stored);
   }
 }

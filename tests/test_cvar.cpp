@@ -10,6 +10,7 @@
 
 #include "command.h"
 #include "console.h"
+#include "console_capture.h"
 #include "cvar.h"
 #include "d_net.h"
 #include "g_game.h"
@@ -64,9 +65,7 @@ class Cvar : public testing::Test {
   void TearDown() override { SetUp(); }
 
   static std::string Captured(void (*fn)()) {
-    testing::internal::CaptureStderr();
-    fn();
-    return testing::internal::GetCapturedStderr();
+    return consolecapture::CaptureStderr([&] { fn(); });
   }
 };
 
@@ -103,9 +102,7 @@ TEST_F(Cvar, SettingTextFollowsTheTableOrRange) {
   };
   for (const Case &c : cases) {
     CV_StealthSet(c.var, c.start);
-    testing::internal::CaptureStderr();
-    CV_Set(c.var, c.text);
-    const std::string out = testing::internal::GetCapturedStderr();
+    const std::string out = consolecapture::CaptureStderr([&] { CV_Set(c.var, c.text); });
     EXPECT_STREQ(c.var->string, c.string) << c.var->name << " " << c.text;
     EXPECT_EQ(c.var->value, c.value) << c.var->name << " " << c.text;
     const std::string refusal =
@@ -137,9 +134,7 @@ TEST_F(Cvar, CallbacksRunOnChangesButNotStealthOrUnchangedText) {
   // The same text in another case changes nothing and prints nothing.
   cvt_onoff.flags |= CV_SHOWMODIF;
   CV_StealthSet(&cvt_onoff, "On");
-  testing::internal::CaptureStderr();
-  CV_Set(&cvt_onoff, "oN");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(consolecapture::CaptureStderr([&] { CV_Set(&cvt_onoff, "oN"); }), "");
   cvt_onoff.flags &= ~CV_SHOWMODIF;
 }
 
@@ -331,27 +326,22 @@ TEST_F(Cvar, NetCommandIsAcceptedOnlyFromTheServerOrAdmin) {
 
   std::strcpy(player_names[7], "Intruder");
   p = rec.data();
-  testing::internal::CaptureStderr();
-  Got_NetVar(&p, 7);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "WARNING: Illegal netvar command received from Intruder\n");
+  EXPECT_EQ(consolecapture::CaptureStderr([&] { Got_NetVar(&p, 7); }),
+            "WARNING: Illegal netvar command received from Intruder\n");
   EXPECT_EQ(p, rec.data());
   EXPECT_EQ(cvt_net.value, 26);
 
   rec = Record(0x1234, "9", 0);
   if (!CV_FindNetVar(0x1234)) {
     p = rec.data();
-    testing::internal::CaptureStderr();
-    Got_NetVar(&p, 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "WARNING: Netvar not found with netid 4660\n");
+    EXPECT_EQ(consolecapture::CaptureStderr([&] { Got_NetVar(&p, 0); }), "WARNING: Netvar not found with netid 4660\n");
   }
 
   // A text without its end is refused, not read past.
   std::vector<UINT8> endless = {static_cast<UINT8>(cvt_net.netid & 0xFF), static_cast<UINT8>(cvt_net.netid >> 8)};
   endless.resize(400, 'x');
   p = endless.data();
-  testing::internal::CaptureStderr();
-  Got_NetVar(&p, 0);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("Malformed"), std::string::npos);
+  EXPECT_NE(consolecapture::CaptureStderr([&] { Got_NetVar(&p, 0); }).find("Malformed"), std::string::npos);
   EXPECT_EQ(cvt_net.value, 26);
 }
 
@@ -411,9 +401,7 @@ TEST_F(Cvar, CutOrMalformedJoinBlocksAreRefusedSafely) {
     // A copy of exactly len bytes, so that reading past it is caught.
     std::vector<UINT8> cut(block.begin(), block.begin() + static_cast<ptrdiff_t>(len));
     UINT8 *p = cut.data();
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(CV_LoadNetVars(&p, cut.data() + len)) << len;
-    testing::internal::GetCapturedStderr();
+    consolecapture::CaptureStderr([&] { EXPECT_FALSE(CV_LoadNetVars(&p, cut.data() + len)) << len; });
     EXPECT_FALSE(serverloading);
     EXPECT_LE(p, cut.data() + len);
   }
@@ -421,9 +409,7 @@ TEST_F(Cvar, CutOrMalformedJoinBlocksAreRefusedSafely) {
   std::vector<UINT8> overcounted = block;
   overcounted[0] = 200;
   UINT8 *p = overcounted.data();
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(CV_LoadNetVars(&p, overcounted.data() + overcounted.size()));
-  testing::internal::GetCapturedStderr();
+  consolecapture::CaptureStderr([&] { EXPECT_FALSE(CV_LoadNetVars(&p, overcounted.data() + overcounted.size())); });
   // The records that were whole still apply.
   EXPECT_STREQ(cvt_net.string, "5");
 }

@@ -20,6 +20,7 @@
 #include <SDL/SDL.h>
 #include <SDL/SDL_mixer.h>
 
+#include "console_capture.h"
 #include "info.h"
 #include "qvr2_datadigests.h"
 #include "sounds.h"
@@ -60,9 +61,7 @@ class DataSet : public ::testing::Test {
     std::vector<const char *> list;
     for (const std::string &p : paths_) list.push_back(p.c_str());
     list.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    loaded_ = W_InitMultipleFiles(list.data());
-    ::testing::internal::GetCapturedStderr();
+    consolecapture::CaptureStderr([&] { loaded_ = W_InitMultipleFiles(list.data()); });
   }
   static void TearDownTestSuite() {
     W_Shutdown();

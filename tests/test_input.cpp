@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command.h"
+#include "console_capture.h"
 #include "cvar.h"
 #include "d_event.h"
 #include "d_net.h"
@@ -131,11 +132,10 @@ TEST_F(Input, KeysTranslateToEngineCodes) {
 }
 
 TEST_F(Input, UnknownKeyIsNamedAndShifted) {
-  ::testing::internal::CaptureStderr();
   PushKey(SDL_KEYDOWN, SDLK_F13);
   PushKey(SDL_KEYDOWN, SDLK_UNKNOWN);
-  const std::vector<Posted> got = Poll();
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  std::vector<Posted> got;
+  const std::string err = consolecapture::CaptureStderr([&] { got = Poll(); });
   EXPECT_EQ(got, (std::vector<Posted>{{ev_keydown, 422, 0, 0}}));
   EXPECT_NE(err.find("Unknown Keycode 294, Name: "), std::string::npos) << err;
 }

@@ -15,6 +15,7 @@
 
 #include "command.h"
 #include "console.h"
+#include "console_capture.h"
 #include "cvar.h"
 #include "d_clisrv.h"
 #include "d_main.h"
@@ -560,9 +561,9 @@ class AddFile : public ::testing::Test {
 
 TEST_F(AddFile, SoundsOnlyFileReplacesSoundsAndReloadsEverything) {
   const std::string path = Write("sounds.wad", {{"DSALTDI1", Bytes(40, 128)}, {"DSALTDI2", Bytes(40, 128)}});
-  ::testing::internal::CaptureStderr();
-  ASSERT_TRUE(P_AddWadFile(path.c_str(), nullptr));
-  const std::string out = ::testing::internal::GetCapturedStderr();
+  boolean added = false;
+  const std::string out = consolecapture::CaptureStderr([&] { added = P_AddWadFile(path.c_str(), nullptr); });
+  ASSERT_TRUE(added);
   EXPECT_NE(out.find("2 sounds replaced\n"), std::string::npos) << out;
   EXPECT_NE(out.find("No maps added\n"), std::string::npos) << out;
   const std::string wad = std::to_string(numwadfiles - 1);
@@ -576,9 +577,9 @@ TEST_F(AddFile, MapsAreListedAndTheLowestIsTheFirst) {
   const std::string path = Write("maps.wad", {{"MAP07", {}}, {"MAP03", {}}, {"MAP03X", {}}});
   gamestate = GS_LEVEL;
   char *first = nullptr;
-  ::testing::internal::CaptureStderr();
-  ASSERT_TRUE(P_AddWadFile(path.c_str(), &first));
-  const std::string out = ::testing::internal::GetCapturedStderr();
+  boolean added = false;
+  const std::string out = consolecapture::CaptureStderr([&] { added = P_AddWadFile(path.c_str(), &first); });
+  ASSERT_TRUE(added);
   EXPECT_NE(out.find("MAP07\nMAP03\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("MAP03X"), std::string::npos) << out;
   ASSERT_NE(first, nullptr);
@@ -589,9 +590,9 @@ TEST_F(AddFile, MapsAreListedAndTheLowestIsTheFirst) {
 TEST_F(AddFile, HeaderLumpsCountAsMapsUnlessTheirCodeNamesNone) {
   const std::string path = Write("headers.wad", {{"MAP00D", {}}, {"MAP05D", {}}, {"MAP0AD", {}}});
   char *first = nullptr;
-  ::testing::internal::CaptureStderr();
-  ASSERT_TRUE(P_AddWadFile(path.c_str(), &first));
-  const std::string out = ::testing::internal::GetCapturedStderr();
+  boolean added = false;
+  const std::string out = consolecapture::CaptureStderr([&] { added = P_AddWadFile(path.c_str(), &first); });
+  ASSERT_TRUE(added);
   EXPECT_NE(out.find("MAP05D\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("MAP00D"), std::string::npos) << out;
   EXPECT_EQ(out.find("MAP0AD"), std::string::npos) << out;
@@ -601,9 +602,8 @@ TEST_F(AddFile, HeaderLumpsCountAsMapsUnlessTheirCodeNamesNone) {
 
 TEST_F(AddFile, FileThatCannotBeLoadedIsNotAdded) {
   const INT32 before = numwadfiles;
-  ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(P_AddWadFile((g_dir + "/missing.wad").c_str(), nullptr));
-  const std::string out = ::testing::internal::GetCapturedStderr();
+  const std::string out =
+      consolecapture::CaptureStderr([&] { EXPECT_FALSE(P_AddWadFile((g_dir + "/missing.wad").c_str(), nullptr)); });
   EXPECT_NE(out.find("not added.\n"), std::string::npos) << out;
   EXPECT_EQ(numwadfiles, before);
   EXPECT_TRUE(pending_calls.empty());

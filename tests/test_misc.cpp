@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console.h"
+#include "console_capture.h"
 #include "d_main.h"
 #include "m_matrix.h"
 #include "m_misc.h"
@@ -53,10 +54,10 @@ TEST(Memcpy, CopiesAndReportsNullArguments) {
   const INT32 saved = cv_debug;
   cv_debug = 0x200;
   char buf[4] = "abc";
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(cpu_cpy(buf, nullptr, 3), buf);
-  EXPECT_EQ(cpu_cpy(nullptr, buf, 5), nullptr);
-  const std::string out = testing::internal::GetCapturedStderr();
+  const std::string out = consolecapture::CaptureStderr([&] {
+    EXPECT_EQ(cpu_cpy(buf, nullptr, 3), buf);
+    EXPECT_EQ(cpu_cpy(nullptr, buf, 5), nullptr);
+  });
   cv_debug = saved;
   EXPECT_STREQ(buf, "abc");
   EXPECT_TRUE(testing::internal::RE::PartialMatch(out, "Memcpy from 0x0\\?!: [^ ]+ [^ ]+ 3\n")) << out;
@@ -420,9 +421,7 @@ TEST(EndText, ShortOrLongLumpsAreCut) {
 }
 
 TEST(EndText, ShowEndTxtPrintsTheLumpAndFreesIt) {
-  testing::internal::CaptureStdout();
-  ShowEndTxt();  // no lump: nothing
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(consolecapture::CaptureStdout(ShowEndTxt), "");  // no lump: nothing
 
   std::vector<UINT8> screen = Cells(80, 'Q', 0x1F);
   const std::vector<UINT8> rest = Cells(24 * 80, '-', 0x00);
@@ -434,9 +433,7 @@ TEST(EndText, ShowEndTxtPrintsTheLumpAndFreesIt) {
   ASSERT_TRUE(writer.write(wad.string()));
   ASSERT_NE(W_LoadWadFile(wad.c_str()), LUMP_ABSENT);
 
-  testing::internal::CaptureStdout();
-  ShowEndTxt();
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = consolecapture::CaptureStdout(ShowEndTxt);
   W_Shutdown();
   std::filesystem::remove(wad);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console_capture.h"
 #include "level_harness.h"
 #include "p_map.h"
 #include "p_mobj.h"
@@ -70,9 +71,7 @@ class MobjCore : public levelharness::LevelTest {
 };
 
 std::string Captured(void (*run)(mobj_t *), mobj_t *mo) {
-  testing::internal::CaptureStderr();
-  run(mo);
-  return testing::internal::GetCapturedStderr();
+  return consolecapture::CaptureStderr([&] { run(mo); });
 }
 
 size_t Count(const std::string &text, const std::string &what) {
@@ -271,9 +270,7 @@ TEST_F(MobjCore, ZeroTicChainsRunEachActionOnceAndStopWhereTimeIsSpent) {
 
   // Five tics later the chain runs again from A: no cycle is reported.
   entered.clear();
-  testing::internal::CaptureStderr();
-  levelharness::RunTics(5);
-  const std::string out = testing::internal::GetCapturedStderr();
+  const std::string out = consolecapture::CaptureStderr([&] { levelharness::RunTics(5); });
   EXPECT_EQ(Count(out, "State cycle detected"), 0u);
   EXPECT_EQ(entered, (std::vector<INT32>{1, 2, 3}));
 }

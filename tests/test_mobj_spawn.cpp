@@ -382,6 +382,57 @@ TEST_F(ItemRespawn, OneEntryPerTicAndNoneInCoop) {
   EXPECT_EQ(levelharness::CountObjects(MT_RING), rings + 2);
 }
 
+// A spawn action that finds the item a ledge to stand on and a lower ceiling
+// above it, as the spawn of an item over a 3D floor may.
+void FindALedge(mobj_t *mo) {
+  mo->floorz = 64 * U;
+  mo->ceilingz = 320 * U;
+}
+
+// The ring's type row and spawn state, put back however the test ends.
+struct RingRowsKept {
+  mobjinfo_t info = mobjinfo[MT_RING];
+  state_t spawn = states[mobjinfo[MT_RING].spawnstate];
+  ~RingRowsKept() {
+    mobjinfo[MT_RING] = info;
+    states[info.spawnstate] = spawn;
+  }
+};
+
+TEST_F(ItemRespawn, TheItemComesBackByTheFloorAndCeilingItsSpawnFound) {
+  const RingRowsKept kept;
+  states[mobjinfo[MT_RING].spawnstate].action = FindALedge;
+  mobjinfo[MT_RING].flags |= MF_RUNSPAWNFUNC;
+
+  constexpr fixed_t kRingHeight = 24 * U;
+  const struct {
+    const char *what;
+    UINT16 options;
+    fixed_t z;
+    bool flipped;
+  } cases[] = {
+      {"on the ledge", 0, 64 * U, false},
+      {"one unit and the ambush lift above it", (1 << 4) | MTF_AMBUSH, (64 + 1 + 24) * U, false},
+      {"flipped, under the lower ceiling", MTF_OBJECTFLIP, 320 * U - kRingHeight, true},
+      {"flipped, two units under it", (2 << 4) | MTF_OBJECTFLIP, (320 - 2) * U - kRingHeight, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    mapthing_t *mt = Thing(300, 300, 300, c.options);
+    P_SpawnHoopsAndRings(mt);
+    ASSERT_NE(mt->mobj, nullptr);
+    leveltime = 100;
+    P_RemoveMobj(mt->mobj);
+    leveltime = 100 + 1050;
+    P_RespawnSpecials();
+    const mobj_t *back = Objects(MT_RING).back();
+    ASSERT_EQ(back->spawnpoint, mt);
+    EXPECT_EQ(back->z, c.z);
+    EXPECT_EQ((back->eflags & MFE_VERTICALFLIP) != 0, c.flipped);
+    EXPECT_EQ((back->eflags & MFE_ONGROUND) != 0, back->z == back->floorz);
+  }
+}
+
 // ---- Converging rings of effect objects
 
 TEST_F(MapThings, EncircleSetsFuseTicsAndInwardMomentum) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "console_capture.h"
 #include "i_sound.h"
 #include "sound_fixture.h"
 #include "sounds.h"
@@ -149,9 +150,8 @@ TEST_F(Backend, SampleCountIsCheckedAgainstTheLump) {
   wadwriter::WadWriter wad;
   wad.add("DSJOLT", format3(22050, Bytes(10, 200), 1000000));
   useLumps(wad);
-  testing::internal::CaptureStderr();
-  Mix_Chunk *chunk = load(sfx_jolt);
-  const std::string err = testing::internal::GetCapturedStderr();
+  Mix_Chunk *chunk = nullptr;
+  const std::string err = consolecapture::CaptureStderr([&] { chunk = load(sfx_jolt); });
   ASSERT_NE(chunk, nullptr);
   EXPECT_EQ(frameCount(chunk), 20u);
   EXPECT_THAT(err, HasSubstr("claims 1000000 samples but holds 10"));
@@ -356,9 +356,8 @@ TEST_F(BackendMusic, SongLumpsAndVolumes) {
   I_UnRegisterSong(0);
   EXPECT_FALSE(Mix_PlayingMusic());
 
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(I_StartDigSong("BROKEN", true));
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Mix_LoadMUS_RW: "));
+  EXPECT_THAT(consolecapture::CaptureStderr([&] { EXPECT_TRUE(I_StartDigSong("BROKEN", true)); }),
+              HasSubstr("Mix_LoadMUS_RW: "));
   EXPECT_FALSE(Mix_PlayingMusic());
 }
 
@@ -377,9 +376,8 @@ TEST_F(BackendMusic, RegisteredSongsPlayFromTheCallersData) {
   EXPECT_FALSE(Mix_PlayingMusic());
 
   Bytes junk(64, 'x');
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(I_RegisterSong(junk.data(), junk.size()), -1);
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Mix_LoadMUS_RW: "));
+  EXPECT_THAT(consolecapture::CaptureStderr([&] { EXPECT_EQ(I_RegisterSong(junk.data(), junk.size()), -1); }),
+              HasSubstr("Mix_LoadMUS_RW: "));
   EXPECT_FALSE(I_PlaySong(REGISTERED_SONG_HANDLE, true));
 }
 
@@ -387,9 +385,7 @@ TEST(BackendDevice, NoAudioDeviceLeavesTheGameSilent) {
   const char *old = std::getenv("SDL_AUDIODRIVER");
   const std::string saved = old ? old : "";
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  testing::internal::CaptureStderr();
-  I_StartupSound();
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = consolecapture::CaptureStderr([&] { I_StartupSound(); });
   setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
 
   EXPECT_FALSE(sound_started);
@@ -403,13 +399,14 @@ TEST(BackendDevice, NoAudioDeviceLeavesTheGameSilent) {
   S_sfx[sfx_jolt].data = I_GetSfx(&S_sfx[sfx_jolt]);
   EXPECT_EQ(I_StartSound(sfx_jolt, 255, 128, 128, 64), -1);
   // The song counts as handled and nothing complains.
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(I_StartDigSong("SONG", true));
-  I_UpdateMusic();
-  I_PauseSong(0);
-  I_ResumeSong(0);
-  I_ShutdownMusic();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  const std::string complaints = consolecapture::CaptureStderr([&] {
+    EXPECT_TRUE(I_StartDigSong("SONG", true));
+    I_UpdateMusic();
+    I_PauseSong(0);
+    I_ResumeSong(0);
+    I_ShutdownMusic();
+  });
+  EXPECT_EQ(complaints, "");
   I_FreeSfx(&S_sfx[sfx_jolt]);
   S_sfx[sfx_jolt].lumpnum = LUMPERROR;
   I_ShutdownSound();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "console.h"
+#include "console_capture.h"
 #include "cvar.h"
 #include "d_main.h"
 #include "d_net.h"
@@ -450,9 +451,8 @@ TEST_F(SoundSystem, VolumeVariablesReachTheBackendAtTheNextUpdate) {
   EXPECT_EQ(actualsfxvolume, 12);
   EXPECT_EQ(sfx_volume, 12);
 
-  testing::internal::CaptureStderr();
-  S_SetSfxVolume(40);
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("sfxvolume should be between 0-31"));
+  EXPECT_THAT(consolecapture::CaptureStderr([&] { S_SetSfxVolume(40); }),
+              HasSubstr("sfxvolume should be between 0-31"));
   EXPECT_EQ(cv_soundvolume.value, 40 & 31);
   S_SetSfxVolume(31);
 }
@@ -465,9 +465,8 @@ class SoundMusic : public SoundSystem {
 };
 
 TEST_F(SoundMusic, MusicNumbersPackTheRowAndTrack) {
-  testing::internal::CaptureStderr();
-  S_ChangeMusic(NUMMUSIC, true);
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Bad music number 1051"));
+  EXPECT_THAT(consolecapture::CaptureStderr([&] { S_ChangeMusic(NUMMUSIC, true); }),
+              HasSubstr("Bad music number 1051"));
   EXPECT_EQ(mus_playing, nullptr);
 
   S_ChangeMusic(65537, true);
@@ -501,16 +500,14 @@ TEST_F(SoundMusic, SongsFallBackFromDigitalToMidi) {
   EXPECT_EQ(S_music[mus_map01m + 1].handle, REGISTERED_SONG_HANDLE);
   EXPECT_TRUE(Mix_PlayingMusic());
   // A song with only a digital lump has nothing to play then.
-  testing::internal::CaptureStderr();
-  S_ChangeMusic(mus_map01m + 2, true);
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Music lump map03m not found!"));
+  EXPECT_THAT(consolecapture::CaptureStderr([&] { S_ChangeMusic(mus_map01m + 2, true); }),
+              HasSubstr("Music lump map03m not found!"));
   EXPECT_EQ(mus_playing, nullptr);
   EXPECT_FALSE(Mix_PlayingMusic());
   nodigimusic = 0;
 
-  testing::internal::CaptureStderr();
-  S_ChangeMusic(mus_titles, true);
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Music lump titles not found!"));
+  EXPECT_THAT(consolecapture::CaptureStderr([&] { S_ChangeMusic(mus_titles, true); }),
+              HasSubstr("Music lump titles not found!"));
   EXPECT_EQ(mus_playing, nullptr);
 
   // Both kinds off: nothing changes.
@@ -565,13 +562,11 @@ TEST_F(SoundSystem, RunTimeSlotsAreNamedClaimedAndFreed) {
 
   // Skin sounds fill only the upper slots.
   for (INT32 i = sfx_skinsoundslot0 + 1; i <= sfx_lastfreeslot; i++) ASSERT_EQ(S_AddSoundFx("s", false, 0, true), i);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(S_AddSoundFx("one", false, 0, true), sfx_None);
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("No more free sound slots"));
+  EXPECT_THAT(consolecapture::CaptureStderr([&] { EXPECT_EQ(S_AddSoundFx("one", false, 0, true), sfx_None); }),
+              HasSubstr("No more free sound slots"));
   for (INT32 i = sfx_freeslot0 + 1; i < sfx_skinsoundslot0; i++) ASSERT_EQ(S_AddSoundFx("t", false, 0, false), i);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(S_AddSoundFx("more", false, 0, false), sfx_None);
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("No more free sound slots"));
+  EXPECT_THAT(consolecapture::CaptureStderr([&] { EXPECT_EQ(S_AddSoundFx("more", false, 0, false), sfx_None); }),
+              HasSubstr("No more free sound slots"));
 
   S_RemoveSoundFx(static_cast<sfxenum_t>(sfx_freeslot0 + 7));
   S_RemoveSoundFx(sfx_jolt);  // built-in rows stay

@@ -72,6 +72,12 @@ class Program {
   fs::path userdir() const { return home() / "qvr2"; }
   fs::path cwd() const { return root_ / "cwd"; }
   void SetEnv(const std::string &name, const std::string &value) { env_[name] = value; }
+  // The -home argument in place of home(); the log is then read from
+  // logdir.
+  void SetHomeArgument(const std::string &home, const fs::path &logdir) {
+    home_arg_ = home;
+    logdir_ = logdir;
+  }
   // Sends an interrupt signal once the log shows the main loop started.
   void InterruptOnceLoopRuns() { interrupt_ = true; }
 
@@ -87,7 +93,7 @@ class Program {
   // Runs with -home and the arguments; stdin_text is the terminal's input.
   RunResult Run(std::vector<std::string> args, const std::string &stdin_text = "",
                 std::chrono::seconds limit = std::chrono::seconds(120)) {
-    args.insert(args.begin(), {(BuildDir() / "qvr2").string(), "-home", home().string()});
+    args.insert(args.begin(), {(BuildDir() / "qvr2").string(), "-home", home_arg_.empty() ? home().string() : home_arg_});
     const fs::path in = root_ / "stdin.txt", out = root_ / "stdout.txt", err = root_ / "stderr.txt";
     WriteFile(in, stdin_text);
 
@@ -120,7 +126,7 @@ class Program {
     result.status = result.exited ? WEXITSTATUS(status) : -1;
     result.out = ReadFile(out);
     result.err = ReadFile(err);
-    result.log = ReadFile(userdir() / "qvr2log.txt");
+    result.log = ReadFile((logdir_.empty() ? userdir() : logdir_) / "qvr2log.txt");
     return result;
   }
 
@@ -145,6 +151,8 @@ class Program {
   static inline int counter_ = 0;
   bool interrupt_ = false;
   fs::path root_;
+  std::string home_arg_;
+  fs::path logdir_;
   std::map<std::string, std::string> env_;
 };
 
@@ -238,6 +246,44 @@ TEST(Startup, MissingMainDataFileStopsWithItsMessage) {
                          "/qvr2.qvr and " + dir + "/qvr2.wad\n"),
             std::string::npos)
       << run.err;
+}
+
+// Start-up changes into the data directory before it opens the main files:
+// a relative QVR2WADDIR must still name the directory seen from where the
+// program was started.
+TEST(Startup, RelativeDataDirectoryIsFound) {
+  Program program;
+  const fs::path relative = fs::relative(DataSet(), program.cwd());
+  ASSERT_TRUE(relative.is_relative()) << relative;
+  program.SetEnv("QVR2WADDIR", relative.string());
+  const RunResult run = program.Run({"+quit"});
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.log.find("Entering main game loop...\n"), std::string::npos) << run.err;
+}
+
+// -home may name a directory that does not exist yet, absolute or seen from
+// the starting directory: it is made with its parents and holds the log
+// and the configuration.
+TEST(Startup, HomeDirectoryIsCreatedWithItsParents) {
+  struct Case {
+    const char *what;
+    bool relative;
+  };
+  for (const Case &c : {Case{"absolute", false}, Case{"relative", true}}) {
+    SCOPED_TRACE(c.what);
+    Program program;
+    const fs::path made = program.cwd() / "new" / "nested" / "home";
+    const fs::path userdir = made / "qvr2";
+    program.SetHomeArgument(c.relative ? "new/nested/home" : made.string(), userdir);
+    const RunResult run = program.Run({"+quit"});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("Couldn't save game config file"), std::string::npos) << run.err;
+    EXPECT_NE(run.log.find("Entering main game loop...\n"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(userdir / "config.cfg"));
+    EXPECT_EQ(fs::status(userdir).permissions() & fs::perms::all, fs::perms::owner_all);
+  }
 }
 
 TEST(Startup, TheOtherMainFileNameIsTakenWhenTheFirstIsAbsent) {

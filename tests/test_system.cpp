@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "console_capture.h"
 #include "cvar.h"
 #include "d_event.h"
 #include "filesrch.h"
@@ -359,9 +360,7 @@ TEST(OutputMsg, WritesToTheLogAndStandardError) {
     logstream = std::tmpfile();
     ASSERT_NE(logstream, nullptr);
     framebuffer = c.framebuffer;
-    ::testing::internal::CaptureStderr();
-    I_OutputMsg("%s %d\n", "tics", 35);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = consolecapture::CaptureStderr([&] { I_OutputMsg("%s %d\n", "tics", 35); });
     framebuffer = 0;
 
     EXPECT_EQ(err, c.to_stderr ? "tics 35\n" : "");
@@ -376,9 +375,7 @@ TEST(OutputMsg, WritesToTheLogAndStandardError) {
 
 TEST(OutputMsg, LongTextIsCutToTheBuffer) {
   const std::string text(10000, 'x');
-  ::testing::internal::CaptureStderr();
-  I_OutputMsg("%s", text.c_str());
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(8191, 'x'));
+  EXPECT_EQ(consolecapture::CaptureStderr([&] { I_OutputMsg("%s", text.c_str()); }), std::string(8191, 'x'));
 }
 
 // ---- Environment ----
@@ -464,9 +461,7 @@ TEST(CPUInfo, ReportsOnlyTheKnownBits) {
 // ---- Start-up ----
 
 TEST(StartupSystem, ReportsTheSDLVersions) {
-  ::testing::internal::CaptureStderr();
-  I_StartupSystem();
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string err = consolecapture::CaptureStderr([&] { I_StartupSystem(); });
   EXPECT_THAT(err, ::testing::ContainsRegex("Compiled for SDL version: 1\\.2\\.[0-9]+\n"));
   EXPECT_THAT(err, ::testing::ContainsRegex("Linked with SDL version: 1\\.2\\.[0-9]+\n"));
 }
@@ -490,9 +485,7 @@ TEST(StartupSystem, FramebufferSilencesConsoleEvents) {
     args.push_back(nullptr);
     myargc = static_cast<INT32>(words.size());
     myargv = args.data();
-    ::testing::internal::CaptureStderr();
-    I_StartupSystem();
-    ::testing::internal::GetCapturedStderr();
+    consolecapture::CaptureStderr([&] { I_StartupSystem(); });
     EXPECT_EQ(framebuffer, c.framebuffer);
     EXPECT_EQ(consolevent, c.consolevent);
   }
@@ -537,9 +530,8 @@ class LocateWad : public ::testing::Test {
 
   // Runs the search; returns its result and the progress line it wrote.
   std::pair<std::optional<std::string>, std::string> Locate() {
-    ::testing::internal::CaptureStderr();
-    const char *found = I_LocateWad();
-    const std::string progress = ::testing::internal::GetCapturedStderr();
+    const char *found = nullptr;
+    const std::string progress = consolecapture::CaptureStderr([&] { found = I_LocateWad(); });
     return {found ? std::optional<std::string>(found) : std::nullopt, progress};
   }
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "console_capture.h"
 #include "md5.h"
 #include "w_wad.h"
 #include "wadwriter.h"
@@ -73,10 +74,10 @@ class Wad : public ::testing::Test {
 
   // Loads a file and returns what the console said about it.
   std::string load(const std::string &p, UINT16 *result = nullptr) {
-    ::testing::internal::CaptureStderr();
-    const UINT16 r = W_LoadWadFile(p.c_str());
-    if (result) *result = r;
-    return ::testing::internal::GetCapturedStderr();
+    return consolecapture::CaptureStderr([&] {
+      const UINT16 r = W_LoadWadFile(p.c_str());
+      if (result) *result = r;
+    });
   }
 
   UINT16 loadQuietly(const std::string &p) {
@@ -218,14 +219,14 @@ TEST_F(Wad, InitMultipleFilesReportsWhetherEveryFileLoaded) {
   const std::string pa = write("a.wad", a), pb = write("b.wad", b), missing = path("missing.wad");
 
   const char *all[] = {pa.c_str(), pb.c_str(), nullptr};
-  ::testing::internal::CaptureStderr();
-  EXPECT_TRUE(W_InitMultipleFiles(all));
-  EXPECT_EQ(numwadfiles, 2);
-  W_Shutdown();
+  consolecapture::CaptureStderr([&] {
+    EXPECT_TRUE(W_InitMultipleFiles(all));
+    EXPECT_EQ(numwadfiles, 2);
+    W_Shutdown();
 
-  const char *some[] = {pa.c_str(), missing.c_str(), pb.c_str(), nullptr};
-  EXPECT_FALSE(W_InitMultipleFiles(some));
-  ::testing::internal::GetCapturedStderr();
+    const char *some[] = {pa.c_str(), missing.c_str(), pb.c_str(), nullptr};
+    EXPECT_FALSE(W_InitMultipleFiles(some));
+  });
   EXPECT_EQ(numwadfiles, 2);
   EXPECT_EQ(W_CheckNumForName("TWO"), MAKELUMPNUM(1, 0));
 }

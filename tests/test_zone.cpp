@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console_capture.h"
 #include "i_video.h"
 #include "z_zone.h"
 
@@ -211,9 +212,7 @@ TEST_F(Zone, MemfreeReportsEachClassAndOpenGlLinesOnlyInOpenGlMode) {
   Z_Malloc(10 * 1024, ZT_LEVEL, nullptr);
   Z_Malloc(3 * 1024, ZT_PATCHINFO, nullptr);
 
-  testing::internal::CaptureStderr();
-  Command_Memfree_f();
-  const std::string soft = testing::internal::GetCapturedStderr();
+  const std::string soft = consolecapture::CaptureStderr([&] { Command_Memfree_f(); });
   EXPECT_NE(soft.find("Memory Info\n"), std::string::npos);
   EXPECT_NE(soft.find("Total heap used   :      13 KB\n"), std::string::npos) << soft;
   EXPECT_NE(soft.find("Level             :      10 KB\n"), std::string::npos) << soft;
@@ -226,9 +225,7 @@ TEST_F(Zone, MemfreeReportsEachClassAndOpenGlLinesOnlyInOpenGlMode) {
 
   for (INT32 mode : {render_opengl, render_none}) {
     rendermode = mode;
-    testing::internal::CaptureStderr();
-    Command_Memfree_f();
-    const std::string out = testing::internal::GetCapturedStderr();
+    const std::string out = consolecapture::CaptureStderr([&] { Command_Memfree_f(); });
     const bool opengl = mode == render_opengl;
     EXPECT_EQ(out.find("Patch info headers:       3 KB\n") != std::string::npos, opengl) << out;
     EXPECT_EQ(out.find("Mipmap patches    :       0 KB\n") != std::string::npos, opengl) << out;
@@ -239,9 +236,7 @@ TEST_F(Zone, MemfreeReportsEachClassAndOpenGlLinesOnlyInOpenGlMode) {
 }
 
 TEST_F(Zone, InitEmptiesTheListAndReportsSystemMemory) {
-  testing::internal::CaptureStderr();
-  Z_Init();
-  const std::string out = testing::internal::GetCapturedStderr();
+  const std::string out = consolecapture::CaptureStderr([&] { Z_Init(); });
   EXPECT_TRUE(testing::internal::RE::PartialMatch(out, "System memory: [0-9]+MB - Free: [0-9]+MB\n")) << out;
   // Registering "memfree" leaves its command record as the only block.
   EXPECT_EQ(Z_TagsUsage(ZT_STATIC + 1, INT_MAX), 0u);

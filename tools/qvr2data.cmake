@@ -8,8 +8,10 @@ add_executable(qvr2data ${QVR2DATA_SOURCES} ${CMAKE_SOURCE_DIR}/src/md5.cpp ${CM
 target_include_directories(qvr2data PRIVATE ${CMAKE_CURRENT_LIST_DIR}/qvr2data ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(qvr2data PRIVATE wadwriter)
 # The tables take a few hundred million small steps: optimise even in
-# debug trees.
-target_compile_options(qvr2data PRIVATE -O2)
+# debug trees. The output must not depend on the level; a tree may pick
+# another one to prove that (the clang tree the tests build does).
+set(QVR2DATA_OPTIMIZE -O2 CACHE STRING "Optimisation flag the data set builder is compiled with")
+target_compile_options(qvr2data PRIVATE ${QVR2DATA_OPTIMIZE})
 
 find_program(QVR2_ZDBSP zdbsp REQUIRED)
 

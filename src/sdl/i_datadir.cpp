@@ -107,7 +107,12 @@ char *I_LocateWad() {
   I_OutputMsg("Looking for WADs in: ");
   char *waddir = locateWad();
   I_OutputMsg("\n");
-  if (waddir != nullptr && chdir(waddir) == -1) I_OutputMsg("Couldn't change working directory\n");
+  if (waddir == nullptr) return nullptr;
+  // The files are later opened by this path from inside the directory, so
+  // a relative one must be made absolute before changing into it.
+  static char absoluteWadPath[PATH_MAX];
+  if (realpath(waddir, absoluteWadPath) != nullptr) waddir = absoluteWadPath;
+  if (chdir(waddir) == -1) I_OutputMsg("Couldn't change working directory\n");
   return waddir;
 }
 

@@ -161,7 +161,11 @@ Image item(Shape shape, Ramp r, int frame, Rng &rng) {
       Image img(32, 48);
       img.fillRect(14, 24, 4, 24, kBrownRamp.at(8));
       img.disc(16, 18, 14, 16, r.at(6 + phase % 2));
-      for (int i = 0; i < 12; ++i) img.set(rng.range(4, 27), rng.range(6, 30), r.at(3));
+      for (int i = 0; i < 12; ++i) {
+        // Drawn one by one: a call's arguments are evaluated in no fixed order.
+        const int x = rng.range(4, 27), y = rng.range(6, 30);
+        img.set(x, y, r.at(3));
+      }
       img.outline(kBlack);
       return img;
     }

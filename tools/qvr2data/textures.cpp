@@ -41,8 +41,12 @@ Image stone(Rng &rng) {
   Image img = sized(64, 64);
   noiseFill(img, rng, kBeigeRamp, 9, 2);
   for (int k = 0; k < 10; ++k) {
+    // One draw per statement: the order in which a call's arguments are
+    // evaluated differs between compilers, and the picture must not.
     const int x = rng.below(64), y = rng.below(64);
-    img.disc(x, y, rng.range(2, 6), rng.range(2, 4), kBeigeRamp.at(rng.range(11, 14)));
+    const int rx = rng.range(2, 6), ry = rng.range(2, 4);
+    const int shade = rng.range(11, 14);
+    img.disc(x, y, rx, ry, kBeigeRamp.at(shade));
   }
   return img;
 }
@@ -169,7 +173,10 @@ Image skyFlat(Rng &) {
 Image grassFlat(Rng &rng) {
   Image img = sized(64, 64);
   noiseFill(img, rng, kGreenRamp, 7, 2);
-  for (int k = 0; k < 6; ++k) img.disc(rng.below(64), rng.below(64), 1, 1, kYellowRamp.at(2));
+  for (int k = 0; k < 6; ++k) {
+    const int x = rng.below(64), y = rng.below(64);  // in this order on every compiler
+    img.disc(x, y, 1, 1, kYellowRamp.at(2));
+  }
   return img;
 }
 
