@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "cvar.h"
+#include "d_main.h"
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
@@ -349,7 +350,8 @@ boolean P_MoveChaseCamera(player_t *player, camera_t *thiscam, boolean resetcall
 
 void P_ResetCamera(player_t *player, camera_t *thiscam) {
   mobj_t *mo = player->mo;
-  if (!mo) return;
+  // A dedicated server shows no view, so it has no camera to place.
+  if (!mo || dedicated) return;
   if (thiscam->chase && mo->health <= 0) return;
 
   thiscam->chase = true;
