@@ -22,6 +22,7 @@
 #include "d_netdump.h"
 #include "d_netfil.h"
 #include "g_game.h"
+#include "g_spawn.h"
 #include "i_system.h"
 #include "lua_script.h"
 #include "am_map.h"

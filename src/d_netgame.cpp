@@ -22,6 +22,9 @@
 #include "d_netcmd_internal.h"
 #include "d_netplayer.h"
 #include "g_game.h"
+#include "g_gametype.h"
+#include "g_level.h"
+#include "g_state.h"
 #include "lua_script.h"
 #include "m_cond.h"
 #include "m_menu.h"
@@ -38,6 +41,8 @@
 
 boolean mapchangepending = false;
 INT32 chmappending = 0;
+// The time limit in tics, kept by the time-limit and hiding-time routines.
+UINT32 timelimitintics = 0;
 INT32 autobalance = 0;
 INT16 teamscramble = 0;
 

@@ -95,8 +95,9 @@ extern boolean ultimatemode;
 // and on in base 36), in one static buffer that the next call overwrites.
 const char *G_BuildMapName(INT32 map);
 
-// A replay is playing.
+// A replay is playing; an attract demo of the title screen is playing.
 extern boolean demoplayback;
+extern boolean titledemo;
 // The save slot of the game in progress; -1 when it is not saved.
 extern INT16 cursaveslot;
 
@@ -171,6 +172,7 @@ struct savedata_t {
   INT32 lives;
   INT32 continues;
   UINT16 emeralds;
+  UINT8 botskin, botcolor;  // the follower bot's skin (0: none) and colour
 };
 extern savedata_t savedata;
 
@@ -258,15 +260,7 @@ extern zelkindata_t ntemprecords;
 // Analog control of the first local player, and the players' own choice.
 extern consvar_t cv_analog;
 extern consvar_t cv_useranalog, cv_useranalog2;
-// ---- What the map change and the game-control commands use of the game flow.
-// Starts a level: ultimate mode, the map's lump name, whether the players
-// are reset, whether the pre-level cutscene is skipped.
-void G_InitNew(boolean pultmode, const char *mapname, boolean resetplayers, boolean skipprecutscene);
-// The level-type bit a map must have for the game type (1 in single player).
-INT32 G_TOLFlag(INT32 pgametype);
-// Ends the level at once; the intermission follows.
-void G_ExitLevel();
-// Replays: a timing run's level is loaded; recordings begin with the level.
+// ---- Replays: a timing run's level is loaded; recordings begin with the level.
 void G_DoneLevelLoad();
 void G_BeginMetal();
 void G_BeginRecording();
@@ -277,20 +271,7 @@ extern boolean demo_start, metal_start;
 // The level's time limit in tics; 0 none.
 extern UINT32 timelimitintics;
 
-// Clamps a pitch to the software view's limit (80 degrees either way),
-// stores it and returns it shifted right by 16.
-INT32 G_SoftwareClipAimingPitch(INT32 *aiming);
-// ---- The tic runner's view of the game flow ----
-// One game tic.
-void G_Ticker(boolean run);
-// Builds the first / second local player's ticcmd of this frame.
-void G_BuildTiccmd(ticcmd_t *cmd, INT32 realtics);
-void G_BuildTiccmd2(ticcmd_t *cmd, INT32 realtics);
-// Marks a newly joined player (join time 0, to be reborn).
-void G_AddPlayer(INT32 playernum);
 // Stops a replay playback.
 void G_StopDemo();
-// The milliseconds of a tic count modulo a second.
-INT32 G_TicsToMilliseconds(tic_t tics);
 // The title screen's own replays are playing.
 extern boolean titledemo;

@@ -60,3 +60,8 @@ struct player_t;
 void LUAh_PlayerJoin(INT32 playernum);
 // Makes every script value bound to the player invalid.
 void LUA_InvalidatePlayer(player_t *player);
+struct ticcmd_t;
+// Bot hooks: true when a script built the bot's ticcmd / answered for the
+// bot's skin (and passed its keys on).
+boolean LUAh_BotTiccmd(player_t *bot, ticcmd_t *cmd);
+boolean LUAh_BotAI(mobj_t *sonic, mobj_t *tails, ticcmd_t *cmd);

@@ -30,3 +30,5 @@ UINT8 M_GetEmblemColor(emblem_t *em);
 enum : INT32 { SECRET_PANDORA = -3, SECRET_EMBLEMHINTS = -4, SECRET_ITEMFINDER = -5 };
 // True when an unlockable of that type is unlocked.
 boolean M_SecretUnlocked(INT32 type);
+// Bits of the unlockable triggers set in this game.
+extern UINT32 unlocktriggers;

@@ -56,3 +56,9 @@ void P_PlayerFlagBurst(player_t *player, boolean toss);
 // Ends the round when the tag game types or the races have no one left.
 void P_CheckSurvivors();
 void P_CheckRacers();
+// Finds the emerald-hunt targets again.
+void P_FindEmerald();
+// The lowest mare with a live capsule; 255 when none.
+UINT8 P_FindLowestMare();
+// The team scores.
+extern UINT32 redscore, bluescore;

@@ -13,6 +13,7 @@
 #include "g_game.h"
 #include "hardware/hw_main.h"
 #include "i_video.h"
+#include "p_camchase.h"
 #include "p_local.h"
 #include "r_main.h"
 #include "v_video.h"
@@ -74,8 +75,11 @@ void R_RegisterEngineStuff() {
     CV_RegisterVar(v);
   if (dedicated) return;
 
-  for (consvar_t *v : {&cv_precipdensity, &cv_drawdist, &cv_drawdist_zelkin, &cv_drawdist_precip, &cv_shadow,
-                       &cv_offsetshadows, &cv_skybox, &cv_renderview, &cv_showhud, &cv_translucenthud,
+  for (consvar_t *v : {&cv_precipdensity, &cv_drawdist, &cv_drawdist_zelkin, &cv_drawdist_precip, &cv_chasecam,
+                       &cv_chasecam2, &cv_shadow, &cv_offsetshadows, &cv_skybox, &cv_cam_dist, &cv_cam2_dist,
+                       &cv_cam_still, &cv_cam2_still, &cv_cam_height, &cv_cam2_height, &cv_cam_speed,
+                       &cv_cam2_speed, &cv_cam_rotate, &cv_cam2_rotate, &cv_cam_rotspeed, &cv_cam2_rotspeed,
+                       &cv_renderview, &cv_showhud, &cv_translucenthud,
                        &cv_viewheight, &cv_grgammablue, &cv_grgammagreen, &cv_grgammared, &cv_grfovchange, &cv_grfog,
                        &cv_groldcardcompatibility, &cv_grfogcolor, &cv_grsoftwarefog, &cv_grstaticlighting,
                        &cv_grdynamiclighting, &cv_grcoronas, &cv_grcoronasize})

@@ -16,3 +16,6 @@ void ST_ReloadSkinFaceGraphics();
 
 // The overlay is drawn over the level view ("showhud").
 extern boolean st_overlay;
+// The overlay's tic; the view switch of a single replay.
+void ST_Ticker();
+void ST_changeDemoView();

@@ -193,7 +193,8 @@ TEST_F(LevelStart, NeighboursAreCalledInStartUpOrder) {
   cursaveslot = 2;
   players[0].lives = 3;
   ASSERT_TRUE(P_SetupLevel(false));
-  const std::vector<std::string> expected = {"G_StopMetalDemo", "HU_ClearCEcho", "I_PlayCD 1", "G_SaveGame 2"};
+  const std::vector<std::string> expected = {"G_StopMetalDemo", "HU_ClearCEcho", "ST_Start", "I_PlayCD 1",
+                                             "G_SaveGame 2"};
   EXPECT_EQ(Calls(), expected);
   EXPECT_EQ(metalplayback, nullptr);
 }
@@ -419,7 +420,7 @@ TEST_F(LevelStart, RaceTakesTheMapsLapCount) {
 TEST_F(LevelStart, LevelTrackThatIsPlayingIsNotRestarted) {
   ASSERT_TRUE(P_SetupLevel(false));
   ASSERT_TRUE(P_SetupLevel(false));
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"HU_ClearCEcho", "I_PlayCD 1", "HU_ClearCEcho"}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"HU_ClearCEcho", "ST_Start", "I_PlayCD 1", "HU_ClearCEcho", "ST_Start"}));
 }
 
 TEST_F(LevelStart, DedicatedServerStartsWithoutADisplay) {

@@ -141,6 +141,20 @@ TEST_F(NetGame, TheCommandQueueHolds254PayloadBytes) {
   EXPECT_EQ(localtextcmd[0], 0);
 }
 
+// The second player's commands come from console input too: a full queue
+// drops the command with the same message and the program goes on.
+TEST_F(NetGame, TheSecondPlayersFullQueueDropsTheCommand) {
+  const std::vector<UINT8> payload(254, 7);
+  localtextcmd2[0] = 0;
+  SendNetXCmd2(XD_SUICIDE, payload.data(), 254);
+  EXPECT_EQ(localtextcmd2[0], 255);
+  const std::string err = consolecapture::CaptureStderr([&] { SendNetXCmd2(XD_TEAMCHANGE, payload.data(), 2); });
+  EXPECT_NE(err.find("NetXCmd buffer full, cannot add netcmd 11! (size: 255, needed: 2)"), std::string::npos);
+  EXPECT_EQ(localtextcmd2[0], 255);
+  EXPECT_EQ(localtextcmd2[1], XD_SUICIDE);
+  localtextcmd2[0] = 0;
+}
+
 TEST_F(NetGame, ASinglePlayerGameJoinsItselfThroughTheLoopback) {
   std::filesystem::current_path(TempDir());
   debugfile = std::fopen("road.txt", "w");

@@ -378,6 +378,38 @@ TEST(Startup, WarpCodeAndNumberReachTheSameMap) {
   }
 }
 
+// The level itself is checked in-process (the game-flow tests): here the
+// program starts it through the map change and runs its tics to the end.
+TEST(Startup, WarpRunsTheLevelsTicsThenQuits) {
+  Program program;
+  const RunResult run = program.Run({"-debug", "-warp", "1", "+wait", "70", "+quit"});
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.log.find("Map changes are not yet available"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("not found"), std::string::npos) << run.log;
+  EXPECT_GE(TicsRun(run.log), 70) << run.log;
+}
+
+// -warp goes through the map command like any map change: the command
+// travels to the server and back, and is carried out once, by nobody kicked.
+TEST(Startup, WarpStartsTheLevelThroughTheMapCommand) {
+  for (const bool dedicated : {false, true}) {
+    SCOPED_TRACE(dedicated ? "dedicated" : "single player");
+    Program program;
+    std::vector<std::string> args = {"-warp", "1", "+wait", "35", "+quit"};
+    if (dedicated) args.insert(args.begin(), "-dedicated");
+    const RunResult run = program.Run(args);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string all = run.out + run.err;
+    const size_t first = all.find("Speeding off to level...\n");
+    ASSERT_NE(first, std::string::npos) << all;
+    EXPECT_EQ(all.find("Speeding off to level...", first + 1), std::string::npos) << all;
+    for (const char *bad : {"Illegal", "kicked", "unknown net command"})
+      EXPECT_EQ(all.find(bad), std::string::npos) << bad << "\n" << all;
+  }
+}
+
 TEST(Startup, WaitCommandRunsTheGameForItsTicsThenQuits) {
   Program program;
   const RunResult run = program.Run({"-debug", "+wait", "175", "+quit"});

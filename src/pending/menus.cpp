@@ -137,3 +137,20 @@ boolean st_overlay = true;
 void M_StartMessage(const char *string, void (*)(INT32), menumessagetype_t) { CONS_Printf("%s", string); }
 void M_Ticker() {}
 void M_SortServerList() {}
+// ---- The game ticker's and responder's calls into the HUD, the overlay,
+// the automap, the menus and object placement (until they land): nothing
+// ticks, nothing takes an event, no menu opens.
+#include "am_map.h"
+#include "cvar.h"
+#include "m_cheat.h"
+#include "m_menu.h"
+#include "st_stuff.h"
+void HU_Ticker() {}
+boolean HU_Responder(event_t *) { return false; }
+void AM_Ticker() {}
+boolean AM_Responder(event_t *) { return false; }
+void ST_Ticker() {}
+void ST_changeDemoView() {}
+void M_StartControlPanel() { PendingCall("M_StartControlPanel"); }
+void M_EndModeAttackRun() { PendingCall("M_EndModeAttackRun"); }
+void OP_ResetObjectplace() { objectplacing = false; }

@@ -54,3 +54,6 @@ void clear_conditionsets() {}
 // ---- The join hook and player invalidation (until the script host lands).
 void LUAh_PlayerJoin(INT32) {}
 void LUA_InvalidatePlayer(player_t *) {}
+// No hooks: no script drives the bot.
+boolean LUAh_BotTiccmd(player_t *, ticcmd_t *) { return false; }
+boolean LUAh_BotAI(mobj_t *, mobj_t *, ticcmd_t *) { return false; }

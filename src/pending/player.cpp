@@ -1,9 +1,6 @@
 // Stand-ins for player control and interactions.
 #include "p_local.h"
 
-// The chase cameras stay inactive until the player code moves them.
-camera_t camera = {};
-camera_t camera2 = {};
 
 // ---- Player control and interactions, until p_user.cpp and p_inter.cpp
 // land: nobody is hurt, picked up or scored.
@@ -41,7 +38,6 @@ void P_KillMobj(mobj_t *, mobj_t *, mobj_t *) {}
 // The player code is not built yet: players do not move and take no damage.
 void P_PlayerThink(player_t *) {}
 void P_PlayerAfterThink(player_t *) {}
-void P_MoveChaseCamera(player_t *, camera_t *, boolean) {}
 void P_GiveEmerald(boolean) {}
 void P_ResetPlayer(player_t *) {}
 void P_ClearStarPost(INT32) {}
@@ -67,27 +63,10 @@ boolean P_IsObjectOnGround(mobj_t *mo) {
 // The pity shield waits for the player code.
 void P_DoPityCheck(player_t *) {}
 
-// ---- The chase-camera settings, at their defaults until the player code
-// registers them.
-#include "cvar.h"
-
-consvar_t cv_chasecam = {"chasecam", "On", 0, CV_OnOff, nullptr, 1};
-consvar_t cv_chasecam2 = {"chasecam2", "On", 0, CV_OnOff, nullptr, 1};
-consvar_t cv_cam_dist = {"cam_dist", "128", CV_FLOAT, nullptr, nullptr, 128 * FRACUNIT};
-consvar_t cv_cam_height = {"cam_height", "20", CV_FLOAT, nullptr, nullptr, 20 * FRACUNIT};
-consvar_t cv_cam_speed = {"cam_speed", "0.25", CV_FLOAT, nullptr, nullptr, FRACUNIT / 4};
-consvar_t cv_cam_rotate = {"cam_rotate", "0"};
-consvar_t cv_cam2_dist = {"cam2_dist", "128", CV_FLOAT, nullptr, nullptr, 128 * FRACUNIT};
-consvar_t cv_cam2_height = {"cam2_height", "20", CV_FLOAT, nullptr, nullptr, 20 * FRACUNIT};
-consvar_t cv_cam2_rotate = {"cam2_rotate", "0"};
-
-// No bots and no analog control yet: a blocked move tells nobody, and the
-// player gives control whenever a forward move is held.
-void B_MoveBlocked(player_t *) {}
+// No analog control yet: the player gives control whenever a forward move
+// is held.
 UINT8 P_GetPlayerControlDirection(player_t *player) { return player->cmd.forwardmove ? 1 : 0; }
 
-// The chase cameras are not moved yet: a lost camera stays where it is.
-void P_ResetCamera(player_t *, camera_t *) {}
 
 #include "pending/calllog.h"
 
@@ -99,3 +78,7 @@ void P_CheckSurvivors() { PendingCall("P_CheckSurvivors"); }
 #include "p_user.h"
 void P_PlayerFlagBurst(player_t *, boolean) {}
 void P_CheckRacers() {}
+// No emerald hunt and no mares are tracked yet; the team scores start at 0.
+void P_FindEmerald() {}
+UINT8 P_FindLowestMare() { return 255; }
+UINT32 redscore = 0, bluescore = 0;
