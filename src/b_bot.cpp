@@ -28,8 +28,6 @@ boolean blocked = false, lastblocked = false, lastforward = false;
 
 constexpr fixed_t UNITS(INT32 n) { return n * FRACUNIT; }
 
-mobj_t *LeaderBody() { return players[consoleplayer].mo; }
-
 boolean IsTwoD(const mobj_t *mo) { return (maptol & TOL_2D) || (mo->flags2 & MF2_TWOD); }
 
 // The size of a signed angle difference in whole degrees.

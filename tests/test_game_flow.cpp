@@ -12,6 +12,7 @@
 #include "console_capture.h"
 #include "cvar.h"
 #include "d_clisrv.h"
+#include "d_clisrv_internal.h"
 #include "d_net.h"
 #include "d_netcmd.h"
 #include "d_netgame.h"
@@ -19,6 +20,7 @@
 #include "g_game.h"
 #include "g_gametype.h"
 #include "g_level.h"
+#include "g_spawn.h"
 #include "g_state.h"
 #include "g_ticcmd.h"
 #include "level_harness.h"
@@ -284,6 +286,26 @@ class NewGame : public levelharness::LevelTest {
     G_ClearRetryFlag();
     gametype = GT_COOP;
   }
+  // Starts a level as -warp does: the map command is queued, and carried
+  // out the way the tic loop carries out this machine's commands.
+  void WarpTo(INT32 mapnum) {
+    RegisterNetXCmd(XD_MAP, Got_Mapcmd);
+    RegisterNetXCmd(XD_ADDPLAYER, Got_AddPlayer);
+    localtextcmd[0] = 0;
+    D_MapChange(mapnum, GT_COOP, false, true, 0, false, false);
+    if (!playeringame[0]) {  // the local server's own player has joined
+      playeringame[0] = true;
+      G_AddPlayer(0);
+    }
+    UINT8 *p = localtextcmd + 1;
+    const UINT8 *end = p + localtextcmd[0];
+    while (p < end) {
+      const UINT8 id = *p++;
+      ASSERT_NE(listnetxcmd[id], nullptr) << static_cast<int>(id);
+      listnetxcmd[id](&p, end, 0);
+    }
+    localtextcmd[0] = 0;
+  }
   void RunTics(INT32 n) {
     for (INT32 i = 0; i < n; i++) {
       G_BuildTiccmd(&netcmds[gametic % BACKUPTICS][consoleplayer], 1);
@@ -294,7 +316,7 @@ class NewGame : public levelharness::LevelTest {
 };
 
 TEST_F(NewGame, WarpStartsTheLevelWithTheBodyOnTheFirstStart) {
-  D_MapChange(1, GT_COOP, false, true, 0, false, false);
+  WarpTo(1);
   RunTics(70);
   ASSERT_EQ(gamestate, GS_LEVEL);
   ASSERT_TRUE(playeringame[0]);
@@ -310,7 +332,7 @@ TEST_F(NewGame, WarpStartsTheLevelWithTheBodyOnTheFirstStart) {
 }
 
 TEST_F(NewGame, RetryCostsALifeOnlyWhenThePlayerIsAlive) {
-  D_MapChange(1, GT_COOP, false, true, 0, false, false);
+  WarpTo(1);
   RunTics(2);
   players[0].lives = 3;
   G_SetRetryFlag();

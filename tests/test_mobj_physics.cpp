@@ -398,7 +398,9 @@ TEST_F(MobjPhysics, AChaseCameraLostUnderAHighFloorIsReset) {
     } else {
       EXPECT_EQ(cam.z, c.z);
     }
-    if (c.tol == TOL_2D) EXPECT_EQ(cam.ceilingz, cam.z + cam.height);
+    if (c.tol == TOL_2D) {
+      EXPECT_EQ(cam.ceilingz, cam.z + cam.height);
+    }
   }
   body->player = nullptr;
   p.mo = nullptr;

@@ -526,9 +526,11 @@ TEST_F(NetClient, FileFragmentsComeOnlyFromTheServer) {
   EXPECT_EQ(std::filesystem::file_size(path), 3u);
 }
 
-TEST_F(NetGame, TheWorldArchiveGoesToAJoinerInALevel) {
+// A joiner during a game (a level or the intermission; the intermission
+// here, since its tics need no loaded level) gets the world archive.
+TEST_F(NetGame, TheWorldArchiveGoesToAJoinerDuringAGame) {
   StartServer(true);
-  gamestate = GS_LEVEL;
+  gamestate = GS_INTERMISSION;
   fakenet::Queue(fakenet::Make(1, PT_CLIENTJOIN, JoinBody(), 1));
   GetPackets();
   // Sent at the next passes, after the configuration.

@@ -152,17 +152,22 @@ TEST_F(NetCmd, MapCommandNeedsTheServer) {
 // ---- The map-change handler ----
 
 TEST_F(NetCmd, MapChangeFromTheServerStartsTheLevel) {
+  gamemap = 7;
+  players[0].score = 500;
   const std::string out = Deliver(Got_Mapcmd, MapPayload(0, GT_COOP, "MAP01"), 0);
   EXPECT_TRUE(Contains(out, "Speeding off to level...\n")) << out;
-  ASSERT_FALSE(pending_calls.empty());
-  EXPECT_EQ(pending_calls.back(), "G_InitNew MAP01 reset");
+  EXPECT_EQ(gamemap, 1);
+  EXPECT_EQ(gamestate, GS_LEVEL);
+  EXPECT_EQ(players[0].score, 0u);  // the players start afresh
 }
 
 TEST_F(NetCmd, MapChangeKeepsPlayersAndSkipsTheCutsceneByItsFlags) {
+  gamemap = 7;
+  players[0].score = 500;
   const std::string out = Deliver(Got_Mapcmd, MapPayload(2 | 4, GT_COOP, "MAP01"), 0);
   EXPECT_FALSE(Contains(out, "Speeding off to level...")) << out;
-  ASSERT_FALSE(pending_calls.empty());
-  EXPECT_EQ(pending_calls.back(), "G_InitNew MAP01 keep");
+  EXPECT_EQ(gamemap, 1);
+  EXPECT_EQ(players[0].score, 500u);  // kept
 }
 
 TEST_F(NetCmd, HostileMapChangesAreIgnored) {
@@ -185,10 +190,12 @@ TEST_F(NetCmd, HostileMapChangesAreIgnored) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     pending_calls.clear();
+    gamemap = 7;
     const INT16 typebefore = gametype;
     const std::string out = Deliver(Got_Mapcmd, c.payload, 0);
     EXPECT_FALSE(Contains(out, "Speeding off")) << out;
     EXPECT_TRUE(pending_calls.empty());
+    EXPECT_EQ(gamemap, 7);
     EXPECT_EQ(gametype, typebefore);
   }
 }

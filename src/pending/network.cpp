@@ -163,8 +163,6 @@ void Got_MotD_f(UINT8 **p, const UINT8 *end, INT32) { DropUnbuilt(p, end, "Messa
 #include "d_clisrv.h"
 // ---- The client and server variables the level start reads, at their
 // defaults until the network layer registers them.
-static const CV_PossibleValue_t ghost_cons_t[] = {{0, "Hide"}, {1, "Show"}, {2, "Show All"}, {0, nullptr}};
-static const CV_PossibleValue_t ghost2_cons_t[] = {{0, "Hide"}, {1, "Show"}, {0, nullptr}};
 
 
 // ---- What the client/server layer needs of the parts of the network not
