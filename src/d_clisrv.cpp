@@ -14,8 +14,11 @@
 #include "d_main.h"
 #include "d_net.h"
 #include "d_netcmd.h"
+#include "d_netgame.h"
 #include "d_netfil.h"
 #include "g_game.h"
+#include "g_state.h"
+#include "g_ticcmd.h"
 #include "i_system.h"
 #include "m_menu.h"
 #include "mserv.h"
@@ -127,17 +130,19 @@ bool QueueXCmd(UINT8 *queue, netxcmd_t id, const void *param, size_t nparam) {
   return true;
 }
 
+// A full queue drops the command with a message: the commands come from
+// console input, which must not be able to stop the program.
+void QueueOrWarn(UINT8 *queue, netxcmd_t id, const void *param, size_t nparam) {
+  if (!QueueXCmd(queue, id, param, nparam))
+    CONS_Alert(CONS_ERROR, "NetXCmd buffer full, cannot add netcmd %d! (size: %d, needed: %s)\n", id, queue[0],
+               std::to_string(nparam).c_str());
+}
+
 }  // namespace
 
-void SendNetXCmd(netxcmd_t id, const void *param, size_t nparam) {
-  if (!QueueXCmd(localtextcmd, id, param, nparam))
-    CONS_Alert(CONS_ERROR, "NetXCmd buffer full, cannot add netcmd %d! (size: %d, needed: %s)\n", id,
-               localtextcmd[0], std::to_string(nparam).c_str());
-}
+void SendNetXCmd(netxcmd_t id, const void *param, size_t nparam) { QueueOrWarn(localtextcmd, id, param, nparam); }
 
-void SendNetXCmd2(netxcmd_t id, const void *param, size_t nparam) {
-  if (!QueueXCmd(localtextcmd2, id, param, nparam)) I_Error("No more place in the buffer for netcmd %d\n", id);
-}
+void SendNetXCmd2(netxcmd_t id, const void *param, size_t nparam) { QueueOrWarn(localtextcmd2, id, param, nparam); }
 
 size_t GetFreeXCmdSize() {
   const INT32 free = static_cast<INT32>(TEXTCMD_AREA - 2) - localtextcmd[0];

@@ -72,3 +72,8 @@ void HU_Start();
 void HU_ClearCEcho();
 // Loads the HUD's graphics (again, after a file was added).
 void HU_LoadGraphics();
+
+struct event_t;
+// The heads-up display's tic and its event handler (chat keys).
+void HU_Ticker();
+boolean HU_Responder(event_t *ev);

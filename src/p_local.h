@@ -51,7 +51,7 @@ struct mobj_t;
 // chase camera, the emeralds, the player's reset and star posts.
 void P_PlayerThink(player_t *player);
 void P_PlayerAfterThink(player_t *player);
-void P_MoveChaseCamera(player_t *player, camera_t *thiscam, boolean resetcalled);
+boolean P_MoveChaseCamera(player_t *player, camera_t *thiscam, boolean resetcalled);
 // Puts a chase camera back behind its player.
 void P_ResetCamera(player_t *player, camera_t *thiscam);
 // The chase cameras' height above the view, in units (16.16).
