@@ -306,8 +306,14 @@ void SV_GotTextCmd(INT32 node) {
     return;
   }
 
-  const INT32 room = static_cast<INT32>(software_MAXPACKETLENGTH) -
-                     (length + 21 + static_cast<INT32>(TICCMD_WIRE) * PlayerSlotsToCome());
+  const INT32 overhead = length + 21 + static_cast<INT32>(TICCMD_WIRE) * PlayerSlotsToCome();
+  INT32 room = static_cast<INT32>(software_MAXPACKETLENGTH) - overhead;
+  // A packet size so small that no command fits beside the ticcmds would
+  // hold every command back for good (the server's own, which come round
+  // the loopback and cannot be sent again, would be lost): the room is then
+  // counted against the largest packet, and such a tic goes out alone,
+  // above the chosen size but within what the driver carries.
+  if (room < 1) room = static_cast<INT32>(MAXPACKETLENGTH) - overhead;
   for (tic_t t = maketic; t < firstticstosend + BACKUPTICS; t++) {
     if (static_cast<INT32>(TotalTextCmdPerTic(t)) > room) continue;
     const UINT8 *existing = D_GetExistingTextcmd(t, player);

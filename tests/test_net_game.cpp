@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -362,6 +363,24 @@ TEST_F(NetGame, TextCommandsWaitForAPlayerToExist) {
   fakenet::Queue(fakenet::Make(1, PT_TEXTCMD, {2, XD_SUICIDE, 2}, 1));
   GetPackets();
   EXPECT_NE(D_GetExistingTextcmd(maketic, 1), nullptr);
+}
+
+// With the smallest packet size and eight player slots no command fits
+// beside the ticcmds: commands still reach a tic, which goes out alone.
+TEST_F(NetGame, CommandsFitATicUnderTheSmallestPacketSize) {
+  StartServer(true);
+  for (INT32 node = 1; node < 8; node++) SeatPlayer(node, node);
+  netcom->playerslots = 8;
+  software_MAXPACKETLENGTH = 75;
+  fakenet::Queue(fakenet::Make(1, PT_TEXTCMD, {2, XD_SUICIDE, 2}, 1));
+  const UINT8 payload[] = {9};
+  SendNetXCmd(XD_SUICIDE, payload, sizeof payload);  // the server's own, round the loopback
+  RunTics(4);
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::vector<UINT8>>{{2}, {9}}));
+  const auto tics = fakenet::SentOf(2, PT_SERVERTICS);
+  ASSERT_FALSE(tics.empty());
+  for (const fakenet::Datagram &d : tics) EXPECT_LE(d.bytes.size(), MAXPACKETLENGTH);
 }
 
 TEST_F(NetGame, PacketsOnlyTheServerSendsAreRefusedFromOthers) {
