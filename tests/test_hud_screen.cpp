@@ -27,7 +27,10 @@
 #include "m_screenshot.h"
 #include "p_tick.h"
 #include "screen.h"
+#include "st_internal.h"
 #include "st_stuff.h"
+#include "m_menu.h"
+#include "p_setup.h"
 #include "v_video.h"
 #include "w_wad.h"
 #include "z_zone.h"
@@ -230,6 +233,134 @@ TEST_F(Overlay, SplitScreenUsesItsOwnRowsInEachHalf) {
 TEST_F(Overlay, ScoreTimeRingsAndLivesOfACooperativeGame) {
   ST_Drawer(false);
   ExpectScreenMatches("overlay_coop");
+}
+
+// ---- The title card, the palette flash and the developer read-outs ----
+
+class TitleCard : public Overlay {
+ protected:
+  void SetUp() override {
+    Overlay::SetUp();
+    header_ = mapheader_t{};
+    std::strcpy(header_.levelname, "Proving Ground");
+    std::strcpy(header_.subtitle, "Where every rule is tried");
+    header_.actnum = 1;
+    header_.palette = 0xFFFF;
+    savedheader_ = mapheaderinfo[kMap - 1];
+    mapheaderinfo[kMap - 1] = &header_;
+    savedmap_ = gamemap;
+    gamemap = kMap;
+  }
+  void TearDown() override {
+    mapheaderinfo[kMap - 1] = savedheader_;
+    gamemap = savedmap_;
+    timeinmap = 0;
+    Overlay::TearDown();
+  }
+  bool Untouched() const {
+    for (INT32 i = 0; i < vid.width * vid.height; i++)
+      if (screens[0][i] != kBackground) return false;
+    return true;
+  }
+  static constexpr INT16 kMap = 500;
+  mapheader_t header_{};
+  mapheader_t *savedheader_ = nullptr;
+  INT16 savedmap_ = 0;
+};
+
+TEST_F(TitleCard, TheCardRestsWithTitleZoneActAndSubtitle) {
+  timeinmap = 50;
+  ST_drawLevelTitle();
+  ExpectScreenMatches("titlecard");
+}
+
+TEST_F(TitleCard, PiecesSlideInAndOutByTheTic) {
+  struct Case {
+    tic_t tic;
+    titlecardpos_t pos;
+  };
+  const Case cases[] = {
+      {3, {200, 0, 48}},     {4, {188, 12, 60}},    {9, {128, 72, 120}},   {10, {104, 80, 128}},
+      {107, {104, 80, 128}}, {108, {80, 104, 152}}, {109, {56, 128, 176}}, {110, {32, 152, 200}},
+      {111, {8, 176, 224}},  {112, {-16, 200, 248}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.tic);
+    const titlecardpos_t got = ST_TitleCardPosition(c.tic);
+    EXPECT_EQ(got.zonex, c.pos.zonex);
+    EXPECT_EQ(got.titlex, c.pos.titlex);
+    EXPECT_EQ(got.subtitley, c.pos.subtitley);
+  }
+}
+
+TEST_F(TitleCard, NothingShowsOutsideItsTicsOrWithoutATitle) {
+  for (tic_t tic : {tic_t{0}, tic_t{2}, tic_t{113}, tic_t{400}}) {
+    timeinmap = tic;
+    ST_drawLevelTitle();
+    EXPECT_TRUE(Untouched()) << "tic " << tic;
+  }
+  timeinmap = 50;
+  header_.levelname[0] = 0;
+  ST_drawLevelTitle();
+  EXPECT_TRUE(Untouched());
+  mapheaderinfo[kMap - 1] = nullptr;
+  ST_drawLevelTitle();
+  EXPECT_TRUE(Untouched());
+}
+
+TEST_F(Overlay, ThePaletteFollowsTheDrawnPlayersFlash) {
+  struct Case {
+    const char *what;
+    UINT16 flashcount, flashpal;
+    boolean pause;
+    INT32 shown;
+  };
+  const Case cases[] = {
+      {"no flash", 0, PAL_NUKE, false, 0},
+      {"a flash", 5, PAL_NUKE, false, PAL_NUKE},
+      {"past the last palette", 5, 40, false, 13},
+      {"paused", 5, PAL_NUKE, true, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    players[0].flashcount = c.flashcount;
+    players[0].flashpal = c.flashpal;
+    paused = c.pause;
+    ST_Drawer(false);
+    EXPECT_EQ(st_palette, c.shown);
+  }
+  paused = false;
+  ST_doPaletteStuff();
+}
+
+TEST_F(Overlay, DeveloperReadOutsFollowTheDebugBits) {
+  mobj_t body{};
+  body.x = 1234 * FRACUNIT;
+  body.y = -567 * FRACUNIT;
+  body.z = 89 * FRACUNIT;
+  body.angle = ANGLE_90;
+  body.scale = FRACUNIT;
+  body.floorz = 64 * FRACUNIT;
+  body.ceilingz = 320 * FRACUNIT;
+  body.momx = 12 * FRACUNIT;
+  body.momz = -3 * FRACUNIT;
+  player_t &p = players[0];
+  p.pflags = PF_JUMPED | PF_SPINNING;
+  p.dashspeed = 30 * FRACUNIT;
+  p.maxdash = 90 * FRACUNIT;
+  p.speed = 12 * FRACUNIT;
+  p.powers[pw_underwater] = 700;
+  stplyr = &p;
+  const INT32 saveddebug = cv_debug;
+  // Without a body there is nothing to read out.
+  cv_debug = 1 | 2;
+  ST_drawDebugInfo();
+  for (INT32 i = 0; i < vid.width * vid.height; i++) ASSERT_EQ(screens[0][i], kBackground);
+  p.mo = &body;
+  ST_drawDebugInfo();
+  cv_debug = saveddebug;
+  p.mo = nullptr;
+  ExpectScreenMatches("debug_readouts");
 }
 
 // ---- The score tables ----
