@@ -90,3 +90,7 @@ extern boolean mapchangepending;
 
 // "mute": chat is muted for all but the server and the admin.
 extern consvar_t cv_mute;
+// "overtime": a tied round goes on past its time limit.
+extern consvar_t cv_overtime;
+// The crosshair style of each local player: 0 none, 1..3.
+extern consvar_t cv_crosshair, cv_crosshair2;

@@ -285,3 +285,5 @@ void G_StopDemo();
 INT32 G_TicsToMilliseconds(tic_t tics);
 // The title screen's own replays are playing.
 extern boolean titledemo;
+// The level's time limit in tics; 0 none.
+extern UINT32 timelimitintics;

@@ -116,3 +116,5 @@ void P_PlayerFlagBurst(player_t *player, boolean toss);
 // Ends the round when the tag game types or the races have no one left.
 void P_CheckSurvivors();
 void P_CheckRacers();
+// The team scores.
+extern UINT32 redscore, bluescore;

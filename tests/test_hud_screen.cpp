@@ -18,6 +18,12 @@
 #include "cvar.h"
 #include "hu_cecho.h"
 #include "hu_scores.h"
+#include "hu_rankings.h"
+#include "d_clisrv.h"
+#include "d_netcmd.h"
+#include "p_user.h"
+#include "r_draw.h"
+#include "r_main.h"
 #include "hu_stuff.h"
 #include "p_mobj.h"
 #include "i_video.h"
@@ -361,6 +367,140 @@ TEST_F(Overlay, DeveloperReadOutsFollowTheDebugBits) {
   cv_debug = saveddebug;
   p.mo = nullptr;
   ExpectScreenMatches("debug_readouts");
+}
+
+// ---- The scores overlay ----
+
+class ScoresOverlay : public HudScreen {
+ protected:
+  void SetUp() override {
+    HudScreen::SetUp();
+    for (INT32 i = 0; i < MAXPLAYERS; i++) {
+      players[i] = player_t{};
+      playeringame[i] = false;
+      std::snprintf(player_names[i], sizeof player_names[i], "Player%02d", i + 1);
+    }
+    savedgametype_ = gametype;
+    savedstate_ = gamestate;
+  }
+  void TearDown() override {
+    for (INT32 i = 0; i < MAXPLAYERS; i++) {
+      players[i] = player_t{};
+      playeringame[i] = i == 0;
+    }
+    gametype = savedgametype_;
+    gamestate = savedstate_;
+    netgame = multiplayer = server = serverrunning = false;
+    circuitmap = false;
+    hu_showscores = hu_resynching = false;
+    leveltime = 0;
+    timelimitintics = 0;
+    emeralds = 0;
+    redscore = bluescore = 0;
+    cv_pointlimit.value = 0;
+  }
+  void Join(INT32 i, UINT32 score, UINT8 color = 0) {
+    playeringame[i] = true;
+    players[i].score = score;
+    players[i].health = 1;
+    players[i].skincolor = color;
+  }
+  INT16 savedgametype_ = 0;
+  gamestate_t savedstate_{};
+};
+
+TEST_F(ScoresOverlay, RankingsOrderThePlayersByTheGametypesValue) {
+  struct Case {
+    const char *what;
+    INT16 type;
+    bool circuit;
+    std::vector<INT32> order;  // player numbers, best first
+  };
+  // Players 0..4: scores 50, 70, 70, 10 and a spectator with 999; race
+  // times 900, 300, 300, 0x80000000 (past the start value) and laps 2, 4, 4, 1.
+  const Case cases[] = {
+      {"match by score, equal scores to the higher slot", GT_MATCH, false, {2, 1, 0, 3}},
+      {"race by the lowest time", GT_RACE, false, {2, 1, 0, 3}},
+      {"circuit race by laps", GT_RACE, true, {2, 1, 0, 3}},
+  };
+  const UINT32 scores[] = {50, 70, 70, 10, 999};
+  const tic_t times[] = {900, 300, 300, 0x80000000u, 1};
+  const UINT8 laps[] = {2, 4, 4, 1, 9};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    gametype = c.type;
+    circuitmap = c.circuit;
+    for (INT32 i = 0; i < 5; i++) {
+      Join(i, scores[i]);
+      players[i].realtime = times[i];
+      players[i].laps = laps[i];
+      players[i].powers[pw_emeralds] = 0x41;
+    }
+    players[4].spectator = true;
+    playersort_t tab[HU_MAXRANKINGS];
+    ASSERT_EQ(HU_BuildRankings(tab), 4);
+    for (INT32 k = 0; k < 4; k++) {
+      EXPECT_EQ(tab[k].num, c.order[k]) << "rank " << k;
+      EXPECT_STREQ(tab[k].name, player_names[c.order[k]]);
+      EXPECT_EQ(tab[k].emeralds, c.type == GT_MATCH ? 0x41 : 0);
+    }
+    if (c.type == GT_RACE && c.circuit) EXPECT_EQ(tab[0].count, 5u);
+    if (c.type == GT_RACE && !c.circuit) EXPECT_EQ(tab[0].count, 300u);
+    for (INT32 k = 4; k < HU_MAXRANKINGS; k++) EXPECT_EQ(tab[k].num, -1) << "entry " << k;
+  }
+}
+
+TEST_F(ScoresOverlay, CooperativeTotalsEmeraldsAndTheCrosshair) {
+  netgame = multiplayer = server = serverrunning = true;
+  gametype = GT_COOP;
+  gamestate = GS_LEVEL;
+  for (INT32 i = 0; i < 4; i++) Join(i, 1000u * (i + 1));
+  emeralds = 0x15;
+  hu_showscores = true;
+  hu_resynching = true;
+  const INT32 savedwy = viewwindowy, savedvh = viewheight;
+  viewwindowy = 0;
+  viewheight = 200;
+  HU_Drawer();
+  viewwindowy = savedwy;
+  viewheight = savedvh;
+  ExpectScreenMatches("scores_coop");
+}
+
+TEST_F(ScoresOverlay, TeamMatchShowsTheTeamScoresAndItsLimits) {
+  netgame = multiplayer = server = serverrunning = true;
+  gametype = GT_TEAMMATCH;
+  gamestate = GS_LEVEL;
+  cv_pointlimit.value = 30;
+  timelimitintics = 5 * 60 * TICRATE;
+  leveltime = 60 * TICRATE;
+  redscore = 12;
+  bluescore = 7;
+  const UINT8 savedred = skincolor_redteam, savedblue = skincolor_blueteam;
+  skincolor_redteam = 6;
+  skincolor_blueteam = 8;
+  for (INT32 i = 0; i < 6; i++) Join(i, 100u * i, i % 2 ? 6 : 8);
+  players[5].spectator = true;
+  hu_showscores = true;
+  const INT32 saved = cv_crosshair.value;
+  cv_crosshair.value = 0;
+  HU_Drawer();
+  cv_crosshair.value = saved;
+  skincolor_redteam = savedred;
+  skincolor_blueteam = savedblue;
+  ExpectScreenMatches("scores_teammatch");
+}
+
+TEST_F(ScoresOverlay, NothingButChatOutsideAGameOrOnTheTally) {
+  gametype = GT_COOP;
+  Join(0, 10);
+  hu_showscores = true;
+  gamestate = GS_LEVEL;
+  HU_Drawer();  // no game running
+  gamestate = GS_INTERMISSION;
+  netgame = multiplayer = server = serverrunning = true;
+  HU_Drawer();
+  for (INT32 i = 0; i < vid.width * vid.height; i++) ASSERT_EQ(screens[0][i], kBackground) << "pixel " << i;
 }
 
 // ---- The score tables ----

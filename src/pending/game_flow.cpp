@@ -262,3 +262,6 @@ size_t P_SaveNetGame(UINT8 *buffer, size_t capacity) {
   return 1;
 }
 boolean P_LoadNetGame(const UINT8 *buffer, size_t length) { return length >= 1 && buffer[length - 1] == 0x1D; }
+
+// No time limit until the game rules set one.
+UINT32 timelimitintics = 0;

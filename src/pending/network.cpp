@@ -240,3 +240,10 @@ INT32 nametonum(const char *name) {
   CONS_Printf("There is no player named \"%s\"\n", name);
   return -1;
 }
+
+// ---- The scores overlay's and the crosshair's settings, until the game
+// commands register them.
+static const CV_PossibleValue_t crosshair_cons_t[] = {{0, "Off"}, {1, "Cross"}, {2, "Angle"}, {3, "Point"}, {0, nullptr}};
+consvar_t cv_overtime = {"overtime", "Yes", 0, CV_YesNo, nullptr, 1};
+consvar_t cv_crosshair = {"crosshair", "Cross", CV_SAVE, crosshair_cons_t, nullptr, 1};
+consvar_t cv_crosshair2 = {"crosshair2", "Cross", CV_SAVE, crosshair_cons_t, nullptr, 1};

@@ -99,3 +99,6 @@ void P_ZelkinMovement(player_t *) {}
 void P_PlayerFlagBurst(player_t *, boolean) {}
 void P_CheckSurvivors() {}
 void P_CheckRacers() {}
+
+// The team scores, until the scoring rules keep them.
+UINT32 redscore = 0, bluescore = 0;
