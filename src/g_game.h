@@ -292,3 +292,5 @@ void G_AddPlayer(INT32 playernum);
 void G_StopDemo();
 // The title screen's own replays are playing.
 extern boolean titledemo;
+// The level's time limit in tics; 0 none.
+extern UINT32 timelimitintics;

@@ -54,6 +54,8 @@ boolean HU_Responder(event_t *ev);
 void HU_Ticker();
 // The scores overlay is shown.
 extern boolean hu_showscores;
+// The client is repairing its game state: "Resynching..." is shown.
+extern boolean hu_resynching;
 // Closes the chat line and forgets what was typed.
 void HU_clearChatChars();
 // The emerald bits (bit i = emerald i) as tiny pictures around (x, y).

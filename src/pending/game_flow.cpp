@@ -195,3 +195,4 @@ size_t P_SaveNetGame(UINT8 *buffer, size_t capacity) {
   return 1;
 }
 boolean P_LoadNetGame(const UINT8 *buffer, size_t length) { return length >= 1 && buffer[length - 1] == 0x1D; }
+
