@@ -64,4 +64,4 @@ struct ticcmd_t;
 // Bot hooks: true when a script built the bot's ticcmd / answered for the
 // bot's skin (and passed its keys on).
 boolean LUAh_BotTiccmd(player_t *bot, ticcmd_t *cmd);
-boolean LUAh_BotAI(mobj_t *sonic, mobj_t *tails, ticcmd_t *cmd);
+boolean LUAh_BotAI(mobj_t *leader, mobj_t *follower, ticcmd_t *cmd);

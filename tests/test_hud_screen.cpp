@@ -3,7 +3,6 @@
 // picture that is missing is written (and the test fails, so that it is
 // looked at and committed); QVR2_UPDATE_GOLDEN=1 rewrites them all.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "command.h"
+#include "golden_png.h"
 #include "console.h"
 #include "console_capture.h"
 #include "cvar.h"
@@ -88,26 +88,11 @@ std::vector<UINT8> PngPalette() {
 }
 
 bool ReadIndexedPng(const std::string &path, std::vector<UINT8> &pixels, int &w, int &h) {
-  std::FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  w = static_cast<int>(png_get_image_width(png, info));
-  h = static_cast<int>(png_get_image_height(png, info));
-  const size_t rowbytes = png_get_rowbytes(png, info);
-  pixels.resize(rowbytes * static_cast<size_t>(h));
-  for (int y = 0; y < h; y++) png_read_row(png, pixels.data() + rowbytes * static_cast<size_t>(y), nullptr);
-  png_read_end(png, info);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
-  return true;
+  INT32 width = 0, height = 0;
+  const bool read = goldenpng::ReadIndexedPng(path, &width, &height, &pixels);
+  w = width;
+  h = height;
+  return read;
 }
 
 // Compares screen 0 with the golden picture `name`.

@@ -527,9 +527,9 @@ TEST_F(NetCmd, BadNameChangeKeepsTheName) {
 TEST_F(NetCmd, IllegalColourIsRefusedByTheServer) {
   netgame = multiplayer = true;
   playeringame[1] = true;
-  std::snprintf(player_names[1], sizeof player_names[1], "Knuckles");
-  const std::string out = Deliver(Got_NameAndColor, NamePayload("Knuckles", true, 0, 0), 1);
-  EXPECT_TRUE(Contains(out, "Illegal color change received from Knuckles (team: 0), color: 0)\n")) << out;
+  std::snprintf(player_names[1], sizeof player_names[1], "Ferro");
+  const std::string out = Deliver(Got_NameAndColor, NamePayload("Ferro", true, 0, 0), 1);
+  EXPECT_TRUE(Contains(out, "Illegal color change received from Ferro (team: 0), color: 0)\n")) << out;
 }
 
 TEST_F(NetCmd, MutedPlayersKeepTheirNameOnEveryHost) {
