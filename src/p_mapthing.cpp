@@ -18,6 +18,7 @@
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "p_spec.h"
+#include "p_specsearch.h"
 #include "r_defs.h"
 #include "r_geometry.h"
 #include "r_state.h"

@@ -14,6 +14,7 @@
 #include "level_harness.h"
 #include "p_mobj.h"
 #include "p_setup.h"
+#include "p_specsearch.h"
 #include "p_tick.h"
 #include "p_local.h"
 #include "r_defs.h"
@@ -515,8 +516,9 @@ TEST_F(MapThings, TheCageMovesAndIsTakenApartThroughTheTagChain) {
 
   P_Boss4DestroyCage();
   EXPECT_EQ(sectors[cage].tag, 0);
-  EXPECT_EQ(sectors[cage].nexttag, -1);
   EXPECT_EQ(sectors[bucket].firsttag, neighbour);  // still found by its tag
+  EXPECT_EQ(P_FindSectorFromTag(0, -1), cage);       // the cage joined the chain of its new tag
+  EXPECT_EQ(P_FindSectorFromTag(0, cage), -1);
   EXPECT_EQ(sectors[neighbour].floorheight, otherfloor);  // never moved with the cage
 }
 

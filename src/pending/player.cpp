@@ -12,6 +12,7 @@
 
 void P_DoPlayerExit(player_t *) {}
 void P_AddPlayerScore(player_t *, UINT32) {}
+void P_CheckPointLimit() {}
 
 // Damage is recorded, not dealt: nobody is hurt yet. Only the first calls
 // are kept, so that a game running on the stand-in does not grow the record

@@ -2,6 +2,7 @@
 #include "p_spec.h"
 #include "pending/specials.h"
 #include "r_defs.h"
+#include "r_state.h"
 
 std::vector<specialcall_t> pending_specialcalls;
 
@@ -23,36 +24,17 @@ void P_SpawnLightningFlash(sector_t *) { pending_specialcalls.push_back({'l', 0,
 // Stand-ins for sector specials and moving geometry.
 #include "p_spec.h"
 
-// Flat animations are not set up yet: every level flat stays as it is.
-void P_SetupLevelFlatAnims() {}
-
-// No specials run yet.
-void P_UpdateSpecials() {}
-void P_SpawnSpecials(INT32) {}
-void P_InitPicAnims() {}
+// No friction or pushers act yet.
 void T_Friction(thinker_t *) {}
 void T_Pusher(thinker_t *) {}
 
 #include "p_maputl.h"
 
-// Special 3D floors and parameter lines: none is found until the specials
-// land, except lines of the specials a test lists in
-// pending_searchedspecials, found in line order. The teleport leaves the
-// body unlinked for its caller to link again; nobody is moved yet.
+// Special 3D floors: none is found until the specials land. The teleport
+// leaves the body unlinked for its caller to link again; nobody is moved
+// yet.
 sector_t *P_ThingOnSpecial3DFloor(mobj_t *) { return nullptr; }
 
-#include "r_state.h"
-
-std::vector<INT16> pending_searchedspecials;
-
-INT32 P_FindSpecialLineFromTag(INT16 special, INT16 tag, INT32 start) {
-  bool listed = false;
-  for (INT16 s : pending_searchedspecials) listed = listed || s == special;
-  if (!listed) return -1;
-  for (INT32 i = start < 0 ? 0 : start + 1; i < numlines; i++)
-    if (lines[i].special == special && (tag == -1 || lines[i].tag == tag)) return i;
-  return -1;
-}
 void P_MixUp(mobj_t *thing, fixed_t, fixed_t, fixed_t, angle_t, INT16, INT16, INT16, INT32, tic_t, angle_t, INT32) {
   P_UnsetThingPosition(thing);
 }
@@ -81,18 +63,16 @@ boolean P_BBoxInsidePolyobj(polyobj_t *po, fixed_t *bbox) {
   return true;
 }
 
-// No breakable 3D floors and no reversed gravity until the specials set
-// their levels up.
+// No breakable 3D floors until the 3D floors set their levels up.
 boolean CheckForBustableBlocks = false;
-boolean CheckForReverseGravity = false;
 void EV_CrumbleChain(sector_t *, ffloor_t *) {}
 
-// Bobbing and Retro-block floors, the weather and the floors that react to
-// bodies: none set up; the weather only changes its kind.
+// Bobbing and Retro-block floors and the floors that react to bodies: none
+// set up.
 #include "p_mobj.h"
 boolean CheckForFloatBob = false;
 boolean CheckForRetroBlocks = false;
-void P_SwitchWeather(INT32 weathernum) { curWeather = static_cast<precipitation_t>(weathernum); }
+boolean CheckForQuicksand = false;
 INT32 EV_StartCrumble(sector_t *, ffloor_t *, boolean, player_t *, fixed_t, boolean) { return 0; }
 void EV_BounceSector(sector_t *, fixed_t, line_t *) {}
 void EV_RetroBlock(sector_t *, sector_t *, fixed_t, mobj_t *) {}
@@ -100,3 +80,60 @@ boolean P_MobjInsidePolyobj(polyobj_t *, mobj_t *) { return false; }
 
 // Sector specials do not act on players yet.
 void P_PlayerInSpecialSector(player_t *) {}
+
+// ---- What the level special set-up starts, until the movers, lights,
+// scrollers, 3D floors, polyobjects and triggers land: the movers and 3D
+// floors are only recorded for the callers' tests; nothing else happens.
+sector_t *triplinecaller = nullptr;
+
+std::vector<fakefloorcall_t> pending_fakefloorcalls;
+
+INT32 EV_DoFloor(line_t *line, floor_e floortype) {
+  pending_specialcalls.push_back({'f', line ? line->tag : 0, static_cast<INT32>(floortype), nullptr});
+  return 0;
+}
+INT32 EV_DoContinuousFall(sector_t *, sector_t *, fixed_t, boolean) {
+  pending_specialcalls.push_back({'v', 0, 0, nullptr});
+  return 1;
+}
+INT32 EV_DoCrush(line_t *line, ceiling_e type) {
+  pending_specialcalls.push_back({'k', line ? line->tag : 0, type, nullptr});
+  return 0;
+}
+
+void P_AddSpikeThinker(sector_t *, INT32) {}
+void T_SpikeSector(thinker_t *) {}
+std::vector<scrollcall_t> pending_scrollcalls;
+void Add_Scroller(INT32 type, fixed_t dx, fixed_t dy, INT32 control, INT32 affectee, INT32 accel, INT32 exclusive) {
+  pending_scrollcalls.push_back({type, dx, dy, control, affectee, accel, exclusive});
+}
+void Add_Friction(INT32, INT32, INT32, INT32) {}
+void Add_Pusher(INT32, fixed_t, fixed_t, mobj_t *, INT32, INT32, INT32, INT32) {}
+mobj_t *P_GetPushThing(UINT32) { return nullptr; }
+void Add_MasterDisappearer(tic_t, tic_t, tic_t, INT32, INT32) {}
+
+glow_t *P_SpawnAdjustableGlowingLight(sector_t *, sector_t *, INT32) { return nullptr; }
+fireflicker_t *P_SpawnAdjustableFireFlicker(sector_t *, sector_t *, INT32) { return nullptr; }
+strobe_t *P_SpawnAdjustableStrobeFlash(sector_t *, sector_t *, INT32, INT32, boolean) { return nullptr; }
+
+void Polyobj_InitLevel() {}
+INT32 EV_DoPolyObjFlag(line_t *) { return 0; }
+
+ffloor_t *P_AddFakeFloor(sector_t *sec, sector_t *sec2, line_t *master, UINT32 flags,
+                         sectorthinkers_t *secthinkers) {
+  const INT32 control = static_cast<INT32>(sec2 - sectors);
+  fakefloorcall_t call{static_cast<INT32>(sec - sectors), control, static_cast<INT32>(master - lines), flags, {}};
+  if (secthinkers)
+    call.controlthinkers.assign(secthinkers[control].thinkers,
+                                secthinkers[control].thinkers + secthinkers[control].count);
+  pending_fakefloorcalls.push_back(call);
+  return nullptr;
+}
+void P_AddOldAirbob(sector_t *, line_t *, boolean) {}
+
+void T_EachTimeThinker(thinker_t *) {}
+void T_NoEnemiesSector(thinker_t *) {}
+void T_CameraScanner(thinker_t *) {}
+void T_RaiseSector(thinker_t *) {}
+void T_StomperSector(thinker_t *) {}
+void T_LaserFlash(thinker_t *) {}
