@@ -1,10 +1,12 @@
 // Geometric primitives of the level: distances, line sides, line openings,
 // sector and blockmap links, blockmap cell iteration and path traversal.
+#include "p_blockmap.h"
+#include "p_camera.h"
 #include "p_maputl.h"
 
 #include "i_system.h"
-#include "p_local.h"
 #include "p_map.h"
+#include "p_precip.h"
 #include "p_setup.h"
 #include "p_tick.h"
 #include "r_geometry.h"

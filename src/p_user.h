@@ -8,6 +8,12 @@
 struct mobj_t;
 struct player_t;
 
+// The per-tic player movement and its after-think.
+void P_PlayerThink(player_t *player);
+void P_PlayerAfterThink(player_t *player);
+void P_GiveEmerald(boolean spawnObj);
+void P_ClearStarPost(INT32 postnum);
+
 // The x (cosine) or y (sine) part of move along angle.
 fixed_t P_ReturnThrustX(mobj_t *mo, angle_t angle, fixed_t move);
 fixed_t P_ReturnThrustY(mobj_t *mo, angle_t angle, fixed_t move);

@@ -21,6 +21,7 @@
 #include "kdf_main.h"
 #include "m_misc.h"
 #include "p_mobj.h"
+#include "p_mobjthink.h"
 #include "p_setup.h"
 #include "p_tick.h"
 #include "r_data.h"

@@ -11,7 +11,7 @@
 #include "g_game.h"
 #include "hardware/hw_main.h"
 #include "i_video.h"
-#include "p_local.h"
+#include "p_camchase.h"
 #include "r_main.h"
 #include "v_video.h"
 

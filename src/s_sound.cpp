@@ -1,5 +1,7 @@
 // The sound system: channels, listeners, attenuation and separation, the
 // music commands and the run-time sound slots.
+#include "p_camera.h"
+#include "p_maputl.h"
 #include "s_sound.h"
 
 #include <algorithm>
@@ -19,7 +21,6 @@
 #include "i_system.h"
 #include "m_argv.h"
 #include "m_menu.h"
-#include "p_local.h"
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "r_geometry.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "i_system.h"
-#include "w_wad.h"
+#include "w_wad_internal.h"
 #include "z_zone.h"
 
 lumpnum_cache_t lumpnumcache[64];

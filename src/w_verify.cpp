@@ -8,7 +8,7 @@
 #include "i_system.h"
 #include "m_bytes.h"
 #include "m_fileio.h"
-#include "w_wad.h"
+#include "w_wad_internal.h"
 
 namespace {
 

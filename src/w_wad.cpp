@@ -20,6 +20,7 @@
 #include "m_fileio.h"
 #include "md5.h"
 #include "w_lzf.h"
+#include "w_wad_internal.h"
 #include "z_zone.h"
 
 wadfile_t *wadfiles[MAX_WADFILES];

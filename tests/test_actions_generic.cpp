@@ -7,7 +7,10 @@
 
 #include "action_level.h"
 #include "console.h"
+#include "p_map.h"
 #include "p_maputl.h"
+#include "p_mobjthink.h"
+#include "p_tick.h"
 
 namespace {
 

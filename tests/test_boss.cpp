@@ -12,6 +12,7 @@
 #include "m_random.h"
 #include "p_boss.h"
 #include "p_mobj.h"
+#include "p_mobjthink.h"
 #include "p_tick.h"
 #include "pending/specials.h"
 

@@ -22,6 +22,7 @@
 
 #include "console_capture.h"
 #include "info.h"
+#include "p_blockmap.h"
 #include "qvr2_datadigests.h"
 #include "sounds.h"
 #include "w_wad.h"

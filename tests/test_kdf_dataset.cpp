@@ -13,6 +13,7 @@
 #include "level_harness.h"
 #include "p_mobj.h"
 #include "p_setup.h"
+#include "p_tick.h"
 #include "w_wad.h"
 #include "wadwriter.h"
 

@@ -12,6 +12,7 @@
 #include "level_harness.h"
 #include "geometry_level.h"
 #include "map_fixture.h"
+#include "p_mobjthink.h"
 #include "p_tick.h"
 #include "pending/player.h"
 

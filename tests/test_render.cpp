@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "m_screenshot.h"
+#include "p_camchase.h"
+#include "p_camera.h"
 #include "p_mobj.h"
 #include "r_bsp.h"
 #include "r_segs.h"

@@ -18,6 +18,7 @@
 #include "console_capture.h"
 #include "md5.h"
 #include "w_wad.h"
+#include "w_wad_internal.h"
 #include "wadwriter.h"
 #include "z_zone.h"
 

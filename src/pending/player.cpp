@@ -1,5 +1,5 @@
 // Stand-ins for player control and interactions.
-#include "p_local.h"
+#include "p_camera.h"
 
 // The chase cameras stay inactive until the player code moves them.
 camera_t camera = {};
@@ -36,7 +36,8 @@ boolean P_DamageMobj(mobj_t *target, mobj_t *inflictor, mobj_t *source, INT32 da
 }
 void P_KillMobj(mobj_t *, mobj_t *, mobj_t *) {}
 
-#include "p_local.h"
+#include "p_camchase.h"
+#include "p_inter.h"
 
 // The player code is not built yet: players do not move and take no damage.
 void P_PlayerThink(player_t *) {}

@@ -11,6 +11,8 @@
 
 #include "level_harness.h"
 #include "../map_fixture.h"
+#include "p_blockmap.h"
+#include "p_map.h"
 
 namespace {
 
