@@ -12,6 +12,7 @@
 #include "m_bytes.h"
 #include "m_misc.h"
 #include "r_data.h"
+#include "r_things.h"
 #include "v_video.h"
 #include "w_wad.h"
 #include "z_zone.h"
@@ -297,6 +298,8 @@ void R_InitData() {
   CONS_Printf("R_InitColormaps()...\n");
   R_InitColormaps();
   R_InitExtraColormaps();
+  CONS_Printf("R_InitSprites()...\n");
+  R_InitSprites();
 }
 
 INT32 R_ColormapNumForName(char *name) {

@@ -23,6 +23,7 @@
 #include "r_plane.h"
 #include "r_segs.h"
 #include "r_state.h"
+#include "r_masked.h"
 #include "r_things.h"
 #include "v_video.h"
 #include "z_zone.h"
@@ -120,12 +121,15 @@ void FreePortalQueue() {
 // Midpoint coordinate of a line, halved toward zero, without overflow.
 fixed_t HalfSum(fixed_t a, fixed_t b) { return static_cast<fixed_t>((INT64{a} + b) / 2); }
 
-void RenderPortals(player_t *player) {
+// The planes of the main pass are drawn again by every portal pass, so a
+// portal pass leaves sky planes to the skybox exactly as the main pass
+// does; otherwise the plain sky would cover the skybox all over the view.
+void RenderPortals(player_t *player, bool skybox) {
   while (portal_base) {
     queuedportal_t *portal = portal_base;
     CONS_Debug(DBG_RENDER, "Rendering portal from line %d to %d\n", portal->line1, portal->line2);
     portalrender = portal->pass;
-    R_SetupFrame(player, false);
+    R_SetupFrame(player, skybox);
     validcount++;
     const line_t &from = lines[portal->line1];
     const line_t &to = lines[portal->line2];
@@ -307,8 +311,8 @@ void R_RenderPlayerView(player_t *player) {
   R_DrawPlanes();
   R_DrawMasked();
 
+  // Sky seen through a portal asks for the skybox pass as well.
+  RenderPortals(player, skybox);
   viewskyvisible[view] = skyVisible;
-
-  RenderPortals(player);
   NetUpdate();
 }

@@ -14,6 +14,7 @@
 #include "r_draw.h"
 #include "r_plane.h"
 #include "r_internal.h"
+#include "r_masked.h"
 #include "r_things.h"
 #include "r_sky.h"
 #include "st_stuff.h"

@@ -13,6 +13,8 @@ void ST_Start();
 void ST_UnloadGraphics();
 void ST_LoadGraphics();
 void ST_ReloadSkinFaceGraphics();
+// Loads the life icons of one skin (face and super face lump names).
+void ST_LoadFaceGraphics(const char *facestr, const char *superstr, INT32 skinnum);
 
 // The overlay is drawn over the level view ("showhud").
 extern boolean st_overlay;

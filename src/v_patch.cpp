@@ -11,6 +11,8 @@
 #include "m_misc.h"
 #include "r_data.h"
 #include "r_main.h"
+#include "d_player.h"
+#include "r_things.h"
 #include "screen.h"
 #include "v_video.h"
 #include "z_zone.h"
@@ -373,4 +375,25 @@ void V_DrawPatchFill(patch_t *pat) {
   for (INT32 x = 0; x < vid.width; x += stepx)
     for (INT32 y = 0; y < vid.height; y += stepy)
       V_DrawFixedPatch(x << FRACBITS, y << FRACBITS, FRACUNIT, V_NOSCALESTART, pat, nullptr);
+}
+
+// The small picture of a character: the skin's third frame at a quarter of
+// its size in the skin's colours, or the CONTINS picture for a skin drawn
+// from high-resolution sprites.
+void V_DrawContinueIcon(INT32 x, INT32 y, INT32 flags, INT32 skinnum, UINT8 skincolor) {
+  if (skinnum < 0 || skinnum >= numskins) return;
+  const skin_t &skin = skins[skinnum];
+  if (skin.flags & SF_HIRES) {
+    if (W_CheckNumForName("CONTINS") == LUMPERROR) return;
+    V_DrawFixedPatch((x - 10) << FRACBITS, (y - 14) << FRACBITS, FRACUNIT, flags,
+                     static_cast<patch_t *>(W_CachePatchName("CONTINS", ZT_HUDGFX)), nullptr);
+    return;
+  }
+  constexpr size_t kFrameC = 2;
+  if (skin.spritedef.numframes <= kFrameC || !skin.spritedef.spriteframes) return;
+  const lumpnum_t lump = skin.spritedef.spriteframes[kFrameC].lumppat[0];
+  if (lump == LUMPERROR) return;
+  const UINT8 *colormap = R_GetTranslationColormap(skinnum, skincolor, GTC_CACHE);
+  V_DrawFixedPatch(x << FRACBITS, y << FRACBITS, FRACUNIT / 4, flags,
+                   static_cast<patch_t *>(W_CachePatchNum(lump, ZT_HUDGFX)), colormap);
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,9 +60,13 @@ inline bool Start(const std::string &datadir, std::string *error = nullptr) {
   if (started >= 0) return started == 1;
   started = 0;
   if (!levelharness::LoadLevel(datadir, 1, error)) return false;
-  if (W_LoadWadFile((datadir + "patch.dta").c_str()) == LUMP_ABSENT) {
-    if (error) *error = "cannot load " + datadir + "patch.dta";
-    return false;
+  // The sprites of the items and the characters, for the views that show
+  // objects; R_Init builds their definitions and skins.
+  for (const char *file : {"player.dta", "rings.dta", "patch.dta"}) {
+    if (W_LoadWadFile((datadir + file).c_str()) == LUMP_ABSENT) {
+      if (error) *error = "cannot load " + datadir + file;
+      return false;
+    }
   }
   rendermode = render_soft;
   R_Init();
@@ -109,7 +114,10 @@ inline void PlaceCamera(camera_t &cam, const Viewpoint &vp) {
 
 // Renders one frame (both views in split screen, the second from `second`)
 // with homremoval in the given mode; timeinmap picks the Flash colour.
-inline Frame Render(const Viewpoint &vp, INT32 homremoval = 0, tic_t time = 0, const Viewpoint *second = nullptr) {
+// afterview, when given, runs after each view while its view state and
+// window are still in place.
+inline Frame Render(const Viewpoint &vp, INT32 homremoval = 0, tic_t time = 0, const Viewpoint *second = nullptr,
+                    const std::function<void()> &afterview = nullptr) {
   consoleplayer = displayplayer = 0;
   secondarydisplayplayer = 1;
   demoplayback = false;
@@ -128,12 +136,14 @@ inline Frame Render(const Viewpoint &vp, INT32 homremoval = 0, tic_t time = 0, c
   for (INT32 i = 0; i < viewheight; i++) ylookup[i] = ylookup1[i];
   topleft = screens[0] + viewwindowy * vid.width + viewwindowx;
   R_RenderPlayerView(&players[0]);
+  if (afterview) afterview();
   if (splitscreen) {
     PlaceCamera(camera2, second ? *second : vp);
     viewwindowy = vid.height / 2;
     for (INT32 i = 0; i < viewheight; i++) ylookup[i] = ylookup2[i];
     topleft = screens[0] + viewwindowy * vid.width + viewwindowx;
     R_RenderPlayerView(&players[1]);
+    if (afterview) afterview();
     viewwindowy = 0;
     for (INT32 i = 0; i < viewheight; i++) ylookup[i] = ylookup1[i];
   }

@@ -45,6 +45,20 @@ inline constexpr Viewpoint kProvingViews[] = {
     {"vista_back", 8900, 384, 120, 180, 10},
 };
 
+// The gallery: two rooms (floor 0, ceiling 128) on either side of y -5500
+// from x 12000 to 13200, parted by twelve 100-unit lines with fences in
+// their middles: x 12000 repeats (EFFECT5), 12100 + 100 k has special
+// 900 + k (k 0..9, 909 fog), 13100 a composed grate. Rings and creepers
+// stand on both sides.
+inline constexpr Area kGallery{"gallery", 12000, -6000, 13200, -5000, 0, 128};
+inline constexpr INT32 kFenceY = -5500;
+inline constexpr Viewpoint kGalleryViews[] = {
+    {"gallery_fences", 12300, -5900, 41, 90, 0},
+    {"gallery_back", 12800, -5100, 41, 270, 0},
+    {"gallery_corner", 12050, -5800, 41, 60, 0},
+    {"gallery_grate", 13150, -5700, 41, 90, 10},
+};
+
 inline constexpr Viewpoint kMap01Views[] = {
     {"start", 128, 384, 41, 0, 0},        {"stairs", 700, 384, 41, 0, 20},
     {"plaza", 1600, 300, 137, 135, -30},  {"ledge", 1400, 1000, 393, 270, -45},

@@ -568,9 +568,8 @@ TEST_F(AddFile, SoundsOnlyFileReplacesSoundsAndReloadsEverything) {
   ASSERT_TRUE(added);
   EXPECT_NE(out.find("2 sounds replaced\n"), std::string::npos) << out;
   EXPECT_NE(out.find("No maps added\n"), std::string::npos) << out;
-  const std::string wad = std::to_string(numwadfiles - 1);
-  const std::vector<std::string> expected = {"R_AddSpriteDefs " + wad, "ST_UnloadGraphics", "HU_LoadGraphics",
-                                             "ST_LoadGraphics", "ST_ReloadSkinFaceGraphics", "R_AddSkins " + wad};
+  const std::vector<std::string> expected = {"ST_UnloadGraphics", "HU_LoadGraphics", "ST_LoadGraphics",
+                                             "ST_ReloadSkinFaceGraphics"};
   EXPECT_EQ(pending_calls, expected);
   EXPECT_EQ(cursaveslot, -1);
 }

@@ -4,19 +4,17 @@
 // pitch in split screen, a missing away-view object or body, saturated
 // polyobject distances, the openings pool growing) hold.
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "m_screenshot.h"
 #include "p_camchase.h"
 #include "p_camera.h"
 #include "p_mobj.h"
 #include "r_bsp.h"
 #include "r_segs.h"
+#include "render_check.h"
 #include "render_level.h"
 
 namespace {
@@ -24,45 +22,8 @@ namespace {
 using renderharness::Frame;
 using renderharness::Viewpoint;
 
-const std::string &DataDir() {
-  static const std::string dir = std::string(QVR2_TEST_BINARY_DIR) + "/data/";
-  return dir;
-}
-
-class RenderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    if (!renderharness::Start(DataDir(), &error)) GTEST_SKIP() << error;
-  }
-  void Load(INT32 map) {
-    std::string error;
-    ASSERT_TRUE(renderharness::LoadMap(map, DataDir(), &error)) << error;
-  }
-};
-
-// The pixels where two frames differ, as "(x,y)" for the first few.
-std::string Differences(const Frame &a, const Frame &b, INT32 width, size_t *count) {
-  std::string where;
-  *count = 0;
-  for (size_t i = 0; i < a.size(); i++) {
-    if (a[i] == b[i]) continue;
-    if (*count < 8) where += "(" + std::to_string(i % width) + "," + std::to_string(i / width) + ") ";
-    ++*count;
-  }
-  return where;
-}
-
-// Renders the view twice (a warm-up frame first, so that a skybox seen
-// this frame is drawn) with the Flash fill at two colours.
-void ExpectEveryPixelDrawn(const Viewpoint &vp, const Viewpoint *second = nullptr) {
-  renderharness::Render(vp, 2, 0, second);
-  const Frame a = renderharness::Render(vp, 2, 0, second);
-  const Frame b = renderharness::Render(vp, 2, 1, second);
-  size_t count = 0;
-  const std::string where = Differences(a, b, vid.width, &count);
-  EXPECT_EQ(count, 0u) << vp.name << " at " << vid.width << "x" << vid.height << ": undrawn pixels " << where;
-}
+using RenderTest = rendercheck::RenderFixture;
+using rendercheck::ExpectEveryPixelDrawn;
 
 struct ScreenCase {
   INT32 width, height;
@@ -107,50 +68,15 @@ TEST_F(RenderTest, EveryPixelOfMap01IsDrawn) {
 
 // ---- Golden pictures ----
 
-bool ReadIndexedPng(const std::string &path, INT32 *width, INT32 *height, std::vector<UINT8> *pixels) {
-  std::FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  *width = static_cast<INT32>(png_get_image_width(png, info));
-  *height = static_cast<INT32>(png_get_image_height(png, info));
-  const bool indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8;
-  const size_t rowbytes = png_get_rowbytes(png, info);
-  pixels->assign(rowbytes * static_cast<size_t>(*height), 0);
-  for (INT32 y = 0; y < *height; y++) png_read_row(png, pixels->data() + rowbytes * static_cast<size_t>(y), nullptr);
-  png_read_end(png, info);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
-  return indexed;
-}
-
 // The proving ground's golden pictures: tests/golden/render_<name>.png,
 // written anew when QVR2_UPDATE_GOLDENS is set.
 TEST_F(RenderTest, ProvingGroundMatchesItsGoldenPictures) {
   Load(renderlevel::kMap);
   renderharness::SetScreen(320, 200);
-  const auto *palette = static_cast<const UINT8 *>(W_CacheLumpName("PLAYPAL", ZT_STATIC));
-  const bool update = std::getenv("QVR2_UPDATE_GOLDENS") != nullptr;
   for (const Viewpoint &vp : renderlevel::kProvingViews) {
     renderharness::Render(vp);
-    const Frame frame = renderharness::Render(vp);
-    const std::string path = std::string(QVR2_TEST_SOURCE_DIR) + "/tests/golden/render_" + vp.name + ".png";
-    if (update) ASSERT_TRUE(M_SavePNG(path.c_str(), frame.data(), vid.width, vid.height, palette)) << path;
-    INT32 w = 0, h = 0;
-    std::vector<UINT8> golden;
-    ASSERT_TRUE(ReadIndexedPng(path, &w, &h, &golden)) << "missing or unreadable golden picture " << path;
-    ASSERT_EQ(w, vid.width);
-    ASSERT_EQ(h, vid.height);
-    size_t count = 0;
-    const std::string where = Differences(frame, golden, w, &count);
-    EXPECT_EQ(count, 0u) << vp.name << " differs from " << path << " at " << where;
+    renderharness::Render(vp);
+    rendercheck::ExpectMatchesGolden(vp.name);
   }
 }
 
@@ -165,22 +91,68 @@ TEST_F(RenderTest, AMissingAwayViewObjectOrBodyFallsBackToTheCamera) {
   renderharness::Render(vp);
   const Frame plain = renderharness::Render(vp);
 
-  // An away-view timer without an object, and a player without a body and
-  // without the chase camera: the view stays where the camera is.
-  players[0].awayviewtics = 10;
-  players[0].awayviewmobj = nullptr;
-  players[0].mo = nullptr;
-  cv_chasecam.value = 0;
-  camera.chase = false;
-  renderharness::PlaceCamera(camera, vp);
-  camera.chase = false;
-  R_SetupFrame(&players[0], false);
-  EXPECT_EQ(viewmobj, nullptr);
-  EXPECT_EQ(viewx, vp.x * FRACUNIT);
-  EXPECT_EQ(viewy, vp.y * FRACUNIT);
+  // An away-view timer without an object (or with a removed one), and a
+  // player without a body (or with a removed one) and without the chase
+  // camera: the view stays where the camera is, in the main and the skybox
+  // pass.
+  static mobj_t removed{};  // its thinker is not a live object's
+  for (mobj_t *gone : {static_cast<mobj_t *>(nullptr), &removed}) {
+    players[0].awayviewtics = 10;
+    players[0].awayviewmobj = gone;
+    players[0].mo = gone;
+    cv_chasecam.value = 0;
+    renderharness::PlaceCamera(camera, vp);
+    camera.chase = false;
+    R_SetupFrame(&players[0], false);
+    EXPECT_EQ(viewmobj, nullptr);
+    EXPECT_EQ(viewx, vp.x * FRACUNIT);
+    EXPECT_EQ(viewy, vp.y * FRACUNIT);
+    R_SkyboxFrame(&players[0]);
+    EXPECT_EQ(viewmobj, skyboxmo[0]);
+  }
   players[0].awayviewtics = 0;
+  players[0].awayviewmobj = nullptr;
   cv_chasecam.value = 1;
   EXPECT_EQ(renderharness::Render(vp), plain);
+}
+
+// The skybox eye follows the viewer by the map header's scales; viewers at
+// the ends of the coordinate range and the largest scales move it without
+// 32-bit overflow, and it stays at the edge of the range.
+TEST_F(RenderTest, TheSkyboxEyeFollowsFarViewersWithoutOverflow) {
+  Load(renderlevel::kMap);
+  renderharness::SetScreen(320, 200);
+  mapheader_t *header = mapheaderinfo[gamemap - 1];
+  ASSERT_NE(header, nullptr);
+  ASSERT_NE(skyboxmo[0], nullptr);
+  ASSERT_NE(skyboxmo[1], nullptr);
+  ASSERT_EQ(skyboxmo[0]->angle, ANGLE_90);  // the viewpoint turns a quarter
+  const mapheader_t saved = *header;
+  struct Case {
+    INT32 x, y, z;
+    INT16 scale;
+  };
+  const Case cases[] = {{INT32_MAX, INT32_MIN, INT32_MAX, -32768}, {INT32_MIN, INT32_MAX, INT32_MIN, -32768},
+                        {INT32_MAX, INT32_MAX, INT32_MAX, 1},      {INT32_MIN, INT32_MIN, INT32_MIN, 32767}};
+  auto clamp = [](INT64 v) { return static_cast<fixed_t>(std::clamp<INT64>(v, INT32_MIN, INT32_MAX)); };
+  for (const Case &c : cases) {
+    header->skybox_scalex = header->skybox_scaley = header->skybox_scalez = c.scale;
+    camera.x = c.x;
+    camera.y = c.y;
+    camera.z = c.z;
+    camera.chase = true;
+    players[0].awayviewtics = 0;
+    R_SkyboxFrame(&players[0]);
+    auto follow = [&](INT64 viewer, INT64 centre) -> INT64 {
+      return c.scale > 0 ? (viewer - centre) / c.scale : (centre - viewer) * c.scale;
+    };
+    const INT64 dx = follow(c.x, skyboxmo[1]->x), dy = follow(c.y, skyboxmo[1]->y);
+    const INT64 dz = c.scale > 0 ? INT64{c.z} / c.scale : -INT64{c.scale} * c.z;
+    EXPECT_EQ(viewx, clamp(skyboxmo[0]->x - dy)) << c.x;
+    EXPECT_EQ(viewy, clamp(skyboxmo[0]->y + dx)) << c.y;
+    EXPECT_EQ(viewz, clamp(INT64{renderlevel::kSkyboxHeight} * FRACUNIT + dz)) << c.z;
+  }
+  *header = saved;
 }
 
 TEST_F(RenderTest, SteepestPitchInSplitScreenStaysInsideTheSlopeTable) {
@@ -215,6 +187,28 @@ TEST_F(RenderTest, WithoutSkyboxTheSkyIsDrawnInTheMainPass) {
   const Frame second = renderharness::Render(up, 2, 0);
   EXPECT_NE(second, plainsky);
   EXPECT_NE(second, first);
+}
+
+// ---- Flats ----
+
+// A flat lump shorter than the smallest 64 x 64 flat (as an add-on may
+// carry) is drawn from what it holds, its missing rows from nothing, and
+// never read past its end.
+TEST_F(RenderTest, AShortFlatLumpIsNeverReadPastItsEnd) {
+  Load(renderlevel::kMap);
+  renderharness::SetScreen(320, 200);
+  const lumpnum_t shortlump = W_GetNumForName("brdr_t");
+  const size_t length = W_LumpLength(shortlump);
+  ASSERT_GT(length, 0u);
+  ASSERT_LT(length, 4096u);
+  ASSERT_NE(length, 1024u);
+  const Viewpoint down{"down", 512, 384, 41, 0, -60};
+  sector_t &hub = *R_PointInSubsector(down.x * FRACUNIT, down.y * FRACUNIT)->sector;
+  levelflat_t &flat = levelflats[hub.floorpic];
+  const lumpnum_t saved = flat.lumpnum;
+  flat.lumpnum = shortlump;
+  ExpectEveryPixelDrawn(down);
+  flat.lumpnum = saved;
 }
 
 // ---- Wall records and the openings pool ----

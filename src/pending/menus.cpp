@@ -104,6 +104,8 @@ void ST_Start() { PendingCall("ST_Start"); }
 void ST_UnloadGraphics() { PendingCall("ST_UnloadGraphics"); }
 void ST_LoadGraphics() { PendingCall("ST_LoadGraphics"); }
 void ST_ReloadSkinFaceGraphics() { PendingCall("ST_ReloadSkinFaceGraphics"); }
+// The life icons of a skin wait for the overlay.
+void ST_LoadFaceGraphics(const char *, const char *, INT32) {}
 // The heads-up display restarts with nothing to show.
 #include "hu_stuff.h"
 void HU_Start() {}

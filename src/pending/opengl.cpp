@@ -52,3 +52,9 @@ consvar_t cv_grfov = {"gr_fov", "90", CV_FLOAT, nullptr, nullptr, 90 * FRACUNIT}
 void HWR_InitTextureMapping() {}
 void HWR_SetViewSize() {}
 void HWR_AddCommands() {}
+
+#include "hardware/hw_md2.h"
+
+// No model list is read yet: skins and sprites have no models.
+void HWR_AddPlayerMD2(INT32) {}
+void HWR_AddSpriteMD2(size_t) {}

@@ -37,10 +37,23 @@ void T_Pusher(thinker_t *) {}
 #include "p_maputl.h"
 
 // Special 3D floors and parameter lines: none is found until the specials
-// land. The teleport leaves the body unlinked for its caller to link again;
-// nobody is moved yet.
+// land, except lines of the specials a test lists in
+// pending_searchedspecials, found in line order. The teleport leaves the
+// body unlinked for its caller to link again; nobody is moved yet.
 sector_t *P_ThingOnSpecial3DFloor(mobj_t *) { return nullptr; }
-INT32 P_FindSpecialLineFromTag(INT16, INT16, INT32) { return -1; }
+
+#include "r_state.h"
+
+std::vector<INT16> pending_searchedspecials;
+
+INT32 P_FindSpecialLineFromTag(INT16 special, INT16 tag, INT32 start) {
+  bool listed = false;
+  for (INT16 s : pending_searchedspecials) listed = listed || s == special;
+  if (!listed) return -1;
+  for (INT32 i = start < 0 ? 0 : start + 1; i < numlines; i++)
+    if (lines[i].special == special && (tag == -1 || lines[i].tag == tag)) return i;
+  return -1;
+}
 void P_MixUp(mobj_t *thing, fixed_t, fixed_t, fixed_t, angle_t, INT16, INT16, INT16, INT32, tic_t, angle_t, INT32) {
   P_UnsetThingPosition(thing);
 }

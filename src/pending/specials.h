@@ -15,3 +15,7 @@ struct specialcall_t {
   mobj_t *actor;
 };
 extern std::vector<specialcall_t> pending_specialcalls;
+
+// Specials whose lines the stand-in line search finds (by tag, in line
+// order), for the callers' tests; empty, it finds none.
+extern std::vector<INT16> pending_searchedspecials;

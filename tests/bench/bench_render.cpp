@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../golden_png.h"
 #include "../render_level.h"
 #include "r_segs.h"
 
@@ -99,6 +100,35 @@ void BM_RenderView(benchmark::State &state, INT16 map, renderharness::Viewpoint 
   state.counters["overdraw"] = static_cast<double>(total.pixels) / n / (static_cast<double>(size.width) * size.height);
   state.counters["allocs"] = static_cast<double>(total.allocations) / n;
 }
+
+// Before timing anything: this build draws the proving ground's views with
+// the same bytes as the sanitized debug build that keeps the golden
+// pictures, so an optimiser that changes a pixel fails the run.
+void BM_SameBytesAsTheGoldenPictures(benchmark::State &state) {
+  if (!Prepare(state, renderlevel::kMap, {320, 200})) return;
+  size_t differing = 0;
+  std::string first;
+  for (auto _ : state) {
+    for (const renderharness::Viewpoint &vp : renderlevel::kProvingViews) {
+      renderharness::Render(vp);
+      const renderharness::Frame frame = renderharness::Render(vp);
+      INT32 w = 0, h = 0;
+      std::vector<UINT8> golden;
+      const std::string path = goldenpng::RenderGoldenPath(QVR2_TEST_SOURCE_DIR, vp.name);
+      if (!goldenpng::ReadIndexedPng(path, &w, &h, &golden) || w != vid.width || h != vid.height) {
+        state.SkipWithError(("missing or unreadable golden picture " + path).c_str());
+        return;
+      }
+      for (size_t i = 0; i < frame.size(); i++) {
+        if (frame[i] == golden[i]) continue;
+        if (!differing++) first = std::string(vp.name) + " at pixel " + std::to_string(i);
+      }
+    }
+  }
+  if (differing)
+    state.SkipWithError((std::to_string(differing) + " pixels differ from the golden pictures, first " + first).c_str());
+}
+BENCHMARK(BM_SameBytesAsTheGoldenPictures)->Name("Render/golden")->Iterations(1);
 
 const bool registered = [] {
   for (const Level &level : kLevels)

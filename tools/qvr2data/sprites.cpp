@@ -226,6 +226,49 @@ void addSprite(Build &build, const SpriteName &s) {
   }
 }
 
+// The playable characters after the built-in one: each an S_SKIN text
+// followed by its own player sprites, named with four letters of its own,
+// as many frames as the player sprite has.
+struct SkinArt {
+  const char *prefix;
+  Ramp ramp;
+  const char *text;
+};
+
+constexpr SkinArt kSkins[] = {
+    {"RULT", kOrangeRamp,
+     "# A flyer: slower on foot, carried up by its tails.\n"
+     "name = rulta\nrealname = Rulta\nhudname = RULTA\nface = LIVRULTA\nsuperface = LIVRULTA\n"
+     "charsel = CHRRULTA\nability = 2\nability2 = 1\nactionspd = 28\nnormalspeed = 32\n"
+     "runspeed = 26\naccelstart = 100\nacceleration = 40\nthrustfactor = 5\nprefcolor = Orange\n"
+     "startcolor = 160\n"},
+    {"DROV", kRedRamp,
+     "# Glides through the air and climbs the walls it glides into.\n"
+     "name = drov\nrealname = Drov\nhudname = DROV\nface = LIVDROV\nsuperface = LIVDROV\n"
+     "charsel = CHRDROV\nability = 3\nability2 = 1\nactionspd = 20\nnormalspeed = 34\n"
+     "runspeed = 28\nacceleration = 36\njumpfactor = 0.9375\nprefcolor = Red\nstartcolor = 160\n"},
+};
+
+void addSkins(Build &build, const std::vector<SpriteName> &names) {
+  auto play = std::find_if(names.begin(), names.end(), [](const SpriteName &s) { return s.name == "PLAY"; });
+  if (play == names.end() || play->frames == 0) fail("sprites.def: the player sprite PLAY has no frames");
+  int n = 0;
+  for (const SkinArt &skin : kSkins) {
+    build.player.add("S_SKIN" + std::to_string(++n), std::string_view(skin.text));
+    SpriteName art{skin.prefix, 8, "", play->frames};
+    for (int f = 0; f < art.frames; ++f) {
+      const char letter = static_cast<char>('A' + f);
+      const std::string base = art.name + letter;
+      build.player.addExact(base + "1", spritePatch(creature(skin.ramp, 32, f, 1)));
+      for (int d = 2; d <= 4; ++d) {
+        const std::string name = base + static_cast<char>('0' + d) + letter + static_cast<char>('0' + 10 - d);
+        build.player.addExact(name, spritePatch(creature(skin.ramp, 32, f, d)));
+      }
+      build.player.addExact(base + "5", spritePatch(creature(skin.ramp, 32, f, 5)));
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<SpriteName> readSpriteNames(const Build &build) {
@@ -265,6 +308,7 @@ void addSprites(Build &build) {
   for (const SpriteName &s : names)
     if (s.frames > 0) addSprite(build, s);
   for (DataFile *f : {&build.mainwad, &build.player, &build.rings}) f->marker("S_END");
+  addSkins(build, names);
 }
 
 }  // namespace qvr2data

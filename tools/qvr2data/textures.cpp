@@ -143,12 +143,24 @@ Image goalPanel(Rng &rng) {
   return img;
 }
 
+// A fence for the middle of two-sided lines: posts and two rails of wood
+// with open (transparent) space between them.
+Image fence(Rng &rng) {
+  Image img(64, 64);
+  for (int x = 0; x < 64; x += 16) noiseRect(img, rng, kBrownRamp, 6, 1, x, 0, 4, 64);
+  for (int y : {10, 44}) noiseRect(img, rng, kBrownRamp, 8, 1, 0, y, 64, 6);
+  for (int x = 4; x < 64; x += 16)
+    for (int y = 24; y < 40; y += 4) img.set(x + 6, y, kSteelRamp.at(2));
+  return img;
+}
+
 const std::vector<Art> &wallPatches() {
   static const std::vector<Art> list = {
       {"PWREDBRK", 64, 128, redBricks}, {"PWGRYBRK", 64, 64, greyBricks}, {"PWSTONE", 64, 64, stone},
       {"PWMETAL", 64, 64, metal},       {"PWDIRT", 64, 64, dirt},         {"PWGRASS", 64, 16, grassLip},
       {"PWWOOD", 64, 128, wood},        {"PWTILES", 64, 64, tiles},       {"PWHAZARD", 64, 64, hazard},
       {"PWRISER", 64, 16, riser},       {"PWSKY1", 256, 128, sky},        {"PWGOAL", 64, 64, goalPanel},
+      {"PWFENCE", 64, 64, fence},
   };
   return list;
 }

@@ -1,0 +1,496 @@
+// The masked stage of a pass: one list of draw nodes, farthest first, with
+// each sprite slotted in front of what it is nearer than, and then the
+// list drawn in order; sprites clipped against the walls in front of them.
+#include "r_masked.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "console.h"
+#include "d_player.h"
+#include "i_system.h"
+#include "i_video.h"
+#include "p_mobj.h"
+#include "p_tick.h"
+#include "r_draw.h"
+#include "r_geometry.h"
+#include "r_internal.h"
+#include "r_main.h"
+#include "r_patch.h"
+#include "r_plane.h"
+#include "r_segs.h"
+#include "r_state.h"
+#include "r_things.h"
+#include "z_zone.h"
+
+fixed_t spryscale = 0, sprtopscreen = 0, sprbotscreen = NOWINDOW;
+fixed_t windowtop = NOWINDOW, windowbottom = NOWINDOW;
+INT16 *mfloorclip = nullptr, *mceilingclip = nullptr;
+INT32 column2s_length = 0;
+const UINT8 *maskedcolumnend = nullptr;
+
+namespace {
+
+drawnode_t nodehead, nodebankhead;
+
+void Unlink(drawnode_t *node) {
+  node->prev->next = node->next;
+  node->next->prev = node->prev;
+}
+
+void LinkBefore(drawnode_t *node, drawnode_t *before) {
+  node->next = before;
+  node->prev = before->prev;
+  before->prev->next = node;
+  before->prev = node;
+}
+
+// ---- Posts ----
+
+// Calls visit(topdelta, pixels, length) for each post of a column; a post
+// reaching past the end of its lump (when the end is known) ends it.
+template <typename Visit>
+void ForEachPost(const UINT8 *column, Visit &&visit) {
+  INT32 prevdelta = -1;
+  const UINT8 *p = column;
+  for (;;) {
+    if (maskedcolumnend && p >= maskedcolumnend) return;
+    if (p[0] == POST_END) return;
+    if (maskedcolumnend && p + 4 > maskedcolumnend) return;
+    INT32 topdelta = p[0];
+    // Tall patches: a delta not below the previous one continues from it.
+    if (topdelta <= prevdelta) topdelta += prevdelta;
+    prevdelta = topdelta;
+    const INT32 length = p[1];
+    if (maskedcolumnend && p + 3 + length > maskedcolumnend) return;
+    visit(topdelta, p + 3, length);
+    p += length + 4;
+  }
+}
+
+// The rows of a post from its screen top and bottom, clipped to the window,
+// the clip arrays and the view.
+bool ClipPost(fixed_t top, fixed_t bottom) {
+  dc_yl = static_cast<INT32>((INT64{top} + FRACUNIT - 1) >> FRACBITS);
+  dc_yh = static_cast<INT32>((INT64{bottom} - 1) >> FRACBITS);
+  if (windowtop != NOWINDOW && windowbottom != NOWINDOW) {
+    if (windowtop > top) dc_yl = static_cast<INT32>((INT64{windowtop} + FRACUNIT - 1) >> FRACBITS);
+    if (windowbottom < bottom) dc_yh = static_cast<INT32>((INT64{windowbottom} - 1) >> FRACBITS);
+  }
+  if (dc_yh >= mfloorclip[dc_x]) dc_yh = mfloorclip[dc_x] - 1;
+  if (dc_yl <= mceilingclip[dc_x]) dc_yl = mceilingclip[dc_x] + 1;
+  dc_yl = std::max(dc_yl, 0);
+  dc_yh = std::min(dc_yh, viewheight - 1);
+  return dc_yl <= dc_yh && dc_yl < viewheight && dc_yh > 0;
+}
+
+fixed_t Clamp64(INT64 v) { return static_cast<fixed_t>(std::clamp<INT64>(v, INT32_MIN, INT32_MAX)); }
+
+// ---- Sprites ----
+
+struct spriteclip_t {
+  INT16 bot[MAXVIDWIDTH];
+  INT16 top[MAXVIDWIDTH];
+};
+
+void ClipAgainstWalls(const vissprite_t *spr, spriteclip_t &clip, bool silheights) {
+  for (drawseg_t *ds = ds_p; ds-- > drawsegs;) {
+    if (ds->x1 > spr->x2 || ds->x2 < spr->x1 || (!ds->silhouette && !ds->maskedtexturecol)) continue;
+    const INT32 r1 = std::max(ds->x1, spr->x1), r2 = std::min(ds->x2, spr->x2);
+    const fixed_t lowscale = std::min(ds->scale1, ds->scale2), scale = std::max(ds->scale1, ds->scale2);
+    if (scale < spr->scale || (lowscale < spr->scale && !R_PointOnSegSide(spr->gx, spr->gy, ds->curline))) continue;
+    INT32 sil = ds->silhouette;
+    if (silheights) {
+      if (spr->gz >= ds->bsilheight) sil &= ~SIL_BOTTOM;
+      if (spr->gzt <= ds->tsilheight) sil &= ~SIL_TOP;
+    }
+    for (INT32 x = r1; x <= r2; x++) {
+      if ((sil & SIL_BOTTOM) && clip.bot[x] == -2 && ds->sprbottomclip) clip.bot[x] = ds->sprbottomclip[x];
+      if ((sil & SIL_TOP) && clip.top[x] == -2 && ds->sprtopclip) clip.top[x] = ds->sprtopclip[x];
+    }
+  }
+}
+
+void ClipAgainstFakeFloors(const vissprite_t *spr, spriteclip_t &clip) {
+  if (spr->heightsec == -1) return;
+  const sector_t *viewsec = (viewplayer && viewplayer->mo && viewplayer->mo->subsector)
+                                ? viewplayer->mo->subsector->sector
+                                : nullptr;
+  const sector_t *p = (viewsec && viewsec->fakeheightsec != -1) ? &sectors[viewsec->fakeheightsec] : nullptr;
+  const sector_t &h = sectors[spr->heightsec];
+  auto lower = [&](INT32 row) {
+    for (INT32 x = spr->x1; x <= spr->x2; x++)
+      if (clip.bot[x] == -2 || row < clip.bot[x]) clip.bot[x] = static_cast<INT16>(row);
+  };
+  auto raise = [&](INT32 row) {
+    for (INT32 x = spr->x1; x <= spr->x2; x++)
+      if (clip.top[x] == -2 || row > clip.top[x]) clip.top[x] = static_cast<INT16>(row);
+  };
+  if (spr->gz < h.floorheight) {
+    const fixed_t row = Clamp64(INT64{centeryfrac} - FixedMul(h.floorheight - viewz, spr->scale));
+    if (row >= 0 && (row >> FRACBITS) < viewheight) {
+      if (h.floorheight <= viewz || (p && viewz > p->floorheight)) lower(row >> FRACBITS);
+      else raise(row >> FRACBITS);
+    }
+  }
+  if (spr->gzt > h.ceilingheight) {
+    const fixed_t row = Clamp64(INT64{centeryfrac} - FixedMul(h.ceilingheight - viewz, spr->scale));
+    if (row >= 0 && (row >> FRACBITS) < viewheight) {
+      if (!p || viewz < p->ceilingheight) raise(row >> FRACBITS);
+      else lower(row >> FRACBITS);
+    }
+  }
+}
+
+void FinishClip(const vissprite_t *spr, spriteclip_t &clip) {
+  for (INT32 x = spr->x1; x <= spr->x2; x++) {
+    if (clip.bot[x] == -2) clip.bot[x] = static_cast<INT16>(viewheight);
+    if (clip.top[x] == -2) clip.top[x] = static_cast<INT16>(con_clipviewtop);
+  }
+  mfloorclip = clip.bot;
+  mceilingclip = clip.top;
+}
+
+// The sprite's lump with its size known, or null.
+const patch_t *SpritePatch(lumpnum_t lump, size_t *size) {
+  if (lump == LUMPERROR) return nullptr;
+  *size = W_LumpLength(lump);
+  if (*size <= PATCH_HEADER_SIZE) return nullptr;
+  const auto *patch = static_cast<const patch_t *>(W_CacheLumpNum(lump, ZT_LOCKEDCACHE));
+  if (!patch || patch->width <= 0 || PATCH_HEADER_SIZE + 4 * static_cast<size_t>(patch->width) > *size) return nullptr;
+  return patch;
+}
+
+void ChooseSpriteDrawer(const vissprite_t *vis) {
+  colfunc = basecolfunc;
+  dc_colormap = vis->colormap;
+  const mobj_t *mo = vis->mobj;
+  if (mo && (mo->flags & MF_BOSS) && (mo->flags2 & MF2_FRET) && (leveltime & 1)) {
+    colfunc = transcolfunc;
+    const INT32 kind = mo->type == MT_DREADNOUGHT ? TC_ALLWHITE : mo->type == ZA_REDERIRIRU_ZAVURE ? TC_METALRACER : TC_BOSS;
+    dc_translation = R_GetTranslationColormap(kind, 0, GTC_CACHE);
+  } else if (mo && mo->color) {
+    colfunc = vis->transmap ? transtransfunc : transcolfunc;
+    dc_transmap = vis->transmap;
+    const bool skinned = mo->skin && mo->sprite == SPR_PLAY;
+    dc_translation = R_GetTranslationColormap(skinned ? static_cast<INT32>(mo->skin - skins) : TC_DEFAULT, mo->color, GTC_CACHE);
+  } else if (vis->transmap) {
+    colfunc = fuzzcolfunc;
+    dc_transmap = vis->transmap;
+  } else if (mo && mo->sprite == SPR_PLAY) {
+    colfunc = transcolfunc;
+    dc_translation = R_GetTranslationColormap(TC_DEFAULT, 8, GTC_CACHE);
+  }
+  if (vis->extracolormap && vis->extracolormap->colormap) {
+    if (!dc_colormap) dc_colormap = vis->extracolormap->colormap;
+    else dc_colormap = vis->extracolormap->colormap + (dc_colormap - colormaps);
+  }
+  if (!dc_colormap) dc_colormap = colormaps;
+}
+
+// Scratch for the upside-down posts: reused, never a block per post.
+std::vector<UINT8> flipbuffer;
+
+void DrawFlippedColumn(const UINT8 *column, INT32 patchheight) {
+  const fixed_t basemid = dc_texturemid;
+  ForEachPost(column, [&](INT32 topdelta, const UINT8 *pixels, INT32 length) {
+    const INT32 t = patchheight - length - topdelta;
+    const fixed_t top = Clamp64(INT64{sprtopscreen} + INT64{spryscale} * t);
+    const fixed_t bottom =
+        Clamp64(INT64{sprbotscreen == NOWINDOW ? top : sprbotscreen} + INT64{spryscale} * length);
+    if (!ClipPost(top, bottom)) return;
+    flipbuffer.resize(static_cast<size_t>(length) + 1);
+    for (INT32 i = 0; i < length; i++) flipbuffer[static_cast<size_t>(i)] = pixels[length - 1 - i];
+    dc_source = flipbuffer.data();
+    dc_texturemid = basemid - (t << FRACBITS);
+    colfunc();
+  });
+  dc_texturemid = basemid;
+}
+
+void DrawVisSprite(vissprite_t *vis, const patch_t *patch, size_t lumpsize) {
+  ChooseSpriteDrawer(vis);
+  dc_iscale = FixedDiv(FRACUNIT, vis->scale);
+  dc_texturemid = vis->texturemid;
+  dc_texheight = 0;
+  fixed_t frac = vis->startfrac;
+  spryscale = vis->scale;
+  sprtopscreen = Clamp64(INT64{centeryfrac} - FixedMul(dc_texturemid, spryscale));
+  windowtop = windowbottom = sprbotscreen = NOWINDOW;
+
+  const mobj_t *mo = vis->mobj;
+  fixed_t objscale = mo ? mo->scale : FRACUNIT;
+  if (mo && mo->skin && (mo->skin->flags & SF_HIRES)) objscale = FixedMul(objscale, mo->skin->highresscale);
+  objscale = std::max(objscale, 1);
+  if (objscale != FRACUNIT) {
+    if (!vis->isScaled) {
+      vis->scale = FixedMul(vis->scale, objscale);
+      spryscale = vis->scale;
+      dc_iscale = FixedDiv(FRACUNIT, vis->scale);
+      vis->xiscale = FixedDiv(vis->xiscale, objscale);
+      vis->isScaled = 1;
+    }
+    dc_texturemid = FixedDiv(dc_texturemid, objscale);
+    if (vis->xiscale > 0) frac = FixedDiv(frac, objscale);
+    else if (vis->x1 <= 0) frac = vis->xiscale * (vis->x1 - vis->x2);
+    sprtopscreen = Clamp64(INT64{centeryfrac} - FixedMul(dc_texturemid, spryscale));
+  }
+
+  const INT32 x1 = std::max(vis->x1, 0), x2 = std::min(vis->x2, vid.width - 1);
+  const UINT8 *bytes = PatchBytes(patch);
+  maskedcolumnend = bytes + lumpsize;
+  for (dc_x = x1; dc_x <= x2; dc_x++, frac += vis->xiscale) {
+    // The rescale and the mirrored start may step outside the picture.
+    const INT32 col = frac >> FRACBITS;
+    if (col < 0 || col >= patch->width) continue;
+    const UINT32 ofs = PatchColumnOfs(patch, col);
+    if (ofs >= lumpsize) continue;
+    if (vis->vflip) DrawFlippedColumn(bytes + ofs, patch->height);
+    else R_DrawMaskedColumn(bytes + ofs);
+  }
+  maskedcolumnend = nullptr;
+  colfunc = basecolfunc;
+  dc_hires = 0;
+}
+
+void DrawSprite(vissprite_t *spr) {
+  spriteclip_t clip;
+  for (INT32 x = spr->x1; x <= spr->x2; x++) clip.bot[x] = clip.top[x] = -2;
+  ClipAgainstWalls(spr, clip, true);
+  ClipAgainstFakeFloors(spr, clip);
+  if (spr->cut & 1)
+    for (INT32 x = spr->x1; x <= spr->x2; x++)
+      if (clip.top[x] == -2 || spr->szt > clip.top[x]) clip.top[x] = spr->szt;
+  if (spr->cut & 2)
+    for (INT32 x = spr->x1; x <= spr->x2; x++)
+      if (clip.bot[x] == -2 || spr->sz < clip.bot[x]) clip.bot[x] = spr->sz;
+  FinishClip(spr, clip);
+  size_t size = 0;
+  const patch_t *patch = SpritePatch(spr->patch, &size);
+  if (patch) DrawVisSprite(spr, patch, size);
+}
+
+void DrawPrecipitation(vissprite_t *spr) {
+  spriteclip_t clip;
+  for (INT32 x = spr->x1; x <= spr->x2; x++) clip.bot[x] = clip.top[x] = -2;
+  ClipAgainstWalls(spr, clip, false);
+  FinishClip(spr, clip);
+  size_t size = 0;
+  const patch_t *patch = SpritePatch(spr->patch, &size);
+  if (!patch) return;
+  colfunc = spr->transmap ? fuzzcolfunc : basecolfunc;
+  dc_transmap = spr->transmap;
+  dc_colormap = colormaps;
+  dc_iscale = FixedDiv(FRACUNIT, spr->scale);
+  dc_texturemid = spr->texturemid;
+  dc_texheight = 0;
+  spryscale = spr->scale;
+  sprtopscreen = Clamp64(INT64{centeryfrac} - FixedMul(dc_texturemid, spryscale));
+  windowtop = windowbottom = sprbotscreen = NOWINDOW;
+  fixed_t frac = spr->startfrac;
+  const UINT8 *bytes = PatchBytes(patch);
+  maskedcolumnend = bytes + size;
+  for (dc_x = std::max(spr->x1, 0); dc_x <= std::min(spr->x2, vid.width - 1); dc_x++, frac += spr->xiscale) {
+    const INT32 col = frac >> FRACBITS;
+    if (col < 0 || col >= patch->width) continue;
+    const UINT32 ofs = PatchColumnOfs(patch, col);
+    if (ofs < size) R_DrawMaskedColumn(bytes + ofs);
+  }
+  maskedcolumnend = nullptr;
+  colfunc = basecolfunc;
+}
+
+// ---- The order ----
+
+// The 3D-floor planes seen through a wall, farthest from the eye first.
+void AddPlaneNodes(drawseg_t *ds) {
+  for (INT32 round = 0; round < ds->numffloorplanes; round++) {
+    INT32 best = -1;
+    INT64 bestdelta = 0;
+    for (INT32 p = 0; p < ds->numffloorplanes; p++) {
+      visplane_t *pl = ds->ffloorplanes[p];
+      if (!pl) continue;
+      R_PlaneBounds(pl);
+      if (static_cast<INT32>(pl->maxy) < con_clipviewtop || static_cast<INT32>(pl->miny) > vid.height ||
+          pl->maxy < pl->miny) {
+        ds->ffloorplanes[p] = nullptr;
+        continue;
+      }
+      const INT64 delta = std::llabs(INT64{pl->height} - viewz);
+      if (delta > bestdelta) {
+        bestdelta = delta;
+        best = p;
+      }
+    }
+    if (best == -1) return;
+    drawnode_t *node = R_CreateDrawNode(&nodehead);
+    node->plane = ds->ffloorplanes[best];
+    node->seg = ds;
+    ds->ffloorplanes[best] = nullptr;
+  }
+}
+
+bool WallInFront(const drawseg_t *ds, const vissprite_t *spr) {
+  if (ds->x1 > spr->x2 || ds->x2 < spr->x1) return false;
+  if (std::max(ds->scale1, ds->scale2) <= spr->scale) return false;
+  const INT32 mid = (spr->x1 + spr->x2) / 2;
+  return INT64{spr->scale} < INT64{ds->scale1} + INT64{mid - ds->x1} * ds->scalestep;
+}
+
+bool PlaneInFront(const drawnode_t *node, const vissprite_t *spr) {
+  const visplane_t *pl = node->plane;
+  if (pl->minx > spr->x2 || pl->maxx < spr->x1) return false;
+  if (static_cast<INT32>(pl->maxy) < spr->szt || static_cast<INT32>(pl->miny) > spr->sz) return false;
+  fixed_t pz = spr->pz, pzt = spr->pzt;
+  if (spr->mobjflags & MF_NOCLIPHEIGHT) {
+    pz += spr->thingheight / 2;
+    pzt -= spr->thingheight / 2;
+  }
+  if (pl->height < viewz && !(pz < pl->height)) return false;
+  if (pl->height > viewz && !(pzt > pl->height)) return false;
+  if (pl->height == viewz) return false;
+  const fixed_t *scales = node->seg ? node->seg->frontscale : nullptr;
+  if (!scales) return false;
+  for (INT32 x = std::max(spr->x1, pl->minx); x <= std::min(spr->x2, pl->maxx); x++)
+    if (scales[x] > spr->scale) return true;
+  return false;
+}
+
+bool ThickSideInFront(const drawnode_t *node, const vissprite_t *spr) {
+  if (!WallInFront(node->thickseg, spr)) return false;
+  const fixed_t top = *node->ffloor->topheight, bottom = *node->ffloor->bottomheight;
+  if (bottom < viewz && viewz < top) return true;
+  if (top < viewz) return spr->gzt < top;
+  if (viewz < bottom) return bottom < spr->gz;
+  return false;
+}
+
+bool SpriteInFront(const vissprite_t *t, const vissprite_t *spr) {
+  return t->x1 <= spr->x2 && t->x2 >= spr->x1 && t->szt <= spr->sz && t->sz >= spr->szt && t->scale > spr->scale;
+}
+
+bool DrawnBehind(const drawnode_t *node, const vissprite_t *spr) {
+  if (node->plane) return PlaneInFront(node, spr);
+  if (node->thickseg) return ThickSideInFront(node, spr);
+  if (node->seg) return WallInFront(node->seg, spr);
+  if (node->sprite) return SpriteInFront(node->sprite, spr);
+  return false;
+}
+
+void AddSpriteNodes() {
+  R_SortVisSprites();
+  for (vissprite_t *spr = vsprsortedhead.prev; spr != &vsprsortedhead; spr = spr->prev) {
+    if (spr->szt > vid.height || spr->sz < 0) continue;
+    drawnode_t *before = &nodehead;
+    for (drawnode_t *n = nodehead.next; n != &nodehead; n = n->next) {
+      if (DrawnBehind(n, spr)) {
+        before = n;
+        break;
+      }
+    }
+    drawnode_t *node = R_CreateDrawNode(before);
+    node->sprite = spr;
+  }
+}
+
+void DrawNode(drawnode_t *node) {
+  if (node->plane) {
+    R_DrawSinglePlane(node->plane);
+  } else if (node->seg) {
+    R_RenderMaskedSegRange(node->seg, node->seg->x1, node->seg->x2);
+    node->seg->maskedtexturecol = nullptr;
+  } else if (node->thickseg) {
+    R_RenderThickSideRange(node->thickseg, node->thickseg->x1, node->thickseg->x2, node->ffloor);
+  } else if (node->sprite) {
+    if (node->sprite->precip) DrawPrecipitation(node->sprite);
+    else DrawSprite(node->sprite);
+  }
+}
+
+}  // namespace
+
+void R_InitDrawNodes() {
+  nodehead.next = nodehead.prev = &nodehead;
+  nodebankhead.next = nodebankhead.prev = &nodebankhead;
+}
+
+drawnode_t *R_CreateDrawNode(drawnode_t *before) {
+  drawnode_t *node = nodebankhead.next;
+  if (node == &nodebankhead) {
+    node = new (std::nothrow) drawnode_t{};
+    if (!node) I_Error("No more free memory to CreateDrawNode");
+  } else {
+    Unlink(node);
+  }
+  node->plane = nullptr;
+  node->seg = node->thickseg = nullptr;
+  node->ffloor = nullptr;
+  node->sprite = nullptr;
+  if (before) LinkBefore(node, before);
+  else node->next = node->prev = node;
+  return node;
+}
+
+void R_DoneWithNode(drawnode_t *node) {
+  Unlink(node);
+  LinkBefore(node, nodebankhead.next);
+}
+
+void R_DrawMasked() {
+  if (!nodehead.next) R_InitDrawNodes();
+  for (drawseg_t *ds = ds_p; ds-- > drawsegs;) {
+    for (INT32 i = 0; i < ds->numthicksides; i++) {
+      drawnode_t *node = R_CreateDrawNode(&nodehead);
+      node->thickseg = ds;
+      node->ffloor = ds->thicksides[i];
+    }
+    if (ds->maskedtexturecol) {
+      drawnode_t *node = R_CreateDrawNode(&nodehead);
+      node->seg = ds;
+    }
+    if (ds->numffloorplanes) AddPlaneNodes(ds);
+  }
+  if (visspritecount) AddSpriteNodes();
+
+  while (nodehead.next != &nodehead) {
+    drawnode_t *node = nodehead.next;
+    DrawNode(node);
+    R_DoneWithNode(node);
+  }
+}
+
+void R_DrawMaskedColumn(const UINT8 *column) {
+  const fixed_t basemid = dc_texturemid;
+  ForEachPost(column, [&](INT32 topdelta, const UINT8 *pixels, INT32 length) {
+    const fixed_t top = Clamp64(INT64{sprtopscreen} + INT64{spryscale} * topdelta);
+    const fixed_t bottom = Clamp64(INT64{sprbotscreen == NOWINDOW ? top : sprbotscreen} + INT64{spryscale} * length);
+    if (!ClipPost(top, bottom)) return;
+    // The clamps above keep every row inside the view.
+    assert(ylookup[dc_yl]);
+    dc_source = const_cast<UINT8 *>(pixels);
+    dc_texturemid = basemid - (topdelta << FRACBITS);
+    colfunc();
+  });
+  dc_texturemid = basemid;
+}
+
+void R_Render2sidedMultiPatchColumn(const UINT8 *column) {
+  dc_yl = static_cast<INT32>((INT64{sprtopscreen} + FRACUNIT - 1) >> FRACBITS);
+  // In 64 bits: a tall texture at a near scale overflows 32.
+  dc_yh = static_cast<INT32>((INT64{sprtopscreen} + INT64{spryscale} * column2s_length - 1) >> FRACBITS);
+  if (windowtop != NOWINDOW && windowbottom != NOWINDOW) {
+    dc_yl = static_cast<INT32>((INT64{windowtop} + FRACUNIT) >> FRACBITS);
+    dc_yh = static_cast<INT32>((INT64{windowbottom} - 1) >> FRACBITS);
+  }
+  if (dc_yh >= mfloorclip[dc_x]) dc_yh = mfloorclip[dc_x] - 1;
+  if (dc_yl <= mceilingclip[dc_x]) dc_yl = mceilingclip[dc_x] + 1;
+  dc_yl = std::max(dc_yl, 0);
+  dc_yh = std::min(dc_yh, viewheight - 1);
+  if (dc_yl > dc_yh || dc_yl >= vid.height || dc_yh <= 0) return;
+  dc_source = const_cast<UINT8 *>(column);
+  if (colfunc == walldrawerfunc || colfunc == R_DrawColumn_8) twosmultipatchfunc();
+  else colfunc();
+}
