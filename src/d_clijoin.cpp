@@ -578,6 +578,13 @@ INT32 NodesInGame() {
   return count;
 }
 
+// A file of the server's list is still asked for or arriving.
+bool FilesStillComing() {
+  for (INT32 i = 0; i < fileneedednum; i++)
+    if (fileneeded[i].status == FS_REQUESTED || fileneeded[i].status == FS_DOWNLOADING) return true;
+  return false;
+}
+
 // One pass of the connection states; false when the loop must end now.
 bool ConnectionStep(boolean viams, tic_t *asktime) {
   switch (cl_mode) {
@@ -608,22 +615,34 @@ bool ConnectionStep(boolean viams, tic_t *asktime) {
         cl_mode = CL_ASKJOIN;
         break;
       }
-      // Joining another server needs its file list checked and files
-      // downloaded: not available yet, so only a server with no add-ons
-      // beyond the main file can be joined.
-      if (info[8] > 1) {
-        CL_LeaveWithMessage(
-            "You have WAD files loaded or have\nmodified the game in some way, and\nyour file list does not match\n"
-            "the server's file list.\nPlease restart QVR2 before connecting.\n\nPress ESC\n");
-        return false;
+      D_ParseFileneeded(info[8], info + SERVERINFO_HEAD, serverlist[i].info + sizeof serverlist[i].info);
+      CONS_Printf("Checking files...\n");
+      switch (CL_CheckFiles()) {
+        case 2:
+          CL_LeaveWithMessage(
+              "You have WAD files loaded or have\nmodified the game in some way, and\nyour file list does not match\n"
+              "the server's file list.\nPlease restart QVR2 before connecting.\n\nPress ESC\n");
+          return false;
+        case 1:
+          cl_mode = CL_ASKJOIN;
+          break;
+        default:
+          if (!CL_CheckDownloadable()) {
+            CL_LeaveWithMessage(
+                "You cannot conect to this server\nbecause you cannot download the files\nthat you are missing from "
+                "the server.\n\nSee the console or log file for\nmore details.\n\nPress ESC\n");
+            return false;
+          }
+          if (CL_SendRequestFile()) cl_mode = CL_DOWNLOADFILES;  // else asked again at the next pass
+          break;
       }
-      cl_mode = CL_ASKJOIN;
       break;
     }
     case CL_DOWNLOADFILES:
-      cl_mode = CL_ASKJOIN;
+      if (!FilesStillComing()) cl_mode = CL_ASKJOIN;
       break;
     case CL_ASKJOIN:
+      CL_LoadServerFiles();
       CL_PrepareDownloadSaveGame(tmpsave);
       if (CL_SendJoin()) cl_mode = CL_WAITJOINRESPONSE;
       break;
@@ -689,6 +708,7 @@ void CL_ConnectToServer(boolean viams) {
       cl_mode = CL_SEARCHING;
       return;
     }
+    if (cl_mode != CL_CONNECTED && cl_mode != CL_ABORTED) CL_DrawWaitingScreen();
   }
   CONS_Debug(DBG_NETPLAY, "Synchronisation Finished\n");
   displayplayer = consoleplayer;

@@ -149,3 +149,6 @@ void SendAskInfo(INT32 node, boolean viams);
 void SL_ClearServerList(INT32 connectedserver);
 INT32 SL_SearchServer(INT32 node);
 void CL_UpdateServerList(boolean internetsearch, INT32 room);
+
+// The player named by a number or a name (ignoring case), or -1.
+INT32 nametonum(const char *name);

@@ -32,3 +32,6 @@ void CL_LeaveWithMessage(const char *message);
 INT32 NodePlayer(INT32 node);
 // A server-information reply for the server list.
 void SL_GotServerInfo(INT32 node);
+// Draws the screen a client shows while it connects, for its current
+// connection state.
+void CL_DrawWaitingScreen();

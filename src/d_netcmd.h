@@ -70,6 +70,9 @@ extern consvar_t cv_skin2, cv_playercolor2;
 extern consvar_t cv_ghost_bestscore, cv_ghost_besttime, cv_ghost_bestrings, cv_ghost_last, cv_ghost_guest;
 // Race laps: the level header's count when cv_usemapnumlaps is on.
 extern consvar_t cv_usemapnumlaps, cv_numlaps;
+// Names shown on sight, whether the server allows it, how many players must
+// finish, and the seconds before a dead player may respawn.
+extern consvar_t cv_seenames, cv_allowseenames, cv_playersforexit, cv_respawntime;
 
 // On-change functions of the game variables the renderer registers.
 void Gravity_OnChange();
@@ -84,3 +87,6 @@ extern char motd[254];
 void D_SendPlayerConfig();
 // A map change is stored and waits to be sent by the tic loop.
 extern boolean mapchangepending;
+
+// "mute": chat is muted for all but the server and the admin.
+extern consvar_t cv_mute;

@@ -79,5 +79,10 @@ void Got_Filetxpak();
 void D_ParseFileneeded(INT32 fileneedednum_parm, const UINT8 *fileneededstr, const UINT8 *end);
 // 1 all files at hand, 0 some missing, 2 the local list conflicts.
 INT32 CL_CheckFiles();
+// Everything missing can be downloaded from the server.
+boolean CL_CheckDownloadable();
+// Asks the server for the missing files; false when the request could not
+// be sent.
+boolean CL_SendRequestFile();
 // Loads what was found or downloaded.
 void CL_LoadServerFiles();

@@ -196,6 +196,7 @@ void G_ClearExitGameFlag();
 boolean G_GametypeHasTeams();
 boolean G_RingSlingerGametype();
 boolean G_TagGametype();
+boolean G_GametypeUsesLives();
 
 struct consvar_t;
 // The local view angles of the console player and the second local player,
@@ -259,6 +260,14 @@ extern zelkindata_t ntemprecords;
 extern consvar_t cv_analog;
 extern consvar_t cv_useranalog, cv_useranalog2;
 
+// Spends a continue and restarts the level.
+void G_UseContinue();
+// Replay ghost events of the recording player.
+void G_GhostAddJolt();
+void G_GhostAddSpin();
+void G_GhostAddRev();
+// Special-stage tokens collected on this level.
+extern UINT32 token;
 // Clamps a pitch to the software view's limit (80 degrees either way),
 // stores it and returns it shifted right by 16.
 INT32 G_SoftwareClipAimingPitch(INT32 *aiming);

@@ -34,9 +34,30 @@ extern patch_t *lt_font[LT_FONTSIZE];
 extern patch_t *cred_font[CRED_FONTSIZE];
 extern patch_t *tallnum[10];
 extern patch_t *tallminus;
+// The Zelkin mode's digits, 0..9.
+extern patch_t *zknnum[10];
+// The crosshair of each style 1..3, at index style - 1.
+inline constexpr INT32 HU_CROSSHAIRS = 3;
+extern patch_t *crosshair[HU_CROSSHAIRS];
+extern patch_t *emblemicon;
+extern patch_t *tokenicon;
+// Emerald i (0..6) at full and at tiny size.
+extern patch_t *emeraldpics[7];
+extern patch_t *tinyemeraldpics[7];
 
 // Heads-up start-up (chat commands, fonts).
 void HU_Init();
+struct event_t;
+// Takes chat keys before the game sees them; true when the event was used.
+boolean HU_Responder(event_t *ev);
+// Per game tic: the cursor blink and the scores key.
+void HU_Ticker();
+// The scores overlay is shown.
+extern boolean hu_showscores;
+// Closes the chat line and forgets what was typed.
+void HU_clearChatChars();
+// The emerald bits (bit i = emerald i) as tiny pictures around (x, y).
+void HU_DrawEmeralds(INT32 x, INT32 y, INT32 pemeralds);
 // Repaints the border rows that console or chat text uncovered.
 void HU_Erase();
 // Draws chat, the centred message and score tables.

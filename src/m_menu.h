@@ -38,6 +38,8 @@ void Moviemode_mode_Onchange();
 void M_Init();
 // Draws the open menu over everything.
 void M_Drawer();
+// A plain box behind `lines` lines of `width` characters at (x, y).
+void M_DrawTextBox(INT32 x, INT32 y, INT32 width, INT32 lines);
 
 // Kinds of message box.
 enum menumessagetype_t : INT32 { MM_NOTHING = 0, MM_YESNO = 2, MM_EVENTHANDLER = 4 };

@@ -71,6 +71,8 @@ struct sector_t;
 // The sector touched by the player whose special has this number in this
 // section (1..4), or null.
 sector_t *P_PlayerTouchingSectorSpecial(player_t *player, INT32 section, INT32 number);
+// Runs the special of every sector whose special reaches the player.
+void P_PlayerInSpecialSector(player_t *player);
 // Applies a sector special to a player; roversector is the 3D floor's or
 // polyobject's control sector, or null.
 void P_ProcessSpecialSector(player_t *player, sector_t *sector, sector_t *roversector);

@@ -3,13 +3,15 @@
 #pragma once
 
 #include "m_fixed.h"
+#include "info.h"
 #include "tables.h"
 
 struct mobj_t;
 struct player_t;
+struct sector_t;
+struct ticcmd_t;
 
-// The per-tic player movement and its after-think.
-void P_PlayerThink(player_t *player);
+// The after-think of a player's tic; the emeralds; the star posts.
 void P_PlayerAfterThink(player_t *player);
 void P_GiveEmerald(boolean spawnObj);
 void P_ClearStarPost(INT32 postnum);
@@ -30,11 +32,16 @@ void P_ResetPlayer(player_t *player);
 void P_SetObjectMomZ(mobj_t *mo, fixed_t value, boolean relative);
 // Leaves a fading after-image of the object.
 mobj_t *P_SpawnGhostMobj(mobj_t *mobj);
+// Whether the object rests on its floor (its ceiling when flipped); a
+// body in goo is held between floor and ceiling and is never on ground.
 boolean P_IsObjectOnGround(mobj_t *mo);
+// Whether the body stands on that sector's floor or one of its 3D floors.
+boolean P_IsObjectOnGroundIn(mobj_t *mo, sector_t *sec);
 // The player finishes the level.
 void P_DoPlayerExit(player_t *player);
-// The height of the player's body standing.
+// The height of the player's body standing, and curled up (two thirds).
 fixed_t P_GetPlayerHeight(player_t *player);
+fixed_t P_GetPlayerSpinHeight(player_t *player);
 void P_AddPlayerScore(player_t *player, UINT32 amount);
 
 void P_GivePlayerRings(player_t *player, INT32 num_rings);
@@ -55,6 +62,60 @@ void B_MoveBlocked(player_t *player);
 // May give the player the pity shield.
 void P_DoPityCheck(player_t *player);
 
+// ---- The player's tic: its record, its movement and its abilities.
+
+// Whether the body of this tic's moving player stands on the ground.
+extern boolean onground;
+
+// Whether the player is hurt and blinking in its pain state.
+boolean P_PlayerInPain(player_t *player);
+// Ends the enemy chain of the score (scoreadd).
+void P_ResetScore(player_t *player);
+// Whether the player with this number moves by itself (skin and colour
+// changes are refused meanwhile); false for a number outside the table.
+boolean P_PlayerMoving(INT32 pnum);
+
+// The whole tic of one player, and the movement of a live one.
+void P_PlayerThink(player_t *player);
+void P_MovePlayer(player_t *player);
+
+// Jumps now; with soundandstate, also the jump sound and state.
+void P_DoJump(player_t *player, boolean soundandstate);
+// The jump and spin buttons' jump and in-air ability logic of one tic.
+void P_DoJumpStuff(player_t *player, ticcmd_t *cmd);
+// The jump shield's second jump.
+void P_DoJumpShield(player_t *player);
+// Pushes (positive thrust) or pulls nearby enemies and players.
+void P_Telekinesis(player_t *player, fixed_t thrust, fixed_t range);
+// The nearest enemy, monitor or spring ahead becomes the body's tracer.
+boolean P_LookForEnemies(player_t *player);
+// The bomb blast: every shootable object within radius is hit.
+void P_NukeEnemies(mobj_t *inflictor, mobj_t *source, fixed_t radius);
+void P_BlackOw(player_t *player);
+// Trail objects of jolts, spins and the elemental shield.
+void P_SpawnJoltMobj(player_t *player);
+void P_SpawnSpinMobj(player_t *player, mobjtype_t type);
+void P_ElementalFireTrail(player_t *player);
+
+// ---- Services of the player's powers, score, rides and special modes,
+// which the tic calls.
+void P_DoSuperStuff(player_t *player);
+boolean P_SuperReady(player_t *player);
+void P_DoSuperTransformation(player_t *player, boolean giverings);
+void P_CheckSneakerAndLivesTimer(player_t *player);
+void P_CheckInvincibilityTimer(player_t *player);
+void P_CheckUnderwaterAndSpaceTimer(player_t *player);
+void P_DoBubbleBreath(player_t *player);
+boolean P_InQuicksand(mobj_t *mo);
+void P_DoPlayerHeadSigns(player_t *player);
+// The view height of this tic.
+void P_CalcHeight(player_t *player);
+// Zelkin mode: leaving it, the capsule of the mare, and flight.
+void P_DeZelkinerizePlayer(player_t *player);
+void P_DoZelkinCapsule(player_t *player);
+void P_ZelkinMovement(player_t *player);
+// Whether the follower bot should respawn beside its leader.
+boolean B_CheckRespawn(player_t *player);
 // A flag carrier drops its flag (tossed or not).
 void P_PlayerFlagBurst(player_t *player, boolean toss);
 // Ends the round when the tag game types or the races have no one left.

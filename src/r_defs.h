@@ -55,12 +55,6 @@ enum : UINT16 {
   ML_TFERLINE = 0x8000,
 };
 
-// The names of the line flag bits, bit i at index i.
-inline constexpr const char *ML_LIST[16] = {
-    "IMPASSIBLE", "BLOCKMONSTERS", "TWOSIDED", "DONTPEGTOP", "DONTPEGBOTTOM", "EFFECT1",
-    "NOCLIMB",    "EFFECT2",       "EFFECT3",  "EFFECT4",    "EFFECT5",       "NOPELKO",
-    "NORULTA",    "NODROV",        "BOUNCY",   "TFERLINE"};
-
 // A side number of 0xFFFF means the line has no such side.
 inline constexpr UINT16 NO_SIDEDEF = 0xFFFF;
 

@@ -216,10 +216,18 @@ INT32 CountMarkedPatches(UINT16 wad) {
 
 void LoadMarkedTextures(UINT16 wad, INT32 *index) {
   const MarkerRange range = TexturesBetweenMarkers(wad);
+  // A file's definitions run with the first table built after it loads;
+  // running them again for every later file would claim their free slots
+  // once more each time.
+  wadfile_t *file = wadfiles[wad];
+  if (!file) return;
+  const bool rundefinitions = !file->texturedefsrun;
+  file->texturedefsrun = true;
   for (UINT16 l = range.first; l < range.end; l++) {
     const char *name = W_CheckNameForNumPwad(wad, l);
     switch (ClassifyMarkedLump(wad, l)) {
       case MarkedLump::Definitions:
+        if (!rundefinitions) continue;
         CONS_Alert(CONS_WARNING, "%s is a Texture KDF.\n", name);
         KDF_LoadLumpPwad(wad, l);
         continue;

@@ -70,10 +70,15 @@ bool WithinDistance(fixed_t x, fixed_t y, INT32 limit) {
 // The view's depth and side offset of a point; false when it lies too near
 // or outside the field of view.
 bool Transform(fixed_t x, fixed_t y, fixed_t mindepth, fixed_t *tz, fixed_t *tx) {
-  const fixed_t tr_x = x - viewx, tr_y = y - viewy;
-  *tz = FixedMul(tr_x, viewcos) + FixedMul(tr_y, viewsin);
+  // An eye at the edge of the coordinate range (a portal's) may be farther
+  // from a point than 32 bits hold: such a point is never in view.
+  const INT64 dx = INT64{x} - viewx, dy = INT64{y} - viewy;
+  if (dx != static_cast<fixed_t>(dx) || dy != static_cast<fixed_t>(dy)) return false;
+  const fixed_t tr_x = static_cast<fixed_t>(dx), tr_y = static_cast<fixed_t>(dy);
+  auto fit = [](INT64 v) { return static_cast<fixed_t>(std::clamp<INT64>(v, INT32_MIN, INT32_MAX)); };
+  *tz = fit(INT64{FixedMul(tr_x, viewcos)} + FixedMul(tr_y, viewsin));
   if (*tz < mindepth) return false;
-  *tx = FixedMul(tr_x, viewsin) - FixedMul(tr_y, viewcos);
+  *tx = fit(INT64{FixedMul(tr_x, viewsin)} - FixedMul(tr_y, viewcos));
   // In 64 bits: four times a deep distance does not fit 32.
   return std::llabs(static_cast<INT64>(*tx)) <= 4 * static_cast<INT64>(*tz);
 }

@@ -18,3 +18,42 @@ void ST_LoadFaceGraphics(const char *facestr, const char *superstr, INT32 skinnu
 
 // The overlay is drawn over the level view ("showhud").
 extern boolean st_overlay;
+
+struct player_t;
+// The two players are on one side: chat's team messages reach them both.
+boolean ST_SameTeam(player_t *a, player_t *b);
+
+// ---- HUD item positions ----
+
+// One item's position in the 320 x 200 virtual screen.
+struct hudinfo_t {
+  INT32 x, y;
+};
+
+// The HUD items; a SPLIT row replaces its plain row while the screen is split.
+enum hudnum_t : INT32 {
+  HUD_LIVESNAME, HUD_LIVESPIC, HUD_LIVESNUM, HUD_LIVESX, HUD_RINGS, HUD_RINGSSPLIT, HUD_RINGSNUM,
+  HUD_RINGSNUMSPLIT, HUD_SCORE, HUD_SCORENUM, HUD_TIME, HUD_TIMESPLIT, HUD_MINUTES, HUD_MINUTESSPLIT,
+  HUD_TIMECOLON, HUD_TIMECOLONSPLIT, HUD_SECONDS, HUD_SECONDSSPLIT, HUD_TIMETICCOLON, HUD_TICS,
+  HUD_SS_TOTALRINGS, HUD_SS_TOTALRINGS_SPLIT, HUD_GETRINGS, HUD_GETRINGSNUM, HUD_TIMELEFT, HUD_TIMELEFTNUM,
+  HUD_TIMEUP, HUD_HUNTPICS, HUD_GRAVBOOTSICO, HUD_LAP,
+  NUMHUDITEMS
+};
+
+extern hudinfo_t hudinfo[NUMHUDITEMS];
+
+// The player whose overlay is being drawn.
+extern player_t *stplyr;
+// The overlay's pictures are loaded.
+extern boolean st_graphicsloaded;
+
+// Screen pixels of virtual coordinates for the overlay being drawn: SCY
+// halves and, for the second view, moves into the lower half.
+INT32 SCX(INT32 x);
+INT32 SCZ(INT32 y);
+INT32 SCY(INT32 y);
+INT32 STRINGY(INT32 y);
+
+void ST_Ticker();
+// Draws the overlay of stplyr.
+void ST_overlayDrawer();

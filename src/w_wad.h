@@ -47,6 +47,9 @@ struct wadfile_t {
   FILE *handle;          // open from load to shutdown
   UINT32 filesize;
   UINT8 md5sum[16];
+  // Its definition lumps between TX_START and TX_END have run: the texture
+  // table is rebuilt for every file added, its definitions run only once.
+  boolean texturedefsrun;
 
   // The name index of the lookups (see w_wad_internal.h).
   UINT16 *nameorder;

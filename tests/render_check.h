@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,13 +53,11 @@ inline std::string Differences(const Frame &a, const Frame &b, INT32 width, size
 inline Frame ScreenFrame() { return Frame(screens[0], screens[0] + static_cast<size_t>(vid.width) * vid.height); }
 
 // Renders the view twice (a warm-up frame first, so that a skybox seen
-// this frame is drawn) with the Flash fill at two colours. afterview runs
-// after each view (the test's own drawing on top of it), when given.
-inline void ExpectEveryPixelDrawn(const Viewpoint &vp, const Viewpoint *second = nullptr,
-                                  const std::function<void()> &afterview = nullptr) {
-  renderharness::Render(vp, 2, 0, second, afterview);
-  const Frame a = renderharness::Render(vp, 2, 0, second, afterview);
-  const Frame b = renderharness::Render(vp, 2, 1, second, afterview);
+// this frame is drawn) with the Flash fill at two colours.
+inline void ExpectEveryPixelDrawn(const Viewpoint &vp, const Viewpoint *second = nullptr) {
+  renderharness::Render(vp, 2, 0, second);
+  const Frame a = renderharness::Render(vp, 2, 0, second);
+  const Frame b = renderharness::Render(vp, 2, 1, second);
   size_t count = 0;
   const std::string where = Differences(a, b, vid.width, &count);
   EXPECT_EQ(count, 0u) << vp.name << " at " << vid.width << "x" << vid.height << ": undrawn pixels " << where;

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,10 +113,7 @@ inline void PlaceCamera(camera_t &cam, const Viewpoint &vp) {
 
 // Renders one frame (both views in split screen, the second from `second`)
 // with homremoval in the given mode; timeinmap picks the Flash colour.
-// afterview, when given, runs after each view while its view state and
-// window are still in place.
-inline Frame Render(const Viewpoint &vp, INT32 homremoval = 0, tic_t time = 0, const Viewpoint *second = nullptr,
-                    const std::function<void()> &afterview = nullptr) {
+inline Frame Render(const Viewpoint &vp, INT32 homremoval = 0, tic_t time = 0, const Viewpoint *second = nullptr) {
   consoleplayer = displayplayer = 0;
   secondarydisplayplayer = 1;
   demoplayback = false;
@@ -136,14 +132,12 @@ inline Frame Render(const Viewpoint &vp, INT32 homremoval = 0, tic_t time = 0, c
   for (INT32 i = 0; i < viewheight; i++) ylookup[i] = ylookup1[i];
   topleft = screens[0] + viewwindowy * vid.width + viewwindowx;
   R_RenderPlayerView(&players[0]);
-  if (afterview) afterview();
   if (splitscreen) {
     PlaceCamera(camera2, second ? *second : vp);
     viewwindowy = vid.height / 2;
     for (INT32 i = 0; i < viewheight; i++) ylookup[i] = ylookup2[i];
     topleft = screens[0] + viewwindowy * vid.width + viewwindowx;
     R_RenderPlayerView(&players[1]);
-    if (afterview) afterview();
     viewwindowy = 0;
     for (INT32 i = 0; i < viewheight; i++) ylookup[i] = ylookup1[i];
   }

@@ -49,7 +49,9 @@ inline constexpr Viewpoint kProvingViews[] = {
 // from x 12000 to 13200, parted by twelve 100-unit lines with fences in
 // their middles: x 12000 repeats (EFFECT5), 12100 + 100 k has special
 // 900 + k (k 0..9, 909 fog), 13100 a composed grate. Rings and creepers
-// stand on both sides.
+// stand on both sides. East of it (tag 7, x 13200..13600) the target of a
+// solid 3D floor from 32 to 96 with wooden sides (control sector at
+// x 14000..14064, y -6000..-5936, master line special 100), a ring on top.
 inline constexpr Area kGallery{"gallery", 12000, -6000, 13200, -5000, 0, 128};
 inline constexpr INT32 kFenceY = -5500;
 inline constexpr Viewpoint kGalleryViews[] = {
@@ -57,6 +59,13 @@ inline constexpr Viewpoint kGalleryViews[] = {
     {"gallery_back", 12800, -5100, 41, 270, 0},
     {"gallery_corner", 12050, -5800, 41, 60, 0},
     {"gallery_grate", 13150, -5700, 41, 90, 10},
+};
+// The 3D floor east of the gallery, built by the tests themselves (the
+// level's own specials are not set up yet): its sides seen from the
+// gallery and its top from above.
+inline constexpr Viewpoint kBlockViews[] = {
+    {"gallery_block", 13050, -5800, 41, 10, 5},
+    {"gallery_blocktop", 13150, -5750, 118, 35, -30},
 };
 
 inline constexpr Viewpoint kMap01Views[] = {

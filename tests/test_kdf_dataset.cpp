@@ -1,19 +1,24 @@
 // The base data set's definitions read cleanly and take effect; an add-on's
 // level header survives the start-up pass over the maps' own headers; an
-// enemy given no speed stays where it is.
+// enemy given no speed stays where it is; a file's texture definition
+// lumps run once however many files are added after it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "action_level.h"
 #include "console_capture.h"
 #include "kdf_fixture.h"
 #include "kdf_maincfg.h"
+#include "kdf_names.h"
 #include "level_harness.h"
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "p_tick.h"
+#include "r_data.h"
 #include "w_wad.h"
 #include "wadwriter.h"
 
@@ -80,6 +85,51 @@ TEST_F(KdfDataSet, AnAddOnsLevelHeaderIsNotOverwrittenAtStartUp) {
   // The other base headers are still read.
   ASSERT_NE(mapheaderinfo[98], nullptr);
   EXPECT_STREQ(mapheaderinfo[98]->levelname, "PROVING GROUND");
+}
+
+// An add-on with one picture and one definition text between TX_START and
+// TX_END; the text claims a free object slot.
+std::string TextureAddOn(const std::string &dir, const std::string &slot) {
+  wadwriter::WadWriter addon;
+  addon.addMarker("TX_START");
+  // A 1 x 1 picture: its header, one column offset, one post of one pixel.
+  const std::vector<UINT8> picture = {1, 0, 1, 0, 0, 0, 0, 0, 12, 0, 0, 0, 0, 1, 0, 7, 0, 0xFF};
+  addon.add("TXPIC", picture);
+  addon.add("TXDEFS", "# TEXTURE slots of " + slot + "\nFREESLOT\nMT_" + slot + "\n");
+  addon.addMarker("TX_END");
+  const std::string path = dir + "/" + slot + ".wad";
+  EXPECT_TRUE(addon.write(path));
+  return path;
+}
+
+INT32 SlotsNamed(const char *name) {
+  INT32 count = 0;
+  for (const char *slot : FREE_MOBJS)
+    if (slot && std::strcmp(slot, name) == 0) count++;
+  return count;
+}
+
+TEST(KdfTextureLumps, EachFilesDefinitionsRunOnce) {
+  kdftest::EnsureZone();
+  const std::string dir = ::testing::TempDir();
+  const std::string first = TextureAddOn(dir, "TEXSLOTONE"), second = TextureAddOn(dir, "TEXSLOTTWO");
+  // Every added file rebuilds the texture table, as adding a file at run
+  // time does.
+  const std::string out = consolecapture::Capture([&] {
+    ASSERT_NE(W_LoadWadFile(first.c_str()), LUMP_ABSENT);
+    R_LoadTextures();
+    ASSERT_NE(W_LoadWadFile(second.c_str()), LUMP_ABSENT);
+    R_LoadTextures();
+    R_LoadTextures();
+  });
+  EXPECT_EQ(SlotsNamed("TEXSLOTONE"), 1) << out;
+  EXPECT_EQ(SlotsNamed("TEXSLOTTWO"), 1) << out;
+  size_t runs = 0;
+  for (size_t at = out.find("is a Texture KDF"); at != std::string::npos; at = out.find("is a Texture KDF", at + 1))
+    runs++;
+  EXPECT_EQ(runs, 2u) << out;
+  // The pictures of both files are textures in the rebuilt table.
+  EXPECT_GE(R_CheckTextureNumForName("TXPIC"), 0);
 }
 
 class KdfEnemy : public actlevel::ActionLevel {};

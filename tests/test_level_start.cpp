@@ -23,6 +23,8 @@
 #include "d_netcmd.h"
 #include "g_game.h"
 #include "hardware/hw_main.h"
+#include "hu_cecho.h"
+#include "st_stuff.h"
 #include "i_cdaudio.h"
 #include "i_video.h"
 #include "level_fixture.h"
@@ -79,6 +81,8 @@ void WriteBase() {
   base.add("PLAYPAL", palette);
   base.add("COLORMAP", Bytes(34 * 256, 7));
   base.add("SOLID", SolidPatch(8, 8, 40));
+  // The placeholder that stands in for the HUD pictures this file lacks.
+  base.add("MISSING", SolidPatch(4, 4, 41));
   base.add("SPRTA0", SolidPatch(4, 4, 50));
   base.add("SPRTB1", SolidPatch(4, 4, 51));
   base.add("OTHRA0", SolidPatch(4, 4, 52));
@@ -194,9 +198,11 @@ TEST_F(LevelStart, NeighboursAreCalledInStartUpOrder) {
   metalplayback = reinterpret_cast<mobj_t *>(&players[1]);  // a Metal playback is running
   cursaveslot = 2;
   players[0].lives = 3;
+  cechotimer = 40;  // a centred message is up
   ASSERT_TRUE(P_SetupLevel(false));
-  const std::vector<std::string> expected = {"G_StopMetalDemo", "HU_ClearCEcho", "I_PlayCD 1", "G_SaveGame 2"};
+  const std::vector<std::string> expected = {"G_StopMetalDemo", "I_PlayCD 1", "G_SaveGame 2"};
   EXPECT_EQ(Calls(), expected);
+  EXPECT_EQ(cechotimer, 0);
   EXPECT_EQ(metalplayback, nullptr);
 }
 
@@ -421,7 +427,7 @@ TEST_F(LevelStart, RaceTakesTheMapsLapCount) {
 TEST_F(LevelStart, LevelTrackThatIsPlayingIsNotRestarted) {
   ASSERT_TRUE(P_SetupLevel(false));
   ASSERT_TRUE(P_SetupLevel(false));
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"HU_ClearCEcho", "I_PlayCD 1", "HU_ClearCEcho"}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"I_PlayCD 1"}));
 }
 
 TEST_F(LevelStart, DedicatedServerStartsWithoutADisplay) {
@@ -568,8 +574,7 @@ TEST_F(AddFile, SoundsOnlyFileReplacesSoundsAndReloadsEverything) {
   ASSERT_TRUE(added);
   EXPECT_NE(out.find("2 sounds replaced\n"), std::string::npos) << out;
   EXPECT_NE(out.find("No maps added\n"), std::string::npos) << out;
-  const std::vector<std::string> expected = {"ST_UnloadGraphics", "HU_LoadGraphics", "ST_LoadGraphics",
-                                             "ST_ReloadSkinFaceGraphics"};
+  const std::vector<std::string> expected = {"ST_ReloadSkinFaceGraphics"};
   EXPECT_EQ(pending_calls, expected);
   EXPECT_EQ(cursaveslot, -1);
 }
@@ -577,6 +582,7 @@ TEST_F(AddFile, SoundsOnlyFileReplacesSoundsAndReloadsEverything) {
 TEST_F(AddFile, MapsAreListedAndTheLowestIsTheFirst) {
   const std::string path = Write("maps.wad", {{"MAP07", {}}, {"MAP03", {}}, {"MAP03X", {}}});
   gamestate = GS_LEVEL;
+  stplyr = nullptr;
   char *first = nullptr;
   boolean added = false;
   const std::string out = consolecapture::CaptureStderr([&] { added = P_AddWadFile(path.c_str(), &first); });
@@ -585,7 +591,7 @@ TEST_F(AddFile, MapsAreListedAndTheLowestIsTheFirst) {
   EXPECT_EQ(out.find("MAP03X"), std::string::npos) << out;
   ASSERT_NE(first, nullptr);
   EXPECT_STREQ(first, "MAP03");
-  EXPECT_EQ(pending_calls.back(), "ST_Start");  // in a level the overlay restarts
+  EXPECT_EQ(stplyr, &players[displayplayer]);  // in a level the overlay restarts
 }
 
 TEST_F(AddFile, HeaderLumpsCountAsMapsUnlessTheirCodeNamesNone) {

@@ -26,6 +26,7 @@
 #include "i_video.h"
 #include "m_argv.h"
 #include "console_capture.h"
+#include <lzf.h>
 #include "support/fake_net.h"
 
 namespace {
@@ -506,6 +507,104 @@ TEST_F(NetClient, FileFragmentsComeOnlyFromTheServer) {
   fakenet::Queue(fakenet::Make(1, PT_FILEFRAGMENT, {0, 0, 0, 0, 0x10, 3, 0, 'a', 'b', 'c'}, 3));
   GetPackets();
   EXPECT_EQ(std::filesystem::file_size(path), 3u);
+}
+
+// ---- A client's whole road to a remote server ----
+
+// The server at node 1 answers as it would: information for an asker, and
+// for a join its configuration (in a level) and the world archive as file 0.
+std::vector<UINT8> servedarchive;
+UINT8 serveracks = 0;
+UINT8 servedfiles = 1;
+
+void ServerAnswers() {
+  fakenet::Send();
+  const fakenet::Datagram &d = fakenet::sent.back();
+  if (d.node != 1) return;
+  if (d.type() == PT_ASKINFO) {
+    std::vector<UINT8> info(SERVERINFO_HEAD, 0);
+    info[0] = VERSION;
+    info[1] = SUBVERSION;
+    info[2] = 1;  // players
+    info[3] = 8;  // maximum
+    info[8] = servedfiles;
+    fakenet::Queue(fakenet::Make(1, PT_SERVERINFO, info));
+  } else if (d.type() == PT_CLIENTJOIN) {
+    const std::vector<UINT8> config = {VERSION, SUBVERSION, 0, 1, 50, 0, 0, 0, 3, GS_LEVEL, 1, 0, 0, 0, 0, 0, 0xFF,
+                                       '-', '-', '-', '-', '-', '-', '-', '-'};
+    fakenet::Queue(fakenet::Make(1, PT_SERVERCFG, config, ++serveracks));
+    std::vector<UINT8> fragment = {0, 0, 0, 0, 0x80, static_cast<UINT8>(servedarchive.size()),
+                                   static_cast<UINT8>(servedarchive.size() >> 8)};
+    fragment.insert(fragment.end(), servedarchive.begin(), servedarchive.end());
+    fakenet::Queue(fakenet::Make(1, PT_FILEFRAGMENT, fragment, ++serveracks));
+  }
+}
+
+// An archive file as a server sends it: the unpacked size, then the data
+// packed with LZF.
+std::vector<UINT8> PackedArchive(const std::vector<UINT8> &archive) {
+  std::vector<UINT8> out(4 + archive.size() + 64);
+  const unsigned packed = lzf_compress(archive.data(), static_cast<unsigned>(archive.size()), out.data() + 4,
+                                       static_cast<unsigned>(out.size() - 4));
+  out.resize(4 + packed);
+  for (int i = 0; i < 4; i++) out[i] = static_cast<UINT8>(archive.size() >> (8 * i));
+  return out;
+}
+
+TEST_F(NetGame, AClientJoinsARemoteServerAndRefusesBrokenArchives) {
+  std::vector<UINT8> archive(300, 0x42);
+  archive.back() = 0x1D;  // what the stand-in archive reader takes as whole
+  std::vector<UINT8> badpacking = {100, 0, 0, 0, 0xE0, 0xFF, 0xFF, 1, 2, 3};
+  struct Case {
+    const char *what;
+    std::vector<UINT8> file;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"stored as is", {0, 0, 0, 0, 0x1D}, true},
+      {"packed", PackedArchive(archive), true},
+      {"shorter than its size word", {1, 2, 3}, false},
+      {"a size word past the largest archive", {0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4}, false},
+      {"a size word the packed data cannot reach", {0x60, 0xAE, 0x0A, 0, 1, 2, 3, 4}, false},
+      {"broken packing", badpacking, false},
+  };
+  for (const Case &c : cases) {
+    fakenet::Reset();
+    fakenet::Install();
+    I_NetSend = ServerAnswers;
+    servedarchive = c.file;
+    serveracks = 0;
+    server = false;
+    servernode = 1;
+    SL_ClearServerList(1);
+    const std::string out = consolecapture::CaptureStderr([] { CL_ConnectToServer(false); });
+    EXPECT_EQ(cl_mode, CL_CONNECTED) << c.what;
+    EXPECT_TRUE(nodeingame[1]) << c.what;
+    EXPECT_EQ(mynode, 3) << c.what;
+    EXPECT_EQ(out.find("Map is now") != std::string::npos, c.loads) << c.what << "\n" << out;
+    EXPECT_EQ(out.find("Can't load the level!") != std::string::npos, !c.loads) << c.what << "\n" << out;
+    EXPECT_FALSE(std::filesystem::exists(tmpsave)) << c.what;
+  }
+  fakenet::drift_ms = 1;
+  server = true;
+}
+
+// Without the file checks only a server with nothing beyond its main file
+// can be joined; any other leaves the client with the file-list message.
+TEST_F(NetGame, AServerWithAddOnsCannotBeJoinedYet) {
+  fakenet::Install();
+  I_NetSend = ServerAnswers;
+  servedfiles = 2;
+  server = false;
+  servernode = 1;
+  fakenet::drift_ms = 1;  // leaving waits for acknowledgements
+  const std::string out = consolecapture::CaptureStderr([] { CL_ConnectToServer(false); });
+  servedfiles = 1;
+  EXPECT_NE(out.find("Checking files...\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("your file list does not match"), std::string::npos) << out;
+  EXPECT_TRUE(fakenet::SentOf(1, PT_CLIENTJOIN).empty());
+  EXPECT_FALSE(nodeingame[1]);
+  EXPECT_TRUE(server);  // back to a local machine
 }
 
 TEST_F(NetGame, TheWorldArchiveGoesToAJoinerInALevel) {

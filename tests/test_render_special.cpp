@@ -189,23 +189,8 @@ TEST_F(SpecialRenderTest, PortalLinesAtTheCoordinateLimitsMoveTheEyeWithoutOverf
 // ---- 3D floors ----
 //
 // The vista's first field gets a 3D floor 96 .. 160 above its floor (-32),
-// and a tag of its own, as a level's 3D-floor target has. The masked stage
-// that draws 3D-floor planes and sides is not built yet: the tests draw the
-// planes after each view as it will, farthest from the eye's height first.
-
-void DrawFFloorPlanes() {
-  std::vector<visplane_t *> planes;
-  for (visplane_t *head : visplanes)
-    for (visplane_t *pl = head; pl; pl = pl->next)
-      if (pl->ffloor && pl->minx <= pl->maxx) planes.push_back(pl);
-  auto away = [](const visplane_t *pl) { return std::llabs(INT64{pl->height} - viewz); };
-  std::stable_sort(planes.begin(), planes.end(),
-                   [&](const visplane_t *a, const visplane_t *b) { return away(a) > away(b); });
-  for (visplane_t *pl : planes) {
-    R_PlaneBounds(pl);
-    R_DrawSinglePlane(pl);
-  }
-}
+// and a tag of its own, as a level's 3D-floor target has; the masked stage
+// draws its planes and its sides.
 
 constexpr INT32 kFieldX = 1600, kFieldY = 384;  // a point in the first field
 
@@ -239,7 +224,17 @@ class FFloorRenderTest : public SpecialRenderTest {
     if (field_) field_->tag = 0;
     SpecialRenderTest::TearDown();
   }
+  // The level line whose front side's middle texture the 3D floor's sides
+  // show, as its master line does on a level.
+  static line_t *SideLine(const char *texture) {
+    const INT32 texnum = R_TextureNumForName(texture);
+    for (INT32 i = 0; i < numlines; i++)
+      if (lines[i].sidenum[0] != NO_SIDEDEF && sides[lines[i].sidenum[0]].midtexture == texnum) return &lines[i];
+    ADD_FAILURE() << "no line of the level shows " << texture;
+    return nullptr;
+  }
   void Dress(TestFFloor &f, const FFloorCase &c) {
+    f.ff.masterline = SideLine(c.alpha < 255 ? "METAL" : "STONE");
     f.ff.flags = c.flags;
     f.ff.alpha = c.alpha;
     f.control.floorpic = FlatNum("METAL1");
@@ -255,8 +250,8 @@ TEST_F(FFloorRenderTest, SolidAndTranslucent3DFloorsMatchTheirPictures) {
     Dress(f, c);
     AttachedFFloor attached(f, *field_);
     for (const Viewpoint &vp : kFFloorViews) {
-      renderharness::Render(vp, 0, 0, nullptr, DrawFFloorPlanes);
-      renderharness::Render(vp, 0, 0, nullptr, DrawFFloorPlanes);
+      renderharness::Render(vp, 0, 0);
+      renderharness::Render(vp, 0, 0);
       ExpectMatchesGolden(std::string("ffloor_") + c.name + "_" + vp.name);
     }
   }
@@ -270,9 +265,28 @@ TEST_F(FFloorRenderTest, EveryPixelAround3DFloorsIsDrawn) {
     for (const ScreenCase &s : kScreens) {
       renderharness::SetScreen(s.width, s.height, s.split);
       for (const Viewpoint &vp : WithSteepPitches(kFFloorViews))
-        ExpectEveryPixelDrawn(vp, s.split ? &kFFloorViews[1] : nullptr, DrawFFloorPlanes);
+        ExpectEveryPixelDrawn(vp, s.split ? &kFFloorViews[1] : nullptr);
     }
   }
+}
+
+// A translucent 3D floor's alpha picks its blend: 11 or less is not drawn
+// at all, 243 or more is drawn opaque.
+TEST_F(FFloorRenderTest, AlphaChoosesInvisibleBlendedOrOpaque) {
+  TestFFloor f(96 * U, 160 * U, 0);
+  Dress(f, kFFloors[1]);
+  AttachedFFloor attached(f, *field_);
+  auto frame = [&](INT32 alpha) {
+    f.ff.alpha = alpha;
+    renderharness::Render(kFFloorViews[1], 0, 0);
+    return renderharness::Render(kFFloorViews[1], 0, 0);
+  };
+  struct Case {
+    INT32 a, b;
+    bool same;
+  };
+  const Case cases[] = {{0, 11, true}, {11, 12, false}, {12, 37, true}, {37, 38, false}, {242, 243, false}, {243, 256, true}};
+  for (const Case &c : cases) EXPECT_EQ(frame(c.a) == frame(c.b), c.same) << "alpha " << c.a << " and " << c.b;
 }
 
 // A rippling translucent surface copies the rows around it to the
@@ -289,7 +303,7 @@ TEST_F(FFloorRenderTest, RipplingWaterInTheLowerSplitViewStaysOnTheScreen) {
     for (const ScreenCase &s : kScreens) {
       renderharness::SetScreen(s.width, s.height, s.split);
       const Viewpoint down{"ripple", 1300, 384, 300, 0, -80};
-      ExpectEveryPixelDrawn(down, &down, DrawFFloorPlanes);
+      ExpectEveryPixelDrawn(down, &down);
     }
   }
   leveltime = 0;
@@ -495,7 +509,7 @@ TEST_F(FFloorRenderTest, AWallKeepsForty3DFloorSides) {
   INT32 most = 0;
   for (const drawseg_t *ds = drawsegs; ds < ds_p; ds++) most = std::max(most, ds->numthicksides);
   EXPECT_EQ(most, MAXFFLOORS);
-  rendercheck::ExpectEveryPixelDrawn(kFFloorViews[0], nullptr, DrawFFloorPlanes);
+  rendercheck::ExpectEveryPixelDrawn(kFFloorViews[0]);
   attached.clear();
 }
 

@@ -95,6 +95,44 @@ TEST_F(SpriteRenderTest, GalleryMatchesItsGoldenPictures) {
   ExpectGolden(renderharness::Render(renderlevel::kGalleryViews[0], 0, 0, &second), "gallery_split");
 }
 
+// The solid 3D floor of the gallery's east room, made as the level's
+// special would make it, with its sides, planes and the ring on its top.
+TEST_F(SpriteRenderTest, ThreeDFloorSidesAndTopMatchTheirGoldenPictures) {
+  sector_t *target = R_PointInSubsector(13400 * FRACUNIT, -5500 * FRACUNIT)->sector;
+  sector_t *control = R_PointInSubsector(14032 * FRACUNIT, -5968 * FRACUNIT)->sector;
+  line_t *master = nullptr;
+  for (INT32 i = 0; i < numlines; i++)
+    if (lines[i].special == 100) master = &lines[i];
+  ASSERT_NE(master, nullptr);
+  ffloor_t ff{};
+  ff.topheight = &control->ceilingheight;
+  ff.toppic = &control->ceilingpic;
+  ff.toplight = &control->lightlevel;
+  ff.topxoffs = &control->ceilingxoffs;
+  ff.topyoffs = &control->ceilingyoffs;
+  ff.topangle = &control->ceilingangle;
+  ff.bottomheight = &control->floorheight;
+  ff.bottompic = &control->floorpic;
+  ff.bottomxoffs = &control->floorxoffs;
+  ff.bottomyoffs = &control->flooryoffs;
+  ff.bottomangle = &control->floorangle;
+  ff.controlsec = static_cast<INT32>(control - sectors);
+  ff.flags = FOF_EXISTS | FOF_SOLID | FOF_RENDERALL | FOF_CUTLEVEL;
+  ff.masterline = master;
+  ff.target = target;
+  ff.alpha = 255;
+  ff.culltic = static_cast<tic_t>(-1);
+  target->ffloors = &ff;
+  target->lightsdirty = true;
+  for (const Viewpoint &vp : renderlevel::kBlockViews) {
+    renderharness::Render(vp);
+    ExpectGolden(renderharness::Render(vp), vp.name);
+  }
+  target->ffloors = nullptr;
+  target->lightsdirty = true;
+  renderharness::Render(renderlevel::kBlockViews[0]);
+}
+
 TEST_F(SpriteRenderTest, GalleryObjectsAreProjected) {
   renderharness::Render(renderlevel::kGalleryViews[0]);
   INT32 rings = 0, creepers = 0;

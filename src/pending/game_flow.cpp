@@ -166,6 +166,8 @@ void F_StartIntro() { F_StartTitleScreen(); }
 // The full-screen states draw nothing yet.
 void F_ContinueDrawer() {}
 void F_TitleScreenDrawer() {}
+// The title screen does not move yet.
+void F_TitleScreenTicker(boolean) {}
 void F_CreditDrawer() {}
 void F_GameEvaluationDrawer() {}
 void F_GameEndDrawer() {}
@@ -180,6 +182,8 @@ boolean botingame = false;
 consvar_t cv_analog2 = {"analog2", "Off"};
 
 boolean G_RingSlingerGametype() { return gametype > GT_RACE; }
+// The status overlay shows lives in the game types that count them.
+boolean G_GametypeUsesLives() { return gametype == GT_COOP || gametype == GT_COMPETITION; }
 
 // ---- Game type rules, rebirth and ghost flips of the game flow.
 boolean G_GametypeHasSpectators() { return gametype > GT_RACE; }
@@ -226,6 +230,14 @@ emblem_t emblemlocations[MAXEMBLEMS] = {};
 INT32 numemblems = 0;
 UINT8 M_GetEmblemColor(emblem_t *em) { return em->color <= 25 ? em->color : 0; }
 
+// ---- For the player tic until the game ticker and the replays land: no
+// continue screen and no ghost events.
+void G_UseContinue() {}
+void G_GhostAddJolt() {}
+void G_GhostAddSpin() {}
+void G_GhostAddRev() {}
+// Special-stage tokens collected on this level.
+UINT32 token = 0;
 // The software view's pitch limit, until the ticcmd builder lands.
 INT32 G_SoftwareClipAimingPitch(INT32 *aiming) {
   constexpr INT32 limit = 954437177;  // 80 degrees

@@ -176,6 +176,11 @@ consvar_t cv_ghost_last = {"ghost_last", "Show", CV_SAVE, ghost_cons_t, nullptr,
 consvar_t cv_ghost_guest = {"ghost_guest", "Show", CV_SAVE, ghost2_cons_t, nullptr, 1};
 consvar_t cv_usemapnumlaps = {"usemaplaps", "Yes", CV_NETVAR, CV_YesNo, nullptr, 1};
 consvar_t cv_numlaps = {"numlaps", "4", CV_NETVAR, nullptr, nullptr, 4};
+// Player rules at their defaults until the server commands register them.
+consvar_t cv_seenames = {"seenames", "Ally/Foe", 0, nullptr, nullptr, 3};
+consvar_t cv_allowseenames = {"allowseenames", "Yes", 0, nullptr, nullptr, 1};
+consvar_t cv_playersforexit = {"playersforexit", "One", 0, nullptr, nullptr, 0};
+consvar_t cv_respawntime = {"respawndelay", "3", 0, nullptr, nullptr, 3};
 
 // ---- On-change functions the renderer's variables call, until the
 // network layer builds them.
@@ -210,8 +215,33 @@ void D_SendPlayerConfig() {}
 boolean I_InitTcpNetwork() { return netgame; }
 void MasterClient_Ticker() {}
 void SendAskInfoViaMS(INT32, tic_t) {}
-// No file checks yet: a server's file list is taken as matching.
-void D_ParseFileneeded(INT32, const UINT8 *, const UINT8 *) {}
-INT32 CL_CheckFiles() { return 1; }
+// No file checks or downloads yet: only the server's main file is known to
+// match, so a server with add-ons cannot be joined.
+void D_ParseFileneeded(INT32 count, const UINT8 *, const UINT8 *) {
+  fileneedednum = count < 0 ? 0 : count > MAX_WADFILES_NEEDED ? MAX_WADFILES_NEEDED : count;
+}
+INT32 CL_CheckFiles() { return fileneedednum <= 1 ? 1 : 2; }
+boolean CL_CheckDownloadable() { return false; }
+boolean CL_SendRequestFile() { return false; }
 void CL_LoadServerFiles() {}
 boolean mapchangepending = false;
+
+// ---- The chat's neighbours in the game commands and the connection code.
+#include <cstdlib>
+#include <strings.h>
+
+#include "g_game.h"
+
+// "mute" is registered with the server variables; until then chat is open.
+consvar_t cv_mute = {"mute", "Off", 0, CV_OnOff, nullptr, 0};
+
+INT32 nametonum(const char *name) {
+  if (!std::strcmp(name, "0")) return 0;
+  const INT32 n = static_cast<INT8>(std::atoi(name));
+  if (n > 0 && n < MAXPLAYERS) return playeringame[n] ? n : -1;
+  if (n != 0) return -1;
+  for (INT32 i = 0; i < MAXPLAYERS; i++)
+    if (playeringame[i] && !strcasecmp(player_names[i], name)) return i;
+  CONS_Printf("There is no player named \"%s\"\n", name);
+  return -1;
+}

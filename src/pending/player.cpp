@@ -14,10 +14,6 @@ camera_t camera2 = {};
 #include "pending/player.h"
 
 void P_DoPlayerExit(player_t *) {}
-// The standing height of the body: its type's height at its scale.
-fixed_t P_GetPlayerHeight(player_t *player) {
-  return player->mo ? FixedMul(player->mo->info->height, player->mo->scale) : 0;
-}
 void P_AddPlayerScore(player_t *, UINT32) {}
 
 // Damage is recorded, not dealt: nobody is hurt yet. Only the first calls
@@ -39,31 +35,20 @@ void P_KillMobj(mobj_t *, mobj_t *, mobj_t *) {}
 #include "p_camchase.h"
 #include "p_inter.h"
 
-// The player code is not built yet: players do not move and take no damage.
-void P_PlayerThink(player_t *) {}
+// The after-think is not built yet; players take no damage.
 void P_PlayerAfterThink(player_t *) {}
 void P_MoveChaseCamera(player_t *, camera_t *, boolean) {}
 void P_GiveEmerald(boolean) {}
-void P_ResetPlayer(player_t *) {}
 void P_ClearStarPost(INT32) {}
 // Rings, lives, shields and music of the player code: nothing changes yet.
 void P_GivePlayerRings(player_t *, INT32) {}
 void P_GivePlayerLives(player_t *, INT32) {}
 void P_PlayLivesJingle(player_t *) {}
 void P_SpawnShieldOrb(player_t *) {}
-boolean P_HomingAttack(mobj_t *, mobj_t *) { return false; }
-boolean P_IsLocalPlayer(player_t *) { return false; }
 void P_RestoreMusic(player_t *) {}
 
 
 void P_TouchSpecialThing(mobj_t *, mobj_t *, boolean) {}
-
-// Resting on the floor (the ceiling when flipped); 3D floor surfaces and goo
-// are the player code's to add.
-boolean P_IsObjectOnGround(mobj_t *mo) {
-  if (mo->eflags & MFE_VERTICALFLIP) return INT64{mo->z} + mo->height >= mo->ceilingz;
-  return mo->z <= mo->floorz;
-}
 
 // The pity shield waits for the player code.
 void P_DoPityCheck(player_t *) {}
@@ -82,14 +67,34 @@ consvar_t cv_cam2_dist = {"cam2_dist", "128", CV_FLOAT, nullptr, nullptr, 128 * 
 consvar_t cv_cam2_height = {"cam2_height", "20", CV_FLOAT, nullptr, nullptr, 20 * FRACUNIT};
 consvar_t cv_cam2_rotate = {"cam2_rotate", "0"};
 
-// No bots and no analog control yet: a blocked move tells nobody, and the
-// player gives control whenever a forward move is held.
+// No bots yet: a blocked move tells nobody, and no bot needs a respawn.
 void B_MoveBlocked(player_t *) {}
-UINT8 P_GetPlayerControlDirection(player_t *player) { return player->cmd.forwardmove ? 1 : 0; }
+boolean B_CheckRespawn(player_t *) { return false; }
 
 // The chase cameras are not moved yet: a lost camera stays where it is.
 void P_ResetCamera(player_t *, camera_t *) {}
 
+// ---- Powers, super form, air and view height, until those land: no
+// player turns super, no timer of theirs runs out, nobody is in
+// quicksand, and the eye sits at the body's view height.
+void P_DoSuperStuff(player_t *) {}
+boolean P_SuperReady(player_t *) { return false; }
+void P_DoSuperTransformation(player_t *, boolean) {}
+void P_CheckSneakerAndLivesTimer(player_t *) {}
+void P_CheckInvincibilityTimer(player_t *) {}
+void P_CheckUnderwaterAndSpaceTimer(player_t *) {}
+void P_DoBubbleBreath(player_t *) {}
+boolean P_InQuicksand(mobj_t *) { return false; }
+void P_DoPlayerHeadSigns(player_t *) {}
+void P_CalcHeight(player_t *player) {
+  if (player->mo) player->viewz = FixedWrap(INT64{player->mo->z} + player->viewheight);
+}
+
+// ---- Zelkin mode, until it lands: nobody leaves it, no capsule acts and
+// nobody flies.
+void P_DeZelkinerizePlayer(player_t *) {}
+void P_DoZelkinCapsule(player_t *) {}
+void P_ZelkinMovement(player_t *) {}
 // ---- What leaving players need of the player code (until it lands). ----
 #include "p_user.h"
 void P_PlayerFlagBurst(player_t *, boolean) {}

@@ -98,3 +98,6 @@ INT32 EV_StartCrumble(sector_t *, ffloor_t *, boolean, player_t *, fixed_t, bool
 void EV_BounceSector(sector_t *, fixed_t, line_t *) {}
 void EV_RetroBlock(sector_t *, sector_t *, fixed_t, mobj_t *) {}
 boolean P_MobjInsidePolyobj(polyobj_t *, mobj_t *) { return false; }
+
+// Sector specials do not act on players yet.
+void P_PlayerInSpecialSector(player_t *) {}

@@ -13,6 +13,7 @@
 #include "command.h"
 #include "d_clisrv.h"
 #include "d_main.h"
+#include "g_game.h"
 #include "i_video.h"
 #include "../support/fake_net.h"
 
@@ -53,11 +54,14 @@ void StartSinglePlayer() {
 void BM_LoopbackTic(benchmark::State &state) {
   StartSinglePlayer();
   const size_t before = allocations;
+  const tic_t firsttic = gametic;
   for (auto _ : state) {
     fakenet::AdvanceTics(1);
     TryRunTics(1);
   }
   state.counters["allocations"] = static_cast<double>(allocations - before);
+  // Every pass must run its tic, or the time measured is not a tic's.
+  state.counters["ran"] = static_cast<double>(gametic - firsttic) / static_cast<double>(state.iterations());
   state.counters["tics"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LoopbackTic);

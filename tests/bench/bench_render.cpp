@@ -15,7 +15,11 @@
 
 #include "../golden_png.h"
 #include "../render_level.h"
+#include "cvar.h"
+#include "p_mobj.h"
+#include "p_precip.h"
 #include "r_segs.h"
+#include "r_things.h"
 
 namespace {
 
@@ -130,7 +134,40 @@ void BM_SameBytesAsTheGoldenPictures(benchmark::State &state) {
 }
 BENCHMARK(BM_SameBytesAsTheGoldenPictures)->Name("Render/golden")->Iterations(1);
 
+// A crowd: 2000 rings standing in view on the field, under rain at its
+// thickest, seen from a corner; reports the vissprites per frame too.
+void BM_RenderCrowd(benchmark::State &state, Size size) {
+  if (!Prepare(state, renderlevel::kFieldMap, size)) return;
+  static bool spawned = false;
+  if (!spawned) {
+    for (INT32 i = 0; i < 40; i++)
+      for (INT32 j = 0; j < 50; j++) levelharness::Spawn(MT_RING, 1200 + 40 * i + 20 * (j % 2), 1200 + 40 * j - 20 * i);
+    cv_precipdensity.value = 8;  // V.Thick
+    curWeather = PRECIP_RAIN;
+    P_SpawnPrecipitation();
+    spawned = true;
+  }
+  const renderharness::Viewpoint vp{"crowd", 100, 100, 450, 45, -20};
+  for (int i = 0; i < 3; i++) renderharness::Render(vp);
+  std::vector<double> ms;
+  double sprites = 0;
+  for (auto _ : state) {
+    const double t0 = ThreadMilliseconds();
+    R_RenderPlayerView(&players[0]);
+    ms.push_back(ThreadMilliseconds() - t0);
+    sprites += visspritecount;
+  }
+  state.counters["median_ms"] = Percentile(ms, 0.5);
+  state.counters["p95_ms"] = Percentile(ms, 0.95);
+  state.counters["worst_ms"] = *std::max_element(ms.begin(), ms.end());
+  state.counters["vissprites"] = sprites / static_cast<double>(ms.size());
+}
+
 const bool registered = [] {
+  for (const Size &size : {Size{320, 200}, Size{1920, 1200}}) {
+    const std::string name = "Render/Crowd/" + std::to_string(size.width) + "x" + std::to_string(size.height);
+    benchmark::RegisterBenchmark(name.c_str(), BM_RenderCrowd, size)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+  }
   for (const Level &level : kLevels)
     for (const Size &size : kSizes)
       for (const renderharness::Viewpoint *vp = level.first; vp != level.last; ++vp) {

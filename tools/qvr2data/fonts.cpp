@@ -171,6 +171,13 @@ void addFonts(Build &build) {
   };
   for (int d = 0; d <= 9; ++d) wad.add("STTNUM" + std::to_string(d), encodePatch(tall(glyphs.at('0' + d)), 0, 0));
   wad.add("STTMINUS", encodePatch(tall(glyphs.at('-')), 0, 0));
+
+  // The Zelkin mode's digits: the tall cells shaded in green.
+  for (int d = 0; d <= 9; ++d) {
+    Image boxed(cell, glyphs.at('0' + d).height());
+    boxed.blit(glyphs.at('0' + d), (cell - glyphs.at('0' + d).width()) / 2, 0);
+    wad.add("ZKNNUM" + std::to_string(d), encodePatch(outlined(gradient(boxed.scaled(2, 2), kGreen + 2, 10, 2)), 0, 0));
+  }
 }
 
 }  // namespace qvr2data

@@ -57,6 +57,34 @@ Image token() {
   return img;
 }
 
+// Crosshair styles, 15 x 15 with the offsets at the centre so that the
+// picture centres on the point it is drawn at: 1 a cross, 2 four angle
+// brackets, 3 a single point ringed by a dotted circle.
+Image crosshairPic(int style) {
+  Image img(15, 15);
+  const int c = 7;
+  if (style == 1) {
+    img.line(c, 1, c, 5, kWhite);
+    img.line(c, 9, c, 13, kWhite);
+    img.line(1, c, 5, c, kWhite);
+    img.line(9, c, 13, c, kWhite);
+  } else if (style == 2) {
+    for (int sx : {-1, 1})
+      for (int sy : {-1, 1}) {
+        img.line(c + sx * 6, c + sy * 6, c + sx * 3, c + sy * 6, kWhite);
+        img.line(c + sx * 6, c + sy * 6, c + sx * 6, c + sy * 3, kWhite);
+      }
+  } else {
+    img.fillRect(c - 1, c - 1, 3, 3, kWhite);
+    for (int i = 0; i < 8; ++i) {
+      static constexpr int kDx[8] = {0, 4, 6, 4, 0, -4, -6, -4};
+      static constexpr int kDy[8] = {-6, -4, 0, 4, 6, 4, 0, -4};
+      img.set(c + kDx[i], c + kDy[i], kWhite);
+    }
+  }
+  return img;
+}
+
 }  // namespace
 
 void addHudGraphics(Build &build) {
@@ -70,6 +98,8 @@ void addHudGraphics(Build &build) {
   }
   build.rings.add("EMBLICON", encodePatch(emblem(), 0, 0));
   build.rings.add("TOKNICON", encodePatch(token(), 0, 0));
+  for (int style = 1; style <= 3; ++style)
+    build.mainwad.add("CROSHAI" + std::to_string(style), encodePatch(crosshairPic(style), 7, 7));
 }
 
 }  // namespace qvr2data

@@ -16,6 +16,7 @@
 #include "fonts.h"
 #include "graphics.h"
 #include "hud.h"
+#include "overlay.h"
 #include "kdf.h"
 #include "levels.h"
 #include "md5.h"
@@ -101,6 +102,7 @@ int run(int argc, char **argv) {
   addTextures(build);
   addHudGraphics(build);
   addSprites(build);
+  addOverlayGraphics(build);
   addSounds(build);
   addLevels(build);
   addMusic(build);

@@ -1,0 +1,112 @@
+// The status overlay's items for one shown player: score, time, rings,
+// lives, the game-over sign, the race countdown and the team name.
+#include <cstring>
+
+#include "d_net.h"
+#include "d_player.h"
+#include "g_game.h"
+#include "p_tick.h"
+#include "r_things.h"
+#include "screen.h"
+#include "st_pics.h"
+#include "st_stuff.h"
+#include "v_video.h"
+
+namespace {
+
+constexpr INT32 kHudFlags = V_NOSCALESTART | V_HUDTRANS;
+
+// The row of an item, or of its split-screen row while the screen is split.
+const hudinfo_t &Row(hudnum_t plain, hudnum_t split) { return hudinfo[splitscreen ? split : plain]; }
+
+void DrawPic(const hudinfo_t &at, patch_t *pic, INT32 flags = kHudFlags) {
+  if (pic) V_DrawScaledPatch(SCX(at.x), SCY(at.y), flags, pic);
+}
+
+void DrawScore() {
+  DrawPic(hudinfo[HUD_SCORE], sboscore);
+  V_DrawTallNum(SCX(hudinfo[HUD_SCORENUM].x), SCY(hudinfo[HUD_SCORENUM].y), kHudFlags,
+                static_cast<INT32>(stplyr->score));
+}
+
+void DrawTime() {
+  const tic_t t = leveltime;
+  const INT32 minutes = static_cast<INT32>(t / (60 * TICRATE));
+  const INT32 seconds = static_cast<INT32>((t / TICRATE) % 60);
+  const INT32 centiseconds = static_cast<INT32>((t % TICRATE) * 100 / TICRATE);
+  DrawPic(Row(HUD_TIME, HUD_TIMESPLIT), sbotime);
+  const hudinfo_t &min = Row(HUD_MINUTES, HUD_MINUTESSPLIT);
+  V_DrawTallNum(SCX(min.x), SCY(min.y), kHudFlags, minutes);
+  DrawPic(Row(HUD_TIMECOLON, HUD_TIMECOLONSPLIT), sbocolon);
+  const hudinfo_t &sec = Row(HUD_SECONDS, HUD_SECONDSSPLIT);
+  V_DrawPaddedTallNum(SCX(sec.x), SCY(sec.y), kHudFlags, seconds, 2);
+  if (modeattacking && !splitscreen) {
+    DrawPic(hudinfo[HUD_TIMETICCOLON], sboperio);
+    V_DrawPaddedTallNum(SCX(hudinfo[HUD_TICS].x), SCY(hudinfo[HUD_TICS].y), kHudFlags, centiseconds, 2);
+  }
+}
+
+void DrawRings() {
+  const bool none = stplyr->health <= 1;
+  DrawPic(Row(HUD_RINGS, HUD_RINGSSPLIT), (none && leveltime / 5 & 1) ? rrings : sborings);
+  const hudinfo_t &num = Row(HUD_RINGSNUM, HUD_RINGSNUMSPLIT);
+  V_DrawTallNum(SCX(num.x), SCY(num.y), kHudFlags, stplyr->health > 0 ? stplyr->health - 1 : 0);
+}
+
+void DrawLives() {
+  INT32 flags = V_SNAPTOLEFT | V_SNAPTOBOTTOM | V_HUDTRANS;
+  INT32 lift = 0, xlift = 0;
+  if (splitscreen && stplyr == &players[displayplayer]) {
+    flags |= V_SPLITSCREEN;
+    lift = 12;
+    xlift = 16;
+  }
+  const hudinfo_t &pic = hudinfo[HUD_LIVESPIC];
+  if (stlivebk) V_DrawFixedPatch(pic.x << FRACBITS, (pic.y - lift) << FRACBITS, FRACUNIT / 2, flags, stlivebk, nullptr);
+  const hudinfo_t &name = hudinfo[HUD_LIVESNAME];
+  const char *skinname = (stplyr->skin >= 0 && stplyr->skin < numskins) ? skins[stplyr->skin].name : "";
+  if (std::strlen(skinname) >= 9)
+    V_DrawThinString(name.x, name.y - lift, flags | V_YELLOWMAP | V_MONOSPACE, skinname);
+  else
+    V_DrawString(name.x, name.y - lift, flags | V_YELLOWMAP | V_MONOSPACE, skinname);
+  const hudinfo_t &x = hudinfo[HUD_LIVESX];
+  if (stlivex) V_DrawScaledPatch(x.x, x.y - xlift, flags, stlivex);
+  const hudinfo_t &num = hudinfo[HUD_LIVESNUM];
+  char text[8];
+  std::snprintf(text, sizeof text, "%d", stplyr->lives);
+  V_DrawRightAlignedString(num.x, num.y - xlift, flags, text);
+}
+
+void DrawGameOver() {
+  if (!G_GametypeUsesLives() || stplyr->lives >= 1 || !sboover) return;
+  V_DrawScaledPatch((BASEVIDWIDTH - sboover->width) / 2, STRINGY(100 - sboover->height / 2), V_HUDTRANS, sboover);
+}
+
+// Race and competition count down from three before the start.
+void DrawRaceCountdown() {
+  patch_t *pic = nullptr;
+  if (leveltime >= 36 && leveltime <= 70) pic = race3;
+  else if (leveltime >= 71 && leveltime <= 105) pic = race2;
+  else if (leveltime >= 106 && leveltime <= 140) pic = race1;
+  else if (leveltime >= 141 && leveltime <= 175) pic = racego;
+  if (pic) V_DrawScaledPatch((BASEVIDWIDTH - pic->width) / 2, STRINGY(100), V_HUDTRANS, pic);
+}
+
+void DrawTeamName() {
+  const INT32 y = STRINGY(splitscreen ? 184 : 192);
+  if (stplyr->spectator) V_DrawString(244, y, V_HUDTRANSHALF, "SPECTATOR");
+  else if (stplyr->ctfteam == 1) V_DrawString(256, y, V_HUDTRANSHALF, "RED TEAM");
+  else if (stplyr->ctfteam == 2) V_DrawString(248, y, V_HUDTRANSHALF, "BLUE TEAM");
+}
+
+}  // namespace
+
+void ST_overlayDrawer() {
+  DrawScore();
+  DrawTime();
+  DrawRings();
+  if (G_GametypeUsesLives()) DrawLives();
+  DrawGameOver();
+  if (gametype == GT_RACE || gametype == GT_COMPETITION) DrawRaceCountdown();
+  if (G_GametypeHasTeams()) DrawTeamName();
+}

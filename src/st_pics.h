@@ -1,0 +1,11 @@
+// The status overlay's pictures, loaded by ST_LoadGraphics (internal to
+// the st_ modules and the score tables).
+#pragma once
+
+#include "r_patch.h"
+
+extern patch_t *sboscore, *sbotime, *sbocolon, *sboperio, *sborings, *rrings;
+extern patch_t *sboover, *timeover, *stlivex, *stlivebk;
+extern patch_t *ngrtimer, *getall, *timeup;
+extern patch_t *race1, *race2, *race3, *racego;
+extern patch_t *tagico, *rflagico, *bflagico, *rmatcico, *bmatcico, *gotrflag, *gotbflag, *nonicon;

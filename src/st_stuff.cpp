@@ -1,0 +1,103 @@
+// The status overlay: its item positions, pictures and start, and the
+// frame entry that draws it for each shown player.
+#include "st_stuff.h"
+
+#include "d_main.h"
+#include "d_net.h"
+#include "d_player.h"
+#include "g_game.h"
+#include "screen.h"
+#include "st_pics.h"
+#include "w_wad.h"
+#include "z_zone.h"
+
+hudinfo_t hudinfo[NUMHUDITEMS] = {
+    {34, 176},  {16, 176},  {74, 184},  {38, 186},  {16, 42},   {220, 10},  {112, 42},  {288, 10},
+    {16, 10},   {128, 10},  {17, 26},   {136, 10},  {88, 26},   {188, 10},  {88, 26},   {188, 10},
+    {112, 26},  {212, 10},  {112, 26},  {136, 26},  {112, 56},  {288, 40},  {110, 93},  {160, 93},
+    {124, 160}, {168, 176}, {130, 93},  {152, 168}, {152, 24},  {240, 160},
+};
+
+player_t *stplyr = nullptr;
+boolean st_graphicsloaded = false;
+boolean st_overlay = true;
+
+patch_t *sboscore, *sbotime, *sbocolon, *sboperio, *sborings, *rrings;
+patch_t *sboover, *timeover, *stlivex, *stlivebk;
+patch_t *ngrtimer, *getall, *timeup;
+patch_t *race1, *race2, *race3, *racego;
+patch_t *tagico, *rflagico, *bflagico, *rmatcico, *bmatcico, *gotrflag, *gotbflag, *nonicon;
+
+static boolean st_stopped = true;
+
+static patch_t *Pic(const char *name) { return static_cast<patch_t *>(W_CachePatchName(name, ZT_HUDGFX)); }
+
+void ST_LoadGraphics() {
+  struct Named {
+    patch_t **pic;
+    const char *name;
+  };
+  static constexpr Named kPics[] = {
+      {&sboscore, "SBOSCORE"}, {&sbotime, "SBOTIME"},   {&sbocolon, "SBOCOLON"}, {&sboperio, "SBOPERIO"},
+      {&sborings, "SBORINGS"}, {&rrings, "RRINGS"},     {&sboover, "SBOOVER"},   {&timeover, "TIMEOVER"},
+      {&stlivex, "STLIVEX"},   {&stlivebk, "STLIVEBK"}, {&ngrtimer, "NGRTIMER"}, {&getall, "GETALL"},
+      {&timeup, "TIMEUP"},     {&race1, "RACE1"},       {&race2, "RACE2"},       {&race3, "RACE3"},
+      {&racego, "RACEGO"},     {&tagico, "TAGICO"},     {&rflagico, "RFLAGICO"}, {&bflagico, "BFLAGICO"},
+      {&rmatcico, "RMATCICO"}, {&bmatcico, "BMATCICO"}, {&gotrflag, "GOTRFLAG"}, {&gotbflag, "GOTBFLAG"},
+      {&nonicon, "NONICON"},
+  };
+  for (const Named &n : kPics) *n.pic = Pic(n.name);
+  st_graphicsloaded = true;
+}
+
+void ST_UnloadGraphics() {
+  Z_FreeTags(ZT_HUDGFX, ZT_HUDGFX);
+  st_graphicsloaded = false;
+}
+
+void ST_Init() {
+  if (dedicated) return;
+  ST_LoadGraphics();
+}
+
+void ST_Start() {
+  st_stopped = false;
+  stplyr = &players[displayplayer];
+}
+
+void ST_Ticker() {}
+
+INT32 SCX(INT32 x) { return static_cast<INT32>((static_cast<INT64>(x) * vid.fdupx) >> FRACBITS); }
+INT32 SCZ(INT32 y) { return static_cast<INT32>((static_cast<INT64>(y) * vid.fdupy) >> FRACBITS); }
+
+INT32 SCY(INT32 y) {
+  INT32 sy = SCZ(y);
+  if (splitscreen) {
+    sy /= 2;
+    if (stplyr != &players[displayplayer]) sy += vid.height / 2;
+  }
+  return sy;
+}
+
+INT32 STRINGY(INT32 y) {
+  if (!splitscreen) return y;
+  return stplyr == &players[displayplayer] ? y / 2 : y / 2 + 100;
+}
+
+void ST_Drawer(boolean) {
+  if (!st_graphicsloaded) return;
+  stplyr = &players[displayplayer];
+  ST_overlayDrawer();
+  if (splitscreen) {
+    stplyr = &players[secondarydisplayplayer];
+    ST_overlayDrawer();
+  }
+}
+
+boolean ST_SameTeam(player_t *a, player_t *b) {
+  if (!G_RingSlingerGametype()) return true;
+  if (a->spectator && b->spectator) return true;
+  if (G_GametypeHasTeams()) return a->ctfteam == b->ctfteam;
+  if (G_TagGametype()) return ((a->pflags & PF_TAGIT) != 0) == ((b->pflags & PF_TAGIT) != 0);
+  return false;
+}

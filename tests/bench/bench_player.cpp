@@ -1,0 +1,135 @@
+// 32 players in the base data set's first level for 3500 tics (100 seconds
+// of play), each driven by a scripted ticcmd: running and turning, jumping,
+// charging and releasing spin dashes, and standing still (on the stairs'
+// edges too). The counters: nanoseconds per player-tic, zone and heap
+// allocations per tic, and the trail objects among them per tic (jolt and
+// spin trails are the only objects the player code makes here).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <deque>
+#include <new>
+#include <string>
+
+#include "d_net.h"
+#include "d_player.h"
+#include "g_game.h"
+#include "level_harness.h"
+#include "p_mobj.h"
+#include "p_playerspawn.h"
+#include "p_setup.h"
+#include "r_defs.h"
+#include "r_things.h"
+#include "z_zone.h"
+
+namespace {
+
+std::atomic<size_t> heapallocs{0};
+size_t zoneallocs = 0;
+void *(*realrawmalloc)(size_t) = nullptr;
+
+void *CountingRawMalloc(size_t size) {
+  zoneallocs++;
+  return realrawmalloc(size);
+}
+
+}  // namespace
+
+void *operator new(size_t size) {
+  heapallocs++;
+  if (void *p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr INT32 kPlayers = 32;
+constexpr INT32 kTics = 3500;
+
+std::deque<mapthing_t> starts;
+
+void SpawnPlayers() {
+  // A net game: every player turns by its own ticcmd.
+  netgame = multiplayer = true;
+  starts.clear();
+  for (INT32 i = 0; i < kPlayers; i++) {
+    playeringame[i] = true;
+    players[i] = player_t{};
+    players[i].health = 1;
+    players[i].lives = 3;
+    players[i].skincolor = static_cast<UINT8>(1 + i % 20);
+    SetPlayerSkinByNum(i, 0);
+    P_SpawnPlayer(i);
+    // A grid over the field (0..768 square) and the stairs east of it.
+    const INT16 x = static_cast<INT16>(64 + (i % 8) * 128), y = static_cast<INT16>(96 + (i / 8) * 160);
+    starts.push_back(mapthing_t{x, y, static_cast<INT16>((i * 45) % 360), static_cast<UINT16>(1 + i), 0, 0, 0, nullptr});
+    P_MovePlayerToSpawn(i, &starts.back());
+  }
+}
+
+// The script: run and turn, jump (a hop, then a held jump), stand still,
+// charge a spin dash and release it running.
+ticcmd_t Script(INT32 player, INT32 tic) {
+  const INT32 phase = (tic + 37 * player) % 210;
+  ticcmd_t cmd{};
+  cmd.angleturn = static_cast<INT16>(player * 2048 + tic * 48);
+  if (phase < 70) {
+    cmd.forwardmove = 50;
+    cmd.sidemove = static_cast<INT8>(phase % 20 < 10 ? 10 : -10);
+  } else if (phase < 100) {
+    cmd.forwardmove = 40;
+    if (phase < 72 || (phase > 84 && phase < 98)) cmd.buttons = BT_JUMP;
+  } else if (phase < 140) {
+    // Standing still: teetering where the ground drops away.
+  } else if (phase < 170) {
+    cmd.buttons = BT_USE;
+  } else {
+    cmd.forwardmove = 50;
+  }
+  return cmd;
+}
+
+void BM_PlayerTics(benchmark::State &state) {
+  const std::string dir = std::string(QVR2_BENCH_BINARY_DIR) + "/data/";
+  std::string error;
+  size_t allocs = 0, trails = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!levelharness::LoadLevel(dir, 1, &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    SpawnPlayers();
+    const size_t heapbefore = heapallocs, zonebefore = zoneallocs;
+    state.ResumeTiming();
+    for (INT32 t = 0; t < kTics; t++) {
+      for (INT32 i = 0; i < kPlayers; i++) players[i].cmd = Script(i, t);
+      levelharness::RunTics(1);
+    }
+    state.PauseTiming();
+    allocs += heapallocs - heapbefore + zoneallocs - zonebefore;
+    trails += levelharness::CountObjects(static_cast<mobjtype_t>(players[0].joltitem)) +
+              levelharness::CountObjects(static_cast<mobjtype_t>(players[0].spinitem));
+    for (INT32 i = 0; i < kPlayers; i++) playeringame[i] = false;
+    netgame = multiplayer = false;
+    state.ResumeTiming();
+  }
+  const double tics = static_cast<double>(state.iterations()) * kTics;
+  const auto kPerItem = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
+  state.counters["ns_per_player_tic"] = benchmark::Counter(tics * kPlayers / 1e9, kPerItem);
+  state.counters["allocs_per_tic"] = static_cast<double>(allocs) / tics;
+  state.counters["trails_alive_at_end"] = static_cast<double>(trails) / state.iterations();
+}
+BENCHMARK(BM_PlayerTics)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+struct Hook {
+  Hook() {
+    realrawmalloc = Z_RawMalloc;
+    Z_RawMalloc = CountingRawMalloc;
+  }
+} hook;
+
+}  // namespace
