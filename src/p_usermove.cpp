@@ -8,6 +8,7 @@
 #include "d_netcmd.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "p_camera.h"
 #include "p_inter.h"
 #include "p_playerbody.h"
 #include "r_main.h"
