@@ -12,8 +12,12 @@
 #include "v_video.h"
 
 boolean hu_showscores = false;
-static boolean headsupactive = false;
-static player_t *plr = nullptr;
+namespace {
+
+boolean headsupactive = false;
+player_t *plr = nullptr;
+
+}  // namespace
 
 void HU_Init() {
   HU_RegisterChatCommands();
@@ -46,9 +50,9 @@ void HU_DrawEmeralds(INT32 x, INT32 y, INT32 pemeralds) {
   struct Spot {
     INT32 dx, dy;
   };
-  static constexpr Spot kSpots[7] = {{0, -6}, {4, -3}, {4, 3}, {0, 6}, {-4, 3}, {-4, -3}, {0, 0}};
+  static constexpr Spot SPOTS[7] = {{0, -6}, {4, -3}, {4, 3}, {0, 6}, {-4, 3}, {-4, -3}, {0, 0}};
   for (INT32 i = 0; i < 7; i++)
     if ((pemeralds & (1 << i)) && tinyemeraldpics[i])
-      V_DrawFixedPatch((x + kSpots[i].dx) << FRACBITS, (y + kSpots[i].dy) << FRACBITS, FRACUNIT / 2, 0,
+      V_DrawFixedPatch((x + SPOTS[i].dx) << FRACBITS, (y + SPOTS[i].dy) << FRACBITS, FRACUNIT / 2, 0,
                        tinyemeraldpics[i], nullptr);
 }

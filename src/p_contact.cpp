@@ -646,7 +646,7 @@ using ContactRule = contact (*)(mobj_t *mover, mobj_t *other);
 
 // The rules in the order they are tried; the first that decides ends the
 // check, and a meeting no rule decides does not block.
-constexpr ContactRule kContactRules[] = {
+constexpr ContactRule CONTACT_RULES[] = {
     SpectatorsTouchNothing,
     NameProbeFindsPlayer,
     RacingRivalSmashes,
@@ -679,7 +679,7 @@ constexpr ContactRule kContactRules[] = {
 boolean PIT_CheckThing(mobj_t *thing) {
   // Taken once: a rule's side effects may run position checks of their own.
   mobj_t *const mover = tmthing;
-  for (ContactRule rule : kContactRules) {
+  for (ContactRule rule : CONTACT_RULES) {
     const contact answer = rule(mover, thing);
     if (answer != contact::UNDECIDED) return answer == contact::PASSES;
   }

@@ -127,11 +127,11 @@ void ExpectScreenMatches(const std::string &name) {
 }
 
 // A colour no picture of the data set uses.
-constexpr UINT8 kBackground = 247;
+constexpr UINT8 BACKGROUND = 247;
 
 class HudScreen : public ::testing::Test {
  protected:
-  void SetUp() override { std::memset(screens[0], kBackground, static_cast<size_t>(vid.width) * vid.height); }
+  void SetUp() override { std::memset(screens[0], BACKGROUND, static_cast<size_t>(vid.width) * vid.height); }
 };
 
 TEST_F(HudScreen, TheOpenConsoleShowsItsText) {
@@ -208,11 +208,11 @@ TEST_F(Overlay, TheScoreLabelLandsWhereItsRowSays) {
   ASSERT_GE(p.x, 0);
   ST_Drawer(false);
   EXPECT_EQ(At(16 + p.x, 10 + p.y), p.colour);
-  std::memset(screens[0], kBackground, static_cast<size_t>(vid.width) * vid.height);
+  std::memset(screens[0], BACKGROUND, static_cast<size_t>(vid.width) * vid.height);
   hudinfo[HUD_SCORE] = {200, 120};
   ST_Drawer(false);
   EXPECT_EQ(At(200 + p.x, 120 + p.y), p.colour);
-  EXPECT_EQ(At(16 + p.x, 10 + p.y), kBackground);
+  EXPECT_EQ(At(16 + p.x, 10 + p.y), BACKGROUND);
 }
 
 TEST_F(Overlay, SplitScreenUsesItsOwnRowsInEachHalf) {

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr fixed_t U = FRACUNIT;
-constexpr fixed_t kCeiling = 384 * U;
+constexpr fixed_t CEILING = 384 * U;
 
 class Fuses : public levelharness::LevelTest {
  protected:
@@ -109,7 +109,7 @@ TEST_F(Fuses, FlagsReturnToTheirMapThing) {
   mobj_t *home = redflag;
   ASSERT_FALSE(P_MobjWasRemoved(home));
   EXPECT_EQ(home->x, 300 * U);
-  EXPECT_EQ(home->z, kCeiling - mobjinfo[MT_REDFLAG].height);
+  EXPECT_EQ(home->z, CEILING - mobjinfo[MT_REDFLAG].height);
   EXPECT_EQ(home->spawnpoint, mt);
 
   // On the raised plaza a flag placed 16 units up comes back 16 units up.

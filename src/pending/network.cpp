@@ -24,7 +24,6 @@ INT32 checkfilemd5(const char *s, const UINT8 *matchmd5) {
 #include "d_net.h"
 #include "d_netcmd.h"
 
-
 consvar_t cv_skin = {"skin", ""};
 consvar_t cv_playercolor = {"color", ""};
 consvar_t cv_pointlimit = {"pointlimit", "0"};
@@ -33,12 +32,16 @@ consvar_t cv_pointlimit = {"pointlimit", "0"};
 // open as given is not found.
 INT32 findfile(char *, const UINT8 *, boolean) { return 0; }
 
-static const char *namePart(const char *s) {
+namespace {
+
+const char *namePart(const char *s) {
   const char *part = s;
   for (const char *p = s; *p; ++p)
     if (*p == '/' || *p == '\\' || *p == ':') part = p + 1;
   return part;
 }
+
+}  // namespace
 
 void nameonly(char *s) {
   const char *part = namePart(s);
@@ -64,7 +67,6 @@ consvar_t cv_teamscramble = {"teamscramble", "0", 0, nullptr, nullptr};
 consvar_t cv_allowteamchange = {"allowteamchange", "Yes", 0, nullptr, nullptr};
 INT32 hidetime = 0;
 INT32 D_NumPlayers() { return 1; }
-
 
 consvar_t cv_startinglives = {"startinglives", "3", 0, nullptr, nullptr, 3};
 consvar_t cv_runscripts = {"runscripts", "Yes", 0, nullptr, nullptr, 1};
@@ -93,7 +95,6 @@ consvar_t cv_joyscale2 = {"joyscale2", "1", CV_SAVE | CV_CALL, nullptr, I_JoySca
 
 consvar_t cv_playername = {"name", "Pelko", CV_SAVE};
 
-
 // ---- The server and client commands, the tic loop and the net game
 // (until the network layer lands): a local game with no peers.
 #include "command.h"
@@ -112,11 +113,15 @@ const CV_PossibleValue_t gametype_cons_t[] = {
     {GT_MATCH, "Match"},      {GT_TEAMMATCH, "Team Match"},    {GT_TAG, "Tag"},
     {GT_HIDEANDSEEK, "Hide and Seek"}, {GT_CTF, "CTF"},         {0, nullptr}};
 
-static void Command_Version_f() {
+namespace {
+
+void Command_Version_f() {
   CONS_Printf("Quorvath 2 %s (%s %s %s)\n", "v2.1.8", __DATE__, __TIME__, comprevision);
 }
 
-static void Command_Quit_f() { I_Quit(); }
+void Command_Quit_f() { I_Quit(); }
+
+}  // namespace
 
 // Only what the rest of the engine already needs: the version, quitting,
 // the configuration commands and "cpusleep".
@@ -146,11 +151,8 @@ void D_SetPassword(const char *) {}
 
 void Command_ExitGame_f() {}
 
-
 INT16 ms_RoomId = -1;
 void GetMODVersion_Console() {}
-
-
 
 // Tagging by touch stays off until the game's variables are registered.
 consvar_t cv_touchtag = {"touchtag", "Off"};
@@ -167,8 +169,12 @@ consvar_t cv_itemrespawntime = {"respawnitemtime", "30", 0, nullptr, nullptr, 30
 // defaults until the network layer registers them.
 consvar_t cv_skin2 = {"skin2", "rulta"};
 consvar_t cv_playercolor2 = {"color2", "Orange"};
-static const CV_PossibleValue_t ghost_cons_t[] = {{0, "Hide"}, {1, "Show"}, {2, "Show All"}, {0, nullptr}};
-static const CV_PossibleValue_t ghost2_cons_t[] = {{0, "Hide"}, {1, "Show"}, {0, nullptr}};
+namespace {
+
+const CV_PossibleValue_t ghost_cons_t[] = {{0, "Hide"}, {1, "Show"}, {2, "Show All"}, {0, nullptr}};
+const CV_PossibleValue_t ghost2_cons_t[] = {{0, "Hide"}, {1, "Show"}, {0, nullptr}};
+
+}  // namespace
 consvar_t cv_ghost_bestscore = {"ghost_bestscore", "Show", CV_SAVE, ghost_cons_t, nullptr, 1};
 consvar_t cv_ghost_besttime = {"ghost_besttime", "Show", CV_SAVE, ghost_cons_t, nullptr, 1};
 consvar_t cv_ghost_bestrings = {"ghost_bestrings", "Show", CV_SAVE, ghost_cons_t, nullptr, 1};
