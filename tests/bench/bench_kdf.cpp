@@ -92,7 +92,7 @@ void BM_LoadGeneratedAddOn(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
   state.counters["bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK(BM_LoadGeneratedAddOn)->Unit(benchmark::MILLISECOND);
+BENCHMARK(BM_LoadGeneratedAddOn)->Unit(benchmark::kMillisecond);
 
 // One expression per iteration: the time per iteration is the time per
 // expression.
@@ -100,10 +100,10 @@ void BM_Expression(benchmark::State &state, const char *expression) {
   Init();
   for (auto _ : state) benchmark::DoNotOptimize(get_number(expression));
 }
-BENCHMARK_CAPTURE(BM_Expression, plain_number, "350")->Unit(benchmark::MICROSECOND);
-BENCHMARK_CAPTURE(BM_Expression, constant_name, "FRACUNIT")->Unit(benchmark::MICROSECOND);
-BENCHMARK_CAPTURE(BM_Expression, state_name, "S_NULL")->Unit(benchmark::MICROSECOND);
-BENCHMARK_CAPTURE(BM_Expression, flags, "MF_SOLID|MF_SHOOTABLE|MF_ENEMY")->Unit(benchmark::MICROSECOND);
-BENCHMARK_CAPTURE(BM_Expression, arithmetic, "24*FRACUNIT")->Unit(benchmark::MICROSECOND);
+BENCHMARK_CAPTURE(BM_Expression, plain_number, "350")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Expression, constant_name, "FRACUNIT")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Expression, state_name, "S_NULL")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Expression, flags, "MF_SOLID|MF_SHOOTABLE|MF_ENEMY")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Expression, arithmetic, "24*FRACUNIT")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

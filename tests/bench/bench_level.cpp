@@ -59,7 +59,7 @@ void BM_LoadGeneratedLevel(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_LoadGeneratedLevel)->Arg(256)->Arg(4096)->Unit(benchmark::MILLISECOND);
+BENCHMARK(BM_LoadGeneratedLevel)->Arg(256)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 // The largest map (by LINEDEFS) of the built data set's level file.
 void BM_LoadDataSetLargestLevel(benchmark::State &state) {
@@ -93,6 +93,6 @@ void BM_LoadDataSetLargestLevel(benchmark::State &state) {
     FreeLevel();
   }
 }
-BENCHMARK(BM_LoadDataSetLargestLevel)->Unit(benchmark::MILLISECOND);
+BENCHMARK(BM_LoadDataSetLargestLevel)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -61,10 +61,10 @@ void BM_MobjCrowdTics(benchmark::State &state) {
     levelharness::RunTics(TICS);
   }
   const double tics = static_cast<double>(state.iterations()) * TICS;
-  const auto PER_ITEM = benchmark::Counter::IS_RATE | benchmark::Counter::INVERT;
+  const auto PER_ITEM = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
   state.counters["tic_ms"] = benchmark::Counter(tics / 1000.0, PER_ITEM);
   state.counters["tic_budget"] = benchmark::Counter(tics * TIC_SECONDS, PER_ITEM);
 }
-BENCHMARK(BM_MobjCrowdTics)->Unit(benchmark::MILLISECOND)->Iterations(3);
+BENCHMARK(BM_MobjCrowdTics)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -113,6 +113,6 @@ void BM_MoveObjects(benchmark::State &state) {
   state.counters["nodes_added"] = static_cast<double>(NodesKnown(objects) - nodesbefore);
   state.SetItemsProcessed(state.iterations() * TICS * OBJECTS);
 }
-BENCHMARK(BM_MoveObjects)->Unit(benchmark::MILLISECOND);
+BENCHMARK(BM_MoveObjects)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -62,7 +62,7 @@ void BM_LoopbackTic(benchmark::State &state) {
   state.counters["allocations"] = static_cast<double>(allocations - before);
   // Every pass must run its tic, or the time measured is not a tic's.
   state.counters["ran"] = static_cast<double>(gametic - firsttic) / static_cast<double>(state.iterations());
-  state.counters["tics"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::IS_RATE);
+  state.counters["tics"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LoopbackTic);
 

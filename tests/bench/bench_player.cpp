@@ -118,12 +118,12 @@ void BM_PlayerTics(benchmark::State &state) {
     state.ResumeTiming();
   }
   const double tics = static_cast<double>(state.iterations()) * TICS;
-  const auto PER_ITEM = benchmark::Counter::IS_RATE | benchmark::Counter::INVERT;
+  const auto PER_ITEM = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
   state.counters["ns_per_player_tic"] = benchmark::Counter(tics * PLAYERS / 1e9, PER_ITEM);
   state.counters["allocs_per_tic"] = static_cast<double>(allocs) / tics;
   state.counters["trails_alive_at_end"] = static_cast<double>(trails) / state.iterations();
 }
-BENCHMARK(BM_PlayerTics)->Unit(benchmark::MILLISECOND)->Iterations(2);
+BENCHMARK(BM_PlayerTics)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 struct Hook {
   Hook() {

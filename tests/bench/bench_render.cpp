@@ -166,7 +166,7 @@ void BM_RenderCrowd(benchmark::State &state, Size size) {
 const bool registered = [] {
   for (const Size &size : {Size{320, 200}, Size{1920, 1200}}) {
     const std::string name = "Render/Crowd/" + std::to_string(size.width) + "x" + std::to_string(size.height);
-    benchmark::RegisterBenchmark(name.c_str(), BM_RenderCrowd, size)->Unit(benchmark::MILLISECOND)->MinTime(0.2);
+    benchmark::RegisterBenchmark(name.c_str(), BM_RenderCrowd, size)->Unit(benchmark::kMillisecond)->MinTime(0.2);
   }
   for (const Level &level : LEVELS)
     for (const Size &size : SIZES)
@@ -174,7 +174,7 @@ const bool registered = [] {
         const std::string name = "Render/MAP" + std::to_string(level.map) + "/" + vp->name + "/" +
                                  std::to_string(size.width) + "x" + std::to_string(size.height);
         benchmark::RegisterBenchmark(name.c_str(), BM_RenderView, level.map, *vp, size)
-            ->Unit(benchmark::MILLISECOND)
+            ->Unit(benchmark::kMillisecond)
             ->MinTime(0.2);
       }
   return true;
