@@ -10,3 +10,8 @@ extern boolean am_recalc;
 void AM_Stop();
 
 void AM_Drawer();
+
+struct event_t;
+// The automap's tic and its event handler.
+void AM_Ticker();
+boolean AM_Responder(event_t *ev);

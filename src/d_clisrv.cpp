@@ -14,8 +14,11 @@
 #include "d_main.h"
 #include "d_net.h"
 #include "d_netcmd.h"
+#include "d_netgame.h"
 #include "d_netfil.h"
 #include "g_game.h"
+#include "g_state.h"
+#include "g_ticcmd.h"
 #include "i_system.h"
 #include "m_menu.h"
 #include "mserv.h"
@@ -127,17 +130,19 @@ bool QueueXCmd(UINT8 *queue, netxcmd_t id, const void *param, size_t nparam) {
   return true;
 }
 
+// A full queue drops the command with a message: the commands come from
+// console input, which must not be able to stop the program.
+void QueueOrWarn(UINT8 *queue, netxcmd_t id, const void *param, size_t nparam) {
+  if (!QueueXCmd(queue, id, param, nparam))
+    CONS_Alert(CONS_ERROR, "NetXCmd buffer full, cannot add netcmd %d! (size: %d, needed: %s)\n", id, queue[0],
+               std::to_string(nparam).c_str());
+}
+
 }  // namespace
 
-void SendNetXCmd(netxcmd_t id, const void *param, size_t nparam) {
-  if (!QueueXCmd(localtextcmd, id, param, nparam))
-    CONS_Alert(CONS_ERROR, "NetXCmd buffer full, cannot add netcmd %d! (size: %d, needed: %s)\n", id,
-               localtextcmd[0], std::to_string(nparam).c_str());
-}
+void SendNetXCmd(netxcmd_t id, const void *param, size_t nparam) { QueueOrWarn(localtextcmd, id, param, nparam); }
 
-void SendNetXCmd2(netxcmd_t id, const void *param, size_t nparam) {
-  if (!QueueXCmd(localtextcmd2, id, param, nparam)) I_Error("No more place in the buffer for netcmd %d\n", id);
-}
+void SendNetXCmd2(netxcmd_t id, const void *param, size_t nparam) { QueueOrWarn(localtextcmd2, id, param, nparam); }
 
 size_t GetFreeXCmdSize() {
   const INT32 free = static_cast<INT32>(TEXTCMD_AREA - 2) - localtextcmd[0];
@@ -301,8 +306,14 @@ void SV_GotTextCmd(INT32 node) {
     return;
   }
 
-  const INT32 room = static_cast<INT32>(software_MAXPACKETLENGTH) -
-                     (length + 21 + static_cast<INT32>(TICCMD_WIRE) * PlayerSlotsToCome());
+  const INT32 overhead = length + 21 + static_cast<INT32>(TICCMD_WIRE) * PlayerSlotsToCome();
+  INT32 room = static_cast<INT32>(software_MAXPACKETLENGTH) - overhead;
+  // A packet size so small that no command fits beside the ticcmds would
+  // hold every command back for good (the server's own, which come round
+  // the loopback and cannot be sent again, would be lost): the room is then
+  // counted against the largest packet, and such a tic goes out alone,
+  // above the chosen size but within what the driver carries.
+  if (room < 1) room = static_cast<INT32>(MAXPACKETLENGTH) - overhead;
   for (tic_t t = maketic; t < firstticstosend + BACKUPTICS; t++) {
     if (static_cast<INT32>(TotalTextCmdPerTic(t)) > room) continue;
     const UINT8 *existing = D_GetExistingTextcmd(t, player);

@@ -62,6 +62,8 @@ void GetPackets();
 void SV_SpawnPlayer(INT32 playernum, fixed_t x, fixed_t y, angle_t angle);
 // gametic - the tics the node confirmed.
 tic_t GetLag(INT32 node);
+// "ping": the players' round-trip times.
+void Command_Ping_f();
 
 // The consistency value of the current game state.
 INT16 Consistancy();

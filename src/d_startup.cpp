@@ -23,6 +23,7 @@
 #include "d_main.h"
 #include "d_net.h"
 #include "d_netcmd.h"
+#include "d_netgame.h"
 #include "f_finale.h"
 #include "g_game.h"
 #include "hu_stuff.h"

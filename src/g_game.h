@@ -95,8 +95,9 @@ extern boolean ultimatemode;
 // and on in base 36), in one static buffer that the next call overwrites.
 const char *G_BuildMapName(INT32 map);
 
-// A replay is playing.
+// A replay is playing; an attract demo of the title screen is playing.
 extern boolean demoplayback;
+extern boolean titledemo;
 // The save slot of the game in progress; -1 when it is not saved.
 extern INT16 cursaveslot;
 
@@ -171,6 +172,7 @@ struct savedata_t {
   INT32 lives;
   INT32 continues;
   UINT16 emeralds;
+  UINT8 botskin, botcolor;  // the follower bot's skin (0: none) and colour
 };
 extern savedata_t savedata;
 
@@ -259,6 +261,16 @@ extern zelkindata_t ntemprecords;
 // Analog control of the first local player, and the players' own choice.
 extern consvar_t cv_analog;
 extern consvar_t cv_useranalog, cv_useranalog2;
+// ---- Replays: a timing run's level is loaded; recordings begin with the level.
+void G_DoneLevelLoad();
+void G_BeginMetal();
+void G_BeginRecording();
+// A replay is being timed.
+extern boolean timingdemo;
+// The recordings start with the next level.
+extern boolean demo_start, metal_start;
+// The level's time limit in tics; 0 none.
+extern UINT32 timelimitintics;
 
 // Spends a continue and restarts the level.
 void G_UseContinue();
@@ -268,9 +280,6 @@ void G_GhostAddSpin();
 void G_GhostAddRev();
 // Special-stage tokens collected on this level.
 extern UINT32 token;
-// Clamps a pitch to the software view's limit (80 degrees either way),
-// stores it and returns it shifted right by 16.
-INT32 G_SoftwareClipAimingPitch(INT32 *aiming);
 // ---- The tic runner's view of the game flow ----
 // One game tic.
 void G_Ticker(boolean run);
@@ -281,7 +290,7 @@ void G_BuildTiccmd2(ticcmd_t *cmd, INT32 realtics);
 void G_AddPlayer(INT32 playernum);
 // Stops a replay playback.
 void G_StopDemo();
-// The milliseconds of a tic count modulo a second.
-INT32 G_TicsToMilliseconds(tic_t tics);
 // The title screen's own replays are playing.
 extern boolean titledemo;
+// The level's time limit in tics; 0 none.
+extern UINT32 timelimitintics;

@@ -36,8 +36,6 @@ constexpr INT32 KEY_ENTER = 13;
 constexpr INT32 KEY_ESCAPE = 27;
 constexpr INT32 KEY_LSHIFT = 182;
 constexpr INT32 KEY_RSHIFT = 183;
-constexpr INT32 gc_talkkey = 31;
-constexpr INT32 gc_teamkey = 32;
 
 // Typed characters waiting for Enter: empty when head == tail, full when
 // head + 1 == tail (both modulo 256).

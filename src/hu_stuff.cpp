@@ -9,9 +9,20 @@
 #include "g_input.h"
 #include "hu_cecho.h"
 #include "hu_chat.h"
+#include "hu_rankings.h"
+#include "cvar.h"
+#include "d_clisrv.h"
+#include "d_netcmd.h"
+#include "d_player.h"
+#include "i_video.h"
+#include "p_camera.h"
+#include "r_draw.h"
+#include "r_main.h"
+#include "screen.h"
 #include "v_video.h"
 
 boolean hu_showscores = false;
+boolean hu_resynching = false;
 namespace {
 
 boolean headsupactive = false;
@@ -41,9 +52,41 @@ void HU_Ticker() {
   hu_showscores = held ? !chat_on : false;
 }
 
+namespace {
+
+// The game's own screens between levels take no scores or crosshair.
+bool GameScreenShown() {
+  if (!Playing()) return false;
+  return gamestate != GS_INTERMISSION && gamestate != GS_CUTSCENE && gamestate != GS_CREDITS &&
+         gamestate != GS_EVALUATION && gamestate != GS_GAMEEND;
+}
+
+// The crosshair of one view, centred on its middle; `lower` moves it into
+// the second view of a split screen.
+void DrawCrosshair(INT32 style, const player_t &p, const camera_t &cam, INT32 lower) {
+  style &= 3;
+  if (!style || demoplayback || cam.chase || p.spectator) return;
+  patch_t *pic = crosshair[style - 1];
+  if (!pic) return;
+  const INT32 y = rendermode == render_soft ? viewwindowy + viewheight / 2 : vid.height / (splitscreen ? 4 : 2);
+  V_DrawScaledPatch(vid.width / 2, y + lower, V_NOSCALESTART | V_OFFSET | V_50TRANS, pic);
+}
+
+}  // namespace
+
 void HU_Drawer() {
   if (chat_on) HU_DrawChat();
   if (cechotimer) HU_DrawCEcho();
+  if (!GameScreenShown()) return;
+  if (hu_showscores) HU_DrawRankings();
+  if (gamestate != GS_LEVEL) return;
+  if (!automapactive) {
+    DrawCrosshair(cv_crosshair.value, players[displayplayer], camera, 0);
+    if (splitscreen)
+      DrawCrosshair(cv_crosshair2.value, players[secondarydisplayplayer], camera2,
+                    rendermode == render_soft ? viewheight : vid.height / 2);
+  }
+  if (hu_resynching) V_DrawCenteredString(160, 180, V_YELLOWMAP, "Resynching...");
 }
 
 void HU_DrawEmeralds(INT32 x, INT32 y, INT32 pemeralds) {

@@ -54,6 +54,8 @@ boolean HU_Responder(event_t *ev);
 void HU_Ticker();
 // The scores overlay is shown.
 extern boolean hu_showscores;
+// The client is repairing its game state: "Resynching..." is shown.
+extern boolean hu_resynching;
 // Closes the chat line and forgets what was typed.
 void HU_clearChatChars();
 // The emerald bits (bit i = emerald i) as tiny pictures around (x, y).
@@ -72,3 +74,8 @@ void HU_Start();
 void HU_ClearCEcho();
 // Loads the HUD's graphics (again, after a file was added).
 void HU_LoadGraphics();
+
+struct event_t;
+// The heads-up display's tic and its event handler (chat keys).
+void HU_Ticker();
+boolean HU_Responder(event_t *ev);

@@ -43,6 +43,10 @@ void LUA_InvalidateLevel();
 UINT8 LUAh_MobjCollide(mobj_t *thing, mobj_t *mover);
 UINT8 LUAh_MobjMoveCollide(mobj_t *mover, mobj_t *thing);
 
+// Handler of net command 21: a script's console command run for a player.
+void Got_Luacmd(UINT8 **p, const UINT8 *end, INT32 playernum);
+// The MapChange hooks, run before a new level loads.
+void LUAh_MapChange();
 // The value of a KDF number expression, evaluated in a state of its own that
 // knows only the named constants; 0 after a warning for a bad expression.
 INT32 LUA_EvalMath(const char *expression);
@@ -56,3 +60,8 @@ struct player_t;
 void LUAh_PlayerJoin(INT32 playernum);
 // Makes every script value bound to the player invalid.
 void LUA_InvalidatePlayer(player_t *player);
+struct ticcmd_t;
+// Bot hooks: true when a script built the bot's ticcmd / answered for the
+// bot's skin (and passed its keys on).
+boolean LUAh_BotTiccmd(player_t *bot, ticcmd_t *cmd);
+boolean LUAh_BotAI(mobj_t *leader, mobj_t *follower, ticcmd_t *cmd);

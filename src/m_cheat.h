@@ -17,3 +17,28 @@ void OP_ObjectplaceMovement(player_t *player);
 
 // Prepares the cheat sequences.
 void cht_Init();
+
+// Development and cheat commands of the console.
+void Command_CheatNoClip_f();
+void Command_CheatGod_f();
+void Command_CheatNoTarget_f();
+void Command_Getallemeralds_f();
+void Command_Resetemeralds_f();
+void Command_Setrings_f();
+void Command_Setlives_f();
+void Command_Setcontinues_f();
+void Command_Devmode_f();
+void Command_Savecheckpoint_f();
+void Command_Scale_f();
+void Command_Gravflip_f();
+void Command_Hurtme_f();
+void Command_Charability_f();
+void Command_Charspeed_f();
+// "objectplace" and "writethings" of the object-placement mode.
+void Command_ObjectPlace_f();
+void Command_Writethings_f();
+// Turns object placement off.
+void OP_ResetObjectplace();
+struct consvar_t;
+// "itemfinder": the emblem radar.
+extern consvar_t cv_itemfinder;

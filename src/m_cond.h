@@ -25,3 +25,10 @@ extern emblem_t emblemlocations[MAXEMBLEMS];
 extern INT32 numemblems;
 // The emblem's skin colour (0 when none or above 25).
 UINT8 M_GetEmblemColor(emblem_t *em);
+
+// Unlockable types the game tests for.
+enum : INT32 { SECRET_PANDORA = -3, SECRET_EMBLEMHINTS = -4, SECRET_ITEMFINDER = -5 };
+// True when an unlockable of that type is unlocked.
+boolean M_SecretUnlocked(INT32 type);
+// Bits of the unlockable triggers set in this game.
+extern UINT32 unlocktriggers;

@@ -49,3 +49,7 @@ void M_StartMessage(const char *string, void (*routine)(INT32), menumessagetype_
 void M_Ticker();
 // Sorts the server list as the server menu shows it.
 void M_SortServerList();
+// Opens the main menu.
+void M_StartControlPanel();
+// Ends a record-attack or Zelkin-attack run and returns to its menu.
+void M_EndModeAttackRun();

@@ -7,6 +7,8 @@
 extern INT16 ms_RoomId;
 // Checks the program's version with the master server.
 void GetMODVersion_Console();
+// Registers "listserv" and the master-server variables.
+void AddMServCommands();
 
 #include "qtypes.h"
 // The client's per-pass work with the master server.

@@ -116,8 +116,16 @@ void P_DoZelkinCapsule(player_t *player);
 void P_ZelkinMovement(player_t *player);
 // Whether the follower bot should respawn beside its leader.
 boolean B_CheckRespawn(player_t *player);
+// The player (by number) moves; a skin change waits until it stands.
+boolean P_PlayerMoving(INT32 pnum);
 // A flag carrier drops its flag (tossed or not).
 void P_PlayerFlagBurst(player_t *player, boolean toss);
 // Ends the round when the tag game types or the races have no one left.
 void P_CheckSurvivors();
 void P_CheckRacers();
+// Finds the emerald-hunt targets again.
+void P_FindEmerald();
+// The lowest mare with a live capsule; 255 when none.
+UINT8 P_FindLowestMare();
+// The team scores.
+extern UINT32 redscore, bluescore;

@@ -91,6 +91,8 @@ extern consvar_t cv_grgammablue, cv_grgammagreen, cv_grgammared, cv_grfovchange,
 extern consvar_t cv_groldcardcompatibility, cv_grfogcolor, cv_grsoftwarefog, cv_grstaticlighting;
 extern consvar_t cv_grdynamiclighting, cv_grcoronas, cv_grcoronasize;
 
+// "flipcam2": the second camera flips with a player whose gravity flips.
+extern consvar_t cv_flipcam2;
 // The post-processing effect and parameter of each view for this frame.
 extern INT32 postimgtype, postimgtype2;
 extern INT32 postimgparam, postimgparam2;

@@ -54,8 +54,10 @@ size_t AddCacheEntry(const UINT8 *header) {
   info.width = field(0) << FRACBITS;
   info.height = field(1) << FRACBITS;
   info.leftoffset = field(2) << FRACBITS;
-  info.topoffset = field(3) << FRACBITS;
-  if (rendermode != render_none) info.topoffset += 4 << FRACBITS;
+  // The drawn sprites stand 4 pixels lower; a top offset near the largest
+  // a patch holds stays the largest a fixed-point number holds.
+  const INT64 top = (INT64{field(3)} + (rendermode != render_none ? 4 : 0)) * FRACUNIT;
+  info.topoffset = static_cast<fixed_t>(std::min<INT64>(top, INT32_MAX));
   if (numspritelumps == max_spritelumps) {
     max_spritelumps = max_spritelumps ? max_spritelumps * 2 : 64;
     spritecachestore.resize(max_spritelumps);

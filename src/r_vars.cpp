@@ -8,6 +8,8 @@
 #include "d_main.h"
 #include "d_net.h"
 #include "d_netcmd.h"
+#include "d_netgame.h"
+#include "d_netplayer.h"
 #include "g_game.h"
 #include "hardware/hw_main.h"
 #include "i_video.h"
@@ -37,6 +39,8 @@ consvar_t cv_pelkocd = {"pelkocd", "Off", CV_NETVAR, CV_OnOff};
 consvar_t cv_allowmlook = {"allowmlook", "Yes", CV_NETVAR, CV_YesNo, nullptr, 1};
 consvar_t cv_homremoval = {"homremoval", "No", CV_SAVE, homremoval_cons_t};
 consvar_t cv_flipcam = {"flipcam", "No", CV_SAVE | CV_CALL | CV_NOINIT, CV_YesNo, SendWeaponPref};
+// The second split-screen player's twin of "flipcam".
+consvar_t cv_flipcam2 = {"flipcam2", "No", CV_SAVE | CV_CALL | CV_NOINIT, CV_YesNo, SendWeaponPref};
 
 consvar_t cv_precipdensity = {"precipdensity", "Moderate", CV_SAVE, precipdensity_cons_t, nullptr, 2};
 consvar_t cv_drawdist = {"drawdist", "Infinite", CV_SAVE, drawdist_cons_t};
@@ -65,12 +69,16 @@ consvar_t cv_grcoronas = {"gr_coronas", "On", CV_SAVE, CV_OnOff, nullptr, 1};
 consvar_t cv_grcoronasize = {"gr_coronasize", "1", CV_SAVE | CV_FLOAT, nullptr, nullptr, FRACUNIT};
 
 void R_RegisterEngineStuff() {
-  for (consvar_t *v : {&cv_gravity, &cv_rultapickup, &cv_pelkocd, &cv_allowmlook, &cv_homremoval, &cv_flipcam})
+  for (consvar_t *v : {&cv_gravity, &cv_rultapickup, &cv_pelkocd, &cv_allowmlook, &cv_homremoval, &cv_flipcam,
+                       &cv_flipcam2})
     CV_RegisterVar(v);
   if (dedicated) return;
 
-  for (consvar_t *v : {&cv_precipdensity, &cv_drawdist, &cv_drawdist_zelkin, &cv_drawdist_precip, &cv_shadow,
-                       &cv_offsetshadows, &cv_skybox, &cv_renderview, &cv_showhud, &cv_translucenthud,
+  for (consvar_t *v : {&cv_precipdensity, &cv_drawdist, &cv_drawdist_zelkin, &cv_drawdist_precip, &cv_chasecam,
+                       &cv_chasecam2, &cv_shadow, &cv_offsetshadows, &cv_skybox, &cv_cam_dist, &cv_cam2_dist,
+                       &cv_cam_still, &cv_cam2_still, &cv_cam_height, &cv_cam2_height, &cv_cam_speed,
+                       &cv_cam2_speed, &cv_cam_rotate, &cv_cam2_rotate, &cv_cam_rotspeed, &cv_cam2_rotspeed,
+                       &cv_renderview, &cv_showhud, &cv_translucenthud,
                        &cv_viewheight, &cv_grgammablue, &cv_grgammagreen, &cv_grgammared, &cv_grfovchange, &cv_grfog,
                        &cv_groldcardcompatibility, &cv_grfogcolor, &cv_grsoftwarefog, &cv_grstaticlighting,
                        &cv_grdynamiclighting, &cv_grcoronas, &cv_grcoronasize})

@@ -9,7 +9,9 @@
 #include "r_things.h"
 #include "screen.h"
 #include "st_pics.h"
+#include "st_internal.h"
 #include "st_stuff.h"
+#include "hu_stuff.h"
 #include "v_video.h"
 
 namespace {
@@ -109,4 +111,6 @@ void ST_overlayDrawer() {
   DrawGameOver();
   if (gametype == GT_RACE || gametype == GT_COMPETITION) DrawRaceCountdown();
   if (G_GametypeHasTeams()) DrawTeamName();
+  if (!(hu_showscores && (netgame || multiplayer))) ST_drawLevelTitle();
+  ST_drawDebugInfo();
 }

@@ -6,7 +6,10 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "i_video.h"
+#include "m_menu.h"
 #include "screen.h"
+#include "v_video.h"
 #include "st_pics.h"
 #include "w_wad.h"
 #include "z_zone.h"
@@ -21,6 +24,7 @@ hudinfo_t hudinfo[NUMHUDITEMS] = {
 player_t *stplyr = nullptr;
 boolean st_graphicsloaded = false;
 boolean st_overlay = true;
+INT32 st_palette = 0;
 
 patch_t *sboscore, *sbotime, *sbocolon, *sboperio, *sborings, *rrings;
 patch_t *sboover, *timeover, *stlivex, *stlivebk;
@@ -65,8 +69,28 @@ void ST_Init() {
 }
 
 void ST_Start() {
-  st_stopped = false;
+  if (st_stopped) {
+    V_SetPalette(0);
+    st_stopped = false;
+  }
+  st_palette = -1;  // shown again by the next frame
   stplyr = &players[displayplayer];
+}
+
+// The palette of the frame: the normal one while the game stands still,
+// else the drawn player's flash, if one runs.
+void ST_doPaletteStuff() {
+  INT32 palette = 0;
+  if (!paused && !(menuactive && !netgame) && stplyr && stplyr->flashcount)
+    palette = stplyr->flashpal < 13 ? stplyr->flashpal : 13;
+  if (palette == st_palette) return;
+  st_palette = palette;
+  if (rendermode == render_opengl) {
+    V_SetPalette(0);  // the flash is the OpenGL renderer's own screen tint
+  } else if (rendermode != render_none) {
+    LoadMapPalette();
+    if (!splitscreen) V_SetPalette(palette);
+  }
 }
 
 void ST_Ticker() {}
@@ -88,9 +112,10 @@ INT32 STRINGY(INT32 y) {
   return stplyr == &players[displayplayer] ? y / 2 : y / 2 + 100;
 }
 
-void ST_Drawer(boolean) {
-  if (!st_graphicsloaded) return;
+void ST_Drawer(boolean refresh) {
   stplyr = &players[displayplayer];
+  if (refresh || rendermode == render_soft) ST_doPaletteStuff();
+  if (!st_graphicsloaded) return;
   ST_overlayDrawer();
   if (splitscreen) {
     stplyr = &players[secondarydisplayplayer];

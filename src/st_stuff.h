@@ -18,6 +18,10 @@ void ST_LoadFaceGraphics(const char *facestr, const char *superstr, INT32 skinnu
 
 // The overlay is drawn over the level view ("showhud").
 extern boolean st_overlay;
+// The palette shown: 0 normal, else a flash; -1 shows it again next frame.
+extern INT32 st_palette;
+// Shows the drawn player's flash palette, or the normal one.
+void ST_doPaletteStuff();
 
 struct player_t;
 // The two players are on one side: chat's team messages reach them both.
@@ -57,3 +61,6 @@ INT32 STRINGY(INT32 y);
 void ST_Ticker();
 // Draws the overlay of stplyr.
 void ST_overlayDrawer();
+// The overlay's tic; the view switch of a single replay.
+void ST_Ticker();
+void ST_changeDemoView();

@@ -12,5 +12,10 @@ enum intertype_t : INT32 {
 extern intertype_t intertype;
 
 void Y_IntermissionDrawer();
-// Ends the tally at once.
+
+// The tally's ticker, its start and end, and the end of the game after the
+// last level.
+void Y_Ticker();
+void Y_StartIntermission();
 void Y_EndIntermission();
+void Y_EndGame();

@@ -17,6 +17,7 @@
 #include "d_clisrv_internal.h"
 #include "d_main.h"
 #include "d_net.h"
+#include "d_netcmd.h"
 #include "d_netfil.h"
 #include "g_game.h"
 #include "i_video.h"
@@ -31,6 +32,8 @@ void Init() {
   std::filesystem::create_directories(dir);
   std::snprintf(qvr2home, sizeof qvr2home, "%s", dir.c_str());
   D_CheckNetGame();
+  // The game's own commands (names, colours, the map) travel in the tics too.
+  D_RegisterServerCommands();
 }
 
 void StartServerWithClient() {

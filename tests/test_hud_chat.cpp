@@ -224,10 +224,12 @@ TEST_F(Chat, SayCommandsCheckTheirWords) {
   server = false;
   EXPECT_NE(consolecapture::Capture([] { COM_ImmedExecute("csay hi"); }).find("Only servers and admins can use csay.\n"),
             std::string::npos);
-  CV_SetValue(&cv_mute, 1);
+  // "mute" is the server's to change; a client only sees its value.
+  cv_mute.value = 1;
   EXPECT_NE(consolecapture::Capture([] { COM_ImmedExecute("say hi"); })
                 .find("The chat is muted. You can't say anything at the moment.\n"),
             std::string::npos);
+  cv_mute.value = 0;
 }
 
 // ---- The centred echo ----

@@ -3,7 +3,6 @@
 // picture that is missing is written (and the test fails, so that it is
 // looked at and committed); QVR2_UPDATE_GOLDEN=1 rewrites them all.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,11 +12,18 @@
 #include <vector>
 
 #include "command.h"
+#include "golden_png.h"
 #include "console.h"
 #include "console_capture.h"
 #include "cvar.h"
 #include "hu_cecho.h"
 #include "hu_scores.h"
+#include "hu_rankings.h"
+#include "d_clisrv.h"
+#include "d_netcmd.h"
+#include "p_user.h"
+#include "r_draw.h"
+#include "r_main.h"
 #include "hu_stuff.h"
 #include "kdf_maincfg.h"
 #include "p_mobj.h"
@@ -28,7 +34,10 @@
 #include "m_screenshot.h"
 #include "p_tick.h"
 #include "screen.h"
+#include "st_internal.h"
 #include "st_stuff.h"
+#include "m_menu.h"
+#include "p_setup.h"
 #include "v_video.h"
 #include "w_wad.h"
 #include "z_zone.h"
@@ -80,26 +89,11 @@ std::vector<UINT8> PngPalette() {
 }
 
 bool ReadIndexedPng(const std::string &path, std::vector<UINT8> &pixels, int &w, int &h) {
-  std::FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  w = static_cast<int>(png_get_image_width(png, info));
-  h = static_cast<int>(png_get_image_height(png, info));
-  const size_t rowbytes = png_get_rowbytes(png, info);
-  pixels.resize(rowbytes * static_cast<size_t>(h));
-  for (int y = 0; y < h; y++) png_read_row(png, pixels.data() + rowbytes * static_cast<size_t>(y), nullptr);
-  png_read_end(png, info);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
-  return true;
+  INT32 width = 0, height = 0;
+  const bool read = goldenpng::ReadIndexedPng(path, &width, &height, &pixels);
+  w = width;
+  h = height;
+  return read;
 }
 
 // Compares screen 0 with the golden picture `name`.
@@ -231,6 +225,268 @@ TEST_F(Overlay, SplitScreenUsesItsOwnRowsInEachHalf) {
 TEST_F(Overlay, ScoreTimeRingsAndLivesOfACooperativeGame) {
   ST_Drawer(false);
   ExpectScreenMatches("overlay_coop");
+}
+
+// ---- The title card, the palette flash and the developer read-outs ----
+
+class TitleCard : public Overlay {
+ protected:
+  void SetUp() override {
+    Overlay::SetUp();
+    header_ = mapheader_t{};
+    std::strcpy(header_.levelname, "Proving Ground");
+    std::strcpy(header_.subtitle, "Where every rule is tried");
+    header_.actnum = 1;
+    header_.palette = 0xFFFF;
+    savedheader_ = mapheaderinfo[TITLE_MAP - 1];
+    mapheaderinfo[TITLE_MAP - 1] = &header_;
+    savedmap_ = gamemap;
+    gamemap = TITLE_MAP;
+  }
+  void TearDown() override {
+    mapheaderinfo[TITLE_MAP - 1] = savedheader_;
+    gamemap = savedmap_;
+    timeinmap = 0;
+    Overlay::TearDown();
+  }
+  bool Untouched() const {
+    for (INT32 i = 0; i < vid.width * vid.height; i++)
+      if (screens[0][i] != BACKGROUND) return false;
+    return true;
+  }
+  static constexpr INT16 TITLE_MAP = 500;
+  mapheader_t header_{};
+  mapheader_t *savedheader_ = nullptr;
+  INT16 savedmap_ = 0;
+};
+
+TEST_F(TitleCard, TheCardRestsWithTitleZoneActAndSubtitle) {
+  timeinmap = 50;
+  ST_drawLevelTitle();
+  ExpectScreenMatches("titlecard");
+}
+
+TEST_F(TitleCard, PiecesSlideInAndOutByTheTic) {
+  struct Case {
+    tic_t tic;
+    titlecardpos_t pos;
+  };
+  const Case cases[] = {
+      {3, {200, 0, 48}},     {4, {188, 12, 60}},    {9, {128, 72, 120}},   {10, {104, 80, 128}},
+      {107, {104, 80, 128}}, {108, {80, 104, 152}}, {109, {56, 128, 176}}, {110, {32, 152, 200}},
+      {111, {8, 176, 224}},  {112, {-16, 200, 248}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.tic);
+    const titlecardpos_t got = ST_TitleCardPosition(c.tic);
+    EXPECT_EQ(got.zonex, c.pos.zonex);
+    EXPECT_EQ(got.titlex, c.pos.titlex);
+    EXPECT_EQ(got.subtitley, c.pos.subtitley);
+  }
+}
+
+TEST_F(TitleCard, NothingShowsOutsideItsTicsOrWithoutATitle) {
+  for (tic_t tic : {tic_t{0}, tic_t{2}, tic_t{113}, tic_t{400}}) {
+    timeinmap = tic;
+    ST_drawLevelTitle();
+    EXPECT_TRUE(Untouched()) << "tic " << tic;
+  }
+  timeinmap = 50;
+  header_.levelname[0] = 0;
+  ST_drawLevelTitle();
+  EXPECT_TRUE(Untouched());
+  mapheaderinfo[TITLE_MAP - 1] = nullptr;
+  ST_drawLevelTitle();
+  EXPECT_TRUE(Untouched());
+}
+
+TEST_F(Overlay, ThePaletteFollowsTheDrawnPlayersFlash) {
+  struct Case {
+    const char *what;
+    UINT16 flashcount, flashpal;
+    boolean pause;
+    INT32 shown;
+  };
+  const Case cases[] = {
+      {"no flash", 0, PAL_NUKE, false, 0},
+      {"a flash", 5, PAL_NUKE, false, PAL_NUKE},
+      {"past the last palette", 5, 40, false, 13},
+      {"paused", 5, PAL_NUKE, true, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    players[0].flashcount = c.flashcount;
+    players[0].flashpal = c.flashpal;
+    paused = c.pause;
+    ST_Drawer(false);
+    EXPECT_EQ(st_palette, c.shown);
+  }
+  paused = false;
+  ST_doPaletteStuff();
+}
+
+TEST_F(Overlay, DeveloperReadOutsFollowTheDebugBits) {
+  mobj_t body{};
+  body.x = 1234 * FRACUNIT;
+  body.y = -567 * FRACUNIT;
+  body.z = 89 * FRACUNIT;
+  body.angle = ANGLE_90;
+  body.scale = FRACUNIT;
+  body.floorz = 64 * FRACUNIT;
+  body.ceilingz = 320 * FRACUNIT;
+  body.momx = 12 * FRACUNIT;
+  body.momz = -3 * FRACUNIT;
+  player_t &p = players[0];
+  p.pflags = PF_JUMPED | PF_SPINNING;
+  p.dashspeed = 30 * FRACUNIT;
+  p.maxdash = 90 * FRACUNIT;
+  p.speed = 12 * FRACUNIT;
+  p.powers[pw_underwater] = 700;
+  stplyr = &p;
+  const INT32 saveddebug = cv_debug;
+  // Without a body there is nothing to read out.
+  cv_debug = 1 | 2;
+  ST_drawDebugInfo();
+  for (INT32 i = 0; i < vid.width * vid.height; i++) ASSERT_EQ(screens[0][i], BACKGROUND);
+  p.mo = &body;
+  ST_drawDebugInfo();
+  cv_debug = saveddebug;
+  p.mo = nullptr;
+  ExpectScreenMatches("debug_readouts");
+}
+
+// ---- The scores overlay ----
+
+class ScoresOverlay : public HudScreen {
+ protected:
+  void SetUp() override {
+    HudScreen::SetUp();
+    for (INT32 i = 0; i < MAXPLAYERS; i++) {
+      players[i] = player_t{};
+      playeringame[i] = false;
+      std::snprintf(player_names[i], sizeof player_names[i], "Player%02d", i + 1);
+    }
+    savedgametype_ = gametype;
+    savedstate_ = gamestate;
+  }
+  void TearDown() override {
+    for (INT32 i = 0; i < MAXPLAYERS; i++) {
+      players[i] = player_t{};
+      playeringame[i] = i == 0;
+    }
+    gametype = savedgametype_;
+    gamestate = savedstate_;
+    netgame = multiplayer = server = serverrunning = false;
+    circuitmap = false;
+    hu_showscores = hu_resynching = false;
+    leveltime = 0;
+    timelimitintics = 0;
+    emeralds = 0;
+    redscore = bluescore = 0;
+    cv_pointlimit.value = 0;
+  }
+  void Join(INT32 i, UINT32 score, UINT8 color = 0) {
+    playeringame[i] = true;
+    players[i].score = score;
+    players[i].health = 1;
+    players[i].skincolor = color;
+  }
+  INT16 savedgametype_ = 0;
+  gamestate_t savedstate_{};
+};
+
+TEST_F(ScoresOverlay, RankingsOrderThePlayersByTheGametypesValue) {
+  struct Case {
+    const char *what;
+    INT16 type;
+    bool circuit;
+    std::vector<INT32> order;  // player numbers, best first
+  };
+  // Players 0..4: scores 50, 70, 70, 10 and a spectator with 999; race
+  // times 900, 300, 300, 0x80000000 (past the start value) and laps 2, 4, 4, 1.
+  const Case cases[] = {
+      {"match by score, equal scores to the higher slot", GT_MATCH, false, {2, 1, 0, 3}},
+      {"race by the lowest time", GT_RACE, false, {2, 1, 0, 3}},
+      {"circuit race by laps", GT_RACE, true, {2, 1, 0, 3}},
+  };
+  const UINT32 scores[] = {50, 70, 70, 10, 999};
+  const tic_t times[] = {900, 300, 300, 0x80000000u, 1};
+  const UINT8 laps[] = {2, 4, 4, 1, 9};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    gametype = c.type;
+    circuitmap = c.circuit;
+    for (INT32 i = 0; i < 5; i++) {
+      Join(i, scores[i]);
+      players[i].realtime = times[i];
+      players[i].laps = laps[i];
+      players[i].powers[pw_emeralds] = 0x41;
+    }
+    players[4].spectator = true;
+    playersort_t tab[HU_MAXRANKINGS];
+    ASSERT_EQ(HU_BuildRankings(tab), 4);
+    for (INT32 k = 0; k < 4; k++) {
+      EXPECT_EQ(tab[k].num, c.order[k]) << "rank " << k;
+      EXPECT_STREQ(tab[k].name, player_names[c.order[k]]);
+      EXPECT_EQ(tab[k].emeralds, c.type == GT_MATCH ? 0x41 : 0);
+    }
+    if (c.type == GT_RACE && c.circuit) EXPECT_EQ(tab[0].count, 5u);
+    if (c.type == GT_RACE && !c.circuit) EXPECT_EQ(tab[0].count, 300u);
+    for (INT32 k = 4; k < HU_MAXRANKINGS; k++) EXPECT_EQ(tab[k].num, -1) << "entry " << k;
+  }
+}
+
+TEST_F(ScoresOverlay, CooperativeTotalsEmeraldsAndTheCrosshair) {
+  netgame = multiplayer = server = serverrunning = true;
+  gametype = GT_COOP;
+  gamestate = GS_LEVEL;
+  for (INT32 i = 0; i < 4; i++) Join(i, 1000u * (i + 1));
+  emeralds = 0x15;
+  hu_showscores = true;
+  hu_resynching = true;
+  const INT32 savedwy = viewwindowy, savedvh = viewheight;
+  viewwindowy = 0;
+  viewheight = 200;
+  HU_Drawer();
+  viewwindowy = savedwy;
+  viewheight = savedvh;
+  ExpectScreenMatches("scores_coop");
+}
+
+TEST_F(ScoresOverlay, TeamMatchShowsTheTeamScoresAndItsLimits) {
+  netgame = multiplayer = server = serverrunning = true;
+  gametype = GT_TEAMMATCH;
+  gamestate = GS_LEVEL;
+  cv_pointlimit.value = 30;
+  timelimitintics = 5 * 60 * TICRATE;
+  leveltime = 60 * TICRATE;
+  redscore = 12;
+  bluescore = 7;
+  const UINT8 savedred = skincolor_redteam, savedblue = skincolor_blueteam;
+  skincolor_redteam = 6;
+  skincolor_blueteam = 8;
+  for (INT32 i = 0; i < 6; i++) Join(i, 100u * i, i % 2 ? 6 : 8);
+  players[5].spectator = true;
+  hu_showscores = true;
+  const INT32 saved = cv_crosshair.value;
+  cv_crosshair.value = 0;
+  HU_Drawer();
+  cv_crosshair.value = saved;
+  skincolor_redteam = savedred;
+  skincolor_blueteam = savedblue;
+  ExpectScreenMatches("scores_teammatch");
+}
+
+TEST_F(ScoresOverlay, NothingButChatOutsideAGameOrOnTheTally) {
+  gametype = GT_COOP;
+  Join(0, 10);
+  hu_showscores = true;
+  gamestate = GS_LEVEL;
+  HU_Drawer();  // no game running
+  gamestate = GS_INTERMISSION;
+  netgame = multiplayer = server = serverrunning = true;
+  HU_Drawer();
+  for (INT32 i = 0; i < vid.width * vid.height; i++) ASSERT_EQ(screens[0][i], BACKGROUND) << "pixel " << i;
 }
 
 // ---- The score tables ----

@@ -311,7 +311,8 @@ TEST_F(LevelStart, PlayersTakeTheCurrentTicsCommandUnlessJoining) {
   netcmds[gametic % BACKUPTICS][3].angleturn = 0x401;
   ASSERT_TRUE(P_SetupLevel(false));
   EXPECT_EQ(players[3].cmd.forwardmove, 25);
-  EXPECT_EQ(players[3].cmd.angleturn, 0x401);
+  // The new body's facing is written into the tic's command before it is taken.
+  EXPECT_EQ(players[3].cmd.angleturn, netcmds[gametic % BACKUPTICS][3].angleturn);
 
   players[3].cmd = {};
   ASSERT_TRUE(P_SetupLevel(true));

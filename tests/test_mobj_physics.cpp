@@ -13,6 +13,7 @@
 #include "p_user.h"
 #include "r_geometry.h"
 #include "r_state.h"
+#include "p_camchase.h"
 
 namespace {
 
@@ -372,9 +373,10 @@ TEST_F(MobjPhysics, AChaseCameraLostUnderAHighFloorIsReset) {
     fixed_t z;
   };
   // The plaza floor (96) is far above a body standing in the field; the
-  // first step (16) is not.
+  // first step (16) is not. A reset camera goes back behind the body, where
+  // a fresh reset puts it (z 0 stands for that place).
   const Case cases[] = {
-      {"under the plaza floor", 1300, 0, true, 96 * FRACUNIT},
+      {"under the plaza floor", 1300, 0, true, 0},
       {"under the first step", 800, 0, false, 16 * FRACUNIT},
       {"in a 2D level nothing holds it", 1300, TOL_2D, false, 10 * FRACUNIT},
   };
@@ -388,8 +390,20 @@ TEST_F(MobjPhysics, AChaseCameraLostUnderAHighFloorIsReset) {
     cam.radius = 20 * FRACUNIT;
     cam.height = 16 * FRACUNIT;
     EXPECT_EQ(P_CameraThinker(&p, &cam, false), c.reset);
-    EXPECT_EQ(cam.z, c.z);
-    if (c.tol == TOL_2D) EXPECT_EQ(cam.ceilingz, cam.z + cam.height);
+    if (c.reset) {
+      camera_t fresh{};
+      P_ResetCamera(&p, &fresh);
+      EXPECT_TRUE(cam.chase);
+      EXPECT_EQ(cam.x, fresh.x);
+      EXPECT_EQ(cam.y, fresh.y);
+      EXPECT_EQ(cam.z, fresh.z);
+      EXPECT_LT(cam.z, 96 * FRACUNIT);
+    } else {
+      EXPECT_EQ(cam.z, c.z);
+    }
+    if (c.tol == TOL_2D) {
+      EXPECT_EQ(cam.ceilingz, cam.z + cam.height);
+    }
   }
   body->player = nullptr;
   p.mo = nullptr;

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -54,6 +55,9 @@ class NetGame : public testing::Test {
     if (done) return;
     done = true;
     COM_Init();
+    // The game's own commands travel with the tests' probes: a joining
+    // player sends its name, colour and weapon preference.
+    D_RegisterServerCommands();
     rendermode = render_none;  // leaving for the title draws nothing
     std::snprintf(qvr2home, sizeof qvr2home, "%s", TempDir().c_str());
     D_CheckNetGame();
@@ -139,6 +143,20 @@ TEST_F(NetGame, TheCommandQueueHolds254PayloadBytes) {
   EXPECT_EQ(localtextcmd[0], 0);
 }
 
+// The second player's commands come from console input too: a full queue
+// drops the command with the same message and the program goes on.
+TEST_F(NetGame, TheSecondPlayersFullQueueDropsTheCommand) {
+  const std::vector<UINT8> payload(254, 7);
+  localtextcmd2[0] = 0;
+  SendNetXCmd2(XD_SUICIDE, payload.data(), 254);
+  EXPECT_EQ(localtextcmd2[0], 255);
+  const std::string err = consolecapture::CaptureStderr([&] { SendNetXCmd2(XD_TEAMCHANGE, payload.data(), 2); });
+  EXPECT_NE(err.find("NetXCmd buffer full, cannot add netcmd 11! (size: 255, needed: 2)"), std::string::npos);
+  EXPECT_EQ(localtextcmd2[0], 255);
+  EXPECT_EQ(localtextcmd2[1], XD_SUICIDE);
+  localtextcmd2[0] = 0;
+}
+
 TEST_F(NetGame, ASinglePlayerGameJoinsItselfThroughTheLoopback) {
   std::filesystem::current_path(TempDir());
   debugfile = std::fopen("road.txt", "w");
@@ -161,7 +179,8 @@ TEST_F(NetGame, ASinglePlayerGameJoinsItselfThroughTheLoopback) {
             "GETLOCAL SERVERINFO\nGETLOCAL PLAYERINFO\nSENDLOCAL CLIENTJOIN\nGETLOCAL CLIENTJOIN\n"
             "SENDLOCAL SERVERCFG\nGETLOCAL SERVERCFG\n"
             "SENDLOCAL NODEKEEPALIVE\nSENDLOCAL TEXTCMD\nGETLOCAL NODEKEEPALIVE\nGETLOCAL TEXTCMD\n"
-            "SENDLOCAL NODEKEEPALIVE\nGETLOCAL NODEKEEPALIVE\n");
+            // the added player's name, colour and weapon preference
+            "SENDLOCAL NODEKEEPALIVE\nSENDLOCAL TEXTCMD\nGETLOCAL NODEKEEPALIVE\nGETLOCAL TEXTCMD\n");
 
   EXPECT_EQ(cl_mode, CL_CONNECTED);
   EXPECT_TRUE(playeringame[0]);
@@ -344,6 +363,24 @@ TEST_F(NetGame, TextCommandsWaitForAPlayerToExist) {
   fakenet::Queue(fakenet::Make(1, PT_TEXTCMD, {2, XD_SUICIDE, 2}, 1));
   GetPackets();
   EXPECT_NE(D_GetExistingTextcmd(maketic, 1), nullptr);
+}
+
+// With the smallest packet size and eight player slots no command fits
+// beside the ticcmds: commands still reach a tic, which goes out alone.
+TEST_F(NetGame, CommandsFitATicUnderTheSmallestPacketSize) {
+  StartServer(true);
+  for (INT32 node = 1; node < 8; node++) SeatPlayer(node, node);
+  netcom->playerslots = 8;
+  software_MAXPACKETLENGTH = 75;
+  fakenet::Queue(fakenet::Make(1, PT_TEXTCMD, {2, XD_SUICIDE, 2}, 1));
+  const UINT8 payload[] = {9};
+  SendNetXCmd(XD_SUICIDE, payload, sizeof payload);  // the server's own, round the loopback
+  RunTics(4);
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::vector<UINT8>>{{2}, {9}}));
+  const auto tics = fakenet::SentOf(2, PT_SERVERTICS);
+  ASSERT_FALSE(tics.empty());
+  for (const fakenet::Datagram &d : tics) EXPECT_LE(d.bytes.size(), MAXPACKETLENGTH);
 }
 
 TEST_F(NetGame, PacketsOnlyTheServerSendsAreRefusedFromOthers) {
@@ -607,9 +644,11 @@ TEST_F(NetGame, AServerWithAddOnsCannotBeJoinedYet) {
   EXPECT_TRUE(server);  // back to a local machine
 }
 
-TEST_F(NetGame, TheWorldArchiveGoesToAJoinerInALevel) {
+// A joiner during a game (a level or the intermission; the intermission
+// here, since its tics need no loaded level) gets the world archive.
+TEST_F(NetGame, TheWorldArchiveGoesToAJoinerDuringAGame) {
   StartServer(true);
-  gamestate = GS_LEVEL;
+  gamestate = GS_INTERMISSION;
   fakenet::Queue(fakenet::Make(1, PT_CLIENTJOIN, JoinBody(), 1));
   GetPackets();
   // Sent at the next passes, after the configuration.

@@ -3,7 +3,6 @@
 // and compared with its golden picture (tests/golden/netwait_<name>.png,
 // written anew when QVR2_UPDATE_GOLDENS is set).
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "golden_png.h"
 #include "command.h"
 #include "console.h"
 #include "d_clisrv_internal.h"
@@ -31,29 +31,7 @@ namespace {
 
 const std::string DATA_DIR = std::string(QVR2_TEST_BINARY_DIR) + "/data/";
 
-bool ReadIndexedPng(const std::string &path, INT32 *width, INT32 *height, std::vector<UINT8> *pixels) {
-  std::FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  *width = static_cast<INT32>(png_get_image_width(png, info));
-  *height = static_cast<INT32>(png_get_image_height(png, info));
-  const bool indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8;
-  const size_t rowbytes = png_get_rowbytes(png, info);
-  pixels->assign(rowbytes * static_cast<size_t>(*height), 0);
-  for (INT32 y = 0; y < *height; y++) png_read_row(png, pixels->data() + rowbytes * static_cast<size_t>(y), nullptr);
-  png_read_end(png, info);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
-  return indexed;
-}
+using goldenpng::ReadIndexedPng;
 
 class WaitingScreen : public ::testing::Test {
  protected:

@@ -53,6 +53,8 @@ class PlayerControl : public ::testing::Test {
     p = &players[0];
     p->health = 1;
     p->lives = 3;
+    // The built-in character is skin 0 once the sprite definitions are built.
+    R_InitSprites();
     SetPlayerSkinByNum(0, 0);
     P_SpawnPlayer(0);
     ASSERT_NE(p->mo, nullptr);

@@ -3,13 +3,13 @@
 // fence against its translucency table, the vissprite pool at its limit,
 // the draw distance, rotations and mirroring, and the sort order.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "cvar.h"
+#include "golden_png.h"
 #include "d_player.h"
 #include "g_game.h"
 #include "level_harness.h"
@@ -44,28 +44,7 @@ class SpriteRenderTest : public ::testing::Test {
   }
 };
 
-bool ReadIndexedPng(const std::string &path, INT32 *width, INT32 *height, std::vector<UINT8> *pixels) {
-  std::FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  *width = static_cast<INT32>(png_get_image_width(png, info));
-  *height = static_cast<INT32>(png_get_image_height(png, info));
-  const size_t rowbytes = png_get_rowbytes(png, info);
-  pixels->assign(rowbytes * static_cast<size_t>(*height), 0);
-  for (INT32 y = 0; y < *height; y++) png_read_row(png, pixels->data() + rowbytes * static_cast<size_t>(y), nullptr);
-  png_read_end(png, info);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
-  return true;
-}
+using goldenpng::ReadIndexedPng;
 
 // Compares a frame with tests/golden/render_<name>.png (written anew when
 // QVR2_UPDATE_GOLDENS is set).

@@ -378,6 +378,38 @@ TEST(Startup, WarpCodeAndNumberReachTheSameMap) {
   }
 }
 
+// The level itself is checked in-process (the game-flow tests): here the
+// program starts it through the map change and runs its tics to the end.
+TEST(Startup, WarpRunsTheLevelsTicsThenQuits) {
+  Program program;
+  const RunResult run = program.Run({"-debug", "-warp", "1", "+wait", "70", "+quit"});
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.log.find("Map changes are not yet available"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("not found"), std::string::npos) << run.log;
+  EXPECT_GE(TicsRun(run.log), 70) << run.log;
+}
+
+// -warp goes through the map command like any map change: the command
+// travels to the server and back, and is carried out once, by nobody kicked.
+TEST(Startup, WarpStartsTheLevelThroughTheMapCommand) {
+  for (const bool dedicated : {false, true}) {
+    SCOPED_TRACE(dedicated ? "dedicated" : "single player");
+    Program program;
+    std::vector<std::string> args = {"-warp", "1", "+wait", "35", "+quit"};
+    if (dedicated) args.insert(args.begin(), "-dedicated");
+    const RunResult run = program.Run(args);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string all = run.out + run.err;
+    const size_t first = all.find("Speeding off to level...\n");
+    ASSERT_NE(first, std::string::npos) << all;
+    EXPECT_EQ(all.find("Speeding off to level...", first + 1), std::string::npos) << all;
+    for (const char *bad : {"Illegal", "kicked", "unknown net command"})
+      EXPECT_EQ(all.find(bad), std::string::npos) << bad << "\n" << all;
+  }
+}
+
 TEST(Startup, WaitCommandRunsTheGameForItsTicsThenQuits) {
   Program program;
   const RunResult run = program.Run({"-debug", "+wait", "175", "+quit"});
@@ -502,3 +534,92 @@ TEST(Startup, InterruptQuitsInOrder) {
 }
 
 }  // namespace
+
+// ---- The game's commands and variables as the program registers them ----
+
+// Saved variables of the game and the first line the configuration holds
+// for each after a start with nothing set.
+const char *const SAVED_GAME_VARIABLES[] = {
+    "maxplayers \"8\"",           "maxsend \"1024\"",          "nettimeout \"525\"",
+    "skipmapcheck \"Off\"",       "cpusleep \"-1\"",           "maxping \"0\"",
+    "screenshot_option \"Default\"", "screenshot_folder \"\"",  "moviemode_mode \"GIF\"",
+    "png_compress_level \"(Optimal) 6\"", "png_memory_level \"7\"", "png_strategy \"Normal\"",
+    "png_window_size \"32k\"",    "apng_compress_level \"4\"", "apng_memory_level \"(Max Memory) 9\"",
+    "apng_strategy \"RLE\"",      "apng_window_size \"32k\"",  "apng_speed \"1/2x\"",
+    "gif_optimize \"On\"",        "gif_downscale \"On\"",      "splats \"On\"",
+    "name2 \"Rulta\"",            "seenames \"Ally/Foe\"",     "rollingdemos \"On\"",
+    "ghost_bestscore \"Show\"",   "ghost_besttime \"Show\"",   "ghost_bestrings \"Show\"",
+    "ghost_last \"Show\"",        "ghost_guest \"Show\"",      "resetmusic \"No\"",
+    "gamma \"0\"",                "crosshair \"Cross\"",       "crosshair2 \"Cross\"",
+    "alwaysmlook \"On\"",         "alwaysmlook2 \"Off\"",      "joyaxis_side \"Z-Axis\"",
+    "joyaxis2_side \"Z-Axis\"",   "joyaxis_turn \"X-Axis\"",   "joyaxis2_turn \"X-Axis\"",
+    "joyaxis_move \"Y-Axis\"",    "joyaxis2_move \"Y-Axis\"",  "joyaxis_look \"None\"",
+    "joyaxis2_look \"None\"",     "joyaxis_fire \"None\"",     "joyaxis2_fire \"None\"",
+    "joyaxis_firenormal \"None\"", "joyaxis2_firenormal \"None\"", "mouse2port \"/dev/gpmdata\"",
+    "mouse2opt \"0\"",            "controlperkey \"One\"",     "use_mouse \"On\"",
+    "use_mouse2 \"Off\"",         "invertmouse \"Off\"",       "invertmouse2 \"Off\"",
+    "mousesens \"35\"",           "mousesens2 \"35\"",         "mousemove \"On\"",
+    "mousemove2 \"On\"",          "use_joystick \"0\"",        "use_joystick2 \"0\"",
+    "joyscale \"1\"",             "joyscale2 \"1\"",           "useranalog \"Off\"",
+    "useranalog2 \"Off\"",        "soundvolume \"31\"",        "digmusicvolume \"18\"",
+    "midimusicvolume \"18\"",     "snd_channels \"32\"",       "cd_volume \"31\"",
+    "cd_update \"1\"",            "fullscreen \"Yes\"",        "scr_depth \"16 bits\"",
+    "scr_width \"1280\"",         "scr_height \"800\"",        "translucency \"On\"",
+};
+
+// Variables that exist but are not written: net settings, colours, skins.
+const char *const UNSAVED_GAME_VARIABLES[] = {"color ", "skin ", "color2 ", "skin2 ", "pointlimit ", "renderview ",
+                                             "forceskin ", "mute ", "netstat ", "op_speed "};
+
+TEST(GameVariables, ConfigurationHoldsTheSavedVariablesAtTheirDefaults) {
+  Program program;
+  program.SetEnv("USER", "");
+  program.SetEnv("USERNAME", "");
+  const RunResult run = program.Run({"+quit"});
+  ASSERT_TRUE(run.exited);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string config = ReadFile(program.userdir() / "config.cfg");
+  for (const char *line : SAVED_GAME_VARIABLES) EXPECT_EQ(Count(config, std::string("\n") + line + "\n"), 1u) << line;
+  for (const char *name : UNSAVED_GAME_VARIABLES)
+    EXPECT_EQ(config.find(std::string("\n") + name), std::string::npos) << name;
+  // Without a login name the player is called by the built-in name.
+  EXPECT_NE(config.find("\nname \"Pelko\"\n"), std::string::npos) << config;
+}
+
+TEST(GameVariables, SavedValuesAreReadBack) {
+  Program program;
+  ASSERT_EQ(program.Run({"+mousesens", "70", "+joyaxis_look", "Y-Axis-", "+name2", "Tails", "+quit"}).status, 0);
+  const RunResult again = program.Run({"+quit"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  const std::string config = ReadFile(program.userdir() / "config.cfg");
+  EXPECT_NE(config.find("\nmousesens \"70\"\n"), std::string::npos) << config;
+  EXPECT_NE(config.find("\njoyaxis_look \"Y-Axis-\"\n"), std::string::npos) << config;
+}
+
+TEST(GameVariables, LoginNameIsTheNameDefault) {
+  Program program;
+  program.SetEnv("USER", "Marble");
+  ASSERT_EQ(program.Run({"+quit"}).status, 0);
+  EXPECT_NE(ReadFile(program.userdir() / "config.cfg").find("\nname \"Marble\"\n"), std::string::npos);
+}
+
+TEST(GameVariables, StartUpRegistersEveryNameOnce) {
+  Program program;
+  const RunResult run = program.Run({"+quit"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char *complaint : {"already defined", "is a command name", "same netid"})
+    EXPECT_EQ(run.log.find(complaint), std::string::npos) << complaint << "\n" << run.log;
+}
+
+TEST(GameVariables, DedicatedServerSavesOnlyServerVariables) {
+  Program program;
+  const RunResult run = program.Run({"-dedicated"}, "maxplayers 12\nquit\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string config = ReadFile(program.userdir() / "dconfig.cfg");
+  for (const char *line : {"maxplayers \"12\"", "maxsend \"1024\"", "nettimeout \"525\"", "skipmapcheck \"Off\"",
+                           "cpusleep \"-1\"", "maxping \"0\""})
+    EXPECT_NE(config.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << config;
+  // No client variable exists on a dedicated server.
+  for (const char *name : {"name ", "mousesens ", "joyaxis_side ", "gamma ", "splats "})
+    EXPECT_EQ(config.find(std::string("\n") + name), std::string::npos) << name;
+}

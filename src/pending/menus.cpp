@@ -76,6 +76,27 @@ player_t *seenplayer = nullptr;
 void ST_ReloadSkinFaceGraphics() { PendingCall("ST_ReloadSkinFaceGraphics"); }
 // The life icons of a skin wait for the overlay's face pictures.
 void ST_LoadFaceGraphics(const char *, const char *, INT32) {}
+// ---- The cheat and object-placement commands, until their module lands.
+#include "command.h"
+
+static void CheatNotYetAvailable() { CONS_Printf("%s is not yet available\n", COM_Argv(0)); }
+void Command_CheatNoClip_f() { CheatNotYetAvailable(); }
+void Command_CheatGod_f() { CheatNotYetAvailable(); }
+void Command_CheatNoTarget_f() { CheatNotYetAvailable(); }
+void Command_Getallemeralds_f() { CheatNotYetAvailable(); }
+void Command_Resetemeralds_f() { CheatNotYetAvailable(); }
+void Command_Setrings_f() { CheatNotYetAvailable(); }
+void Command_Setlives_f() { CheatNotYetAvailable(); }
+void Command_Setcontinues_f() { CheatNotYetAvailable(); }
+void Command_Devmode_f() { CheatNotYetAvailable(); }
+void Command_Savecheckpoint_f() { CheatNotYetAvailable(); }
+void Command_Scale_f() { CheatNotYetAvailable(); }
+void Command_Gravflip_f() { CheatNotYetAvailable(); }
+void Command_Hurtme_f() { CheatNotYetAvailable(); }
+void Command_Charability_f() { CheatNotYetAvailable(); }
+void Command_Charspeed_f() { CheatNotYetAvailable(); }
+void Command_ObjectPlace_f() { CheatNotYetAvailable(); }
+void Command_Writethings_f() { CheatNotYetAvailable(); }
 // ---- What the network layer needs of the menus (until they land): a
 // message box is printed, the menu ticker and the server list's order are
 // not there yet.
@@ -87,3 +108,17 @@ void M_SortServerList() {}
 // lands: its background fill only.
 #include "v_video.h"
 void M_DrawTextBox(INT32 x, INT32 y, INT32 width, INT32 lines) { V_DrawFill(x + 5, y + 5, width * 8 + 6, lines * 8 + 6, 239); }
+// ---- The game ticker's and responder's calls into the automap, the menus
+// and object placement (until they land): nothing ticks, nothing takes an
+// event, no menu opens.
+#include "am_map.h"
+#include "cvar.h"
+#include "m_cheat.h"
+#include "m_menu.h"
+#include "st_stuff.h"
+void AM_Ticker() {}
+boolean AM_Responder(event_t *) { return false; }
+void ST_changeDemoView() {}
+void M_StartControlPanel() { PendingCall("M_StartControlPanel"); }
+void M_EndModeAttackRun() { PendingCall("M_EndModeAttackRun"); }
+void OP_ResetObjectplace() { objectplacing = false; }

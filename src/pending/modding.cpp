@@ -27,6 +27,13 @@ void LUA_InvalidateLevel() {}
 UINT8 LUAh_MobjCollide(mobj_t *, mobj_t *) { return 0; }
 UINT8 LUAh_MobjMoveCollide(mobj_t *, mobj_t *) { return 0; }
 
+// ---- No Lua state: a script net command is dropped with a warning, and
+// there are no MapChange hooks.
+void Got_Luacmd(UINT8 **p, const UINT8 *end, INT32) {
+  CONS_Alert(CONS_WARNING, "Lua net commands are not yet available\n");
+  *p = const_cast<UINT8 *>(end);
+}
+void LUAh_MapChange() {}
 #include "kdf_local.h"
 
 // The texture, patch, cutscene, character, HUD item, emblem, unlockable and
@@ -47,3 +54,6 @@ void clear_conditionsets() {}
 // ---- The join hook and player invalidation (until the script host lands).
 void LUAh_PlayerJoin(INT32) {}
 void LUA_InvalidatePlayer(player_t *) {}
+// No hooks: no script drives the bot.
+boolean LUAh_BotTiccmd(player_t *, ticcmd_t *) { return false; }
+boolean LUAh_BotAI(mobj_t *, mobj_t *, ticcmd_t *) { return false; }

@@ -24,24 +24,18 @@ INT32 checkfilemd5(const char *s, const UINT8 *matchmd5) {
 #include "d_net.h"
 #include "d_netcmd.h"
 
-consvar_t cv_skin = {"skin", ""};
-consvar_t cv_playercolor = {"color", ""};
-consvar_t cv_pointlimit = {"pointlimit", "0"};
+
 
 // No search of the user's and data directories yet: a file that does not
 // open as given is not found.
 INT32 findfile(char *, const UINT8 *, boolean) { return 0; }
 
-namespace {
-
-const char *namePart(const char *s) {
+static const char *namePart(const char *s) {
   const char *part = s;
   for (const char *p = s; *p; ++p)
     if (*p == '/' || *p == '\\' || *p == ':') part = p + 1;
   return part;
 }
-
-}  // namespace
 
 void nameonly(char *s) {
   const char *part = namePart(s);
@@ -51,7 +45,6 @@ void nameonly(char *s) {
 size_t nameonlylength(const char *s) { return std::strlen(namePart(s)); }
 
 boolean splitscreen = false;
-consvar_t cv_usemouse = {"use_mouse", "On", 0, CV_OnOff, nullptr, 1};
 
 #include "d_netcmd.h"
 // The gravity variable's default pull.
@@ -60,40 +53,18 @@ fixed_t gravity = FRACUNIT / 2;
 #include "cvar.h"
 #include "d_netcmd.h"
 
-// The team settings are registered with the server commands; until then
-// they stand at their defaults (off).
-consvar_t cv_autobalance = {"autobalance", "0", 0, nullptr, nullptr};
-consvar_t cv_teamscramble = {"teamscramble", "0", 0, nullptr, nullptr};
-consvar_t cv_allowteamchange = {"allowteamchange", "Yes", 0, nullptr, nullptr};
 INT32 hidetime = 0;
 INT32 D_NumPlayers() { return 1; }
 
-consvar_t cv_startinglives = {"startinglives", "3", 0, nullptr, nullptr, 3};
-consvar_t cv_runscripts = {"runscripts", "Yes", 0, nullptr, nullptr, 1};
+
 // The random monitor's weights hold their default until the game's
 // variables are registered.
 
-consvar_t cv_superring = {"tv_superring", "5", 0, nullptr, nullptr, 5};
-consvar_t cv_supersneakers = {"tv_supersneaker", "5", 0, nullptr, nullptr, 5};
-consvar_t cv_invincibility = {"tv_invincibility", "5", 0, nullptr, nullptr, 5};
-consvar_t cv_jumpshield = {"tv_jumpshield", "5", 0, nullptr, nullptr, 5};
-consvar_t cv_watershield = {"tv_watershield", "5", 0, nullptr, nullptr, 5};
-consvar_t cv_ringshield = {"tv_ringshield", "5", 0, nullptr, nullptr, 5};
-consvar_t cv_forceshield = {"tv_forceshield", "5", 0, nullptr, nullptr, 5};
-consvar_t cv_bombshield = {"tv_bombshield", "5", 0, nullptr, nullptr, 5};
-consvar_t cv_1up = {"tv_1up", "5", 0, nullptr, nullptr, 5};
-consvar_t cv_morvaxbox = {"tv_morvax", "5", 0, nullptr, nullptr, 5};
-consvar_t cv_teleporters = {"tv_teleporter", "5", 0, nullptr, nullptr, 5};
-consvar_t cv_recycler = {"tv_recycler", "5", 0, nullptr, nullptr, 5};
 
 #include "i_joy.h"
 
-consvar_t cv_usejoystick = {"use_joystick", "0", CV_SAVE | CV_CALL, nullptr, I_InitJoystick};
-consvar_t cv_usejoystick2 = {"use_joystick2", "0", CV_SAVE | CV_CALL, nullptr, I_InitJoystick2};
-consvar_t cv_joyscale = {"joyscale", "1", CV_SAVE | CV_CALL, nullptr, I_JoyScale, 1};
-consvar_t cv_joyscale2 = {"joyscale2", "1", CV_SAVE | CV_CALL, nullptr, I_JoyScale2, 1};
 
-consvar_t cv_playername = {"name", "Pelko", CV_SAVE};
+
 
 // ---- The server and client commands, the tic loop and the net game
 // (until the network layer lands): a local game with no peers.
@@ -102,18 +73,69 @@ consvar_t cv_playername = {"name", "Pelko", CV_SAVE};
 #include "d_event.h"
 #include "d_main.h"
 #include "g_game.h"
+#include "g_level.h"
+#include "g_spawn.h"
+#include "g_state.h"
+#include "g_ticcmd.h"
 #include "i_cdaudio.h"
 #include "m_config.h"
 #include "mserv.h"
 
-consvar_t cv_netstat = {"netstat", "Off", 0, CV_OnOff, nullptr, 0};
 
-const CV_PossibleValue_t gametype_cons_t[] = {
-    {GT_COOP, "Co-op"},       {GT_COMPETITION, "Competition"}, {GT_RACE, "Race"},
-    {GT_MATCH, "Match"},      {GT_TEAMMATCH, "Team Match"},    {GT_TAG, "Tag"},
-    {GT_HIDEANDSEEK, "Hide and Seek"}, {GT_CTF, "CTF"},         {0, nullptr}};
+// Remote administration does not exist yet: the password is not kept.
+void D_SetPassword(const char *) {}
 
-namespace {
+void Command_ExitGame_f() {}
+
+
+INT16 ms_RoomId = -1;
+void GetMODVersion_Console() {}
+
+
+
+
+
+// ---- The game's console commands of remote administration, add-on files,
+// the master server and the other console commands, until their modules
+// land: the commands say so; their net commands drop what they carry.
+#include "d_netcmd.h"
+
+static void NotYetAvailable() { CONS_Printf("%s is not yet available\n", COM_Argv(0)); }
+
+void Command_Changepassword_f() { NotYetAvailable(); }
+void Command_Login_f() { NotYetAvailable(); }
+void Command_Verify_f() { NotYetAvailable(); }
+void Command_MotD_f() { NotYetAvailable(); }
+void Command_Addfile() { NotYetAvailable(); }
+void Command_ListWADS_f() { NotYetAvailable(); }
+void Command_RunKDF() { NotYetAvailable(); }
+void Command_ModDetails_f() { NotYetAvailable(); }
+void Command_Isgamemodified_f() { NotYetAvailable(); }
+void Command_Retry_f() { NotYetAvailable(); }
+void Command_Showmap_f() { NotYetAvailable(); }
+void Command_Mapmd5_f() { NotYetAvailable(); }
+void Command_ShowGametype_f() { NotYetAvailable(); }
+void Command_JumpToAxis_f() { NotYetAvailable(); }
+void Command_ShowScores_f() { NotYetAvailable(); }
+void Command_ShowTime_f() { NotYetAvailable(); }
+void Command_Cheats_f() { NotYetAvailable(); }
+void Command_Playdemo_f() { NotYetAvailable(); }
+void Command_Timedemo_f() { NotYetAvailable(); }
+void Command_Stopdemo_f() { NotYetAvailable(); }
+void Command_Playintro_f() { NotYetAvailable(); }
+void Command_ResetCamera_f() { NotYetAvailable(); }
+void Command_StartMovie_f() { NotYetAvailable(); }
+void Command_StopMovie_f() { NotYetAvailable(); }
+void Command_Displayplayer_f() { NotYetAvailable(); }
+void Command_Tunes_f() { NotYetAvailable(); }
+void Command_Teleport_f() { NotYetAvailable(); }
+void Command_RTeleport_f() { NotYetAvailable(); }
+void Command_Skynum_f() { NotYetAvailable(); }
+void Command_Ping_f() { NotYetAvailable(); }
+void NetTimeout_OnChange() {}
+void DummyConsvar_OnChange() {}
+void ItemFinder_OnChange() {}
+void SoundTest_OnChange() {}
 
 void Command_Version_f() {
   CONS_Printf("Quorvath 2 %s (%s %s %s)\n", "v2.1.8", __DATE__, __TIME__, comprevision);
@@ -121,81 +143,27 @@ void Command_Version_f() {
 
 void Command_Quit_f() { I_Quit(); }
 
-}  // namespace
+// No master-server client yet: no "listserv", "masterserver" or "servername".
+void AddMServCommands() {}
 
-// Only what the rest of the engine already needs: the version, quitting,
-// the configuration commands and "cpusleep".
-void D_RegisterServerCommands() {
-  COM_AddCommand("version", Command_Version_f);
-  COM_AddCommand("quit", Command_Quit_f);
-  COM_AddCommand("saveconfig", Command_SaveConfig_f);
-  COM_AddCommand("loadconfig", Command_LoadConfig_f);
-  COM_AddCommand("changeconfig", Command_ChangeConfig_f);
-  CV_RegisterVar(&cv_sleep);
+// A net command of a part not built yet: warned about, the rest of its area
+// dropped.
+static void DropUnbuilt(UINT8 **p, const UINT8 *end, const char *what) {
+  CONS_Alert(CONS_WARNING, "%s net commands are not yet available\n", what);
+  *p = const_cast<UINT8 *>(end);
 }
 
-void D_RegisterClientCommands() {
-  if (dedicated) return;
-  CV_RegisterVar(&cv_netstat);
-  CV_RegisterVar(&cd_volume);
-}
-
-void D_GameTypeChanged(INT32) {}
-
-void D_MapChange(INT32, INT32, boolean, boolean, INT32, boolean, boolean) {
-  CONS_Printf("Map changes are not yet available\n");
-}
-
-// Remote administration does not exist yet: the password is not kept.
-void D_SetPassword(const char *) {}
-
-void Command_ExitGame_f() {}
-
-INT16 ms_RoomId = -1;
-void GetMODVersion_Console() {}
-
-// Tagging by touch stays off until the game's variables are registered.
-consvar_t cv_touchtag = {"touchtag", "Off"};
-
+void Got_Addfilecmd(UINT8 **p, const UINT8 *end, INT32) { DropUnbuilt(p, end, "Add-file"); }
+void Got_RequestAddfilecmd(UINT8 **p, const UINT8 *end, INT32) { DropUnbuilt(p, end, "Add-file request"); }
+void Got_RunKDFcmd(UINT8 **p, const UINT8 *end, INT32) { DropUnbuilt(p, end, "KDF"); }
+void Got_Login(UINT8 **p, const UINT8 *end, INT32) { DropUnbuilt(p, end, "Login"); }
+void Got_Verification(UINT8 **p, const UINT8 *end, INT32) { DropUnbuilt(p, end, "Verification"); }
+void Got_MotD_f(UINT8 **p, const UINT8 *end, INT32) { DropUnbuilt(p, end, "Message-of-the-day"); }
 // ---- Item settings of match and competition, at their defaults.
 #include "d_clisrv.h"
-consvar_t cv_specialrings = {"specialrings", "On", 0, nullptr, nullptr, 1};
-consvar_t cv_powerstones = {"powerstones", "On", 0, nullptr, nullptr, 1};
-consvar_t cv_matchboxes = {"matchboxes", "Normal", 0, nullptr, nullptr, 0};
-consvar_t cv_competitionboxes = {"competitionboxes", "Random", 0, nullptr, nullptr, 1};
-consvar_t cv_itemrespawn = {"respawnitem", "On", 0, nullptr, nullptr, 1};
-consvar_t cv_itemrespawntime = {"respawnitemtime", "30", 0, nullptr, nullptr, 30};
 // ---- The client and server variables the level start reads, at their
 // defaults until the network layer registers them.
-consvar_t cv_skin2 = {"skin2", "rulta"};
-consvar_t cv_playercolor2 = {"color2", "Orange"};
-namespace {
 
-const CV_PossibleValue_t ghost_cons_t[] = {{0, "Hide"}, {1, "Show"}, {2, "Show All"}, {0, nullptr}};
-const CV_PossibleValue_t ghost2_cons_t[] = {{0, "Hide"}, {1, "Show"}, {0, nullptr}};
-
-}  // namespace
-consvar_t cv_ghost_bestscore = {"ghost_bestscore", "Show", CV_SAVE, ghost_cons_t, nullptr, 1};
-consvar_t cv_ghost_besttime = {"ghost_besttime", "Show", CV_SAVE, ghost_cons_t, nullptr, 1};
-consvar_t cv_ghost_bestrings = {"ghost_bestrings", "Show", CV_SAVE, ghost_cons_t, nullptr, 1};
-consvar_t cv_ghost_last = {"ghost_last", "Show", CV_SAVE, ghost_cons_t, nullptr, 1};
-consvar_t cv_ghost_guest = {"ghost_guest", "Show", CV_SAVE, ghost2_cons_t, nullptr, 1};
-consvar_t cv_usemapnumlaps = {"usemaplaps", "Yes", CV_NETVAR, CV_YesNo, nullptr, 1};
-consvar_t cv_numlaps = {"numlaps", "4", CV_NETVAR, nullptr, nullptr, 4};
-// Player rules at their defaults until the server commands register them.
-consvar_t cv_seenames = {"seenames", "Ally/Foe", 0, nullptr, nullptr, 3};
-consvar_t cv_allowseenames = {"allowseenames", "Yes", 0, nullptr, nullptr, 1};
-consvar_t cv_playersforexit = {"playersforexit", "One", 0, nullptr, nullptr, 0};
-consvar_t cv_respawntime = {"respawndelay", "3", 0, nullptr, nullptr, 3};
-
-// ---- On-change functions the renderer's variables call, until the
-// network layer builds them.
-#include "d_clisrv.h"
-#include "d_netcmd.h"
-
-// The gravity pull stays at its default until the network layer applies it.
-void Gravity_OnChange() {}
-void SendWeaponPref() {}
 
 // ---- What the client/server layer needs of the parts of the network not
 // built yet: the game's variables at their defaults, the consistency
@@ -204,18 +172,11 @@ void SendWeaponPref() {}
 #include "d_netfil.h"
 #include "i_tcp.h"
 
-consvar_t cv_maxplayers = {"maxplayers", "8", CV_SAVE, nullptr, nullptr, 8};
 consvar_t cv_servername = {"servername", "QVR2 server", CV_SAVE, nullptr, nullptr, 0};
-consvar_t cv_downloading = {"downloading", "On", 0, CV_OnOff, nullptr, 1};
-consvar_t cv_maxsend = {"maxsend", "1024", CV_SAVE, nullptr, nullptr, 1024};
-consvar_t cv_maxping = {"maxping", "0", CV_SAVE, nullptr, nullptr, 0};
-consvar_t cv_playbackspeed = {"playbackspeed", "1", 0, nullptr, nullptr, 1};
 char motd[254] = "";
 
 // No consistency check yet: every machine reports the same value.
 INT16 Consistancy() { return 0; }
-// The player's name, colour and skin are not sent yet.
-void D_SendPlayerConfig() {}
 // No socket driver yet: a network game is what start-up asked for
 // (-server, -dedicated), with no socket behind it.
 boolean I_InitTcpNetwork() { return netgame; }
@@ -230,16 +191,11 @@ INT32 CL_CheckFiles() { return fileneedednum <= 1 ? 1 : 2; }
 boolean CL_CheckDownloadable() { return false; }
 boolean CL_SendRequestFile() { return false; }
 void CL_LoadServerFiles() {}
-boolean mapchangepending = false;
-
-// ---- The chat's neighbours in the game commands and the connection code.
+// ---- The chat's neighbour in the player commands: a player by name or number.
 #include <cstdlib>
 #include <strings.h>
 
 #include "g_game.h"
-
-// "mute" is registered with the server variables; until then chat is open.
-consvar_t cv_mute = {"mute", "Off", 0, CV_OnOff, nullptr, 0};
 
 INT32 nametonum(const char *name) {
   if (!std::strcmp(name, "0")) return 0;

@@ -1,9 +1,6 @@
 // Stand-ins for player control and interactions.
 #include "p_camera.h"
 
-// The chase cameras stay inactive until the player code moves them.
-camera_t camera = {};
-camera_t camera2 = {};
 
 // ---- Player control and interactions, until p_user.cpp and p_inter.cpp
 // land: nobody is hurt, picked up or scored.
@@ -37,7 +34,6 @@ void P_KillMobj(mobj_t *, mobj_t *, mobj_t *) {}
 
 // The after-think is not built yet; players take no damage.
 void P_PlayerAfterThink(player_t *) {}
-void P_MoveChaseCamera(player_t *, camera_t *, boolean) {}
 void P_GiveEmerald(boolean) {}
 void P_ClearStarPost(INT32) {}
 // Rings, lives, shields and music of the player code: nothing changes yet.
@@ -52,27 +48,6 @@ void P_TouchSpecialThing(mobj_t *, mobj_t *, boolean) {}
 
 // The pity shield waits for the player code.
 void P_DoPityCheck(player_t *) {}
-
-// ---- The chase-camera settings, at their defaults until the player code
-// registers them.
-#include "cvar.h"
-
-consvar_t cv_chasecam = {"chasecam", "On", 0, CV_OnOff, nullptr, 1};
-consvar_t cv_chasecam2 = {"chasecam2", "On", 0, CV_OnOff, nullptr, 1};
-consvar_t cv_cam_dist = {"cam_dist", "128", CV_FLOAT, nullptr, nullptr, 128 * FRACUNIT};
-consvar_t cv_cam_height = {"cam_height", "20", CV_FLOAT, nullptr, nullptr, 20 * FRACUNIT};
-consvar_t cv_cam_speed = {"cam_speed", "0.25", CV_FLOAT, nullptr, nullptr, FRACUNIT / 4};
-consvar_t cv_cam_rotate = {"cam_rotate", "0"};
-consvar_t cv_cam2_dist = {"cam2_dist", "128", CV_FLOAT, nullptr, nullptr, 128 * FRACUNIT};
-consvar_t cv_cam2_height = {"cam2_height", "20", CV_FLOAT, nullptr, nullptr, 20 * FRACUNIT};
-consvar_t cv_cam2_rotate = {"cam2_rotate", "0"};
-
-// No bots yet: a blocked move tells nobody, and no bot needs a respawn.
-void B_MoveBlocked(player_t *) {}
-boolean B_CheckRespawn(player_t *) { return false; }
-
-// The chase cameras are not moved yet: a lost camera stays where it is.
-void P_ResetCamera(player_t *, camera_t *) {}
 
 // ---- Powers, super form, air and view height, until those land: no
 // player turns super, no timer of theirs runs out, nobody is in
@@ -95,8 +70,16 @@ void P_CalcHeight(player_t *player) {
 void P_DeZelkinerizePlayer(player_t *) {}
 void P_DoZelkinCapsule(player_t *) {}
 void P_ZelkinMovement(player_t *) {}
+#include "pending/calllog.h"
+
+// ---- What the identity and team commands need of the player code: nobody
+// moves yet, and tag has nobody to make IT.
+void P_CheckSurvivors() { PendingCall("P_CheckSurvivors"); }
 // ---- What leaving players need of the player code (until it lands). ----
 #include "p_user.h"
 void P_PlayerFlagBurst(player_t *, boolean) {}
-void P_CheckSurvivors() {}
 void P_CheckRacers() {}
+// No emerald hunt and no mares are tracked yet; the team scores start at 0.
+void P_FindEmerald() {}
+UINT8 P_FindLowestMare() { return 255; }
+UINT32 redscore = 0, bluescore = 0;
