@@ -46,7 +46,7 @@ struct FFloorKind {
 constexpr FFloorKind K(INT16 s, UINT32 w, Extra e = Extra::none) { return {s, w, w, e}; }
 constexpr FFloorKind K(INT16 s, UINT32 w, UINT32 n, Extra e = Extra::none) { return {s, w, n, e}; }
 
-constexpr std::array kKinds = {
+constexpr std::array FFLOOR_KINDS = {
     K(100, 0x19F), K(101, 0x1DF), K(102, 0x195F, 0x94DF), K(103, 0x1CF), K(104, 0x1D7, 0x197), K(105, 0x47),
     K(120, 0x8F39, Extra::water), K(121, 0x9F39, Extra::water), K(122, 0xF31, Extra::water),
     K(123, 0x1F31, Extra::water), K(124, 0x209F39, Extra::water), K(125, 0x201F31, Extra::water),
@@ -67,7 +67,7 @@ constexpr std::array kKinds = {
 };
 
 const FFloorKind *FindKind(INT16 special) {
-  for (const FFloorKind &k : kKinds)
+  for (const FFloorKind &k : FFLOOR_KINDS)
     if (k.special == special) return &k;
   return nullptr;
 }
@@ -139,12 +139,12 @@ void AddLasers(INT32 i, sectorthinkers_t *secthinkers) {
 // The upper texture name of a side as the map stores it: the side loader
 // turned the field into a texture number, so the raw record is read again.
 bool RawUpperTexture(UINT16 side, char name[9]) {
-  constexpr size_t kSideRecord = 30, kUpperOffset = 4;
+  constexpr size_t SIDE_RECORD_SIZE = 30, UPPER_TEXTURE_OFFSET = 4;
   const lumpnum_t lump = lastloadedmaplumpnum + 3;
   const size_t length = W_LumpLength(lump);
-  if (side >= length / kSideRecord) return false;
+  if (side >= length / SIDE_RECORD_SIZE) return false;
   std::memset(name, 0, 9);
-  return W_ReadLumpHeader(lump, name, 8, side * kSideRecord + kUpperOffset) == 8;
+  return W_ReadLumpHeader(lump, name, 8, side * SIDE_RECORD_SIZE + UPPER_TEXTURE_OFFSET) == 8;
 }
 
 void AddCustomFFloors(INT32 i, sectorthinkers_t *secthinkers) {

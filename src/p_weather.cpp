@@ -8,6 +8,7 @@
 #include "info.h"
 #include "m_random.h"
 #include "p_mobj.h"
+#include "p_precip.h"
 #include "p_tick.h"
 
 namespace {
