@@ -12,6 +12,7 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "p_mobj.h"
+#include "p_precip.h"
 #include "p_setup.h"
 #include "p_spec.h"
 #include "p_specsearch.h"
