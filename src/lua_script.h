@@ -65,3 +65,10 @@ struct ticcmd_t;
 // bot's skin (and passed its keys on).
 boolean LUAh_BotTiccmd(player_t *bot, ticcmd_t *cmd);
 boolean LUAh_BotAI(mobj_t *leader, mobj_t *follower, ticcmd_t *cmd);
+// Damage, death and touch hooks. ShouldDamage: 1 forces the hit, 2 refuses
+// it, anything else leaves the rules alone; the others answer true when a
+// script took the event over.
+UINT8 LUAh_ShouldDamage(mobj_t *target, mobj_t *inflictor, mobj_t *source, INT32 damage);
+boolean LUAh_MobjDamage(mobj_t *target, mobj_t *inflictor, mobj_t *source, INT32 damage);
+boolean LUAh_MobjDeath(mobj_t *target, mobj_t *inflictor, mobj_t *source);
+boolean LUAh_TouchSpecial(mobj_t *special, mobj_t *toucher);

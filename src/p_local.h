@@ -58,6 +58,8 @@ void P_ResetCamera(player_t *player, camera_t *thiscam);
 struct consvar_t;
 extern consvar_t cv_cam_height, cv_cam2_height;
 void P_GiveEmerald(boolean spawnObj);
+// The number (0..6) of the emerald a special stage gives next.
+UINT8 P_GetNextEmerald();
 void P_ResetPlayer(player_t *player);
 void P_ClearStarPost(INT32 postnum);
 

@@ -117,7 +117,7 @@ boolean P_PlayerMoving(INT32 pnum);
 void P_PlayerFlagBurst(player_t *player, boolean toss);
 // Ends the round when the tag game types or the races have no one left.
 void P_CheckSurvivors();
-void P_CheckRacers();
+boolean P_CheckRacers();
 // Finds the emerald-hunt targets again.
 void P_FindEmerald();
 // The lowest mare with a live capsule; 255 when none.

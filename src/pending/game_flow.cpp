@@ -49,6 +49,9 @@ mobj_t *metalplayback = nullptr;
 
 // No ghost is recorded yet.
 void G_GhostAddColor(INT32) {}
+// No ghost records hits and no mare result is kept until the records land.
+void G_GhostAddHit(mobj_t *) {}
+void G_AddTempZelkinRecords(UINT32, tic_t, UINT8) {}
 void G_GhostAddScale(fixed_t) {}
 
 
@@ -196,3 +199,6 @@ size_t P_SaveNetGame(UINT8 *buffer, size_t capacity) {
 }
 boolean P_LoadNetGame(const UINT8 *buffer, size_t length) { return length >= 1 && buffer[length - 1] == 0x1D; }
 
+#include "m_cond.h"
+// No unlock conditions are checked until the unlockables land.
+void M_UpdateUnlockablesAndExtraEmblems() {}
