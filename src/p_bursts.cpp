@@ -24,7 +24,7 @@ struct weaponrow_t {
   mobjtype_t panel;
   mobjtype_t ammo;
 };
-constexpr weaponrow_t kWeapons[] = {
+constexpr weaponrow_t WEAPONS[] = {
     {RW_BOUNCE, pw_bouncering, MT_BOUNCEPICKUP, MT_BOUNCERING},
     {RW_RAIL, pw_railring, MT_RAILPICKUP, MT_RAILRING},
     {RW_AUTO, pw_automaticring, MT_AUTOPICKUP, MT_AUTOMATICRING},
@@ -34,7 +34,7 @@ constexpr weaponrow_t kWeapons[] = {
     {RW_GRENADE, pw_grenadering, MT_GRENADEPICKUP, MT_GRENADERING},
 };
 
-constexpr INT32 kRingWeaponBits = 0x3F;
+constexpr INT32 RING_WEAPON_BITS = 0x3F;
 
 bool Flat(const mobj_t *mo) { return P_LevelIs(TOL_2D) || (mo->flags2 & MF2_TWOD); }
 
@@ -130,10 +130,10 @@ void P_PlayerRingBurst(player_t *player, INT32 num_rings) {
 void P_PlayerWeaponPanelBurst(player_t *player) {
   if (!player || !player->mo) return;
   mobj_t *body = player->mo;
-  const INT32 throws = M_CountBits(static_cast<UINT32>(player->ringweapons & kRingWeaponBits), 6);
+  const INT32 throws = M_CountBits(static_cast<UINT32>(player->ringweapons & RING_WEAPON_BITS), 6);
   for (INT32 k = 0; k < throws; k++) {
     const weaponrow_t *row = nullptr;
-    for (const weaponrow_t &w : kWeapons)
+    for (const weaponrow_t &w : WEAPONS)
       if (w.bit && (player->ringweapons & w.bit)) {
         row = &w;
         break;
@@ -158,7 +158,7 @@ void P_PlayerWeaponAmmoBurst(player_t *player) {
   mobj_t *body = player->mo;
   for (INT32 k = 0;; k++) {
     const weaponrow_t *row = nullptr;
-    for (const weaponrow_t &w : kWeapons)
+    for (const weaponrow_t &w : WEAPONS)
       if (player->powers[w.power]) {
         row = &w;
         break;

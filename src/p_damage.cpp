@@ -16,7 +16,7 @@
 #include "m_random.h"
 #include "p_inter.h"
 #include "p_inter_internal.h"
-#include "p_local.h"
+#include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "p_tick.h"
@@ -29,12 +29,12 @@
 namespace {
 
 // ShouldDamage answers.
-constexpr UINT8 kForceHit = 1, kRefuseHit = 2;
+constexpr UINT8 FORCE_HIT = 1, REFUSE_HIT = 2;
 
 // Pop-up speeds of the pain reaction: 69/10 units per tic, and 10511/2600
 // under water, both as the truncated 16.16 quotient.
-constexpr fixed_t kPainPopUp = 452198;
-constexpr fixed_t kPainPopUpWater = 264941;
+constexpr fixed_t PAIN_POP_UP = 452198;
+constexpr fixed_t PAIN_POP_UP_WATER = 264941;
 
 fixed_t ScaleOf(const mobj_t *mo) { return mo ? mo->scale : FRACUNIT; }
 
@@ -177,7 +177,7 @@ bool PlayerVersusPlayer(player_t *player, mobj_t *target, mobj_t *inflictor, mob
 void ProtectedKnockback(player_t *player, mobj_t *body, mobj_t *inflictor, mobj_t *source, INT32 damage) {
   P_HurtFeedback(player, damage);
   NudgeOffFloor(body);
-  P_SetObjectMomZ(body, (body->eflags & MFE_UNDERWATER) ? kPainPopUpWater : kPainPopUp, false);
+  P_SetObjectMomZ(body, (body->eflags & MFE_UNDERWATER) ? PAIN_POP_UP_WATER : PAIN_POP_UP, false);
   if (inflictor) {
     P_InstaThrust(body, R_PointToAngle2(inflictor->x, inflictor->y, body->x, body->y),
                   KnockbackSpeed(inflictor, source, body, true));
@@ -399,9 +399,9 @@ boolean P_DamageMobj(mobj_t *target, mobj_t *inflictor, mobj_t *source, INT32 da
   bool forced = false;
   if (!metalrecording) {
     const UINT8 answer = LUAh_ShouldDamage(target, inflictor, source, damage);
-    if (P_MobjWasRemoved(target)) return answer == kForceHit;
-    if (answer == kRefuseHit) return false;
-    forced = answer == kForceHit;
+    if (P_MobjWasRemoved(target)) return answer == FORCE_HIT;
+    if (answer == REFUSE_HIT) return false;
+    forced = answer == FORCE_HIT;
   }
 
   if (!forced) {
@@ -429,7 +429,7 @@ void P_DoPlayerPain(player_t *player, mobj_t *source, mobj_t *inflictor) {
   mobj_t *body = player->mo;
   if (!body) return;
   NudgeOffFloor(body);
-  P_SetObjectMomZ(body, (body->eflags & MFE_UNDERWATER) ? kPainPopUpWater : kPainPopUp, false);
+  P_SetObjectMomZ(body, (body->eflags & MFE_UNDERWATER) ? PAIN_POP_UP_WATER : PAIN_POP_UP, false);
 
   if (inflictor) {
     const angle_t dir = R_PointToAngle2(inflictor->x - inflictor->momx, inflictor->y - inflictor->momy,

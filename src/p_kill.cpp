@@ -15,7 +15,6 @@
 #include "m_random.h"
 #include "p_inter.h"
 #include "p_inter_internal.h"
-#include "p_local.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_setup.h"
@@ -43,13 +42,13 @@ chainrow_t ChainPoints(UINT8 scoreadd) {
 }
 
 // The Retro levels' chain; frame 10 (an extra life) gives no points.
-constexpr INT32 kExtraLifeFrame = 10;
+constexpr INT32 EXTRA_LIFE_FRAME = 10;
 chainrow_t RetroChainPoints(UINT8 scoreadd) {
   static constexpr chainrow_t rows[] = {{100, 0}, {200, 1}, {400, 5}, {800, 6}, {1000, 3},
                                         {2000, 7}, {4000, 8}, {8000, 9}};
   if (scoreadd >= 1 && scoreadd <= 8) return rows[scoreadd - 1];
   if (modeattacking) return {10000, 4};
-  return {0, kExtraLifeFrame};
+  return {0, EXTRA_LIFE_FRAME};
 }
 
 // The score popup of an enemy kill.
@@ -69,7 +68,7 @@ UINT32 EnemyChainScore(player_t *killer, mobj_t *target) {
   if (killer->scoreadd < 255) killer->scoreadd++;  // saturates: the top row holds
   const chainrow_t row = P_LevelIs(TOL_RETRO) ? RetroChainPoints(killer->scoreadd) : ChainPoints(killer->scoreadd);
   SpawnScorePopup(target, row.frame);
-  if (row.frame == kExtraLifeFrame) {
+  if (row.frame == EXTRA_LIFE_FRAME) {
     P_GivePlayerLives(killer, 1);
     P_PlayLivesJingle(killer);
   }

@@ -10,7 +10,6 @@
 #include "m_random.h"
 #include "p_inter.h"
 #include "p_inter_internal.h"
-#include "p_local.h"
 #include "p_map.h"
 #include "p_maputl.h"
 #include "p_mobj.h"

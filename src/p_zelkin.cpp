@@ -11,10 +11,10 @@
 #include "p_camchase.h"
 #include "p_inter.h"
 #include "p_inter_internal.h"
-#include "p_local.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_setup.h"
+#include "p_shields.h"
 #include "p_tick.h"
 #include "p_user.h"
 #include "p_zelkin_internal.h"
@@ -29,7 +29,7 @@ bool Races() { return gametype == GT_COMPETITION || gametype == GT_RACE; }
 bool InMode(const player_t *player) { return player->pflags & PF_ZELKINMODE; }
 bool SinglePlayer() { return !netgame && !multiplayer; }
 
-constexpr UINT32 kAbilityFlags = PF_ATTACKDOWN | PF_USEDOWN | PF_JUMPDOWN | PF_JUMPED | PF_SPINNING | PF_STARTDASH |
+constexpr UINT32 ABILITY_FLAGS = PF_ATTACKDOWN | PF_USEDOWN | PF_JUMPDOWN | PF_JUMPED | PF_SPINNING | PF_STARTDASH |
                                  PF_JOLTED | PF_GLIDING | PF_DRILLING;
 
 INT32 Rings(const player_t *player) { return player->mo ? std::max(player->mo->health - 1, 0) : 0; }
@@ -104,7 +104,7 @@ void EnterMare(player_t *player, UINT8 oldmare) {
 void P_ZelkinerizePlayer(player_t *player, INT32 seconds) {
   if (!player || player->bot || !player->mo) return;
   mobj_t *body = player->mo;
-  player->pflags &= ~kAbilityFlags;
+  player->pflags &= ~ABILITY_FLAGS;
   player->homing = 0;
   player->speed = 0;
   player->climbing = 0;
@@ -138,7 +138,7 @@ void P_DeZelkinerizePlayer(player_t *player) {
   player->homing = 0;
   player->climbing = 0;
   player->speed = 0;
-  player->pflags &= ~(kAbilityFlags | PF_ZELKINMODE | PF_TRANSFERTOCLOSEST);
+  player->pflags &= ~(ABILITY_FLAGS | PF_ZELKINMODE | PF_TRANSFERTOCLOSEST);
   player->axis1 = player->axis2 = nullptr;
   if (body) {
     body->fuse = 0;

@@ -11,8 +11,9 @@
 #include "m_random.h"
 #include "p_inter.h"
 #include "p_inter_internal.h"
-#include "p_local.h"
+#include "p_maputl.h"
 #include "p_mobj.h"
+#include "p_mobjwater.h"
 #include "p_setup.h"
 #include "p_tick.h"
 #include "p_user.h"
@@ -25,8 +26,8 @@
 
 namespace {
 
-constexpr INT32 kMaxDrillMeter = 1920;
-constexpr INT32 kTopSpeed = 14000;
+constexpr INT32 MAX_DRILL_METER = 1920;
+constexpr INT32 TOP_SPEED = 14000;
 
 bool Races() { return gametype == GT_COMPETITION || gametype == GT_RACE; }
 
@@ -181,12 +182,12 @@ void Steer(player_t *player, mobj_t *body) {
     if (moving && !drilling && player->speed <= 6249) {
       const fixed_t stick = std::min(FixedHypot(cmd.sidemove * FRACUNIT, cmd.forwardmove * FRACUNIT), 50 * FRACUNIT);
       player->speed += FixedMul(stick, 5 * FRACUNIT / 2) >> FRACBITS;
-    } else if (moving && drilling && player->speed < kTopSpeed) {
+    } else if (moving && drilling && player->speed < TOP_SPEED) {
       player->speed += 100;
     }
   }
   if (drilling) {
-    if (player->speed < kTopSpeed) player->speed += 150;
+    if (player->speed < TOP_SPEED) player->speed += 150;
     if (--player->drillmeter <= 0) player->drilldelay = 70;
   }
   player->speed = std::max(player->speed, 0);
@@ -282,7 +283,7 @@ void P_ZelkinMovement(player_t *player) {
   mobj_t *body = player->mo;
   if (!body) return;
   player->pflags &= ~PF_DRILLING;
-  player->drillmeter = std::min(player->drillmeter, kMaxDrillMeter);
+  player->drillmeter = std::min(player->drillmeter, MAX_DRILL_METER);
   if (player->drilldelay > 0) player->drilldelay--;  // 8 bits: never below 0
   if (!(player->cmd.buttons & BT_JUMP) && player->drillmeter <= 0) player->drillmeter = 3;
 

@@ -16,8 +16,10 @@
 #include "level_harness.h"
 #include "m_cheat.h"
 #include "p_inter.h"
-#include "p_local.h"
+#include "p_map.h"
+#include "p_maputl.h"
 #include "p_mobj.h"
+#include "p_playerspawn.h"
 #include "p_setup.h"
 #include "p_tick.h"
 #include "p_user.h"
@@ -41,9 +43,9 @@ inline std::vector<mobj_t *> ObjectsOf(mobjtype_t type) {
 
 class InterTest : public ::testing::Test {
  protected:
-  void SetUp() override { Load(playerlevel::kMap); }
+  void SetUp() override { Load(playerlevel::MAP); }
 
-  void Load(INT16 map, INT16 x = playerlevel::kStartX, INT16 y = playerlevel::kStartY) {
+  void Load(INT16 map, INT16 x = playerlevel::START_X, INT16 y = playerlevel::START_Y) {
     std::string error;
     if (!levelharness::LoadLevel(std::string(QVR2_TEST_BINARY_DIR) + "/data/", map, &error)) GTEST_SKIP() << error;
     gametype = GT_COOP;
@@ -90,7 +92,7 @@ class InterTest : public ::testing::Test {
 
   // An enemy of the hall next to the player.
   mobj_t *Enemy(mobjtype_t type = MT_BLUECREEPER) {
-    return levelharness::Spawn(type, playerlevel::kStartX + 64, playerlevel::kStartY);
+    return levelharness::Spawn(type, playerlevel::START_X + 64, playerlevel::START_Y);
   }
 
   player_t *p = nullptr;

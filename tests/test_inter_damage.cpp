@@ -20,7 +20,7 @@ class Damage : public InterTest {};
 
 // The pop-up speed of the pain reaction, 69/10 units as a truncated 16.16
 // quotient.
-constexpr fixed_t kPopUp = 452198;
+constexpr fixed_t POP_UP = 452198;
 
 TEST_F(Damage, APlayerWithTenRingsLosesThemAllAndBlinksAndASecondHitIsRefused) {
   SetRings(p, 10);
@@ -35,7 +35,7 @@ TEST_F(Damage, APlayerWithTenRingsLosesThemAllAndBlinksAndASecondHitIsRefused) {
   EXPECT_EQ(p->timeshit, 1);
   EXPECT_EQ(p->losstime, 350u);
   // Knocked away from the enemy (east of the player) at 4 units, popped up.
-  EXPECT_EQ(body->momz, kPopUp);
+  EXPECT_EQ(body->momz, POP_UP);
   EXPECT_EQ(body->momx, P_ReturnThrustX(nullptr, ANGLE_180, 4 * U));
 
   const std::vector<mobj_t *> rings = ObjectsOf(MT_FLINGRING);
@@ -93,7 +93,7 @@ TEST_F(Damage, ShieldsTakeTheHitInsteadOfRings) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    Load(playerlevel::kMap);
+    Load(playerlevel::MAP);
     SetRings(p, 5);
     p->powers[pw_shield] = c.shield;
     mobj_t *enemy = Enemy();
@@ -129,7 +129,7 @@ TEST_F(Damage, RefusedHitsByCase) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    Load(playerlevel::kMap);
+    Load(playerlevel::MAP);
     SetRings(p, 5);
     mobj_t *enemy = Enemy();
     c.arrange(p, body);
@@ -148,7 +148,7 @@ TEST_F(Damage, AnInvulnerablePlayerIsOnlyKnockedBack) {
   missile->flags2 |= MF2_SUPERFIRE;
   ASSERT_TRUE(P_DamageMobj(body, missile, missile, 1)) << "a super-fire missile gets through";
   EXPECT_EQ(body->health, 6);
-  EXPECT_EQ(body->momz, kPopUp);
+  EXPECT_EQ(body->momz, POP_UP);
   EXPECT_EQ(body->momx, P_ReturnThrustX(nullptr, ANGLE_180, 4 * U)) << "the protected knock-back";
   EXPECT_EQ(p->timeshit, 1);
 }
@@ -161,7 +161,7 @@ TEST_F(Damage, SuperPlayersLoseTenRingsDoublingWithSuperTimeButKeepOne) {
   } cases[] = {{1, 30, 20}, {10500, 30, 10}, {21000, 50, 10}, {1, 4, 1}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.super);
-    Load(playerlevel::kMap);
+    Load(playerlevel::MAP);
     p->powers[pw_super] = c.super;
     p->powers[pw_emeralds] = 127;
     SetRings(p, c.rings);
@@ -187,7 +187,7 @@ TEST_F(Damage, AnInstantKillKillsASuperPlayer) {
 }
 
 TEST_F(Damage, TeammatesOnlyKnockBackWithFriendlyFireAndRefundARingWithout) {
-  player_t *mate = AddPlayer(1, playerlevel::kStartX + 64, playerlevel::kStartY);
+  player_t *mate = AddPlayer(1, playerlevel::START_X + 64, playerlevel::START_Y);
   gametype = GT_TEAMMATCH;
   netgame = multiplayer = true;
   p->ctfteam = mate->ctfteam = 1;
@@ -272,7 +272,7 @@ TEST_F(Damage, PointsLostNeverGoBelowZero) {
   P_DamageMobj(body, nullptr, nullptr, 1);
   EXPECT_EQ(p->score, 0u) << "tag pain costs up to 50 points";
 
-  Load(playerlevel::kMap);
+  Load(playerlevel::MAP);
   gametype = GT_MATCH;
   cv_match_scoring.value = 0;
   p->score = 20;
@@ -289,7 +289,7 @@ TEST_F(Damage, ASpikeHitByAMissileBreaksIntoPieces) {
   } cases[] = {{S_NULL, 2}, {S_GEMG2, 4}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.pieces);
-    Load(playerlevel::kMap);
+    Load(playerlevel::MAP);
     mobjinfo[MT_SPIKE].deathstate = S_GEMG1;
     mobjinfo[MT_SPIKE].xdeathstate = c.xdeathstate;
     mobj_t *spike = Enemy(MT_SPIKE);
@@ -314,7 +314,7 @@ TEST_F(Damage, ASpikeHitByAMissileBreaksIntoPieces) {
     EXPECT_EQ(plain->state, &states[S_GEMG1]);
   }
   mobjinfo[MT_SPIKE] = saved;
-  Load(playerlevel::kMap);
+  Load(playerlevel::MAP);
   mobj_t *stock = Enemy(MT_SPIKE);
   P_KillMobj(stock, Enemy(MT_REDRING), nullptr);
   EXPECT_TRUE(ObjectsOf(MT_SPIKE).empty());
@@ -338,7 +338,7 @@ class Obituary : public InterTest {
     if (IsSkipped()) return;
     netgame = multiplayer = true;
     gametype = GT_MATCH;
-    other = AddPlayer(1, playerlevel::kStartX + 64, playerlevel::kStartY);
+    other = AddPlayer(1, playerlevel::START_X + 64, playerlevel::START_Y);
   }
   std::string Line(mobj_t *inflictor, mobj_t *source) {
     return consolecapture::Capture([&] { P_HitDeathMessages(p, inflictor, source); });
@@ -413,7 +413,7 @@ TEST_F(Damage, ThePointLimitAsksForTheLevelsEndOnce) {
 }
 
 TEST_F(Damage, TagWithNoItPlayerMakesTheLastSurvivorIt) {
-  AddPlayer(1, playerlevel::kStartX + 64, playerlevel::kStartY);
+  AddPlayer(1, playerlevel::START_X + 64, playerlevel::START_Y);
   netgame = multiplayer = true;
   gametype = GT_TAG;
   players[1].pflags |= PF_TAGGED;

@@ -16,7 +16,7 @@ namespace {
 
 class Touch : public InterTest {
  protected:
-  mobj_t *Item(mobjtype_t type) { return levelharness::Spawn(type, playerlevel::kStartX, playerlevel::kStartY); }
+  mobj_t *Item(mobjtype_t type) { return levelharness::Spawn(type, playerlevel::START_X, playerlevel::START_Y); }
   static bool Collected(const mobj_t *mo) { return mo->health == 0 && !(mo->flags & MF_SPECIAL); }
 };
 
@@ -29,7 +29,7 @@ TEST_F(Touch, ARingIsRefusedDuringTheFirstQuarterOfTheBlinking) {
   } cases[] = {{0, true}, {78, true}, {79, false}, {105, false}, {106, true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.flashing);
-    Load(playerlevel::kMap);
+    Load(playerlevel::MAP);
     p->powers[pw_flashing] = c.flashing;
     mobj_t *ring = Item(MT_RING);
     ring->momz = 3 * U;
@@ -51,7 +51,7 @@ TEST_F(Touch, TeamRingsStayForTheOtherTeam) {
 }
 
 TEST_F(Touch, TheHeightCheckNeedsAVerticalOverlap) {
-  mobj_t *ring = levelharness::Spawn(MT_RING, playerlevel::kStartX, playerlevel::kStartY, 200);
+  mobj_t *ring = levelharness::Spawn(MT_RING, playerlevel::START_X, playerlevel::START_Y, 200);
   P_TouchSpecialThing(ring, body, true);
   EXPECT_FALSE(Collected(ring));
   P_TouchSpecialThing(ring, body, false);
@@ -166,7 +166,7 @@ class Flags : public Touch {
     if (IsSkipped()) return;
     gametype = GT_CTF;
     netgame = multiplayer = true;
-    home = mapthing_t{static_cast<INT16>(playerlevel::kStartX), static_cast<INT16>(playerlevel::kStartY), 0, 310, 0, 0, 0, nullptr};
+    home = mapthing_t{static_cast<INT16>(playerlevel::START_X), static_cast<INT16>(playerlevel::START_Y), 0, 310, 0, 0, 0, nullptr};
   }
   mobj_t *RedFlag() {
     mobj_t *flag = Item(MT_REDFLAG);
@@ -224,7 +224,7 @@ TEST_F(Touch, AStarPostRecordsTheRespawnAndShowsEarlierPostsPassed) {
   second->health = 2;
   P_TouchSpecialThing(second, body, false);
   EXPECT_EQ(p->starpostnum, 2);
-  EXPECT_EQ(p->starpostx, playerlevel::kStartX);
+  EXPECT_EQ(p->starpostx, playerlevel::START_X);
   EXPECT_EQ(p->starposttime, leveltime);
   EXPECT_EQ(first->state, &states[first->info->seestate]);
   EXPECT_EQ(second->state, &states[second->info->painstate]);
@@ -260,7 +260,7 @@ TEST_F(Touch, AttackingPlayersHurtEnemiesAndOthersAreHurt) {
   EXPECT_EQ(body->health, 1) << "not attacking: the player is hurt";
   EXPECT_EQ(enemy->health, 2);
 
-  Load(playerlevel::kMap);
+  Load(playerlevel::MAP);
   mobj_t *other = Enemy();
   p->pflags |= PF_JUMPED;
   body->momz = -5 * U;

@@ -15,7 +15,7 @@ namespace {
 class Flight : public InterTest {
  protected:
   void SetUp() override {
-    Load(flightlevel::kMap, flightlevel::kStartX, flightlevel::kStartY);
+    Load(flightlevel::MAP, flightlevel::START_X, flightlevel::START_Y);
     if (IsSkipped()) return;
     maptol |= TOL_ZELKIN;  // as the level's header says; the harness gives each level a blank one
     drone = ObjectsOf(MT_ZELKINDRONE).at(0);
@@ -52,14 +52,14 @@ class Flight : public InterTest {
 TEST_F(Flight, TheLevelHasTwoMaresAroundOneCentre) {
   ASSERT_NE(capsules[0], nullptr);
   ASSERT_NE(capsules[1], nullptr);
-  EXPECT_EQ(capsules[0]->health, flightlevel::kCapsule0Rings);
-  EXPECT_EQ(drone->health, flightlevel::kDroneSeconds);
+  EXPECT_EQ(capsules[0]->health, flightlevel::CAPSULE0_RINGS);
+  EXPECT_EQ(drone->health, flightlevel::DRONE_SECONDS);
   EXPECT_EQ(P_FindLowestMare(), 0);
   mobj_t *outer = P_FindAxis(0, 1), *inner = P_FindAxis(1, 1);
   ASSERT_NE(outer, nullptr);
   ASSERT_NE(inner, nullptr);
-  EXPECT_EQ(outer->radius, flightlevel::kOuterRadius * U);
-  EXPECT_EQ(inner->radius, flightlevel::kInnerRadius * U);
+  EXPECT_EQ(outer->radius, flightlevel::OUTER_RADIUS * U);
+  EXPECT_EQ(inner->radius, flightlevel::INNER_RADIUS * U);
   EXPECT_NE(P_FindAxisTransfer(0, 2, MT_AXISTRANSFER), nullptr);
   EXPECT_EQ(P_FindAxisTransfer(1, 2, MT_AXISTRANSFER), nullptr);
 
@@ -298,7 +298,7 @@ TEST_F(Flight, LeavingWithAnAmbushDroneKillsAndWithoutADroneDoesNot) {
   P_DeZelkinerizePlayer(p);
   EXPECT_EQ(p->playerstate, PST_DEAD);
 
-  Load(flightlevel::kMap, flightlevel::kStartX, flightlevel::kStartY);
+  Load(flightlevel::MAP, flightlevel::START_X, flightlevel::START_Y);
   maptol |= TOL_ZELKIN;
   for (mobj_t *d : ObjectsOf(MT_ZELKINDRONE)) P_RemoveMobj(d);
   p->pflags |= PF_ZELKINMODE;
@@ -325,7 +325,7 @@ TEST_F(Flight, AHitInFlightCostsTimeAndTurnsTheFlightAround) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    Load(flightlevel::kMap, flightlevel::kStartX, flightlevel::kStartY);
+    Load(flightlevel::MAP, flightlevel::START_X, flightlevel::START_Y);
     maptol |= TOL_ZELKIN;
     drone = ObjectsOf(MT_ZELKINDRONE).at(0);
     Enter();
@@ -333,7 +333,7 @@ TEST_F(Flight, AHitInFlightCostsTimeAndTurnsTheFlightAround) {
     netgame = multiplayer = c.byplayer;
     mobj_t *source = Enemy();
     if (c.byplayer) {
-      player_t *other = AddPlayer(1, flightlevel::kStartX + 64, flightlevel::kStartY);
+      player_t *other = AddPlayer(1, flightlevel::START_X + 64, flightlevel::START_Y);
       other->spectator = false;  // joined the match as a player
       source = other->mo;
     }
@@ -384,7 +384,7 @@ TEST_F(Flight, ABumperSetsTheFlightDirectionWithinACircle) {
   Enter();
   for (const Case &c : cases) {
     SCOPED_TRACE(c.threshold);
-    mobj_t *bumper = levelharness::Spawn(MT_ZELKINBUMPER, flightlevel::kStartX, flightlevel::kStartY);
+    mobj_t *bumper = levelharness::Spawn(MT_ZELKINBUMPER, flightlevel::START_X, flightlevel::START_Y);
     bumper->threshold = c.threshold;
     p->bumpertime = 0;
     P_TouchSpecialThing(bumper, body, false);

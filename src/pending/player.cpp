@@ -1,7 +1,7 @@
 // Stand-ins for player control and interactions.
 #include <algorithm>
 
-#include "p_local.h"
+#include "p_camera.h"
 
 
 // ---- Player control and interactions, until p_user.cpp and p_inter.cpp
@@ -18,7 +18,8 @@ void P_AddPlayerScore(player_t *player, UINT32 amount) {
 }
 
 
-#include "p_local.h"
+#include "p_camchase.h"
+#include "p_inter.h"
 
 // The after-think is not built yet; players take no damage.
 void P_PlayerAfterThink(player_t *) {}
