@@ -7,6 +7,7 @@
 #include "m_random.h"
 #include "p_inter.h"
 #include "p_inter_internal.h"
+#include "p_playerbody.h"
 #include "p_setup.h"
 #include "s_sound.h"
 #include "sounds.h"

@@ -17,6 +17,7 @@
 #include "p_inter_internal.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
+#include "p_playerbody.h"
 #include "p_setup.h"
 #include "p_tick.h"
 #include "p_user.h"

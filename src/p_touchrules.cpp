@@ -13,6 +13,8 @@
 #include "p_map.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
+#include "p_mobjthink.h"
+#include "p_playerbody.h"
 #include "p_setup.h"
 #include "p_spec.h"
 #include "p_tick.h"

@@ -19,6 +19,7 @@
 #include "p_map.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
+#include "p_mobjthink.h"
 #include "p_playerspawn.h"
 #include "p_setup.h"
 #include "p_tick.h"

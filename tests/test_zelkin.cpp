@@ -307,6 +307,35 @@ TEST_F(Flight, LeavingWithAnAmbushDroneKillsAndWithoutADroneDoesNot) {
   EXPECT_TRUE(p->pflags & PF_ZELKINFALL);
 }
 
+// ---- Hand-over between axes.
+
+TEST_F(Flight, CrossingThePlainTransferPointMovesToTheNextAxisAndBack) {
+  using namespace flightlevel;
+  mobj_t *west = P_FindAxis(HANDOVER_MARE, 1), *east = P_FindAxis(HANDOVER_MARE, 2);
+  ASSERT_NE(west, nullptr);
+  ASSERT_NE(east, nullptr);
+  p->mare = HANDOVER_MARE;
+
+  // On the west circle just above the line, heading for a point below it.
+  P_TeleportMove(body, (WEST_AXIS_X + HANDOVER_RADIUS) * U, (HANDOVER_Y + 10) * U, body->z);
+  P_SetTarget(&body->target, west);
+  p->angle_pos = ANGLE_MAX - ANGLE_11hh;  // a little below the east of the circle
+  P_ZelkinTransferPoints(p, 0, west->radius);
+  EXPECT_EQ(body->target, east);
+
+  // Back across it from the east circle.
+  P_TeleportMove(body, (EAST_AXIS_X - HANDOVER_RADIUS) * U, (HANDOVER_Y - 10) * U, body->z);
+  p->angle_pos = ANGLE_180 - ANGLE_11hh;  // a little above the west of the circle
+  P_ZelkinTransferPoints(p, 0, east->radius);
+  EXPECT_EQ(body->target, west);
+
+  // Staying on one side changes nothing.
+  P_TeleportMove(body, (WEST_AXIS_X + HANDOVER_RADIUS) * U, (HANDOVER_Y + 40) * U, body->z);
+  p->angle_pos = ANGLE_11hh;
+  P_ZelkinTransferPoints(p, 0, west->radius);
+  EXPECT_EQ(body->target, west);
+}
+
 // ---- Hits in flight.
 
 TEST_F(Flight, AHitInFlightCostsTimeAndTurnsTheFlightAround) {
