@@ -88,6 +88,9 @@ class ActionLevel : public levelharness::LevelTest {
     p.mo = body;
     p.playerstate = PST_LIVE;
     p.health = body->health = 1;
+    // The actions' tests watch what the objects do, not the player's death:
+    // hits on these players are refused.
+    p.pflags |= PF_GODMODE;
     body->player = &p;
     return body;
   }

@@ -66,6 +66,9 @@ class BossFight : public ::testing::Test {
     playeringame[slot] = true;
     players[slot].mo = &body;
     players[slot].health = 1;
+    // These bodies stand outside any level: the bosses' hits on them are
+    // refused, so that no death has to unlink them.
+    players[slot].pflags |= PF_GODMODE;
     return body;
   }
 
