@@ -65,7 +65,7 @@ void SeeNamesProbe(player_t *player) {
   if (!probe || P_MobjWasRemoved(probe)) return;
   probe->flags |= MF_NOCLIPHEIGHT;
   for (INT32 i = 0; i < 32; i++) {
-    if (P_MobjWasRemoved(probe) || !P_RailThinker(probe)) break;
+    if (P_MobjWasRemoved(probe) || P_RailThinker(probe)) break;
   }
 }
 
@@ -272,6 +272,11 @@ void LivePlayer(player_t *player) {
   if (mo->reactiontime) {
     mo->reactiontime--;
   } else if (mo->tracer && !P_MobjWasRemoved(mo->tracer) && mo->tracer->type == MT_TUBEWAYPOINT) {
+    if (player->pflags & PF_ROPEHANG)
+      P_DoRopeHang(player);
+    else
+      P_DoZoomTube(player);
+    if (P_BodyGone(player)) return;
     player->rmomx = player->rmomy = 0;
     P_DoSuperStuff(player);
     P_CheckSneakerAndLivesTimer(player);
