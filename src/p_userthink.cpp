@@ -87,6 +87,9 @@ bool TimeOut(player_t *player) {
   return player->playerstate == PST_DEAD;
 }
 
+// The game tic whose exit-level command was sent.
+tic_t exitlevelsent = static_cast<tic_t>(-1);
+
 void ExitCountdown(player_t *player) {
   if (player->exiting > 1 && player->exiting < 105) player->exiting--;
   if (player->exiting && countdown2) player->exiting = 5;
@@ -101,7 +104,11 @@ void ExitCountdown(player_t *player) {
       }
     }
   }
-  if (server) SendNetXCmd(XD_EXITLEVEL, nullptr, 0);
+  // Several players may finish in the same tic: the level ends once.
+  if (server && exitlevelsent != gametic) {
+    exitlevelsent = gametic;
+    SendNetXCmd(XD_EXITLEVEL, nullptr, 0);
+  }
 }
 
 // A dead player's tic: continues, respawns and the restart of a lost level.

@@ -40,6 +40,15 @@ inline constexpr Room kSkyYard{"skyyard", 576, 512, 832, 768, 0, 512};  // its f
 inline constexpr INT32 kStartX = 448, kStartY = 256;
 inline constexpr INT32 kSpringX = 896, kSpringY = 256;
 
+// Waypoints: a zip line looping through four corners 200 units up, and a
+// straight zoom tube of three, 16 units up, both in the hall.
+struct Waypoint {
+  INT32 x, y, z;
+};
+inline constexpr INT32 kZipLine = 1, kZoomTube = 2;
+inline constexpr Waypoint kZipLinePoints[] = {{128, 128, 200}, {320, 128, 200}, {320, 384, 200}, {128, 384, 200}};
+inline constexpr Waypoint kZoomTubePoints[] = {{600, 64, 16}, {700, 64, 16}, {800, 64, 16}};
+
 inline constexpr Room kRooms[] = {kHall, kLedge25, kLedge24, kPassage40, kRolling, kSpace, kCliff, kSkyYard};
 
 }  // namespace playerlevel
