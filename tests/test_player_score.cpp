@@ -279,6 +279,29 @@ TEST_F(Score, DrowningCountsDownThenDamagesOnceAndLeavesNoMarker) {
   EXPECT_EQ(levelharness::CountObjects(MT_NULL), 0u) << "the drowning marker is gone";
 }
 
+TEST_F(Score, ACountdownNumberPastTheStateTableKeepsItsSpawnState) {
+  // A definition lump may move the type's spawn state near the table's end.
+  const INT32 saved = mobjinfo[MT_DROWNNUMBERS].spawnstate;
+  mobjinfo[MT_DROWNNUMBERS].spawnstate = NUMSTATES - 2;
+  p->powers[pw_underwater] = 386;  // the number 5
+  body->eflags |= MFE_UNDERWATER;
+  P_CheckUnderwaterAndSpaceTimer(p);
+  mobjinfo[MT_DROWNNUMBERS].spawnstate = saved;
+  EXPECT_EQ(levelharness::CountObjects(MT_DROWNNUMBERS), 1u);
+}
+
+TEST_F(Score, RunningOutOfTimeNamesThePlayerAsText) {
+  gametype = GT_RACE;
+  netgame = true;
+  countdown = 1;
+  std::strcpy(player_names[0], "%s%n");
+  const std::string log = consolecapture::Capture([&] { Think(Cmd()); });
+  EXPECT_NE(log.find("%s%n ran out of time."), std::string::npos);
+  EXPECT_TRUE(p->pflags & PF_TIMEOVER);
+  std::strcpy(player_names[0], "Player 1");
+  countdown = 0;
+}
+
 TEST_F(Score, LeavingTheWaterEndsTheAirTimer) {
   p->powers[pw_underwater] = 500;
   body->eflags &= ~MFE_UNDERWATER;
