@@ -6,8 +6,10 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
-#include "p_local.h"
+#include "p_camchase.h"
+#include "p_camera.h"
 #include "p_mobj.h"
+#include "p_playerbody.h"
 #include "p_user.h"
 #include "p_userinternal.h"
 #include "r_main.h"
@@ -15,21 +17,21 @@
 
 namespace {
 
-constexpr INT32 kWeapons = 7;  // 0 the normal ring, 1 .. 6 the panels
+constexpr INT32 WEAPONS = 7;  // 0 the normal ring, 1 .. 6 the panels
 
 struct weaponneed_t {
   INT32 panel;
   powertype_t ammo;
 };
-constexpr weaponneed_t kWeaponNeeds[kWeapons] = {
+constexpr weaponneed_t WEAPON_NEEDS[WEAPONS] = {
     {0, pw_infinityring},  // never asked: the normal ring needs nothing
     {RW_AUTO, pw_automaticring},   {RW_BOUNCE, pw_bouncering},     {RW_SCATTER, pw_scatterring},
     {RW_GRENADE, pw_grenadering},  {RW_EXPLODE, pw_explosionring}, {RW_RAIL, pw_railring},
 };
 
 bool Available(const player_t *player, INT32 weapon) {
-  if (weapon <= 0 || weapon >= kWeapons) return weapon == 0;
-  const weaponneed_t &need = kWeaponNeeds[weapon];
+  if (weapon <= 0 || weapon >= WEAPONS) return weapon == 0;
+  const weaponneed_t &need = WEAPON_NEEDS[weapon];
   return (player->ringweapons & need.panel) && player->powers[need.ammo] > 0;
 }
 
@@ -45,11 +47,11 @@ void PressWeaponButtons(player_t *player) {
   const UINT16 buttons = player->cmd.buttons;
   if (!(player->pflags & PF_WPNDOWN)) {
     if (buttons & BT_WEAPONNEXT) {
-      player->currentweapon = (player->currentweapon + 1) % kWeapons;
+      player->currentweapon = (player->currentweapon + 1) % WEAPONS;
       player->pflags |= PF_WPNDOWN;
     }
     if (buttons & BT_WEAPONPREV) {
-      const INT32 lower = player->currentweapon > 0 ? player->currentweapon - 1 : kWeapons - 1;
+      const INT32 lower = player->currentweapon > 0 ? player->currentweapon - 1 : WEAPONS - 1;
       player->currentweapon = PreviousAvailable(player, lower);
       player->pflags |= PF_WPNDOWN;
     }
@@ -57,7 +59,7 @@ void PressWeaponButtons(player_t *player) {
     if (number == 1) {
       player->currentweapon = 0;
       player->pflags |= PF_WPNDOWN;
-    } else if (number >= 2 && number <= kWeapons && Available(player, number - 1)) {
+    } else if (number >= 2 && number <= WEAPONS && Available(player, number - 1)) {
       player->currentweapon = number - 1;
       player->pflags |= PF_WPNDOWN;
     }
@@ -71,8 +73,8 @@ void ChooseWeapon(player_t *player) {
   // A weapon that is not there gives way to the next one up, and past the
   // last to the normal ring.
   INT32 weapon = player->currentweapon;
-  if (weapon < 0 || weapon >= kWeapons) weapon = 0;
-  while (weapon > 0 && !Available(player, weapon)) weapon = weapon + 1 < kWeapons ? weapon + 1 : 0;
+  if (weapon < 0 || weapon >= WEAPONS) weapon = 0;
+  while (weapon > 0 && !Available(player, weapon)) weapon = weapon + 1 < WEAPONS ? weapon + 1 : 0;
   if (weapon && player->health <= 1 && player->powers[pw_infinityring] > 0) weapon = 0;
   player->currentweapon = weapon;
   if (P_IsLocalPlayer(player) && (player->pflags & PF_WPNDOWN) && weapon != before) S_StartSound(nullptr, sfx_wepchg);

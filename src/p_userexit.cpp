@@ -11,9 +11,9 @@
 namespace {
 
 // Tics the exit animation runs: racers wait for the others first.
-constexpr tic_t kExitRacing = 105, kExitEveryoneDone = 99, kExitNormal = 100;
+constexpr tic_t EXIT_RACING = 105, EXIT_EVERYONE_DONE = 99, EXIT_NORMAL = 100;
 // The second countdown ends the level eight seconds after the first.
-constexpr tic_t kExitGrace = 8 * TICRATE;
+constexpr tic_t EXIT_GRACE = 8 * TICRATE;
 
 }  // namespace
 
@@ -24,11 +24,11 @@ void P_DoPlayerExit(player_t *player) {
   if (gametype == GT_COMPETITION || gametype == GT_RACE) {
     const tic_t wait = static_cast<tic_t>(cv_countdowntime.value) * TICRATE;
     if (!countdown) countdown = wait + 1;
-    player->exiting = kExitRacing;
-    if (!countdown2) countdown2 = wait + kExitGrace + 1;
-    if (P_CheckRacers()) player->exiting = kExitEveryoneDone;
+    player->exiting = EXIT_RACING;
+    if (!countdown2) countdown2 = wait + EXIT_GRACE + 1;
+    if (P_CheckRacers()) player->exiting = EXIT_EVERYONE_DONE;
   } else {
-    player->exiting = kExitNormal;
+    player->exiting = EXIT_NORMAL;
   }
 
   player->pflags &= ~static_cast<UINT32>(PF_GLIDING);

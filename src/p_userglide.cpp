@@ -6,9 +6,9 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
-#include "p_local.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
+#include "p_playerbody.h"
 #include "p_spec.h"
 #include "p_user.h"
 #include "p_userinternal.h"
@@ -22,7 +22,7 @@ namespace {
 
 constexpr fixed_t Units(INT32 n) { return n * FRACUNIT; }
 // A control sector whose ceiling speed is this moves as a whole block.
-constexpr fixed_t kWholeBlockSpeed = 42;
+constexpr fixed_t WHOLE_BLOCK_SPEED = 42;
 
 void Clear(player_t *player, UINT32 flags) { player->pflags &= ~flags; }
 
@@ -112,7 +112,7 @@ void ExamineRovers(player_t *player, climbview_t &v, sector_t *wall, climbhold_t
     if (!Solid(rover)) continue;
     const INT64 rbottom = RoverBottom(v, rover), rtop = RoverTop(v, rover);
     const sector_t *control = P_RoverControl(rover);
-    if (control && control->floorspeed && control->ceilingspeed == kWholeBlockSpeed && rbottom < v.top &&
+    if (control && control->floorspeed && control->ceilingspeed == WHOLE_BLOCK_SPEED && rbottom < v.top &&
         rtop >= v.bottom + 16 * v.scale)
       Carry(v, v.g.Up(control->floorspeed), forward);
     if (v.bottom >= rbottom && v.bottom + v.momz <= rbottom) {

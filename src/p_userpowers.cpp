@@ -9,8 +9,10 @@
 #include "g_game.h"
 #include "i_video.h"
 #include "m_random.h"
-#include "p_local.h"
+#include "p_camera.h"
+#include "p_inter.h"
 #include "p_mobj.h"
+#include "p_mobjthink.h"
 #include "p_setup.h"
 #include "p_tick.h"
 #include "p_user.h"
@@ -23,17 +25,16 @@
 namespace {
 
 // The air timer's marks, in tics left.
-constexpr UINT16 kDrowningMusic = 386;
-constexpr UINT16 kMusicMayBeDrowning = 422;
-constexpr UINT16 kCountdown[] = {36, 106, 176, 246, 316, 386};  // the numbers 0 .. 5
-constexpr UINT16 kWarnings[] = {876, 701, 526};
-constexpr INT32 kDrowningCause = 42;
-constexpr INT32 kGhostInvincible = 3;
+constexpr UINT16 DROWNING_MUSIC = 386;
+constexpr UINT16 MUSIC_MAY_BE_DROWNING = 422;
+constexpr UINT16 COUNTDOWN[] = {36, 106, 176, 246, 316, 386};  // the numbers 0 .. 5
+constexpr UINT16 WARNINGS[] = {876, 701, 526};
+constexpr INT32 DROWNING_CAUSE = 42;
 
 // The drowning music plays while the timer is on its last stretch.
 bool DrowningMusicOn(const player_t *player) {
   const UINT16 air = player->powers[pw_underwater];
-  return air > 1 && air <= kDrowningMusic;
+  return air > 1 && air <= DROWNING_MUSIC;
 }
 
 bool NoSuperMusic() {
@@ -93,7 +94,7 @@ void CountdownNumber(player_t *player, INT32 number) {
 
 INT32 CountdownMark(UINT16 air) {
   for (INT32 n = 0; n < 6; n++)
-    if (air == kCountdown[n]) return n;
+    if (air == COUNTDOWN[n]) return n;
   return -1;
 }
 
@@ -105,7 +106,7 @@ void Drown(player_t *player) {
   MapMusicInNetGame(player);
   mobj_t *mo = player->mo;
   mobj_t *marker = P_SpawnMobj(mo->x, mo->y, mo->z, MT_NULL);
-  if (marker) marker->threshold = kDrowningCause;
+  if (marker) marker->threshold = DROWNING_CAUSE;
   P_DamageMobj(mo, marker, marker, 10000);
   // The marker only names the cause for the obituary.
   if (marker && !P_MobjWasRemoved(marker)) P_RemoveMobj(marker);
@@ -128,7 +129,7 @@ bool InSpace(const mobj_t *mo) {
 }
 
 void GiveMusicBack(player_t *player) {
-  if (player->powers[pw_underwater] < kMusicMayBeDrowning) P_RestoreMusic(player);
+  if (player->powers[pw_underwater] < MUSIC_MAY_BE_DROWNING) P_RestoreMusic(player);
 }
 
 mobjtype_t OrbType(INT32 shield) {
@@ -228,11 +229,11 @@ void P_CheckUnderwaterAndSpaceTimer(player_t *player) {
   }
 
   if (P_IsLocalPlayer(player) && !player->bot) {
-    if (pw[pw_underwater] == kDrowningMusic && player == &players[consoleplayer]) {
+    if (pw[pw_underwater] == DROWNING_MUSIC && player == &players[consoleplayer]) {
       S_StopMusic();
       S_ChangeMusic(mus_drown, false);
     }
-    for (const UINT16 mark : kWarnings)
+    for (const UINT16 mark : WARNINGS)
       if (pw[pw_underwater] == mark) S_StartSound(nullptr, sfx_wtrdng);
   }
 

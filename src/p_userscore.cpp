@@ -9,8 +9,9 @@
 #include "g_game.h"
 #include "hu_stuff.h"
 #include "kdf_maincfg.h"
-#include "p_local.h"
 #include "p_mobj.h"
+#include "p_mobjthink.h"
+#include "p_playerbody.h"
 #include "p_setup.h"
 #include "p_tick.h"
 #include "p_user.h"
@@ -19,14 +20,14 @@
 
 namespace {
 
-constexpr UINT32 kMaxScore = 999999990;
-constexpr INT64 kScorePerLife = 50000;
-constexpr INT32 kMaxHealth = 10000;
+constexpr UINT32 MAX_SCORE = 999999990;
+constexpr INT64 SCORE_PER_LIFE = 50000;
+constexpr INT32 MAX_HEALTH = 10000;
 // Colour modes of the ghost recording.
-constexpr INT32 kGhostNormal = 0, kGhostSuper = 1, kGhostFireFlower = 2;
-constexpr UINT16 kAllEmeralds = 127;
+constexpr INT32 GHOST_NORMAL = 0, GHOST_SUPER = 1, GHOST_FIRE_FLOWER = 2;
+constexpr UINT16 ALL_EMERALDS = 127;
 
-UINT32 CappedScore(INT64 sum) { return static_cast<UINT32>(std::clamp<INT64>(sum, 0, kMaxScore)); }
+UINT32 CappedScore(INT64 sum) { return static_cast<UINT32>(std::clamp<INT64>(sum, 0, MAX_SCORE)); }
 
 const mapheader_t *LevelHeader() {
   return gamemap >= 1 && gamemap <= NUMMAPS ? mapheaderinfo[gamemap - 1] : nullptr;
@@ -50,8 +51,8 @@ void AddMareScore(player_t *player, UINT32 amount) {
   }
   const UINT32 before = player->marescore;
   player->marescore = CappedScore(INT64{before} + amount);
-  if (!netgame && !multiplayer && !ultimatemode && G_IsSpecialStage(gamemap) && before < kScorePerLife &&
-      player->marescore >= kScorePerLife) {
+  if (!netgame && !multiplayer && !ultimatemode && G_IsSpecialStage(gamemap) && before < SCORE_PER_LIFE &&
+      player->marescore >= SCORE_PER_LIFE) {
     player->continues = static_cast<INT8>(std::min<INT32>(player->continues + 1, INT8_MAX));
     player->gotcontinue = 1;
     if (P_IsLocalPlayer(player)) S_StartSound(nullptr, sfx_flgcap);
@@ -59,13 +60,13 @@ void AddMareScore(player_t *player, UINT32 amount) {
 }
 
 bool SuperSkinOrMatchEmeralds(const player_t *player) {
-  return (emeralds == kAllEmeralds && (player->charflags & SF_SUPER)) || player->powers[pw_emeralds] == kAllEmeralds;
+  return (emeralds == ALL_EMERALDS && (player->charflags & SF_SUPER)) || player->powers[pw_emeralds] == ALL_EMERALDS;
 }
 
 void RestoreColor(player_t *player) {
   const bool fireflower = player->powers[pw_shield] & SH_FIREFLOWER;
   player->mo->color = fireflower ? 1 : player->skincolor;
-  if (demorecording) G_GhostAddColor(fireflower ? kGhostFireFlower : kGhostNormal);
+  if (demorecording) G_GhostAddColor(fireflower ? GHOST_FIRE_FLOWER : GHOST_NORMAL);
 }
 
 // The centred message of a change of form; the name is text, never a
@@ -80,7 +81,7 @@ void SuperMessage(const player_t *player, const char *what) {
 void SuperColor(player_t *player) {
   const INT32 base = player->skin == 1 ? 31 : player->skin == 2 ? 36 : 26;
   player->mo->color = static_cast<UINT8>((leveltime / 2) % 5 + base);
-  if (demorecording) G_GhostAddColor(kGhostSuper);
+  if (demorecording) G_GhostAddColor(GHOST_SUPER);
 }
 
 void EndSuper(player_t *player) {
@@ -124,7 +125,7 @@ void P_AddPlayerScore(player_t *player, UINT32 amount) {
   // Only what the cap let through counts toward lives.
   if (!ultimatemode && !modeattacking && player->score > oldscore &&
       (gametype == GT_COOP || gametype == GT_COMPETITION)) {
-    const INT64 lives = player->score / kScorePerLife - oldscore / kScorePerLife;
+    const INT64 lives = player->score / SCORE_PER_LIFE - oldscore / SCORE_PER_LIFE;
     if (lives > 0) {
       P_GivePlayerLives(player, static_cast<INT32>(lives));
       P_PlayLivesJingle(player);
@@ -143,7 +144,7 @@ void P_GivePlayerRings(player_t *player, INT32 num_rings) {
   if (!mo || P_MobjWasRemoved(mo)) return;
 
   const INT64 wanted = INT64{mo->health} + num_rings;
-  mo->health = static_cast<INT32>(std::clamp<INT64>(wanted, 1, kMaxHealth));
+  mo->health = static_cast<INT32>(std::clamp<INT64>(wanted, 1, MAX_HEALTH));
   player->health = wanted == mo->health ? static_cast<INT32>(std::clamp<INT64>(INT64{player->health} + num_rings,
                                                                                INT32_MIN, INT32_MAX))
                                         : mo->health;
@@ -258,7 +259,7 @@ void P_DoSuperTransformation(player_t *player, boolean giverings) {
 
 void P_DoSuperStuff(player_t *player) {
   mobj_t *mo = player->mo;
-  const bool allseven = emeralds == kAllEmeralds || player->powers[pw_emeralds] == kAllEmeralds;
+  const bool allseven = emeralds == ALL_EMERALDS || player->powers[pw_emeralds] == ALL_EMERALDS;
   if (allseven && player->health > 50)
     player->pflags |= PF_SUPERREADY;
   else

@@ -9,7 +9,6 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "m_random.h"
-#include "p_local.h"
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "p_tick.h"
@@ -19,8 +18,8 @@
 namespace {
 
 // Tics before a refused spectator may try again.
-constexpr UINT16 kRetryTics = 2 * TICRATE;
-constexpr char kRedColor = '\x85', kBlueColor = '\x84', kNormalColor = '\x80';
+constexpr UINT16 RETRY_TICS = 2 * TICRATE;
+constexpr char RED_COLOR = '\x85', BLUE_COLOR = '\x84', NORMAL_COLOR = '\x80';
 
 const char *Name(const player_t *player) { return player_names[player - players]; }
 
@@ -52,8 +51,8 @@ void JoinTeam(player_t *player) {
   Enter(player);
   player->ctfteam = team;
   ViewOwnPlayer(player);
-  CONS_Printf("%s switched to the %c%s%c.\n", Name(player), team == 1 ? kRedColor : kBlueColor,
-              team == 1 ? "Red Team" : "Blue Team", kNormalColor);
+  CONS_Printf("%s switched to the %c%s%c.\n", Name(player), team == 1 ? RED_COLOR : BLUE_COLOR,
+              team == 1 ? "Red Team" : "Blue Team", NORMAL_COLOR);
 }
 
 bool HideTimeOver() { return leveltime > static_cast<tic_t>(hidetime) * TICRATE; }
@@ -74,7 +73,7 @@ void JoinGame(player_t *player) {
 void Refuse(player_t *player, const char *why) {
   if (P_IsLocalPlayer(player)) CONS_Printf("%s", why);
   // Kept below 65535, which would never run out.
-  player->powers[pw_flashing] = static_cast<UINT16>(std::min<INT32>(player->powers[pw_flashing] + kRetryTics, 65534));
+  player->powers[pw_flashing] = static_cast<UINT16>(std::min<INT32>(player->powers[pw_flashing] + RETRY_TICS, 65534));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
-#include "p_local.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_spec.h"
@@ -17,11 +16,11 @@
 namespace {
 
 // Section 1 of a control sector's special that makes its 3D floors bouncy.
-constexpr INT32 kBouncySection = 15;
+constexpr INT32 BOUNCY_SECTION = 15;
 
 bool Bouncy(const ffloor_t *rover) {
   const line_t *master = rover->masterline;
-  return master && master->frontsector && (master->frontsector->special & 0xF) == kBouncySection;
+  return master && master->frontsector && (master->frontsector->special & 0xF) == BOUNCY_SECTION;
 }
 
 fixed_t MasterLength(const line_t *master) { return P_AproxDistance(master->dx, master->dy); }

@@ -4,7 +4,6 @@
 
 #include "cvar.h"
 #include "d_player.h"
-#include "p_local.h"
 #include "p_mobj.h"
 #include "p_spec.h"
 #include "p_tick.h"
@@ -17,9 +16,9 @@
 namespace {
 
 // The line special that marks a sector's air as hot.
-constexpr INT16 kHeatHazeSpecial = 13;
+constexpr INT16 HEAT_HAZE_SPECIAL = 13;
 // Full-screen view effects.
-constexpr INT32 kPostWater = 1, kPostFlip = 3, kPostHeat = 4;
+constexpr INT32 POST_WATER = 1, POST_FLIP = 3, POST_HEAT = 4;
 
 // The bob of the running speed: the squares are summed in 64 bits and
 // capped before they narrow.
@@ -46,7 +45,7 @@ void SettleViewHeight(player_t *player, fixed_t target) {
   }
 }
 
-bool HotTag(INT16 tag) { return P_FindSpecialLineFromTag(kHeatHazeSpecial, tag, -1) != -1; }
+bool HotTag(INT16 tag) { return P_FindSpecialLineFromTag(HEAT_HAZE_SPECIAL, tag, -1) != -1; }
 
 bool EyeWithin(const ffloor_t *rover, INT64 eye, bool flipped) {
   if (flipped) return eye > *rover->bottomheight && eye <= *rover->topheight;
@@ -89,20 +88,20 @@ INT32 P_ViewEffect(player_t *player) {
   const sector_t *sec = mo->subsector->sector;
   INT32 effect = 0;
   if (HotTag(sec->tag)) {
-    effect = kPostHeat;
+    effect = POST_HEAT;
   } else if (sec->ffloors) {
     const INT64 eye = flipped ? INT64{mo->z} + mo->height - player->viewheight : INT64{mo->z} + player->viewheight;
     for (const ffloor_t *rover = sec->ffloors; rover; rover = rover->next) {
       const sector_t *control = P_RoverControl(rover);
       if ((rover->flags & FOF_EXISTS) && control && EyeWithin(rover, eye, flipped) && HotTag(control->tag))
-        effect = kPostHeat;
+        effect = POST_HEAT;
     }
     for (const ffloor_t *rover = sec->ffloors; rover; rover = rover->next) {
       const bool water = (rover->flags & FOF_EXISTS) && (rover->flags & FOF_SWIMMABLE) &&
                          !(rover->flags & FOF_BLOCKPLAYER);
-      if (water && EyeWithin(rover, eye, flipped)) effect = kPostWater;
+      if (water && EyeWithin(rover, eye, flipped)) effect = POST_WATER;
     }
   }
-  if (flipped) effect = kPostFlip;
+  if (flipped) effect = POST_FLIP;
   return effect;
 }

@@ -3,9 +3,10 @@
 // emeralds in team games.
 #include "d_player.h"
 #include "g_game.h"
-#include "p_local.h"
 #include "p_maputl.h"
+#include "p_missile.h"
 #include "p_mobj.h"
+#include "p_mobjphys.h"
 #include "p_user.h"
 #include "p_userinternal.h"
 #include "r_geometry.h"
@@ -14,10 +15,10 @@
 namespace {
 
 // The scatter's spread: 2 degrees sideways, 1 degree of aim.
-constexpr angle_t kScatterSpread = 23860929;
-constexpr angle_t kScatterAim = 11930465;
+constexpr angle_t SCATTER_SPREAD = 23860929;
+constexpr angle_t SCATTER_AIM = 11930465;
 // A rail shot flies at once, at most this many steps.
-constexpr INT32 kRailSteps = 256;
+constexpr INT32 RAIL_STEPS = 256;
 
 struct shot_t {
   mobjtype_t type;
@@ -27,7 +28,7 @@ struct shot_t {
 };
 
 // The rows of the weapons 1 .. 6; the scatter shoots five at once.
-constexpr shot_t kShots[] = {
+constexpr shot_t SHOTS[] = {
     {MT_NULL, 0, 0, pw_infinityring},  // the normal ring has a row of its own
     {MT_THROWNAUTOMATIC, MF2_AUTOMATIC, 2, pw_automaticring},
     {MT_THROWNBOUNCE, MF2_BOUNCERING, 8, pw_bouncering},
@@ -49,7 +50,7 @@ mobj_t *Shoot(player_t *player, mobjtype_t type, angle_t angle, INT32 flags2) {
 
 // The rail flies its whole way at once, leaving sparks.
 void FlyRail(mobj_t *shot) {
-  for (INT32 i = 0; i < kRailSteps; i++) {
+  for (INT32 i = 0; i < RAIL_STEPS; i++) {
     if (!(shot->flags & MF_NOBLOCKMAP)) {
       P_UnsetThingPosition(shot);
       P_SetThingPosition(shot);
@@ -63,26 +64,26 @@ void FlyRail(mobj_t *shot) {
 
 void Scatter(player_t *player) {
   mobj_t *mo = player->mo;
-  const INT32 flags2 = kShots[WEP_SCATTER].flags2;
+  const INT32 flags2 = SHOTS[WEP_SCATTER].flags2;
   mobj_t *first = Shoot(player, MT_THROWNSCATTER, mo->angle, flags2);
   const angle_t spread = first ? R_PointToAngle2(mo->x, mo->y, first->x, first->y) : mo->angle;
-  Shoot(player, MT_THROWNSCATTER, spread - kScatterSpread, flags2);
-  Shoot(player, MT_THROWNSCATTER, spread + kScatterSpread, flags2);
+  Shoot(player, MT_THROWNSCATTER, spread - SCATTER_SPREAD, flags2);
+  Shoot(player, MT_THROWNSCATTER, spread + SCATTER_SPREAD, flags2);
 
   const fixed_t z = mo->z;
   const angle_t aiming = player->aiming;
   mo->z = FixedWrap(INT64{z} + FixedMul(12 * FRACUNIT, mo->scale));
-  player->aiming = aiming + kScatterAim;
+  player->aiming = aiming + SCATTER_AIM;
   Shoot(player, MT_THROWNSCATTER, spread, flags2);
   mo->z = FixedWrap(INT64{mo->z} - FixedMul(24 * FRACUNIT, mo->scale));
-  player->aiming = aiming - kScatterAim;
+  player->aiming = aiming - SCATTER_AIM;
   Shoot(player, MT_THROWNSCATTER, spread, flags2);
   mo->z = z;
   player->aiming = aiming;
 }
 
 void FireWeapon(player_t *player, INT32 weapon) {
-  const shot_t &row = kShots[weapon];
+  const shot_t &row = SHOTS[weapon];
   mobj_t *mo = player->mo;
   P_SetWeaponDelay(player, row.delay);
   player->powers[row.ammo]--;
@@ -153,7 +154,7 @@ void P_TossAndFire(player_t *player) {
   player->pflags |= PF_ATTACKDOWN;
 
   const INT32 weapon = player->currentweapon;
-  if (!(buttons & BT_FIRENORMAL) && weapon > 0 && weapon <= WEP_RAIL && player->powers[kShots[weapon].ammo] > 0) {
+  if (!(buttons & BT_FIRENORMAL) && weapon > 0 && weapon <= WEP_RAIL && player->powers[SHOTS[weapon].ammo] > 0) {
     if (player->health >= 2) FireWeapon(player, weapon);
     return;
   }

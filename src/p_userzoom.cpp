@@ -6,9 +6,10 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
-#include "p_local.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
+#include "p_mobjthink.h"
+#include "p_playerbody.h"
 #include "p_tick.h"
 #include "p_user.h"
 #include "p_userinternal.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr INT32 kDebugGameLogic = 0x80;
+constexpr INT32 DEBUG_GAME_LOGIC = 0x80;
 
 // The waypoint of a sequence with the given number; null when missing.
 mobj_t *FindWaypoint(INT32 sequence, INT32 number) {
@@ -78,13 +79,13 @@ bool StepTowardTracer(player_t *player, bool zipline) {
     mo->floorz = mo->subsector->sector->floorheight;
     mo->ceilingz = mo->subsector->sector->ceilingheight;
   }
-  CONS_Debug(kDebugGameLogic, "Looking for next waypoint...\n");
+  CONS_Debug(DEBUG_GAME_LOGIC, "Looking for next waypoint...\n");
   return true;
 }
 
 void Follow(player_t *player, mobj_t *next, bool zipline) {
   mobj_t *mo = player->mo;
-  CONS_Debug(kDebugGameLogic, "Found waypoint (sequence %d, number %d).\n", next->threshold, next->health);
+  CONS_Debug(DEBUG_GAME_LOGIC, "Found waypoint (sequence %d, number %d).\n", next->threshold, next->health);
   SetMomentum(mo, Toward(next, mo->x, mo->y, Reference(mo, zipline), player->speed, nullptr));
   P_SetTarget(&mo->tracer, next);
 }
@@ -114,7 +115,7 @@ void RideLine(player_t *player) {
   mobj_t *next = FindWaypoint(current->threshold, current->health + 1);
   const bool end = current->flags & MF_SLIDEME;
   if (!next && !end) {
-    CONS_Debug(kDebugGameLogic, "Next waypoint not found, wrapping to start...\n");
+    CONS_Debug(DEBUG_GAME_LOGIC, "Next waypoint not found, wrapping to start...\n");
     next = FindWaypoint(current->threshold, 0);
   }
   if (next) {
@@ -123,7 +124,7 @@ void RideLine(player_t *player) {
   }
   if (end) LetGo(player);
   P_SetTarget(&mo->tracer, nullptr);
-  CONS_Debug(kDebugGameLogic, "Next waypoint not found!\n");
+  CONS_Debug(DEBUG_GAME_LOGIC, "Next waypoint not found!\n");
 }
 
 }  // namespace
@@ -141,7 +142,7 @@ void P_DoZoomTube(player_t *player) {
       Follow(player, next, false);
     } else {
       P_SetTarget(&mo->tracer, nullptr);
-      CONS_Debug(kDebugGameLogic, "Next waypoint not found, releasing from track...\n");
+      CONS_Debug(DEBUG_GAME_LOGIC, "Next waypoint not found, releasing from track...\n");
     }
   }
 

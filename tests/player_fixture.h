@@ -12,9 +12,10 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "level_harness.h"
-#include "p_local.h"
+#include "p_map.h"
 #include "p_mobj.h"
 #include "p_setup.h"
+#include "p_tick.h"
 #include "p_user.h"
 #include "pending/player.h"
 #include "player_level.h"
@@ -30,7 +31,7 @@ inline ticcmd_t Cmd(INT8 forward = 0, INT8 side = 0, UINT16 buttons = 0, INT16 a
 
 class OnProvingGround : public ::testing::Test {
  protected:
-  void SetUp() override { Load(playerlevel::kStartX, playerlevel::kStartY); }
+  void SetUp() override { Load(playerlevel::START_X, playerlevel::START_Y); }
   void TearDown() override {
     for (INT32 i = 0; i < MAXPLAYERS; i++) {
       playeringame[i] = false;
@@ -45,7 +46,7 @@ class OnProvingGround : public ::testing::Test {
 
   void Load(INT32 x, INT32 y, INT16 angle = 0) {
     std::string error;
-    if (!levelharness::LoadLevel(std::string(QVR2_TEST_BINARY_DIR) + "/data/", playerlevel::kMap, &error))
+    if (!levelharness::LoadLevel(std::string(QVR2_TEST_BINARY_DIR) + "/data/", playerlevel::MAP, &error))
       GTEST_SKIP() << error;
     gametype = GT_COOP;
     netgame = multiplayer = splitscreen = false;

@@ -12,6 +12,7 @@
 #include "d_netcmd.h"
 #include "p_maputl.h"
 #include "p_mobjflags.h"
+#include "p_mobjthink.h"
 #include "p_tick.h"
 #include "player_fixture.h"
 #include "r_defs.h"
@@ -61,17 +62,17 @@ class Rides : public OnProvingGround {
 
 TEST_F(Rides, TheLevelPlacesItsWaypoints) {
   for (INT32 i = 0; i < 4; i++) {
-    const mobj_t *w = Waypoint(kZipLine, i);
+    const mobj_t *w = Waypoint(ZIP_LINE, i);
     ASSERT_NE(w, nullptr) << i;
-    EXPECT_EQ(w->x, kZipLinePoints[i].x * U);
-    EXPECT_EQ(w->y, kZipLinePoints[i].y * U);
-    EXPECT_EQ(w->z, kZipLinePoints[i].z * U);
+    EXPECT_EQ(w->x, ZIP_LINE_POINTS[i].x * U);
+    EXPECT_EQ(w->y, ZIP_LINE_POINTS[i].y * U);
+    EXPECT_EQ(w->z, ZIP_LINE_POINTS[i].z * U);
   }
-  for (INT32 i = 0; i < 3; i++) ASSERT_NE(Waypoint(kZoomTube, i), nullptr) << i;
+  for (INT32 i = 0; i < 3; i++) ASSERT_NE(Waypoint(ZOOM_TUBE, i), nullptr) << i;
 }
 
 TEST_F(Rides, AZipLineVisitsItsWaypointsInOrderAndWraps) {
-  Board(Waypoint(kZipLine, 0), 16 * U, true);
+  Board(Waypoint(ZIP_LINE, 0), 16 * U, true);
   const std::vector<INT32> seen = Heading(4 * 35);
   ASSERT_GE(seen.size(), 5u);
   EXPECT_EQ(std::vector<INT32>(seen.begin(), seen.begin() + 5), (std::vector<INT32>{1, 2, 3, 0, 1}));
@@ -80,8 +81,8 @@ TEST_F(Rides, AZipLineVisitsItsWaypointsInOrderAndWraps) {
 }
 
 TEST_F(Rides, AZipLineEndingInASlideMarkDropsTheRiderInAJump) {
-  Waypoint(kZipLine, 3)->flags |= MF_SLIDEME;
-  Board(Waypoint(kZipLine, 2), 16 * U, true);
+  Waypoint(ZIP_LINE, 3)->flags |= MF_SLIDEME;
+  Board(Waypoint(ZIP_LINE, 2), 16 * U, true);
   const std::vector<INT32> seen = Heading(2 * 35);
   EXPECT_EQ(seen, (std::vector<INT32>{3, -1}));
   EXPECT_FALSE(p->pflags & PF_ROPEHANG);
@@ -89,10 +90,10 @@ TEST_F(Rides, AZipLineEndingInASlideMarkDropsTheRiderInAJump) {
 }
 
 TEST_F(Rides, LettingGoOfAStillZipLine) {
-  Board(Waypoint(kZipLine, 1), 0, true);
+  Board(Waypoint(ZIP_LINE, 1), 0, true);
   Tics(Cmd(), 3);
-  EXPECT_EQ(body->tracer, Waypoint(kZipLine, 1)) << "speed 0 hangs still";
-  EXPECT_EQ(body->x, Waypoint(kZipLine, 1)->x);
+  EXPECT_EQ(body->tracer, Waypoint(ZIP_LINE, 1)) << "speed 0 hangs still";
+  EXPECT_EQ(body->x, Waypoint(ZIP_LINE, 1)->x);
   Tics(Cmd(0, 0, BT_USE));
   EXPECT_EQ(body->tracer, nullptr);
   EXPECT_FALSE(p->pflags & PF_ROPEHANG);
@@ -100,15 +101,15 @@ TEST_F(Rides, LettingGoOfAStillZipLine) {
 }
 
 TEST_F(Rides, AZoomTubeRiddenBackwardsEndsAtNumberZero) {
-  Board(Waypoint(kZoomTube, 2), -20 * U, false);
+  Board(Waypoint(ZOOM_TUBE, 2), -20 * U, false);
   const std::vector<INT32> seen = Heading(2 * 35);
   EXPECT_EQ(seen, (std::vector<INT32>{1, 0, -1}));
-  EXPECT_LT(body->x, Waypoint(kZoomTube, 0)->x) << "released at the end, flying on";
-  EXPECT_EQ(body->y, Waypoint(kZoomTube, 0)->y);
+  EXPECT_LT(body->x, Waypoint(ZOOM_TUBE, 0)->x) << "released at the end, flying on";
+  EXPECT_EQ(body->y, Waypoint(ZOOM_TUBE, 0)->y);
 }
 
 TEST_F(Rides, ACarriedPlayerDropsWhenTheCarrierLands) {
-  mobj_t *carrier = levelharness::Spawn(MT_PLAYER, kStartX, kStartY, 300);
+  mobj_t *carrier = levelharness::Spawn(MT_PLAYER, START_X, START_Y, 300);
   ASSERT_NE(carrier, nullptr);
   P_SetMobjState(carrier, S_PLAY_ABL1);
   p->pflags |= PF_CARRIED;
@@ -175,8 +176,8 @@ class Climbing : public OnProvingGround {
   // Clinging to the cliff's face from the hall, facing north, z up.
   void Cling(fixed_t z) {
     P_UnsetThingPosition(body);
-    body->x = kCliff.MidX() * U;
-    body->y = (kCliff.y1 - 1) * U - body->radius;
+    body->x = CLIFF.MidX() * U;
+    body->y = (CLIFF.y1 - 1) * U - body->radius;
     P_SetThingPosition(body);
     body->z = z;
     body->angle = ANG90;
@@ -325,7 +326,7 @@ TEST_F(Weapons, AFireFlowerShootsInCooperativePlay) {
 TEST_F(Weapons, ARailShotIntoAWallIsSafe) {
   gametype = GT_MATCH;
   P_UnsetThingPosition(body);
-  body->x = (kHall.x2 - 20) * U;  // facing the east wall, close up
+  body->x = (HALL.x2 - 20) * U;  // facing the east wall, close up
   P_SetThingPosition(body);
   p->ringweapons = RW_RAIL;
   p->powers[pw_railring] = 1;

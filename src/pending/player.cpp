@@ -1,5 +1,5 @@
 // Stand-ins for player control and interactions.
-#include "p_local.h"
+#include "p_camera.h"
 
 
 // ---- Player control and interactions, until p_inter.cpp lands: nobody is
@@ -26,7 +26,8 @@ boolean P_DamageMobj(mobj_t *target, mobj_t *inflictor, mobj_t *source, INT32 da
 }
 void P_KillMobj(mobj_t *, mobj_t *, mobj_t *) {}
 
-#include "p_local.h"
+#include "p_camchase.h"
+#include "p_inter.h"
 
 void P_ClearStarPost(INT32) {}
 
