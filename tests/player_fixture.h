@@ -14,6 +14,7 @@
 #include "level_harness.h"
 #include "p_map.h"
 #include "p_mobj.h"
+#include "p_playerspawn.h"
 #include "p_setup.h"
 #include "p_tick.h"
 #include "p_user.h"
