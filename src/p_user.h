@@ -14,8 +14,6 @@ struct ticcmd_t;
 // The after-think of a player's tic; the emeralds; the star posts.
 void P_PlayerAfterThink(player_t *player);
 void P_GiveEmerald(boolean spawnObj);
-// The number (0..6) of the emerald a special stage gives next.
-UINT8 P_GetNextEmerald();
 void P_ClearStarPost(INT32 postnum);
 
 // The x (cosine) or y (sine) part of move along angle.
@@ -110,6 +108,14 @@ void P_CheckUnderwaterAndSpaceTimer(player_t *player);
 void P_DoBubbleBreath(player_t *player);
 boolean P_InQuicksand(mobj_t *mo);
 void P_DoPlayerHeadSigns(player_t *player);
+// The 3D floors a body reacts to, checked only on levels that have them.
+void P_CheckQuicksand(player_t *player);
+void P_CheckBouncySectors(player_t *player);
+void P_CheckBustableBlocks(player_t *player);
+// The number (0..6) of the emerald to give next.
+INT32 P_GetNextEmerald();
+// The shot delay; the third character fires faster.
+void P_SetWeaponDelay(player_t *player, INT32 delay);
 // The view height of this tic.
 void P_CalcHeight(player_t *player);
 // Zelkin mode: leaving it, the capsule of the mare, and flight.
@@ -122,7 +128,10 @@ boolean B_CheckRespawn(player_t *player);
 boolean P_PlayerMoving(INT32 pnum);
 // A flag carrier drops its flag (tossed or not).
 void P_PlayerFlagBurst(player_t *player, boolean toss);
-// Ends the round when the tag game types or the races have no one left.
+// A player throws (or, hit, scatters) the match emeralds it holds.
+void P_PlayerEmeraldBurst(player_t *player, boolean toss);
+// Ends the round when the tag game types or the races have no one left;
+// the races' check is true when nobody races any more.
 void P_CheckSurvivors();
 boolean P_CheckRacers();
 // Finds the emerald-hunt targets again.

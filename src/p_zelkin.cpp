@@ -320,8 +320,8 @@ void ShowNextEmerald(player_t *player) {
   P_SetTarget(&gem->target, body);
   // Seven emerald states follow the type's melee state; a number past them
   // would show some other type's state.
-  const UINT8 next = P_GetNextEmerald();
-  if (next < 7) P_SetMobjStateChecked(gem, INT64{gem->info->meleestate} + next);
+  const INT32 next = P_GetNextEmerald();
+  if (next >= 0 && next < 7) P_SetMobjStateChecked(gem, INT64{gem->info->meleestate} + next);
   if (body->tracer) P_SetTarget(&body->tracer->target, gem);
 }
 
