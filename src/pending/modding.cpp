@@ -57,3 +57,5 @@ void LUA_InvalidatePlayer(player_t *) {}
 // No hooks: no script drives the bot.
 boolean LUAh_BotTiccmd(player_t *, ticcmd_t *) { return false; }
 boolean LUAh_BotAI(mobj_t *, mobj_t *, ticcmd_t *) { return false; }
+// No hooks: a script-hook executor line does nothing.
+boolean LUAh_LinedefExecute(line_t *, mobj_t *) { return false; }

@@ -10,7 +10,10 @@
 #include "p_user.h"
 #include "pending/player.h"
 
-void P_DoPlayerExit(player_t *) {}
+// Reaching the exit starts the exit countdown, so that the level ends.
+void P_DoPlayerExit(player_t *player) {
+  if (!player->exiting) player->exiting = 100;
+}
 void P_AddPlayerScore(player_t *, UINT32) {}
 
 // Damage is recorded, not dealt: nobody is hurt yet. Only the first calls
@@ -82,3 +85,8 @@ void P_CheckRacers() {}
 void P_FindEmerald() {}
 UINT8 P_FindLowestMare() { return 255; }
 UINT32 redscore = 0, bluescore = 0;
+// ---- What the sector specials need of the damage and pick-up code (until
+// it lands): no pain reaction, the shield simply goes, star posts stay.
+void P_DoPlayerPain(player_t *, mobj_t *, mobj_t *) {}
+void P_RemoveShield(player_t *player) { player->powers[pw_shield] = SH_NONE; }
+void P_ResetStarposts() {}
