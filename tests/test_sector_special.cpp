@@ -4,9 +4,19 @@
 // which sector's special reaches the player.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "action_level.h"
+#include "command.h"
+#include "cvar.h"
+#include "g_game.h"
+#include "w_wad.h"
 #include "d_clisrv.h"
 #include "executor_fixture.h"
 #include "executor_log.h"
@@ -255,6 +265,78 @@ TEST_F(SectorSpecials, AnActivatorRemovedByAnEarlierExecutorIsLeftAlone) {
   P_LinedefExecute(50, mo.get(), nullptr);
   EXPECT_TRUE(P_MobjWasRemoved(mo.get()));
   EXPECT_EQ(mo->flags2, flags2) << "the flip after the removal is not made";
+}
+
+// ---- The script executor
+
+// A lump file holding one lump, written byte by byte.
+std::string WriteOneLumpWad(const char *name, const std::string &data) {
+  std::vector<UINT8> out;
+  auto put32 = [&out](UINT32 v) {
+    for (int i = 0; i < 4; i++) out.push_back(static_cast<UINT8>(v >> (8 * i)));
+  };
+  out.insert(out.end(), {'P', 'W', 'A', 'D'});
+  put32(1);
+  put32(static_cast<UINT32>(12 + data.size()));
+  out.insert(out.end(), data.begin(), data.end());
+  put32(12);
+  put32(static_cast<UINT32>(data.size()));
+  char lumpname[8] = {};
+  std::strncpy(lumpname, name, 8);
+  out.insert(out.end(), lumpname, lumpname + 8);
+  char path[] = "/tmp/qvr2-levelscript-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return {};
+  const bool written = write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
+  close(fd);
+  return written ? path : std::string{};
+}
+
+consvar_t scriptprobe = {"lvs_probe", "0", 0, CV_Unsigned};
+
+TEST_F(SectorSpecials, ScriptExecutorRunsItsLumpAfterTheTicWithoutFilesOrQuitting) {
+  static bool registered = false;
+  if (!registered) CV_RegisterVar(&scriptprobe);
+  registered = true;
+  CV_Set(&scriptprobe, "0");
+  // Front x 1000 is out of range: the lump ending in 000 runs.
+  const std::string wad = WriteOneLumpWad("SCR01000", "exec autoexec.cfg\nsaveconfig x.cfg\nquit\nlvs_probe 9\n");
+  ASSERT_FALSE(wad.empty());
+  ASSERT_NE(W_LoadWadFile(wad.c_str()), LUMP_ABSENT);
+  std::remove(wad.c_str());
+
+  Body();
+  ExecutorScript script;
+  sector_t *ctl = script.Control();
+  LineSpec run = Exec(415);
+  run.frontx = 1000;
+  script.Loop(ctl, {Trigger(300, 60), run, Plain()});
+  script.Install();
+  executorlog::Recorder log;
+  P_LinedefExecute(60, players[0].mo, nullptr);
+  EXPECT_EQ(scriptprobe.value, 0) << "nothing runs inside the tic";
+  gamestate = GS_LEVEL;
+  G_Ticker(true);
+  EXPECT_EQ(scriptprobe.value, 9);
+  const std::string text = log.Text();
+  for (const char *refused : {"exec", "saveconfig", "quit"})
+    EXPECT_NE(text.find(std::string("A level script may not run \"") + refused + "\""), std::string::npos) << refused;
+  CV_Set(&scriptprobe, "0");
+}
+
+TEST_F(SectorSpecials, ScriptExecutorWithoutItsLumpSaysWhichLumpItLookedFor) {
+  ExecutorScript script;
+  sector_t *ctl = script.Control();
+  LineSpec run = Exec(415);
+  run.frontx = 42;
+  script.Loop(ctl, {Trigger(300, 61), run, Plain()});
+  script.Install();
+  executorlog::Recorder log;
+  const INT32 saveddebug = cv_debug;
+  cv_debug |= DBG_SETUP;
+  P_LinedefExecute(61, nullptr, nullptr);
+  cv_debug = saveddebug;
+  EXPECT_NE(log.Text().find("KDF Error: script lump SCR01042 not found/not valid."), std::string::npos);
 }
 
 // ---- Detection
