@@ -19,6 +19,7 @@
 #include "p_lineaction_internal.h"
 #include "p_lineexec.h"
 #include "p_mobj.h"
+#include "p_precip.h"
 #include "p_setup.h"
 #include "p_user.h"
 #include "r_defs.h"

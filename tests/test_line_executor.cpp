@@ -19,6 +19,7 @@
 #include "p_lineaction.h"
 #include "p_lineexec.h"
 #include "p_mobj.h"
+#include "p_mobjthink.h"
 #include "p_spec.h"
 #include "p_tick.h"
 #include "r_state.h"

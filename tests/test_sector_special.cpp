@@ -14,6 +14,7 @@
 
 #include "action_level.h"
 #include "command.h"
+#include "console.h"
 #include "cvar.h"
 #include "g_game.h"
 #include "w_wad.h"
