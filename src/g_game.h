@@ -58,6 +58,8 @@ void G_CheckDemoStatus();
 void G_StopMetalRecording();
 // Writes the game data file (records, emblems and unlocks).
 void G_SaveGameData();
+// Starts the level's Metal race object playing its recording.
+void G_DoPlayMetal();
 
 extern INT16 gametype;
 extern INT32 consoleplayer;

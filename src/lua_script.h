@@ -36,6 +36,9 @@ boolean LUAh_MobjHook(mobj_t *mo, mobjhookenum_t which);
 void LUAh_ThinkFrame();
 // Hook run at the end of loading a level.
 void LUAh_MapLoad();
+struct line_t;
+// Runs the LinedefExecute hook named by the line's text; true when one ran.
+boolean LUAh_LinedefExecute(line_t *line, mobj_t *mo);
 // Makes every script value bound to the level's records invalid.
 void LUA_InvalidateLevel();
 

@@ -25,8 +25,6 @@ extern emblem_t emblemlocations[MAXEMBLEMS];
 extern INT32 numemblems;
 // The emblem's skin colour (0 when none or above 25).
 UINT8 M_GetEmblemColor(emblem_t *em);
-// Unlocks what the collected emblems now earn.
-void M_UpdateUnlockablesAndExtraEmblems();
 
 // Unlockable types the game tests for.
 enum : INT32 { SECRET_PANDORA = -3, SECRET_EMBLEMHINTS = -4, SECRET_ITEMFINDER = -5 };
@@ -34,3 +32,6 @@ enum : INT32 { SECRET_PANDORA = -3, SECRET_EMBLEMHINTS = -4, SECRET_ITEMFINDER =
 boolean M_SecretUnlocked(INT32 type);
 // Bits of the unlockable triggers set in this game.
 extern UINT32 unlocktriggers;
+// Grants what the conditions now allow and announces it; true when anything
+// new was granted.
+boolean M_UpdateUnlockablesAndExtraEmblems();

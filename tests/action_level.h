@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "d_net.h"
+#include "executor_log.h"
 #include "d_player.h"
 #include "p_mobjthink.h"
 #include "r_geometry.h"
@@ -58,6 +60,8 @@ class ActionLevel : public levelharness::LevelTest {
     LevelTest::SetUp();
     if (IsSkipped()) return;
     pending_specialcalls.clear();
+    executors_.reset();
+    executors_ = std::make_unique<executorlog::Recorder>();
     // Objects the level placed would take part in searches and pushes:
     // every test starts from an empty field.
     std::vector<mobj_t *> placed;
@@ -67,6 +71,7 @@ class ActionLevel : public levelharness::LevelTest {
     P_SetRandSeed(0);
   }
   void TearDown() override {
+    executors_.reset();
     P_MapEnd();
     for (INT32 i = 0; i < MAXPLAYERS; i++) playeringame[i] = false;
     netgame = multiplayer = false;
@@ -102,13 +107,16 @@ class ActionLevel : public levelharness::LevelTest {
     action(mo);
   }
 
-  // The executor tags the specials stand-ins were asked to run, in order.
-  static std::vector<INT32> Executors() {
-    std::vector<INT32> tags;
-    for (const specialcall_t &c : pending_specialcalls)
-      if (c.kind == 'x') tags.push_back(c.tag);
-    return tags;
+  // The tags linedef executors were run for, in order.
+  std::vector<INT32> Executors() const { return executors_ ? executors_->Tags() : std::vector<INT32>{}; }
+  // Forgets the executor runs and mover starts seen so far.
+  void ClearCalls() {
+    pending_specialcalls.clear();
+    if (executors_) executors_->Clear();
   }
+
+ private:
+  std::unique_ptr<executorlog::Recorder> executors_;
 };
 
 }  // namespace actlevel

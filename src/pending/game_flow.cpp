@@ -200,5 +200,7 @@ size_t P_SaveNetGame(UINT8 *buffer, size_t capacity) {
 boolean P_LoadNetGame(const UINT8 *buffer, size_t length) { return length >= 1 && buffer[length - 1] == 0x1D; }
 
 #include "m_cond.h"
-// No unlock conditions are checked until the unlockables land.
-void M_UpdateUnlockablesAndExtraEmblems() {}
+// ---- What the linedef executors need of the game data and the Metal
+// recordings (until they land): nothing new is granted, no Metal plays.
+boolean M_UpdateUnlockablesAndExtraEmblems() { return false; }
+void G_DoPlayMetal() { PendingCall("G_DoPlayMetal"); }

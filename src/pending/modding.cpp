@@ -62,3 +62,5 @@ UINT8 LUAh_ShouldDamage(mobj_t *, mobj_t *, mobj_t *, INT32) { return 0; }
 boolean LUAh_MobjDamage(mobj_t *, mobj_t *, mobj_t *, INT32) { return false; }
 boolean LUAh_MobjDeath(mobj_t *, mobj_t *, mobj_t *) { return false; }
 boolean LUAh_TouchSpecial(mobj_t *, mobj_t *) { return false; }
+// No hooks: a script-hook executor line does nothing.
+boolean LUAh_LinedefExecute(line_t *, mobj_t *) { return false; }
