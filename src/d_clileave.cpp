@@ -11,6 +11,7 @@
 #include "d_net.h"
 #include "d_netcmd.h"
 #include "d_netfil.h"
+#include "d_netsynch.h"
 #include "g_game.h"
 #include "lua_script.h"
 #include "m_menu.h"
@@ -199,6 +200,7 @@ void ResetNode(INT32 node) {
   nettics[node] = supposedtics[node] = gametic;
   nodewaiting[node] = 0;
   playerpernode[node] = 0;
+  SV_ResetResynch(node);
 }
 
 void CL_ClearPlayer(INT32 playernum) {

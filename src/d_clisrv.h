@@ -65,8 +65,6 @@ tic_t GetLag(INT32 node);
 // "ping": the players' round-trip times.
 void Command_Ping_f();
 
-// The consistency value of the current game state.
-INT16 Consistancy();
 
 // ---- Joining ----
 
