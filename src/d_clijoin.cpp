@@ -20,6 +20,7 @@
 #include "d_netcmd.h"
 #include "d_netplayer.h"
 #include "d_netdump.h"
+#include "d_netban.h"
 #include "d_netfil.h"
 #include "d_netsynch.h"
 #include "g_game.h"
@@ -809,10 +810,12 @@ void D_ClientServerInit() {
     CV_RegisterVar(&cv_showjoinaddress);
     CV_RegisterVar(&cv_resynchattempts);
     CV_RegisterVar(&cv_blamecfail);
+    D_RegisterBanCommands();
   }
   RegisterNetXCmd(XD_KICK, Got_KickCmd);
   RegisterNetXCmd(XD_ADDPLAYER, Got_AddPlayer);
 
+  Ban_Load_File(false);
   gametic = 0;
   leveltime = 0;
   SV_StopServer();

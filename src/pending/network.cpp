@@ -7,7 +7,6 @@
 #include "i_system.h"
 #include "md5.h"
 
-void D_SaveBan() {}
 
 #include "cvar.h"
 #include "d_net.h"
@@ -102,7 +101,6 @@ void Command_Tunes_f() { NotYetAvailable(); }
 void Command_Teleport_f() { NotYetAvailable(); }
 void Command_RTeleport_f() { NotYetAvailable(); }
 void Command_Skynum_f() { NotYetAvailable(); }
-void Command_Ping_f() { NotYetAvailable(); }
 void NetTimeout_OnChange() {}
 void DummyConsvar_OnChange() {}
 void ItemFinder_OnChange() {}
@@ -148,19 +146,3 @@ char motd[254] = "";
 
 void MasterClient_Ticker() {}
 void SendAskInfoViaMS(INT32, tic_t) {}
-// ---- The chat's neighbour in the player commands: a player by name or number.
-#include <cstdlib>
-#include <strings.h>
-
-#include "g_game.h"
-
-INT32 nametonum(const char *name) {
-  if (!std::strcmp(name, "0")) return 0;
-  const INT32 n = static_cast<INT8>(std::atoi(name));
-  if (n > 0 && n < MAXPLAYERS) return playeringame[n] ? n : -1;
-  if (n != 0) return -1;
-  for (INT32 i = 0; i < MAXPLAYERS; i++)
-    if (playeringame[i] && !strcasecmp(player_names[i], name)) return i;
-  CONS_Printf("There is no player named \"%s\"\n", name);
-  return -1;
-}
