@@ -555,7 +555,7 @@ void Net_CloseConnection(INT32 node) {
 boolean Net_NodeIsJoining(INT32 node) {
   if (node <= 0 || node >= MAXNETNODES) return false;
   const netnode_t &n = nodes[node];
-  return (n.lastreceived && n.lastreceived + connectiontimeout >= I_GetTime()) || SlotsHeldBy(node) > 0 ||
+  return n.lastreceived + connectiontimeout >= I_GetTime() || SlotsHeldBy(node) > 0 ||
          FilesQueuedFor(node);
 }
 
