@@ -44,6 +44,9 @@ struct NodeResynch {
   UINT8 sent[MAXPLAYERS] = {};
   boolean inprogress = false;
   UINT32 silentpasses = 0;
+  // Its player's kick is on its way: nothing more is checked, so a second
+  // kick can never reach whoever takes the slot next.
+  boolean dropping = false;
 };
 
 NodeResynch resynch[MAXNETNODES];
@@ -53,6 +56,7 @@ UINT32 Budget() { return ATTEMPT_UNIT * static_cast<UINT32>(cv_resynchattempts.v
 void GiveUp(INT32 node) {
   SV_KickPlayer(NodePlayer(node), KICK_SYNCHFAILURE);
   resynch[node] = NodeResynch{};
+  resynch[node].dropping = true;
 }
 
 // ---- The state of one player, field by field, in both directions ----
@@ -386,6 +390,7 @@ boolean SV_ResynchInProgress() {
 void SV_CheckConsistency(INT32 node, tic_t realstart, INT16 clientvalue) {
   if (node < 0 || node >= MAXNETNODES) return;
   NodeResynch &r = resynch[node];
+  if (r.dropping) return;
   if (r.delay) {
     r.delay--;
     return;
