@@ -5,6 +5,7 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "p_camera.h"
 #include "p_mobj.h"
 #include "p_tick.h"
 #include "r_data.h"
@@ -116,6 +117,15 @@ void DrawTeamName() {
   else if (stplyr->ctfteam == 2) V_DrawString(248, y, V_HUDTRANSHALF, "BLUE TEAM");
 }
 
+// The view shown is one of this machine's own players.
+bool DrawingLocalPlayer() {
+  return stplyr == &players[consoleplayer] || (splitscreen && stplyr == &players[secondarydisplayplayer]);
+}
+
+bool ChaseCameraOn() {
+  return (splitscreen && stplyr == &players[secondarydisplayplayer]) ? camera2.chase : camera.chase;
+}
+
 }  // namespace
 
 void ST_overlayDrawer() {
@@ -124,8 +134,15 @@ void ST_overlayDrawer() {
   DrawRings();
   if (G_GametypeUsesLives()) DrawLives();
   DrawGameOver();
+  if (!hu_showscores) ST_drawCountdown();
   if (gametype == GT_RACE || gametype == GT_COMPETITION) DrawRaceCountdown();
+  else if (G_TagGametype()) ST_drawTagBanner();
+  else if (gametype == GT_CTF) ST_drawCTFHUD();
   if (G_GametypeHasTeams()) DrawTeamName();
+  if (G_IsSpecialStage(gamemap) && stplyr == &players[consoleplayer]) ST_drawSpecialStageHUD();
+  ST_drawEmeraldRadar();
+  if (!DrawingLocalPlayer()) ST_drawViewpoint();
+  else if (!ChaseCameraOn() && stplyr->playerstate == PST_LIVE) ST_drawDrowning();
   if (!(hu_showscores && (netgame || multiplayer))) ST_drawLevelTitle();
   ST_drawDebugInfo();
 }
