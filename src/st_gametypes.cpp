@@ -4,6 +4,7 @@
 // the drowning countdown.
 #include <cstdio>
 
+#include "d_net.h"
 #include "d_netcmd.h"
 #include "d_player.h"
 #include "g_game.h"
@@ -213,4 +214,27 @@ void ST_drawSeenames() {
   if (seen < 0 || seen >= MAXPLAYERS) return;
   V_DrawCenteredString(BASEVIDWIDTH / 2, 115, V_HUDTRANSHALF | ST_SeenameColour(&players[consoleplayer], seenplayer),
                        player_names[seen]);
+}
+
+void ST_drawNetMessages() {
+  if (!netgame || splitscreen || stplyr != &players[consoleplayer]) return;
+  static constexpr const char *WATCH = "Press F12 to watch another player.";
+  if (G_GametypeUsesLives() && stplyr->lives <= 0 && countdown != 1) {
+    V_DrawCenteredString(BASEVIDWIDTH / 2, STRINGY(132), 0, WATCH);
+    return;
+  }
+  const bool hiding = gametype == GT_HIDEANDSEEK && !(stplyr->pflags & PF_TAGIT) &&
+                      leveltime >= static_cast<tic_t>(hidetime) * TICRATE;
+  if (hiding && !stplyr->spectator) {
+    V_DrawCenteredString(BASEVIDWIDTH / 2, STRINGY(116), 0, "You cannot move while hiding.");
+    V_DrawCenteredString(BASEVIDWIDTH / 2, STRINGY(132), 0, WATCH);
+    return;
+  }
+  if (stplyr->spectator) {
+    const char *enter = G_GametypeHasTeams() ? "Press Fire to be assigned to a team." : "Press Fire to enter the game.";
+    V_DrawCenteredString(BASEVIDWIDTH / 2, STRINGY(60), V_HUDTRANSHALF, "You are a spectator.");
+    V_DrawCenteredString(BASEVIDWIDTH / 2, STRINGY(132), V_HUDTRANSHALF, enter);
+    V_DrawCenteredString(BASEVIDWIDTH / 2, STRINGY(148), V_HUDTRANSHALF, WATCH);
+    V_DrawCenteredString(BASEVIDWIDTH / 2, STRINGY(164), V_HUDTRANSHALF, "Press Jump to float and Spin to sink.");
+  }
 }

@@ -46,3 +46,6 @@ struct player_t;
 void ST_drawSeenames();
 // The colour flag the "seenames" setting gives the seen player's name.
 INT32 ST_SeenameColour(const player_t *viewer, const player_t *seen);
+// The net game's lines for the console player: watching others after the
+// last life, hiding, and how a spectator joins.
+void ST_drawNetMessages();

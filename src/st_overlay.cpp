@@ -7,6 +7,7 @@
 #include "g_game.h"
 #include "p_camera.h"
 #include "p_mobj.h"
+#include "p_setup.h"
 #include "p_tick.h"
 #include "r_data.h"
 #include "r_things.h"
@@ -95,9 +96,13 @@ void DrawLives() {
   V_DrawRightAlignedString(num.x, num.y - xlift, flags, text);
 }
 
+// "TIME OVER" when the countdown has just run out, else "GAME OVER".
 void DrawGameOver() {
-  if (!G_GametypeUsesLives() || stplyr->lives >= 1 || !sboover) return;
-  V_DrawScaledPatch((BASEVIDWIDTH - sboover->width) / 2, STRINGY(100 - sboover->height / 2), V_HUDTRANS, sboover);
+  if (!G_GametypeUsesLives() || stplyr->lives >= 1) return;
+  if (hu_showscores && multiplayer) return;
+  patch_t *pic = countdown == 1 ? timeover : sboover;
+  if (!pic) return;
+  V_DrawScaledPatch((BASEVIDWIDTH - pic->width) / 2, STRINGY(100 - pic->height / 2), V_HUDTRANS, pic);
 }
 
 // Race and competition count down from three before the start.
@@ -144,5 +149,6 @@ void ST_overlayDrawer() {
   if (!DrawingLocalPlayer()) ST_drawViewpoint();
   else if (!ChaseCameraOn() && stplyr->playerstate == PST_LIVE) ST_drawDrowning();
   if (!(hu_showscores && (netgame || multiplayer))) ST_drawLevelTitle();
+  ST_drawNetMessages();
   ST_drawDebugInfo();
 }

@@ -809,3 +809,22 @@ TEST_F(GametypeOverlay, SeenNamesAreColouredByTheSetting) {
   cv_seenames.value = saved;
   seenplayer = nullptr;
 }
+
+TEST_F(GametypeOverlay, NetGameLinesForSpectatorsAndTheLastLife) {
+  netgame = true;
+  gametype = GT_MATCH;
+  players[0].spectator = true;
+  ST_drawNetMessages();
+  ExpectScreenMatches("overlay_spectator");
+  // A game with lives: the last life lost shows "TIME OVER" when the countdown
+  // has just run out, "GAME OVER" otherwise, with the line about watching.
+  Clear();
+  players[0].spectator = false;
+  players[0].lives = 0;
+  gametype = GT_COOP;
+  countdown = 1;
+  ST_overlayDrawer();
+  ExpectScreenMatches("overlay_time_over");
+  countdown = 0;
+  netgame = false;
+}
