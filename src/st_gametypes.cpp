@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "d_net.h"
+#include "cvar.h"
 #include "d_netcmd.h"
 #include "d_player.h"
 #include "g_game.h"
@@ -18,6 +19,7 @@
 #include "s_sound.h"
 #include "screen.h"
 #include "st_internal.h"
+#include "st_pics.h"
 #include "st_stuff.h"
 #include "v_video.h"
 #include "w_wad.h"
