@@ -11,6 +11,7 @@
 #include "r_things.h"
 #include "screen.h"
 #include "v_video.h"
+#include "st_internal.h"
 #include "st_pics.h"
 #include "w_wad.h"
 #include "z_zone.h"
@@ -137,6 +138,7 @@ INT32 STRINGY(INT32 y) {
 
 void ST_Drawer(boolean refresh) {
   stplyr = &players[displayplayer];
+  if (st_graphicsloaded) ST_drawSeenames();
   if (refresh || rendermode == render_soft) ST_doPaletteStuff();
   if (!st_graphicsloaded) return;
   ST_overlayDrawer();
