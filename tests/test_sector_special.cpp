@@ -25,7 +25,6 @@
 #include "p_sectoraction.h"
 #include "p_specdetect.h"
 #include "p_spec.h"
-#include "pending/player.h"
 #include "pending/specials.h"
 #include "r_geometry.h"
 
@@ -43,8 +42,6 @@ class SectorSpecials : public actlevel::ActionLevel {
   void SetUp() override {
     ActionLevel::SetUp();
     if (IsSkipped()) return;
-    pending_damagecalls.clear();
-    pending_damagecount = 0;
     pending_searchedspecials.clear();
     for (INT32 i = 0; i < MAXPLAYERS; i++) players[i] = player_t{};
   }
@@ -60,10 +57,13 @@ class SectorSpecials : public actlevel::ActionLevel {
     return mo;
   }
   static sector_t *SectorOf(const mobj_t *mo) { return mo->subsector->sector; }
+  // What the first player suffered: {10000} a death, {1} a hit that
+  // left it alive (blinking), nothing when untouched.
   static std::vector<INT32> Damage() {
-    std::vector<INT32> out;
-    for (const damagecall_t &c : pending_damagecalls) out.push_back(c.damage);
-    return out;
+    const player_t &p = players[0];
+    if (p.playerstate == PST_DEAD || (p.mo && p.mo->health <= 0)) return {10000};
+    if (p.powers[pw_flashing]) return {1};
+    return {};
   }
 };
 
@@ -111,7 +111,6 @@ TEST_F(SectorSpecials, HazardsHurtByWhereTheBodyIs) {
   };
   for (const Case &c : cases) {
     Fresh();
-    pending_damagecalls.clear();
     mobj_t *mo = Body(0, 384, 384, c.onground ? ONFLOORZ : 64);
     players[0].powers[pw_shield] = c.shield;
     sector_t *field = SectorOf(mo);
@@ -372,7 +371,6 @@ TEST_F(SectorSpecials, ThreeDFloorControlSectorsReachStandersAndInsiders) {
       {"a switched off one", 0, -32 * U, FOF_BLOCKPLAYER, false},
   };
   for (const Case &c : cases) {
-    pending_damagecalls.clear();
     control.ceilingheight = c.top;
     control.floorheight = c.bottom;
     rover.flags = c.flags;
