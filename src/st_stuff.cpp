@@ -74,8 +74,10 @@ void ST_UnloadGraphics() {
 
 void ST_LoadFaceGraphics(const char *facestr, const char *superstr, INT32 skinnum) {
   if (skinnum < 0 || skinnum >= MAXSKINS) return;
-  faceprefix[skinnum] = Pic(facestr);
-  superprefix[skinnum] = Pic(superstr);
+  // A skin naming an icon no file holds shows none, rather than stopping.
+  const auto face = [](const char *name) { return W_CheckNumForName(name) == LUMPERROR ? nullptr : Pic(name); };
+  faceprefix[skinnum] = face(facestr);
+  superprefix[skinnum] = face(superstr);
   facefreed[skinnum] = false;
 }
 
