@@ -71,13 +71,13 @@ void EV_CrumbleChain(sector_t *sector, ffloor_t *rover);
 // Set when some 3D floor of the level can be broken, and when some sector
 // reverses gravity; objects skip those tests otherwise.
 extern boolean CheckForBustableBlocks;
+// Whether the level has quicksand and bouncy 3D floors.
+extern boolean CheckForQuicksand, CheckForBouncySector;
 extern boolean CheckForReverseGravity;
 // Set when some 3D floor of the level bobs, and when some can be bumped
 // from below.
 extern boolean CheckForFloatBob;
 extern boolean CheckForRetroBlocks;
-// Set when some 3D floor of the level is quicksand.
-extern boolean CheckForQuicksand;
 // 3D floors that react to a player's body.
 INT32 EV_StartCrumble(sector_t *sec, ffloor_t *rover, boolean floating, player_t *player, fixed_t origalpha,
                       boolean crumblereturn);
@@ -158,9 +158,6 @@ struct sectorthinkers_t {
   thinker_t **thinkers;
 };
 
-// The caller sector of the trigger run in progress.
-extern sector_t *triplinecaller;
-
 // Movers of floors and crushers, by type number.
 enum floor_e : INT32;
 INT32 EV_DoFloor(line_t *line, floor_e floortype);
@@ -202,3 +199,9 @@ void T_CameraScanner(thinker_t *thinker);
 void T_RaiseSector(thinker_t *thinker);
 void T_StomperSector(thinker_t *thinker);
 void T_LaserFlash(thinker_t *thinker);
+
+// Fades the light of every sector with the tag towards the level.
+void P_FadeLight(INT16 tag, INT32 destvalue, INT32 speed);
+// Moves an object to the place and angle; always true.
+boolean P_Teleport(mobj_t *thing, fixed_t x, fixed_t y, fixed_t z, angle_t angle, boolean flash,
+                   boolean dontstopmove);

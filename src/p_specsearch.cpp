@@ -100,6 +100,10 @@ void Insert(INT32 b, INT32 s) {
 }  // namespace
 
 void P_InitTagLists() {
+  // Every chain starts empty, so that building them again after tags were
+  // rewritten wholesale leaves no stale link behind.
+  for (INT32 i = 0; i < numsectors; i++) sectors[i].firsttag = sectors[i].nexttag = -1;
+  for (INT32 i = 0; i < numlines; i++) lines[i].firsttag = lines[i].nexttag = -1;
   for (INT32 i = numsectors - 1; i >= 0; i--) LinkAtHead(sectors, numsectors, i);
   for (INT32 i = numlines - 1; i >= 0; i--) LinkAtHead(lines, numlines, i);
 }

@@ -23,8 +23,8 @@ INT32 P_FindSpecialLineFromTag(INT16 special, INT16 tag, INT32 start);
 void P_ChangeSectorTag(UINT32 s, INT16 tag);
 
 // Links every sector and line into the chain of its tag's bucket, each
-// chain in ascending index order. Run once per level, after the loader set
-// every link to -1.
+// chain in ascending index order. Run once per level; any links already
+// there are dropped first.
 void P_InitTagLists();
 
 // The sector on the other side of the line from sec, or null.

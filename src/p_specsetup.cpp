@@ -15,6 +15,7 @@
 #include "m_fixed.h"
 #include "m_misc.h"
 #include "p_ffloorspec.h"
+#include "p_lineexec.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_precip.h"

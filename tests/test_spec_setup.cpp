@@ -11,6 +11,7 @@
 #include "d_netcmd.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "p_lineexec.h"
 #include "p_mobj.h"
 #include "p_precip.h"
 #include "p_setup.h"

@@ -7,10 +7,6 @@
 
 std::vector<specialcall_t> pending_specialcalls;
 
-void P_LinedefExecute(INT16 tag, mobj_t *actor, sector_t *) {
-  pending_specialcalls.push_back({'x', tag, 0, actor});
-}
-
 INT32 EV_DoElevator(line_t *line, elevator_e elevtype, boolean) {
   pending_specialcalls.push_back({'e', line ? line->tag : 0, elevtype, nullptr});
   return 0;
@@ -31,11 +27,8 @@ void T_Pusher(thinker_t *) {}
 
 #include "p_maputl.h"
 
-// Special 3D floors: none is found until the specials land. The teleport
-// leaves the body unlinked for its caller to link again; nobody is moved
-// yet.
-sector_t *P_ThingOnSpecial3DFloor(mobj_t *) { return nullptr; }
-
+// The teleporter monitor's move leaves the body unlinked for its caller to
+// link again; nobody is moved yet.
 void P_MixUp(mobj_t *thing, fixed_t, fixed_t, fixed_t, angle_t, INT16, INT16, INT16, INT32, tic_t, angle_t, INT32) {
   P_UnsetThingPosition(thing);
 }
@@ -43,9 +36,6 @@ void P_MixUp(mobj_t *thing, fixed_t, fixed_t, fixed_t, angle_t, INT16, INT16, IN
 // Stand-ins for the sector specials and polyobjects.
 #include "p_spec.h"
 
-// No sector specials run yet.
-sector_t *P_PlayerTouchingSectorSpecial(player_t *, INT32, INT32) { return nullptr; }
-void P_ProcessSpecialSector(player_t *, sector_t *, sector_t *) {}
 
 #include "p_maputl.h"
 #include "p_polyobj.h"
@@ -78,15 +68,11 @@ INT32 EV_StartCrumble(sector_t *, ffloor_t *, boolean, player_t *, fixed_t, bool
 void EV_BounceSector(sector_t *, fixed_t, line_t *) {}
 void EV_RetroBlock(sector_t *, sector_t *, fixed_t, mobj_t *) {}
 boolean P_MobjInsidePolyobj(polyobj_t *, mobj_t *) { return false; }
-
-// Sector specials do not act on players yet.
-void P_PlayerInSpecialSector(player_t *) {}
+boolean P_MobjTouchingPolyobj(polyobj_t *, mobj_t *) { return false; }
 
 // ---- What the level special set-up starts, until the movers, lights,
 // scrollers, 3D floors, polyobjects and triggers land: the movers and 3D
 // floors are only recorded for the callers' tests; nothing else happens.
-sector_t *triplinecaller = nullptr;
-
 std::vector<fakefloorcall_t> pending_fakefloorcalls;
 
 INT32 EV_DoFloor(line_t *line, floor_e floortype) {
@@ -138,3 +124,14 @@ void T_CameraScanner(thinker_t *) {}
 void T_RaiseSector(thinker_t *) {}
 void T_StomperSector(thinker_t *) {}
 void T_LaserFlash(thinker_t *) {}
+
+#include "p_map.h"
+
+void P_FadeLight(INT16 tag, INT32 destvalue, INT32 speed) {
+  pending_specialcalls.push_back({'L', tag, destvalue * 1000 + speed, nullptr});
+}
+boolean P_Teleport(mobj_t *thing, fixed_t x, fixed_t y, fixed_t z, angle_t angle, boolean, boolean) {
+  P_TeleportMove(thing, x, y, z);
+  thing->angle = angle;
+  return true;
+}
