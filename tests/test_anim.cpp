@@ -251,6 +251,24 @@ TEST(AnimRuns, WithoutAnimationLumpsTheBuiltInRunsAreUsedAndMissingOnesSkipped) 
   EXPECT_EQ(lastanim->istexture, ANIMDEF_END);
 }
 
+// Building the table from the files after the built-in table was in use,
+// and again on the next level, frees only the table read from the files.
+TEST(AnimRuns, RebuildingTheTableLeavesTheBuiltInTableWhole) {
+  if (addonsLoaded) GTEST_SKIP() << "runs only before the animation lumps are loaded";
+  P_InitPicAnims();
+  const animdef_t *builtin = animdefs;
+  LoadAddons();
+  for (int level = 0; level < 2; level++) {
+    P_InitPicAnims();
+    EXPECT_NE(animdefs, builtin);
+    EXPECT_EQ(maxanims, 5u);
+    EXPECT_EQ(RunStarts(), (std::vector<std::string>{"WALL1", "POOL1", "LAVA1", "GFALL1"}));
+  }
+  EXPECT_STREQ(builtin[0].startname, "LITEY1");
+  EXPECT_STREQ(builtin[79].endname, "RFTLAZC4");
+  EXPECT_EQ(builtin[80].istexture, ANIMDEF_END);
+}
+
 TEST(AnimRuns, EveryFilesAnimatedThenItsAnimdefsAreMergedInLoadOrder) {
   LoadAddons();
   P_InitPicAnims();
