@@ -10,6 +10,7 @@
 #include "d_net.h"
 #include "d_netcmd.h"
 #include "d_player.h"
+#include "executor_log.h"
 #include "g_game.h"
 #include "p_lineexec.h"
 #include "p_mobj.h"
@@ -393,13 +394,15 @@ TEST_F(SpecialSetup, LevelLoadTriggersRunLastWithNoActor) {
   level.Line({.front = s, .special = 399, .tag = 12});
   level.Line({.front = s, .special = 60, .tag = 1});
   level.Line({.front = s, .special = 399, .tag = 13});
+  sector_t stale{};
+  triplinecaller = &stale;
+  executorlog::Recorder runs;
   Run();
-  ASSERT_EQ(pending_specialcalls.size(), 3u);
+  // The elevator of the line between them was started by the main pass.
+  ASSERT_EQ(pending_specialcalls.size(), 1u);
   EXPECT_EQ(pending_specialcalls[0].kind, 'e');
-  EXPECT_EQ(pending_specialcalls[1].kind, 'x');
-  EXPECT_EQ(pending_specialcalls[1].tag, 12);
-  EXPECT_EQ(pending_specialcalls[1].actor, nullptr);
-  EXPECT_EQ(pending_specialcalls[2].tag, 13);
+  EXPECT_EQ(runs.Tags(), (std::vector<INT32>{12, 13}));
+  EXPECT_EQ(triplinecaller, nullptr);  // no caller sector
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 struct mobj_t;
 
 struct specialcall_t {
-  char kind;   // 'x' executor, 'e' elevator, 'c' ceiling, 'l' lightning, 'f' floor,
+  char kind;   // 'e' elevator, 'c' ceiling, 'l' lightning, 'f' floor,
                // 'k' crusher, 'v' continuous fall, 'L' light fade
   INT32 tag;   // executor tag or line tag
   INT32 type;  // mover type
