@@ -85,12 +85,7 @@ class NetGame : public testing::Test {
   // A server with its own player added, and the fake driver installed.
   static void StartServer(bool net) {
     if (net) fakenet::Install();
-    // Opening the real socket would put the socket driver's hooks over the
-    // fake ones: the server stays on the fake driver.
-    boolean (*const opensocket)() = I_NetOpenSocket;
-    I_NetOpenSocket = nullptr;
     SV_SpawnServer();
-    I_NetOpenSocket = opensocket;
     RunTics(2);
     ASSERT_TRUE(playeringame[0]);
   }
@@ -558,6 +553,15 @@ TEST_F(NetClient, FileFragmentsComeOnlyFromTheServer) {
 std::vector<UINT8> servedarchive;
 UINT8 serveracks = 0;
 UINT8 servedfiles = 1;
+std::vector<UINT8> servedlist;  // the file-needed entries after the head
+
+// One entry of a server's file-needed list: flags, size, name, digest.
+std::vector<UINT8> FileEntry(UINT8 flags, const char *name) {
+  std::vector<UINT8> e(1 + 4 + FILENEEDED_NAME + 16, 0);
+  e[0] = flags;
+  std::memcpy(&e[5], name, std::strlen(name));
+  return e;
+}
 
 void ServerAnswers() {
   fakenet::Send();
@@ -570,16 +574,7 @@ void ServerAnswers() {
     info[2] = 1;  // players
     info[3] = 8;  // maximum
     info[8] = servedfiles;
-    // The files the server plays with, each one the joiner must have: the
-    // flags, the size, the name and the digest of each.
-    for (UINT8 k = 0; k < servedfiles; k++) {
-      info.push_back(1);
-      info.insert(info.end(), 4, 0);
-      std::string name = "file" + std::to_string(k) + ".wad";
-      name.resize(FILENEEDED_NAME, '\0');
-      info.insert(info.end(), name.begin(), name.end());
-      info.insert(info.end(), 16, static_cast<UINT8>(k + 1));
-    }
+    info.insert(info.end(), servedlist.begin(), servedlist.end());
     fakenet::Queue(fakenet::Make(1, PT_SERVERINFO, info));
   } else if (d.type() == PT_CLIENTJOIN) {
     const std::vector<UINT8> config = {VERSION, SUBVERSION, 0, 1, 50, 0, 0, 0, 3, GS_LEVEL, 1, 0, 0, 0, 0, 0, 0xFF,
@@ -643,20 +638,23 @@ TEST_F(NetGame, AClientJoinsARemoteServerAndRefusesBrokenArchives) {
 
 // Without the file checks only a server with nothing beyond its main file
 // can be joined; any other leaves the client with the file-list message.
-TEST_F(NetGame, AServerWithAddOnsCannotBeJoinedYet) {
+// A client that changed its game joins only a server whose important files
+// are its own; this server needs an add-on the client does not have loaded.
+TEST_F(NetGame, AModifiedGameCannotJoinAServerWithOtherFiles) {
   fakenet::Install();
   I_NetSend = ServerAnswers;
   servedfiles = 2;
+  servedlist = FileEntry(1, "qvr2.wad");
+  const std::vector<UINT8> addon = FileEntry(1, "addon.wad");
+  servedlist.insert(servedlist.end(), addon.begin(), addon.end());
+  modifiedgame = true;
   server = false;
   servernode = 1;
   fakenet::drift_ms = 1;  // leaving waits for acknowledgements
-  // A modified game is held to the server's exact file list; set it here
-  // rather than inherit it from a join an earlier test made.
-  modifiedgame = true;
   const std::string out = consolecapture::CaptureStderr([] { CL_ConnectToServer(false); });
-  modifiedgame = false;
   servedfiles = 1;
-  fileneedednum = 0;  // the refused server's list is not the next test's
+  servedlist.clear();
+  modifiedgame = false;
   EXPECT_NE(out.find("Checking files...\n"), std::string::npos) << out;
   EXPECT_NE(out.find("your file list does not match"), std::string::npos) << out;
   EXPECT_TRUE(fakenet::SentOf(1, PT_CLIENTJOIN).empty());
