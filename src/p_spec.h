@@ -23,15 +23,26 @@ void P_LinedefExecute(INT16 tag, mobj_t *actor, sector_t *caller);
 // Elevator kinds of EV_DoElevator.
 enum elevator_e : INT32 {
   elevateUp = 0,       // floor and ceiling up to the next higher floor
+  elevateDown = 1,     // down to the next lower floor
+  elevateBounce = 3,   // between the neighbouring floors for ever, eased
   elevateHighest = 5,  // up to the highest surrounding floor
+  elevateDownFast = 6, // down to the next lower floor at 16 units a tic
 };
 // Starts an elevator in every sector tagged like the line that has no floor
-// or ceiling mover yet; true when any started.
-INT32 EV_DoElevator(line_t *line, elevator_e elevtype, boolean crush);
+// or ceiling mover yet; true when any started. customspeed: the bouncing
+// kind takes its speed from the line's length.
+INT32 EV_DoElevator(line_t *line, elevator_e elevtype, boolean customspeed);
 
 // Ceiling kinds of EV_DoCeiling.
 enum ceiling_e : INT32 {
   raiseToHighest = 0,  // up to the highest surrounding ceiling
+  lowerToLowest = 3,   // down to the lowest surrounding ceiling, then stays
+  instantRaise = 4,    // up to the highest surrounding ceiling at once
+  moveCeilingByFrontSector = 10,
+  instantMoveCeilingByFrontSector = 11,
+  moveCeilingByFrontTexture = 12,  // by the front side's y offset
+  bounceCeiling = 13,              // between front and back ceilings, eased
+  bounceCeilingCrush = 14,         // between them at |dx| / 4 and |dy| / 4
 };
 // Starts a ceiling mover in every sector tagged like the line that has
 // none yet; true when any started.

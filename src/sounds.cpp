@@ -426,6 +426,21 @@ sfxinfo_t S_sfx[NUMSFX] = {
     Row("jing16", 0, 100, 0),
 };
 
+namespace {
+
+// The built-in rows after the run-time slots, filled in before anything
+// runs (they follow the table in this file's order of initialisation).
+const bool tailrows = [] {
+  S_sfx[sfx_pstop] = Row("pstop", 0, 64, 0);
+  S_sfx[sfx_laser] = Row("laser", 0, 16, 0);
+  S_sfx[sfx_appear] = Row("appear", 0, 127, 0);
+  S_sfx[sfx_retro9] = Row("retro9", 0, 127, 0);
+  S_sfx[sfx_stomper] = Row("stompr", 0, 64, 0);
+  return true;
+}();
+
+}  // namespace
+
 char freeslotnames[NUMFREESFXSLOTS][7];
 
 // Row n of 1..1035 is the song of the map with code n.

@@ -478,9 +478,18 @@ enum sfxenum_t : int {
     sfx_freeslot0,
     sfx_skinsoundslot0 = sfx_freeslot0 + 800,
     sfx_lastfreeslot = sfx_freeslot0 + 1503,
+
+    // Built-in rows added after the run-time slots, so that no numbered
+    // row moves.
+    sfx_pstop,    // a crusher or mover hits its stop
+    sfx_laser,    // a laser block fires
+    sfx_appear,   // a block appears
+    sfx_retro9,   // a question block is bumped
+    sfx_stomper,  // a stomper block lands
     NUMSFX
 };
-static_assert(sfx_freeslot0 == 409 && sfx_skinsoundslot0 == 1209 && NUMSFX == 1913);
+static_assert(sfx_freeslot0 == 409 && sfx_skinsoundslot0 == 1209 && sfx_lastfreeslot == 1912 &&
+              sfx_pstop == 1913 && NUMSFX == 1918);
 
 // Rows that other modules name by number.
 static_assert(sfx_altdi1 == 1 &&
@@ -523,7 +532,7 @@ static_assert(sfx_altdi1 == 1 &&
               sfx_ssfall == 264 &&
               sfx_slide == 284);
 
-inline constexpr int NUMFREESFXSLOTS = NUMSFX - sfx_freeslot0;
+inline constexpr int NUMFREESFXSLOTS = sfx_lastfreeslot - sfx_freeslot0 + 1;
 
 // Song numbers: the rows of S_music. Row n of 1..1035 is the song of map n
 // ("map01m" .. "map99m", "mapa0m" .. "mapzzm").

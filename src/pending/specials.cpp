@@ -9,15 +9,6 @@ void P_LinedefExecute(INT16 tag, mobj_t *actor, sector_t *) {
   pending_specialcalls.push_back({'x', tag, 0, actor});
 }
 
-INT32 EV_DoElevator(line_t *line, elevator_e elevtype, boolean) {
-  pending_specialcalls.push_back({'e', line ? line->tag : 0, elevtype, nullptr});
-  return 0;
-}
-
-INT32 EV_DoCeiling(line_t *line, ceiling_e type) {
-  pending_specialcalls.push_back({'c', line ? line->tag : 0, type, nullptr});
-  return 0;
-}
 
 void P_SpawnLightningFlash(sector_t *) { pending_specialcalls.push_back({'l', 0, 0, nullptr}); }
 // Stand-ins for sector specials and moving geometry.
@@ -81,17 +72,13 @@ boolean P_BBoxInsidePolyobj(polyobj_t *po, fixed_t *bbox) {
   return true;
 }
 
-// No breakable 3D floors and no reversed gravity until the specials set
-// their levels up.
-boolean CheckForBustableBlocks = false;
+// No reversed gravity until the specials set their levels up.
 boolean CheckForReverseGravity = false;
 void EV_CrumbleChain(sector_t *, ffloor_t *) {}
 
 // Bobbing and Retro-block floors, the weather and the floors that react to
 // bodies: none set up; the weather only changes its kind.
 #include "p_mobj.h"
-boolean CheckForFloatBob = false;
-boolean CheckForRetroBlocks = false;
 void P_SwitchWeather(INT32 weathernum) { curWeather = static_cast<precipitation_t>(weathernum); }
 INT32 EV_StartCrumble(sector_t *, ffloor_t *, boolean, player_t *, fixed_t, boolean) { return 0; }
 void EV_BounceSector(sector_t *, fixed_t, line_t *) {}
@@ -100,3 +87,82 @@ boolean P_MobjInsidePolyobj(polyobj_t *, mobj_t *) { return false; }
 
 // Sector specials do not act on players yet.
 void P_PlayerInSpecialSector(player_t *) {}
+
+// The tag and neighbour searches, plainly: the tag chains are not built
+// yet, so the tag search walks the sectors in index order.
+#include "pending/specials.h"
+
+INT32 P_FindSectorFromLineTag(line_t *line, INT32 start) {
+  if (!line) return -1;
+  for (INT32 i = start + 1; i < numsectors; i++)
+    if (line->tag == -1 || static_cast<UINT16>(sectors[i].tag) == line->tag) return i;
+  return -1;
+}
+
+namespace {
+
+sector_t *NextSector(line_t *line, sector_t *sec) {
+  if (line->frontsector != sec) return line->frontsector;
+  return line->backsector != sec ? line->backsector : nullptr;
+}
+
+// Folds pick over the neighbours' values; fallback when there is none.
+template <typename Value, typename Pick>
+fixed_t OverNeighbours(sector_t *sec, fixed_t fallback, Value value, Pick pick) {
+  bool found = false;
+  fixed_t best = fallback;
+  for (size_t i = 0; i < sec->linecount; i++) {
+    sector_t *other = NextSector(sec->lines[i], sec);
+    if (!other) continue;
+    best = found ? pick(best, value(other)) : value(other);
+    found = true;
+  }
+  return best;
+}
+
+fixed_t FloorOf(const sector_t *s) { return s->floorheight; }
+fixed_t CeilingOf(const sector_t *s) { return s->ceilingheight; }
+fixed_t Lower(fixed_t a, fixed_t b) { return b < a ? b : a; }
+fixed_t Higher(fixed_t a, fixed_t b) { return b > a ? b : a; }
+
+}  // namespace
+
+fixed_t P_FindLowestFloorSurrounding(sector_t *sec) {
+  return Lower(sec->floorheight, OverNeighbours(sec, sec->floorheight, FloorOf, Lower));
+}
+fixed_t P_FindHighestFloorSurrounding(sector_t *sec) {
+  return OverNeighbours(sec, static_cast<fixed_t>(0xFE0C0000), FloorOf, Higher);
+}
+fixed_t P_FindNextHighestFloor(sector_t *sec, fixed_t currentheight) {
+  bool found = false;
+  fixed_t best = currentheight;
+  for (size_t i = 0; i < sec->linecount; i++) {
+    sector_t *other = NextSector(sec->lines[i], sec);
+    if (!other || other->floorheight <= currentheight) continue;
+    if (!found || other->floorheight < best) best = other->floorheight;
+    found = true;
+  }
+  return best;
+}
+fixed_t P_FindNextLowestFloor(sector_t *sec, fixed_t currentheight) {
+  bool found = false;
+  fixed_t best = currentheight;
+  for (size_t i = 0; i < sec->linecount; i++) {
+    sector_t *other = NextSector(sec->lines[i], sec);
+    if (!other || other->floorheight >= currentheight) continue;
+    if (!found || other->floorheight > best) best = other->floorheight;
+    found = true;
+  }
+  return best;
+}
+fixed_t P_FindLowestCeilingSurrounding(sector_t *sec) {
+  return OverNeighbours(sec, 32000 * FRACUNIT, CeilingOf, Lower);
+}
+fixed_t P_FindHighestCeilingSurrounding(sector_t *sec) { return OverNeighbours(sec, 0, CeilingOf, Higher); }
+
+// Spikes, question blocks and bobbing 3D floors do not act yet; their
+// thinkers only exist.
+void T_SpikeSector(thinker_t *) {}
+void T_RetroBlockChecker(thinker_t *) {}
+void T_FloatSector(thinker_t *) {}
+void P_AddSpikeThinker(sector_t *, INT32) {}
