@@ -11,7 +11,11 @@
 #include "r_state.h"
 #include "z_zone.h"
 
+// Cleared by the level special set-up before the 3D floors are made.
 boolean CheckForQuicksand;
+boolean CheckForBustableBlocks;
+boolean CheckForRetroBlocks;
+boolean CheckForFloatBob;
 
 boolean P_FFloorIsGoo(const ffloor_t *rover) {
   return (rover->flags & FOF_SWIMMABLE) && (rover->flags & FOF_SHATTERBOTTOM);
