@@ -72,6 +72,10 @@ class MoverTest : public ::testing::Test {
   void SetUp() override {
     P_InitThinkers();
     pending_specialcalls.clear();
+    for (INT32 s = 0; s < numsectors; ++s) {
+      sectors[s].floorthinker = sectors[s].ceilingthinker = sectors[s].lightthinker = nullptr;
+      sectors[s].floorspeed = sectors[s].ceilingspeed = 0;
+    }
     TagSector(map.Sector(MOVER_A), MOVERTAG);
     TagSector(map.Sector(MOVER_B), MOVERTAG);
     control = map.Boundary(CONTROL_FRONT);
