@@ -26,6 +26,7 @@
 #include "pending/specials.h"
 #include "r_defs.h"
 #include "r_state.h"
+#include "tag_chains.h"
 
 namespace moverfix {
 
@@ -34,22 +35,8 @@ using mapfix::U;
 inline constexpr INT16 MOVERTAG = 5;
 inline constexpr INT32 MOVER_A = 1, MOVER_B = 3, CONTROL_BACK = 4, CONTROL_FRONT = 5;
 
-// The sector tag chains as the level set-up builds them (bucket = tag mod
-// numsectors, each chain in ascending sector order), so that the tag search
-// finds sectors whose tags a test sets.
-inline void RebuildTagChains() {
-  for (INT32 s = 0; s < numsectors; ++s) sectors[s].firsttag = sectors[s].nexttag = -1;
-  for (INT32 s = numsectors - 1; s >= 0; --s) {
-    const INT32 bucket = static_cast<UINT16>(sectors[s].tag) % numsectors;
-    sectors[s].nexttag = sectors[bucket].firsttag;
-    sectors[bucket].firsttag = s;
-  }
-}
-
-inline void TagSector(sector_t *sec, INT16 tag) {
-  sec->tag = tag;
-  RebuildTagChains();
-}
+inline void RebuildTagChains() { tagchains::Rebuild(); }
+inline void TagSector(sector_t *sec, INT16 tag) { tagchains::Tag(sec, tag); }
 
 // Runs every special thinker of the ring once per tic, n tics.
 inline void RunSpecials(INT32 n = 1) {

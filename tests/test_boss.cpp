@@ -13,15 +13,45 @@
 #include "p_boss.h"
 #include "p_mobj.h"
 #include "p_tick.h"
+#include "map_fixture.h"
 #include "pending/specials.h"
+#include "tag_chains.h"
 
 namespace {
 
+// The sectors a boss's death moves, in a row: three arena sectors tagged
+// 680, 681 and 682 and a cage ceiling tagged 650, each between neighbours.
+//   strip  floor  ceiling  tag
+//   0        0     128     680  (highest floor around: 32)
+//   1       32     256
+//   2        0     128     681  (next floor up: 32)
+//   3       64     256
+//   4        0     128     682  (highest floor around: 64)
+//   5       16     300
+//   6        0     128     650  (highest ceiling around: 300)
+const std::vector<mapfix::Strip> kArenaStrips = {{128, 0, 128},  {256, 32, 256}, {384, 0, 128}, {512, 64, 256},
+                                                 {640, 0, 128},  {768, 16, 300}, {896, 0, 128}};
+constexpr INT32 kArenaSectors[] = {0, 2, 4};
+constexpr INT32 kCageSector = 6;
+
 class BossFight : public ::testing::Test {
  protected:
+  BossFight() : arena(0, 0, 128, kArenaStrips) {}
+
   void SetUp() override {
     P_InitThinkers();
     pending_specialcalls.clear();
+    for (size_t i = 0; i < kArenaStrips.size(); ++i) {
+      sector_t *sec = arena.Sector(static_cast<INT32>(i));
+      sec->floorheight = kArenaStrips[i].floor * FRACUNIT;
+      sec->ceilingheight = kArenaStrips[i].ceiling * FRACUNIT;
+      sec->floorthinker = sec->ceilingthinker = nullptr;
+    }
+    arena.Sector(0)->tag = 680;
+    arena.Sector(2)->tag = 681;
+    arena.Sector(4)->tag = 682;
+    arena.Sector(kCageSector)->tag = 650;
+    tagchains::Rebuild();
     for (INT32 i = 0; i < MAXPLAYERS; ++i) {
       playeringame[i] = false;
       players[i] = player_t{};
@@ -70,18 +100,43 @@ class BossFight : public ::testing::Test {
 
   static std::vector<std::pair<char, INT32>> Calls() {
     std::vector<std::pair<char, INT32>> out;
-    for (const specialcall_t &c : pending_specialcalls) out.emplace_back(c.kind, c.kind == 'x' ? c.tag : c.tag * 10 + c.type);
+    for (const specialcall_t &c : pending_specialcalls) out.emplace_back(c.kind, c.tag);
     return out;
   }
 
+  // Runs the movers the death started (only them: the objects here are not
+  // in the level) until they are done; the arena sectors' floors, whole
+  // units.
+  std::vector<INT32> ArenaFloors() {
+    for (INT32 tic = 0; tic < 200; ++tic) {
+      for (size_t i = 0; i < kArenaStrips.size(); ++i) {
+        sector_t *sec = arena.Sector(static_cast<INT32>(i));
+        auto *floor = static_cast<thinker_t *>(sec->floorthinker);
+        auto *ceiling = static_cast<thinker_t *>(sec->ceilingthinker);
+        if (floor) floor->function(floor);
+        if (ceiling && ceiling != floor) ceiling->function(ceiling);
+      }
+    }
+    std::vector<INT32> out;
+    for (INT32 s : kArenaSectors) {
+      const sector_t *sec = arena.Sector(s);
+      EXPECT_EQ(sec->ceilingheight - sec->floorheight, 128 * FRACUNIT) << "an elevator keeps the height";
+      out.push_back(sec->floorheight / FRACUNIT);
+    }
+    return out;
+  }
+
+  mapfix::StripMap arena;
   std::vector<std::unique_ptr<mobj_t>> objects;
 };
 
 using CallList = std::vector<std::pair<char, INT32>>;
 const CallList kBossDeadOnly = {{'x', -4}};
-// Both executors, then the arena: 680 and 682 rise to the highest floor
-// (kind 5), 681 to the next floor (kind 0).
-const CallList kArenaOpens = {{'x', -4}, {'x', -3}, {'e', 6805}, {'e', 6810}, {'e', 6825}};
+const CallList kBothExecutors = {{'x', -4}, {'x', -3}};
+// The arena when it opened: 680 and 682 risen to the highest floor around
+// them, 681 to the next floor up; and when it stayed shut.
+const std::vector<INT32> kArenaOpen = {32, 32, 64};
+const std::vector<INT32> kArenaShut = {0, 0, 0};
 
 // ---- The end of a boss fight.
 
@@ -90,7 +145,8 @@ TEST_F(BossFight, LastBossDownFiresBothExecutorsAndOpensTheArena) {
   mobj_t &boss = Make(MT_BOSSCRAFT4);
   var1 = var2 = 0;
   A_BossDeath(&boss);
-  EXPECT_EQ(Calls(), kArenaOpens);
+  EXPECT_EQ(Calls(), kBothExecutors);
+  EXPECT_EQ(ArenaFloors(), kArenaOpen);
   EXPECT_EQ(boss.health, 0);
   EXPECT_TRUE(boss.flags2 & MF2_BOSSDEAD);
   // No fly-off point: it rises straight up, passing through everything.
@@ -105,12 +161,14 @@ TEST_F(BossFight, OnlyTheSecondOfTwoBossesEndsTheFight) {
   mobj_t &second = Make(MT_BOSSCRAFT4);
   A_BossDeath(&first);
   EXPECT_EQ(Calls(), kBossDeadOnly);
+  EXPECT_EQ(ArenaFloors(), kArenaShut);
   EXPECT_TRUE(first.flags2 & MF2_BOSSDEAD);
   EXPECT_TRUE(first.flags & MF_NOCLIP) << "the first still flies off";
 
   pending_specialcalls.clear();
   A_BossDeath(&second);
-  EXPECT_EQ(Calls(), kArenaOpens);
+  EXPECT_EQ(Calls(), kBothExecutors);
+  EXPECT_EQ(ArenaFloors(), kArenaOpen);
 }
 
 TEST_F(BossFight, NoTrapBossEndsTheLevelInsteadOfOpeningTheArena) {
@@ -118,8 +176,8 @@ TEST_F(BossFight, NoTrapBossEndsTheLevelInsteadOfOpeningTheArena) {
   mobj_t &boss = Make(MT_BOSSCRAFT4);
   boss.flags2 |= MF2_BOSSNOTRAP;
   A_BossDeath(&boss);
-  const CallList expected = {{'x', -4}, {'x', -3}};
-  EXPECT_EQ(Calls(), expected);
+  EXPECT_EQ(Calls(), kBothExecutors);
+  EXPECT_EQ(ArenaFloors(), kArenaShut);
 }
 
 TEST_F(BossFight, DeathWithNobodyLeftToPlayStopsAfterTheFirstExecutor) {
@@ -128,13 +186,14 @@ TEST_F(BossFight, DeathWithNobodyLeftToPlayStopsAfterTheFirstExecutor) {
     boolean multi;
     INT32 health, lives;
     CallList expected;
+    std::vector<INT32> arena;
     bool flies;
   };
   const Case cases[] = {
-      {"single player, dead", false, 0, 3, kBossDeadOnly, false},
-      {"single player, alive", false, 1, 0, kArenaOpens, true},
-      {"multiplayer, dead with lives left", true, 0, 1, kArenaOpens, true},
-      {"multiplayer, dead without lives", true, 0, 0, kBossDeadOnly, false},
+      {"single player, dead", false, 0, 3, kBossDeadOnly, kArenaShut, false},
+      {"single player, alive", false, 1, 0, kBothExecutors, kArenaOpen, true},
+      {"multiplayer, dead with lives left", true, 0, 1, kBothExecutors, kArenaOpen, true},
+      {"multiplayer, dead without lives", true, 0, 0, kBossDeadOnly, kArenaShut, false},
   };
   for (const Case &c : cases) {
     SetUp();
@@ -145,6 +204,7 @@ TEST_F(BossFight, DeathWithNobodyLeftToPlayStopsAfterTheFirstExecutor) {
     mobj_t &boss = Make(MT_BOSSCRAFT4);
     A_BossDeath(&boss);
     EXPECT_EQ(Calls(), c.expected) << c.name;
+    EXPECT_EQ(ArenaFloors(), c.arena) << c.name;
     EXPECT_TRUE(boss.flags2 & MF2_BOSSDEAD) << c.name;
     EXPECT_EQ((boss.flags & MF_NOCLIP) != 0, c.flies) << c.name;
   }
@@ -154,9 +214,10 @@ TEST_F(BossFight, DeathRulesByType) {
   AddPlayer(0, 0, 0, 0);
   mobj_t &turtle = Make(MT_TURTLE);
   A_BossDeath(&turtle);
-  CallList expected = kArenaOpens;
-  expected.emplace_back('c', 6500);  // ceiling 650 up to the highest ceiling
-  EXPECT_EQ(Calls(), expected);
+  EXPECT_EQ(Calls(), kBothExecutors);
+  EXPECT_EQ(ArenaFloors(), kArenaOpen);
+  // Its cage's ceiling goes up to the highest ceiling around.
+  EXPECT_EQ(arena.Sector(kCageSector)->ceilingheight, 300 * FRACUNIT);
   EXPECT_FALSE(turtle.flags & MF_NOCLIP) << "the turtle stays";
 
   pending_specialcalls.clear();
