@@ -10,6 +10,7 @@
 #include "p_floor_internal.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
+#include "p_precip.h"
 #include "pending/specials.h"
 #include "r_defs.h"
 #include "r_state.h"

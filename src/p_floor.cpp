@@ -10,6 +10,7 @@
 #include "p_map.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
+#include "p_precip.h"
 #include "p_spec.h"
 #include "pending/specials.h"
 #include "r_defs.h"

@@ -12,6 +12,7 @@
 #include "m_random.h"
 #include "p_boss.h"
 #include "p_mobj.h"
+#include "p_mobjthink.h"
 #include "p_tick.h"
 #include "map_fixture.h"
 #include "pending/specials.h"
@@ -29,28 +30,28 @@ namespace {
 //   4        0     128     682  (highest floor around: 64)
 //   5       16     300
 //   6        0     128     650  (highest ceiling around: 300)
-const std::vector<mapfix::Strip> kArenaStrips = {{128, 0, 128},  {256, 32, 256}, {384, 0, 128}, {512, 64, 256},
+const std::vector<mapfix::Strip> ARENA_STRIPS = {{128, 0, 128},  {256, 32, 256}, {384, 0, 128}, {512, 64, 256},
                                                  {640, 0, 128},  {768, 16, 300}, {896, 0, 128}};
-constexpr INT32 kArenaSectors[] = {0, 2, 4};
-constexpr INT32 kCageSector = 6;
+constexpr INT32 ARENA_SECTORS[] = {0, 2, 4};
+constexpr INT32 CAGE_SECTOR = 6;
 
 class BossFight : public ::testing::Test {
  protected:
-  BossFight() : arena(0, 0, 128, kArenaStrips) {}
+  BossFight() : arena(0, 0, 128, ARENA_STRIPS) {}
 
   void SetUp() override {
     P_InitThinkers();
     pending_specialcalls.clear();
-    for (size_t i = 0; i < kArenaStrips.size(); ++i) {
+    for (size_t i = 0; i < ARENA_STRIPS.size(); ++i) {
       sector_t *sec = arena.Sector(static_cast<INT32>(i));
-      sec->floorheight = kArenaStrips[i].floor * FRACUNIT;
-      sec->ceilingheight = kArenaStrips[i].ceiling * FRACUNIT;
+      sec->floorheight = ARENA_STRIPS[i].floor * FRACUNIT;
+      sec->ceilingheight = ARENA_STRIPS[i].ceiling * FRACUNIT;
       sec->floorthinker = sec->ceilingthinker = nullptr;
     }
     arena.Sector(0)->tag = 680;
     arena.Sector(2)->tag = 681;
     arena.Sector(4)->tag = 682;
-    arena.Sector(kCageSector)->tag = 650;
+    arena.Sector(CAGE_SECTOR)->tag = 650;
     tagchains::Rebuild();
     for (INT32 i = 0; i < MAXPLAYERS; ++i) {
       playeringame[i] = false;
@@ -109,7 +110,7 @@ class BossFight : public ::testing::Test {
   // units.
   std::vector<INT32> ArenaFloors() {
     for (INT32 tic = 0; tic < 200; ++tic) {
-      for (size_t i = 0; i < kArenaStrips.size(); ++i) {
+      for (size_t i = 0; i < ARENA_STRIPS.size(); ++i) {
         sector_t *sec = arena.Sector(static_cast<INT32>(i));
         auto *floor = static_cast<thinker_t *>(sec->floorthinker);
         auto *ceiling = static_cast<thinker_t *>(sec->ceilingthinker);
@@ -118,7 +119,7 @@ class BossFight : public ::testing::Test {
       }
     }
     std::vector<INT32> out;
-    for (INT32 s : kArenaSectors) {
+    for (INT32 s : ARENA_SECTORS) {
       const sector_t *sec = arena.Sector(s);
       EXPECT_EQ(sec->ceilingheight - sec->floorheight, 128 * FRACUNIT) << "an elevator keeps the height";
       out.push_back(sec->floorheight / FRACUNIT);
@@ -131,12 +132,12 @@ class BossFight : public ::testing::Test {
 };
 
 using CallList = std::vector<std::pair<char, INT32>>;
-const CallList kBossDeadOnly = {{'x', -4}};
-const CallList kBothExecutors = {{'x', -4}, {'x', -3}};
+const CallList BOSS_DEAD_ONLY = {{'x', -4}};
+const CallList BOTH_EXECUTORS = {{'x', -4}, {'x', -3}};
 // The arena when it opened: 680 and 682 risen to the highest floor around
 // them, 681 to the next floor up; and when it stayed shut.
-const std::vector<INT32> kArenaOpen = {32, 32, 64};
-const std::vector<INT32> kArenaShut = {0, 0, 0};
+const std::vector<INT32> ARENA_OPEN = {32, 32, 64};
+const std::vector<INT32> ARENA_SHUT = {0, 0, 0};
 
 // ---- The end of a boss fight.
 
@@ -145,8 +146,8 @@ TEST_F(BossFight, LastBossDownFiresBothExecutorsAndOpensTheArena) {
   mobj_t &boss = Make(MT_BOSSCRAFT4);
   var1 = var2 = 0;
   A_BossDeath(&boss);
-  EXPECT_EQ(Calls(), kBothExecutors);
-  EXPECT_EQ(ArenaFloors(), kArenaOpen);
+  EXPECT_EQ(Calls(), BOTH_EXECUTORS);
+  EXPECT_EQ(ArenaFloors(), ARENA_OPEN);
   EXPECT_EQ(boss.health, 0);
   EXPECT_TRUE(boss.flags2 & MF2_BOSSDEAD);
   // No fly-off point: it rises straight up, passing through everything.
@@ -160,15 +161,15 @@ TEST_F(BossFight, OnlyTheSecondOfTwoBossesEndsTheFight) {
   mobj_t &first = Make(MT_BOSSCRAFT4);
   mobj_t &second = Make(MT_BOSSCRAFT4);
   A_BossDeath(&first);
-  EXPECT_EQ(Calls(), kBossDeadOnly);
-  EXPECT_EQ(ArenaFloors(), kArenaShut);
+  EXPECT_EQ(Calls(), BOSS_DEAD_ONLY);
+  EXPECT_EQ(ArenaFloors(), ARENA_SHUT);
   EXPECT_TRUE(first.flags2 & MF2_BOSSDEAD);
   EXPECT_TRUE(first.flags & MF_NOCLIP) << "the first still flies off";
 
   pending_specialcalls.clear();
   A_BossDeath(&second);
-  EXPECT_EQ(Calls(), kBothExecutors);
-  EXPECT_EQ(ArenaFloors(), kArenaOpen);
+  EXPECT_EQ(Calls(), BOTH_EXECUTORS);
+  EXPECT_EQ(ArenaFloors(), ARENA_OPEN);
 }
 
 TEST_F(BossFight, NoTrapBossEndsTheLevelInsteadOfOpeningTheArena) {
@@ -176,8 +177,8 @@ TEST_F(BossFight, NoTrapBossEndsTheLevelInsteadOfOpeningTheArena) {
   mobj_t &boss = Make(MT_BOSSCRAFT4);
   boss.flags2 |= MF2_BOSSNOTRAP;
   A_BossDeath(&boss);
-  EXPECT_EQ(Calls(), kBothExecutors);
-  EXPECT_EQ(ArenaFloors(), kArenaShut);
+  EXPECT_EQ(Calls(), BOTH_EXECUTORS);
+  EXPECT_EQ(ArenaFloors(), ARENA_SHUT);
 }
 
 TEST_F(BossFight, DeathWithNobodyLeftToPlayStopsAfterTheFirstExecutor) {
@@ -190,10 +191,10 @@ TEST_F(BossFight, DeathWithNobodyLeftToPlayStopsAfterTheFirstExecutor) {
     bool flies;
   };
   const Case cases[] = {
-      {"single player, dead", false, 0, 3, kBossDeadOnly, kArenaShut, false},
-      {"single player, alive", false, 1, 0, kBothExecutors, kArenaOpen, true},
-      {"multiplayer, dead with lives left", true, 0, 1, kBothExecutors, kArenaOpen, true},
-      {"multiplayer, dead without lives", true, 0, 0, kBossDeadOnly, kArenaShut, false},
+      {"single player, dead", false, 0, 3, BOSS_DEAD_ONLY, ARENA_SHUT, false},
+      {"single player, alive", false, 1, 0, BOTH_EXECUTORS, ARENA_OPEN, true},
+      {"multiplayer, dead with lives left", true, 0, 1, BOTH_EXECUTORS, ARENA_OPEN, true},
+      {"multiplayer, dead without lives", true, 0, 0, BOSS_DEAD_ONLY, ARENA_SHUT, false},
   };
   for (const Case &c : cases) {
     SetUp();
@@ -214,10 +215,10 @@ TEST_F(BossFight, DeathRulesByType) {
   AddPlayer(0, 0, 0, 0);
   mobj_t &turtle = Make(MT_TURTLE);
   A_BossDeath(&turtle);
-  EXPECT_EQ(Calls(), kBothExecutors);
-  EXPECT_EQ(ArenaFloors(), kArenaOpen);
+  EXPECT_EQ(Calls(), BOTH_EXECUTORS);
+  EXPECT_EQ(ArenaFloors(), ARENA_OPEN);
   // Its cage's ceiling goes up to the highest ceiling around.
-  EXPECT_EQ(arena.Sector(kCageSector)->ceilingheight, 300 * FRACUNIT);
+  EXPECT_EQ(arena.Sector(CAGE_SECTOR)->ceilingheight, 300 * FRACUNIT);
   EXPECT_FALSE(turtle.flags & MF_NOCLIP) << "the turtle stays";
 
   pending_specialcalls.clear();

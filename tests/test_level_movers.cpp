@@ -49,17 +49,17 @@ class LevelMovers : public ::testing::Test {
 // above the floor, then up 1 a tic back to 128, one tic at the top to turn.
 std::vector<INT32> CrusherCycle() {
   std::vector<INT32> out;
-  const INT32 top = geomlevel::kCrusher.ceiling, bottom = geomlevel::kCrusher.floor + 1;
-  for (INT32 h = top - geomlevel::kCrusherDownSpeed; h > bottom; h -= geomlevel::kCrusherDownSpeed) out.push_back(h);
+  const INT32 top = geomlevel::CRUSHER.ceiling, bottom = geomlevel::CRUSHER.floor + 1;
+  for (INT32 h = top - geomlevel::CRUSHER_DOWN_SPEED; h > bottom; h -= geomlevel::CRUSHER_DOWN_SPEED) out.push_back(h);
   out.push_back(bottom);
-  for (INT32 h = bottom + geomlevel::kCrusherUpSpeed; h <= top; h += geomlevel::kCrusherUpSpeed) out.push_back(h);
+  for (INT32 h = bottom + geomlevel::CRUSHER_UP_SPEED; h <= top; h += geomlevel::CRUSHER_UP_SPEED) out.push_back(h);
   out.push_back(top);
   return out;
 }
 
 sector_t *StartCrusher() {
-  sector_t *crusher = SectorAt(geomlevel::kCrusher.MidX(), geomlevel::kCrusher.MidY());
-  line_t *line = LineWithSpecial(geomlevel::kCrusherSpecial);
+  sector_t *crusher = SectorAt(geomlevel::CRUSHER.MidX(), geomlevel::CRUSHER.MidY());
+  line_t *line = LineWithSpecial(geomlevel::CRUSHER_SPECIAL);
   EXPECT_NE(line, nullptr);
   if (!crusher->ceilingthinker && line) EXPECT_TRUE(EV_DoCrush(line, crushAndRaise));
   EXPECT_NE(crusher->ceilingthinker, nullptr);
@@ -69,7 +69,7 @@ sector_t *StartCrusher() {
 }
 
 TEST_F(LevelMovers, GeometryLevelCrusherRunsItsWholeCycleAndStartsAnother) {
-  Load(geomlevel::kMap);
+  Load(geomlevel::MAP);
   if (IsSkipped()) return;
   sector_t *crusher = StartCrusher();
   const std::vector<INT32> cycle = CrusherCycle();
@@ -89,10 +89,10 @@ TEST_F(LevelMovers, GeometryLevelCrusherRunsItsWholeCycleAndStartsAnother) {
 }
 
 TEST_F(LevelMovers, GeometryLevelCrusherHurtsABodyFromTheTicItNoLongerFits) {
-  Load(geomlevel::kMap);
+  Load(geomlevel::MAP);
   if (IsSkipped()) return;
   sector_t *crusher = StartCrusher();
-  mobj_t *body = levelharness::Spawn(MT_PLAYER, geomlevel::kCrusher.MidX(), geomlevel::kCrusher.MidY());
+  mobj_t *body = levelharness::Spawn(MT_PLAYER, geomlevel::CRUSHER.MidX(), geomlevel::CRUSHER.MidY());
   ASSERT_NE(body, nullptr);  // 48 units tall
   INT32 firsthurt = 0;
   for (INT32 tic = 1; tic <= 40 && !firsthurt; ++tic) {
