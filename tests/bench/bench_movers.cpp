@@ -21,22 +21,23 @@ constexpr INT32 MOVERS = 500;
 constexpr INT16 CRUSHERTAG = 1, ELEVATORTAG = 2;
 
 // Crusher, wall-height neighbour, elevator, repeated: every elevator
-// shuttles between its neighbours' floors (64 and 0).
+// shuttles between its neighbours' floors (64 and 0). The row spans the
+// width the map allows, so each strip is narrow: room for one small body.
+constexpr INT32 X0 = -15750, WIDTH = 21;
+
 std::vector<mapfix::Strip> Row() {
   std::vector<mapfix::Strip> strips;
-  INT32 x = 0;
+  INT32 x = X0;
   for (INT32 i = 0; i < MOVERS; ++i) {
-    strips.push_back({x += 128, 0, 128});
-    strips.push_back({x += 128, 64, 256});
-    strips.push_back({x += 128, 0, 128});
+    strips.push_back({x += WIDTH, 0, 128});
+    strips.push_back({x += WIDTH, 64, 256});
+    strips.push_back({x += WIDTH, 0, 128});
   }
   return strips;
 }
 
 void BM_CrushersAndElevatorsWithObjects(benchmark::State &state) {
-  static const bool zone = (Z_Init(), true);
-  static_cast<void>(zone);
-  mapfix::StripMap map(0, 0, 128, Row());
+  mapfix::StripMap map(X0, 0, 128, Row());
   P_InitThinkers();
   for (INT32 i = 0; i < MOVERS; ++i) {
     map.Sector(3 * i)->tag = CRUSHERTAG;
@@ -53,9 +54,10 @@ void BM_CrushersAndElevatorsWithObjects(benchmark::State &state) {
   // hurt.
   for (INT32 i = 0; i < MOVERS; ++i) {
     for (INT32 s : {3 * i, 3 * i + 2}) {
-      mobj_t *mo = mapfix::Spawn(MT_PLAYER, (s * 128 + 64) * U, 64 * U, 0);
+      mobj_t *mo = mapfix::Spawn(MT_PLAYER, (X0 + s * WIDTH + WIDTH / 2) * U, 64 * U, 0);
       mo->flags &= ~MF_SHOOTABLE;
       mo->height = 16 * U;
+      mo->radius = 8 * U;
     }
   }
   mapfix::EndCheck();
