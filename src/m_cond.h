@@ -32,3 +32,6 @@ enum : INT32 { SECRET_PANDORA = -3, SECRET_EMBLEMHINTS = -4, SECRET_ITEMFINDER =
 boolean M_SecretUnlocked(INT32 type);
 // Bits of the unlockable triggers set in this game.
 extern UINT32 unlocktriggers;
+// Grants what the conditions now allow and announces it; true when anything
+// new was granted.
+boolean M_UpdateUnlockablesAndExtraEmblems();

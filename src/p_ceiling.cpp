@@ -223,7 +223,7 @@ fixed_t UpSpeed(const moveceiling_t *c) {
 
 }  // namespace
 
-INT32 EV_DoCrush(line_t *line, crush_e type) {
+INT32 EV_DoCrush(line_t *line, ceiling_e type) {
   // A crusher's pace comes from its line's length: it needs a level line.
   if (!P_MoverLevelLine(line) || !line->v1 || !line->v2) return 0;
   INT32 rtn = 0;

@@ -12,18 +12,10 @@
 struct line_t;
 struct sector_t;
 
-// The crusher kinds of EV_DoCrush.
-enum crush_e : INT32 {
-  crushAndRaise = 6,   // down, then up at a quarter of that, for ever
-  raiseAndCrush = 7,   // the same, starting upward
-  crushCeilOnce = 8,   // down and back up once
-  crushBothOnce = 9,   // floor and ceiling meet midway and part once
-};
-
 // A ceiling mover or crusher.
 struct moveceiling_t {
   thinker_t thinker;
-  INT32 type;  // ceiling_e or crush_e
+  INT32 type;  // ceiling_e
   sector_t *sector;
   fixed_t bottomheight;  // destination going down
   fixed_t topheight;     // destination going up
@@ -40,10 +32,6 @@ struct moveceiling_t {
   fixed_t origspeed;
   INT32 sourceline;  // index of the line that started it, -1 for none
 };
-
-// Starts a crusher in every sector tagged like the line whose ceiling is
-// free; true when any started.
-INT32 EV_DoCrush(line_t *line, crush_e type);
 
 void T_MoveCeiling(thinker_t *thinker);
 void T_CrushCeiling(thinker_t *thinker);

@@ -26,11 +26,6 @@ ffloor_t *P_AddFakeFloor(sector_t *sec, sector_t *sec2, line_t *master, UINT32 f
 // front sector as control sector.
 void P_AddFakeFloorsByLine(size_t line, UINT32 ffloorflags, thinkerlist_t *secthinkers);
 
-// Set when some 3D floor of the level is quicksand; the per-tic code of
-// objects skips the test otherwise. (The other switches are declared with
-// the specials.)
-extern boolean CheckForQuicksand;
-
 // Bit 0x200000 means goo on a swimmable 3D floor and breaking only from
 // below on a bustable one; these read it for what the floor is.
 boolean P_FFloorIsGoo(const ffloor_t *rover);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "m_fixed.h"
+#include "p_spec.h"
 #include "p_tick.h"
 #include "qtypes.h"
 
@@ -41,18 +42,6 @@ inline constexpr fixed_t BLOCKMOVESPEED = 42;
 result_e T_MovePlane(sector_t *sector, fixed_t speed, fixed_t dest, boolean crush, INT32 floorOrCeiling,
                      INT32 direction);
 
-// Floor mover kinds of EV_DoFloor.
-enum floor_e : INT32 {
-  raiseFloorToNearestFast = 1,   // to the next higher floor around, at once
-  instantLowerFloor = 2,         // to the lowest floor around, at once
-  moveFloorByFrontSector = 3,    // to the front sector's floor at line length / 8
-  instantMoveFloorByFrontSector = 4,
-  moveFloorByFrontTexture = 5,   // by the front side's y offset
-  bounceFloor = 6,               // between front and back floors, eased
-  bounceFloorCrush = 7,          // between them at |dx| / 4 and |dy| / 4
-  crushFloorOnce = 8,            // up to the front ceiling and back down
-};
-
 // A floor mover.
 struct movefloor_t {
   thinker_t thinker;
@@ -70,9 +59,6 @@ struct movefloor_t {
   INT32 delaytimer;
 };
 
-// Starts a floor mover in every sector tagged like the line whose floor is
-// free; true when any started.
-INT32 EV_DoFloor(line_t *line, floor_e floortype);
 void T_MoveFloor(thinker_t *thinker);
 
 // Starts a block that falls (or rises) at speed from its heights to the

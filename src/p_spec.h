@@ -43,6 +43,11 @@ enum ceiling_e : INT32 {
   moveCeilingByFrontTexture = 12,  // by the front side's y offset
   bounceCeiling = 13,              // between front and back ceilings, eased
   bounceCeilingCrush = 14,         // between them at |dx| / 4 and |dy| / 4
+  // The crusher kinds of EV_DoCrush.
+  crushAndRaise = 6,  // down, then up at a quarter of that, for ever
+  raiseAndCrush = 7,  // the same, starting upward
+  crushCeilOnce = 8,  // down and back up once
+  crushBothOnce = 9,  // floor and ceiling meet midway and part once
 };
 // Starts a ceiling mover in every sector tagged like the line that has
 // none yet; true when any started.
@@ -94,6 +99,8 @@ void EV_CrumbleChain(sector_t *sector, ffloor_t *rover);
 // Set when some 3D floor of the level can be broken, and when some sector
 // reverses gravity; objects skip those tests otherwise.
 extern boolean CheckForBustableBlocks;
+// Whether the level has quicksand and bouncy 3D floors.
+extern boolean CheckForQuicksand, CheckForBouncySector;
 extern boolean CheckForReverseGravity;
 // Set when some 3D floor of the level bobs, and when some can be bumped
 // from below.
@@ -106,3 +113,33 @@ INT32 EV_StartCrumble(sector_t *sec, ffloor_t *rover, boolean floating, player_t
                       boolean crumblereturn);
 void EV_BounceSector(sector_t *sector, fixed_t momz, line_t *sourceline);
 void EV_RetroBlock(sector_t *control, sector_t *sector, fixed_t topheight, mobj_t *mo);
+
+// ---- Searches, movers, lights and teleports the linedef executors start.
+// The next sector after start (-1: from the first) tagged like the line,
+// or with the tag; -1 for none.
+INT32 P_FindSectorFromLineTag(line_t *line, INT32 start);
+INT32 P_FindSectorFromTag(INT16 tag, INT32 start);
+// Gives a sector a new tag, keeping the tag search chains right.
+void P_ChangeSectorTag(UINT32 sector, INT16 newtag);
+// Floor kinds of EV_DoFloor.
+enum floor_e : INT32 {
+  raiseFloorToNearestFast = 1,  // to the next higher floor around, at once
+  instantLowerFloor = 2,        // to the lowest floor around, at once
+  moveFloorByFrontSector = 3,   // to the front sector's floor at line length / 8
+  instantMoveFloorByFrontSector = 4,
+  moveFloorByFrontTexture = 5,  // by the front side's y offset
+  bounceFloor = 6,              // between front and back floors, eased
+  bounceFloorCrush = 7,         // between them at |dx| / 4 and |dy| / 4
+  crushFloorOnce = 8,           // up to the front ceiling and back down
+};
+// Starts a floor mover in every sector tagged like the line whose floor is
+// free; true when any started.
+INT32 EV_DoFloor(line_t *line, floor_e floortype);
+// Starts a crusher in every sector tagged like the line whose ceiling is
+// free; true when any started.
+INT32 EV_DoCrush(line_t *line, ceiling_e type);
+// Fades the light of every sector with the tag towards the level.
+void P_FadeLight(INT16 tag, INT32 destvalue, INT32 speed);
+// Moves an object to the place and angle; always true.
+boolean P_Teleport(mobj_t *thing, fixed_t x, fixed_t y, fixed_t z, angle_t angle, boolean flash,
+                   boolean dontstopmove);

@@ -426,22 +426,26 @@ sfxinfo_t S_sfx[NUMSFX] = {
     Row("jing16", 0, 100, 0),
 };
 
+char freeslotnames[NUMFREESFXSLOTS][7];
+
 namespace {
 
-// The built-in rows after the run-time slots, filled in before anything
-// runs (they follow the table in this file's order of initialisation).
-const bool tailrows = [] {
-  S_sfx[sfx_pstop] = Row("pstop", 0, 64, 0);
-  S_sfx[sfx_laser] = Row("laser", 0, 16, 0);
-  S_sfx[sfx_appear] = Row("appear", 0, 127, 0);
-  S_sfx[sfx_retro9] = Row("retro9", 0, 127, 0);
-  S_sfx[sfx_stomper] = Row("stompr", 0, 64, 0);
-  return true;
+// The built-in rows after the run-time slots (the aggregate above stops
+// before the slots).
+const bool laterowsset = [] {
+    S_sfx[sfx_hidden] = Row("hidden", 0, 60, 0);
+    S_sfx[sfx_drill1] = Row("drill1", 0, 64, 0);
+    S_sfx[sfx_drill2] = Row("drill2", 0, 64, 0);
+    S_sfx[sfx_lvpass] = Row("lvpass", 0, 100, 0);
+    S_sfx[sfx_pstop] = Row("pstop", 0, 64, 0);
+    S_sfx[sfx_laser] = Row("laser", 0, 16, 0);
+    S_sfx[sfx_appear] = Row("appear", 0, 127, 0);
+    S_sfx[sfx_retro9] = Row("retro9", 0, 127, 0);
+    S_sfx[sfx_stomper] = Row("stompr", 0, 64, 0);
+    return true;
 }();
 
 }  // namespace
-
-char freeslotnames[NUMFREESFXSLOTS][7];
 
 // Row n of 1..1035 is the song of the map with code n.
 musicinfo_t S_music[NUMMUSIC] = {

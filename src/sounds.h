@@ -479,8 +479,14 @@ enum sfxenum_t : int {
     sfx_skinsoundslot0 = sfx_freeslot0 + 800,
     sfx_lastfreeslot = sfx_freeslot0 + 1503,
 
-    // Built-in rows added after the run-time slots, so that no numbered
-    // row moves.
+    // Built-in rows added after the run-time slots, so that no numbered row
+    // moves: the hidden-item reveal, the flight mode's drill start and loop,
+    // and the level-pass jingle of the emerald hunt; then the movers' and
+    // blocks' sounds.
+    sfx_hidden,
+    sfx_drill1,
+    sfx_drill2,
+    sfx_lvpass,
     sfx_pstop,    // a crusher or mover hits its stop
     sfx_laser,    // a laser block fires
     sfx_appear,   // a block appears
@@ -488,8 +494,8 @@ enum sfxenum_t : int {
     sfx_stomper,  // a stomper block lands
     NUMSFX
 };
-static_assert(sfx_freeslot0 == 409 && sfx_skinsoundslot0 == 1209 && sfx_lastfreeslot == 1912 &&
-              sfx_pstop == 1913 && NUMSFX == 1918);
+static_assert(sfx_freeslot0 == 409 && sfx_skinsoundslot0 == 1209 && sfx_lastfreeslot == 1912);
+static_assert(sfx_hidden == 1913 && sfx_pstop == 1917 && NUMSFX == 1922);
 
 // Rows that other modules name by number.
 static_assert(sfx_altdi1 == 1 &&
@@ -532,7 +538,7 @@ static_assert(sfx_altdi1 == 1 &&
               sfx_ssfall == 264 &&
               sfx_slide == 284);
 
-inline constexpr int NUMFREESFXSLOTS = sfx_lastfreeslot - sfx_freeslot0 + 1;
+inline constexpr int NUMFREESFXSLOTS = sfx_lastfreeslot + 1 - sfx_freeslot0;
 
 // Song numbers: the rows of S_music. Row n of 1..1035 is the song of map n
 // ("map01m" .. "map99m", "mapa0m" .. "mapzzm").

@@ -5,7 +5,11 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "p_camera.h"
+#include "p_mobj.h"
+#include "p_setup.h"
 #include "p_tick.h"
+#include "r_data.h"
 #include "r_things.h"
 #include "screen.h"
 #include "st_pics.h"
@@ -55,6 +59,18 @@ void DrawRings() {
   V_DrawTallNum(SCX(num.x), SCY(num.y), HUD_FLAGS, stplyr->health > 0 ? stplyr->health - 1 : 0);
 }
 
+// The skin's life icon in the player's colour: the super icon while super
+// or in the special flight mode.
+void DrawLifeIcon(INT32 x, INT32 y, INT32 flags) {
+  if (stplyr->skin < 0 || stplyr->skin >= MAXSKINS) return;
+  const bool super = stplyr->powers[pw_super] || (stplyr->pflags & PF_ZELKINMODE);
+  patch_t *face = super ? superprefix[stplyr->skin] : faceprefix[stplyr->skin];
+  if (!face) return;
+  const UINT8 color = stplyr->mo ? stplyr->mo->color : stplyr->skincolor;
+  const UINT8 *colormap = color ? R_GetTranslationColormap(stplyr->skin, color, GTC_CACHE) : nullptr;
+  V_DrawFixedPatch(x << FRACBITS, y << FRACBITS, FRACUNIT / 2, flags, face, colormap);
+}
+
 void DrawLives() {
   INT32 flags = V_SNAPTOLEFT | V_SNAPTOBOTTOM | V_HUDTRANS;
   INT32 lift = 0, xlift = 0;
@@ -65,6 +81,7 @@ void DrawLives() {
   }
   const hudinfo_t &pic = hudinfo[HUD_LIVESPIC];
   if (stlivebk) V_DrawFixedPatch(pic.x << FRACBITS, (pic.y - lift) << FRACBITS, FRACUNIT / 2, flags, stlivebk, nullptr);
+  DrawLifeIcon(pic.x, pic.y - lift, flags);
   const hudinfo_t &name = hudinfo[HUD_LIVESNAME];
   const char *skinname = (stplyr->skin >= 0 && stplyr->skin < numskins) ? skins[stplyr->skin].name : "";
   if (std::strlen(skinname) >= 9)
@@ -79,9 +96,13 @@ void DrawLives() {
   V_DrawRightAlignedString(num.x, num.y - xlift, flags, text);
 }
 
+// "TIME OVER" when the countdown has just run out, else "GAME OVER".
 void DrawGameOver() {
-  if (!G_GametypeUsesLives() || stplyr->lives >= 1 || !sboover) return;
-  V_DrawScaledPatch((BASEVIDWIDTH - sboover->width) / 2, STRINGY(100 - sboover->height / 2), V_HUDTRANS, sboover);
+  if (!G_GametypeUsesLives() || stplyr->lives >= 1) return;
+  if (hu_showscores && multiplayer) return;
+  patch_t *pic = countdown == 1 ? timeover : sboover;
+  if (!pic) return;
+  V_DrawScaledPatch((BASEVIDWIDTH - pic->width) / 2, STRINGY(100 - pic->height / 2), V_HUDTRANS, pic);
 }
 
 // Race and competition count down from three before the start.
@@ -101,6 +122,15 @@ void DrawTeamName() {
   else if (stplyr->ctfteam == 2) V_DrawString(248, y, V_HUDTRANSHALF, "BLUE TEAM");
 }
 
+// The view shown is one of this machine's own players.
+bool DrawingLocalPlayer() {
+  return stplyr == &players[consoleplayer] || (splitscreen && stplyr == &players[secondarydisplayplayer]);
+}
+
+bool ChaseCameraOn() {
+  return (splitscreen && stplyr == &players[secondarydisplayplayer]) ? camera2.chase : camera.chase;
+}
+
 }  // namespace
 
 void ST_overlayDrawer() {
@@ -109,8 +139,16 @@ void ST_overlayDrawer() {
   DrawRings();
   if (G_GametypeUsesLives()) DrawLives();
   DrawGameOver();
+  if (!hu_showscores) ST_drawCountdown();
   if (gametype == GT_RACE || gametype == GT_COMPETITION) DrawRaceCountdown();
+  else if (G_TagGametype()) ST_drawTagBanner();
+  else if (gametype == GT_CTF) ST_drawCTFHUD();
   if (G_GametypeHasTeams()) DrawTeamName();
+  if (G_IsSpecialStage(gamemap) && stplyr == &players[consoleplayer]) ST_drawSpecialStageHUD();
+  ST_drawEmeraldRadar();
+  if (!DrawingLocalPlayer()) ST_drawViewpoint();
+  else if (!ChaseCameraOn() && stplyr->playerstate == PST_LIVE) ST_drawDrowning();
   if (!(hu_showscores && (netgame || multiplayer))) ST_drawLevelTitle();
+  ST_drawNetMessages();
   ST_drawDebugInfo();
 }

@@ -45,6 +45,7 @@ if(QVR2_FUZZ_BUILD OR (QVR2_CLANG AND QVR2_CLANGXX))
   qvr2_fuzz_target(fuzz_kdf fuzz_kdf.cpp SEEDS fixtures/fuzz_kdf)
   qvr2_fuzz_target(fuzz_packet fuzz_packet.cpp)
   qvr2_fuzz_target(fuzz_sprites fuzz_sprites.cpp)
+  qvr2_fuzz_target(fuzz_netcmd fuzz_netcmd.cpp)
 endif()
 
 if(NOT QVR2_FUZZ_BUILD AND QVR2_CLANG AND QVR2_CLANGXX AND QVR2_FUZZ_TARGETS)

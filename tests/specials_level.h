@@ -1,5 +1,5 @@
-// The layout of the base data set's specials proving ground (MAP95,
-// compiled from tools/qvr2data/content/levels/map95.txt): where each case
+// The layout of the base data set's specials proving ground (MAP94,
+// compiled from tools/qvr2data/content/levels/map94.txt): where each case
 // of the 3D floors and the movers lies, in map units, and the control
 // sectors that drive them, each closed off out of reach. The level text and
 // this header must agree; test_specials_level checks that they do.
@@ -9,7 +9,7 @@
 
 namespace speclevel {
 
-inline constexpr INT16 MAP = 95;
+inline constexpr INT16 MAP = 94;
 
 // An axis-aligned room: corners (x1, y1) and (x2, y2), floor and ceiling,
 // and the tag its special line names (0: none).

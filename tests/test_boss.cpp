@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "d_net.h"
+#include "executor_log.h"
 #include "d_player.h"
 #include "g_game.h"
 #include "m_random.h"
@@ -53,6 +54,8 @@ class BossFight : public ::testing::Test {
     arena.Sector(4)->tag = 682;
     arena.Sector(CAGE_SECTOR)->tag = 650;
     tagchains::Rebuild();
+    recorder.reset();
+    recorder = std::make_unique<executorlog::Recorder>();
     for (INT32 i = 0; i < MAXPLAYERS; ++i) {
       playeringame[i] = false;
       players[i] = player_t{};
@@ -63,6 +66,7 @@ class BossFight : public ::testing::Test {
     P_RestoreBossStateRows();
   }
   void TearDown() override {
+    recorder.reset();
     P_RestoreBossStateRows();
     P_InitThinkers();
   }
@@ -96,13 +100,23 @@ class BossFight : public ::testing::Test {
     playeringame[slot] = true;
     players[slot].mo = &body;
     players[slot].health = 1;
+    // These bodies stand outside any level: the bosses' hits on them are
+    // refused, so that no death has to unlink them.
+    players[slot].pflags |= PF_GODMODE;
     return body;
   }
 
-  static std::vector<std::pair<char, INT32>> Calls() {
+  // The executors run ('x', tag), then what the stand-ins were asked to do
+  // (kind, tag x 10 + type).
+  std::vector<std::pair<char, INT32>> Calls() const {
     std::vector<std::pair<char, INT32>> out;
-    for (const specialcall_t &c : pending_specialcalls) out.emplace_back(c.kind, c.tag);
+    for (INT32 tag : recorder->Tags()) out.emplace_back('x', tag);
+    for (const specialcall_t &c : pending_specialcalls) out.emplace_back(c.kind, c.tag * 10 + c.type);
     return out;
+  }
+  void ClearCalls() {
+    pending_specialcalls.clear();
+    recorder->Clear();
   }
 
   // Runs the movers the death started (only them: the objects here are not
@@ -129,6 +143,7 @@ class BossFight : public ::testing::Test {
 
   mapfix::StripMap arena;
   std::vector<std::unique_ptr<mobj_t>> objects;
+  std::unique_ptr<executorlog::Recorder> recorder;
 };
 
 using CallList = std::vector<std::pair<char, INT32>>;
@@ -166,7 +181,7 @@ TEST_F(BossFight, OnlyTheSecondOfTwoBossesEndsTheFight) {
   EXPECT_TRUE(first.flags2 & MF2_BOSSDEAD);
   EXPECT_TRUE(first.flags & MF_NOCLIP) << "the first still flies off";
 
-  pending_specialcalls.clear();
+  ClearCalls();
   A_BossDeath(&second);
   EXPECT_EQ(Calls(), BOTH_EXECUTORS);
   EXPECT_EQ(ArenaFloors(), ARENA_OPEN);
@@ -221,7 +236,7 @@ TEST_F(BossFight, DeathRulesByType) {
   EXPECT_EQ(arena.Sector(CAGE_SECTOR)->ceilingheight, 300 * FRACUNIT);
   EXPECT_FALSE(turtle.flags & MF_NOCLIP) << "the turtle stays";
 
-  pending_specialcalls.clear();
+  ClearCalls();
   mobj_t &last = Make(MT_BLACKMORVAX);
   A_BossDeath(&last);
   EXPECT_FALSE(last.flags & MF_SPECIAL);
@@ -314,7 +329,7 @@ TEST_F(CageBoss, CageComingDownEndsInTheDropOrThePinch) {
   };
   const Case cases[] = {{5, -5, 1}, {3, -2, 3}};  // above the threshold of 3; in pinch
   for (const Case &c : cases) {
-    pending_specialcalls.clear();
+    ClearCalls();
     mobj_t &boss = Spinning(1, 0);
     boss.health = c.health;
     boss.movefactor = 4 * FRACUNIT;
@@ -333,7 +348,7 @@ TEST_F(CageBoss, LiftedCageStopsAt128Units) {
   EXPECT_EQ(boss.movefactor, 128 * FRACUNIT);
   P_Boss4Thinker(&boss);
   EXPECT_EQ(boss.movefactor, 128 * FRACUNIT);
-  EXPECT_TRUE(pending_specialcalls.empty());
+  EXPECT_TRUE(Calls().empty());
 }
 
 // ---- The last boss's slap.

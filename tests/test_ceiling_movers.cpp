@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "executor_log.h"
 #include "mover_fixture.h"
 #include "p_ceiling.h"
 #include "p_floor.h"
-#include "pending/player.h"
 
 using namespace moverfix;
 
@@ -99,16 +99,14 @@ TEST_F(MoverTest, FrontSectorCeilingSetsItsFlatOrRunsItsExecutorOnArrival) {
     map.Sector(2)->ceilingpic = 9;
     neighbourline->flags = static_cast<UINT16>(ML_TWOSIDED | c.flags);
     FrontSide(neighbourline).textureoffset = 12 * U;
+    executorlog::Recorder recorder;
     ASSERT_TRUE(EV_DoCeiling(neighbourline, c.type));
     RunSpecials(20);  // 128 units long: 16 a tic from 192 down to 128
     EXPECT_EQ(A()->ceilingheight, 128 * U);
     EXPECT_EQ(A()->ceilingthinker, nullptr);
     EXPECT_EQ(A()->ceilingpic, c.flatA < 0 ? 1 : c.flatA);
     EXPECT_EQ(B()->ceilingpic, c.flatB < 0 ? 1 : c.flatB);
-    std::vector<INT32> executors;
-    for (const specialcall_t &call : pending_specialcalls)
-      if (call.kind == 'x') executors.push_back(call.tag);
-    EXPECT_EQ(executors, c.executor ? std::vector<INT32>{c.executor} : std::vector<INT32>{});
+    EXPECT_EQ(recorder.Tags(), c.executor ? std::vector<INT32>{c.executor} : std::vector<INT32>{});
     TearDown();
   }
 }
@@ -194,18 +192,16 @@ TEST_F(MoverTest, CrushOnceStopsAtItsTopAndBothOnceClosesBothPlanesMidway) {
 
 TEST_F(MoverTest, CrusherHurtsWhatNoLongerFitsAndNeverTurnsBackForIt) {
   mobj_t *mo = mapfix::Spawn(MT_PLAYER, 192 * U, 64 * U, 64 * U);  // 48 tall, on mover A's floor
-  pending_damagecalls.clear();
+  ASSERT_GT(mo->health, 0);
   ASSERT_TRUE(EV_DoCrush(control, crushAndRaise));
-  // 192 down 16 a tic: the ceiling passes the body's top (112) on tic 6.
+  // 192 down 16 a tic: the ceiling passes the body's top (112) on tic 6,
+  // and the crush kills it.
   INT32 firsthurt = -1;
   for (INT32 tic = 1; tic <= 8 && firsthurt < 0; ++tic) {
     RunSpecials();
-    if (!pending_damagecalls.empty()) firsthurt = tic;
+    if (mo->health <= 0) firsthurt = tic;
   }
   EXPECT_EQ(firsthurt, 6);
-  ASSERT_FALSE(pending_damagecalls.empty());
-  EXPECT_EQ(pending_damagecalls[0].target, mo);
-  EXPECT_EQ(pending_damagecalls[0].damage, 10000);
   RunSpecials(3);
   EXPECT_EQ(A()->ceilingheight, 65 * U + 4 * U) << "down to its bottom and on its way back up";
   mapfix::EndCheck();

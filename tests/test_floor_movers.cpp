@@ -6,10 +6,10 @@
 #include <climits>
 #include <vector>
 
+#include "executor_log.h"
 #include "mover_fixture.h"
 #include "p_floor.h"
 #include "p_map.h"
-#include "pending/player.h"
 
 using namespace moverfix;
 
@@ -120,6 +120,7 @@ TEST_F(MoverTest, AFloorStarterSkipsASectorWhoseFloorIsTaken) {
 TEST_F(MoverTest, FrontSectorFloorRunsItsArrivalExecutorFromTheFirstSectorOnly) {
   neighbourline->flags |= ML_BLOCKMONSTERS;
   FrontSide(neighbourline).textureoffset = 7 * U;
+  executorlog::Recorder executors;
   ASSERT_TRUE(EV_DoFloor(neighbourline, moveFloorByFrontSector));
   const auto *a = static_cast<movefloor_t *>(A()->floorthinker);
   const auto *b = static_cast<movefloor_t *>(B()->floorthinker);
@@ -132,9 +133,7 @@ TEST_F(MoverTest, FrontSectorFloorRunsItsArrivalExecutorFromTheFirstSectorOnly) 
     heights.push_back(A()->floorheight);
   }
   EXPECT_EQ(heights, (std::vector<fixed_t>{48 * U, 32 * U, 16 * U, 0, 0}));
-  ASSERT_EQ(pending_specialcalls.size(), 1u);
-  EXPECT_EQ(pending_specialcalls[0].kind, 'x');
-  EXPECT_EQ(pending_specialcalls[0].tag, 7);
+  EXPECT_EQ(executors.Tags(), std::vector<INT32>{7});
 }
 
 TEST_F(MoverTest, FloorByFrontTextureTakesTheMagnitudeOfANegativeSpeed) {

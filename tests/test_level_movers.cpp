@@ -15,7 +15,6 @@
 #include "p_ceiling.h"
 #include "p_elevator.h"
 #include "p_tick.h"
-#include "pending/player.h"
 
 namespace {
 
@@ -38,9 +37,7 @@ class LevelMovers : public ::testing::Test {
     if (!levelharness::LoadLevel(DATADIR, map, &error)) GTEST_SKIP() << error;
     // The tag chains, as the level set-up builds them.
     moverfix::RebuildTagChains();
-    pending_damagecalls.clear();
   }
-  void TearDown() override { pending_damagecalls.clear(); }
 };
 
 // ---- The geometry level's crusher.
@@ -94,11 +91,11 @@ TEST_F(LevelMovers, GeometryLevelCrusherHurtsABodyFromTheTicItNoLongerFits) {
   sector_t *crusher = StartCrusher();
   mobj_t *body = levelharness::Spawn(MT_PLAYER, geomlevel::CRUSHER.MidX(), geomlevel::CRUSHER.MidY());
   ASSERT_NE(body, nullptr);  // 48 units tall
+  ASSERT_GT(body->health, 0);
   INT32 firsthurt = 0;
   for (INT32 tic = 1; tic <= 40 && !firsthurt; ++tic) {
     levelharness::RunTics(1);
-    for (const damagecall_t &d : pending_damagecalls)
-      if (d.target == body && d.damage == 10000) firsthurt = tic;
+    if (body->health <= 0) firsthurt = tic;  // the crush kills it
   }
   // 128 - 4 t < 48 first at t = 21.
   EXPECT_EQ(firsthurt, 21);

@@ -49,6 +49,9 @@ mobj_t *metalplayback = nullptr;
 
 // No ghost is recorded yet.
 void G_GhostAddColor(INT32) {}
+// No ghost records hits and no mare result is kept until the records land.
+void G_GhostAddHit(mobj_t *) {}
+void G_AddTempZelkinRecords(UINT32, tic_t, UINT8) {}
 void G_GhostAddScale(fixed_t) {}
 
 
@@ -196,3 +199,8 @@ size_t P_SaveNetGame(UINT8 *buffer, size_t capacity) {
 }
 boolean P_LoadNetGame(const UINT8 *buffer, size_t length) { return length >= 1 && buffer[length - 1] == 0x1D; }
 
+#include "m_cond.h"
+// ---- What the linedef executors need of the game data and the Metal
+// recordings (until they land): nothing new is granted, no Metal plays.
+boolean M_UpdateUnlockablesAndExtraEmblems() { return false; }
+void G_DoPlayMetal() { PendingCall("G_DoPlayMetal"); }

@@ -9,7 +9,7 @@
 struct mobj_t;
 
 struct specialcall_t {
-  char kind;   // 'x' executor, 'l' lightning
+  char kind;   // 'l' lightning, 'L' light fade
   INT32 tag;   // executor tag or line tag
   INT32 type;  // mover type
   mobj_t *actor;
@@ -27,8 +27,7 @@ struct line_t;
 struct sector_t;
 struct thinker_t;
 
-// The tag and neighbour searches of the specials.
-INT32 P_FindSectorFromLineTag(line_t *line, INT32 start);
+// The neighbour searches of the specials.
 fixed_t P_FindLowestFloorSurrounding(sector_t *sec);
 fixed_t P_FindHighestFloorSurrounding(sector_t *sec);
 fixed_t P_FindNextHighestFloor(sector_t *sec, fixed_t currentheight);

@@ -126,12 +126,13 @@ std::string upper(std::string s) {
 
 void addSounds(Build &build) {
   // Row 0 is the "no sound" row and is never played.
-  for (int i = 1; i < NUMSFX; ++i) {
-    if (i == sfx_freeslot0) i = sfx_lastfreeslot + 1;  // run-time slots have no lumps
+  for (int i = 1; i < sfx_freeslot0; ++i) {
     const char *name = S_sfx[i].name;
     if (!name || !*name) continue;
     build.mainwad.add("DS" + upper(name), synthesise(name));
   }
+  // The built-in rows after the run-time slots.
+  for (int i = sfx_lastfreeslot + 1; i < NUMSFX; ++i) build.mainwad.add("DS" + upper(S_sfx[i].name), synthesise(S_sfx[i].name));
 }
 
 }  // namespace qvr2data
