@@ -2,6 +2,7 @@
 // tic, the slot rules, and the crushers' paces, turns and ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "executor_log.h"
@@ -188,6 +189,35 @@ TEST_F(MoverTest, CrushOnceStopsAtItsTopAndBothOnceClosesBothPlanesMidway) {
   EXPECT_EQ(A()->ceilingheight, 192 * U);
   EXPECT_EQ(A()->ceilingthinker, nullptr);
   EXPECT_EQ(A()->floorspeed, 0);
+}
+
+TEST_F(MoverTest, BothOnceCrusherMeetsMidwayAndPartsNearTheLimitsOfTheRange) {
+  // The meeting height (floor + half the room) and the floor's way back
+  // (twice the meeting height less the top) pass 32 bits on the way.
+  struct Case {
+    INT32 floor, ceiling, meet;
+  };
+  for (const Case c : {Case{-30000, 30000, 0}, Case{30000, 32000, 31000}}) {
+    SCOPED_TRACE(c.floor);
+    SetUp();
+    for (sector_t *sec : {A(), B()}) {
+      sec->floorheight = c.floor * U;
+      sec->ceilingheight = c.ceiling * U;
+    }
+    ASSERT_TRUE(EV_DoCrush(control, crushBothOnce));
+    fixed_t highestfloor = A()->floorheight, lowestceiling = A()->ceilingheight;
+    for (INT32 tic = 0; tic < 10000 && A()->ceilingthinker; ++tic) {
+      RunSpecials();
+      highestfloor = std::max(highestfloor, A()->floorheight);
+      lowestceiling = std::min(lowestceiling, A()->ceilingheight);
+    }
+    EXPECT_EQ(A()->ceilingthinker, nullptr);
+    EXPECT_EQ(highestfloor, c.meet * U);
+    EXPECT_EQ(lowestceiling, c.meet * U);
+    EXPECT_EQ(A()->floorheight, c.floor * U);
+    EXPECT_EQ(A()->ceilingheight, c.ceiling * U);
+    TearDown();
+  }
 }
 
 TEST_F(MoverTest, CrusherHurtsWhatNoLongerFitsAndNeverTurnsBackForIt) {
