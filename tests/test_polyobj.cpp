@@ -25,6 +25,7 @@
 #include "r_defs.h"
 #include "r_geometry.h"
 #include "r_state.h"
+#include "render_check.h"
 
 namespace {
 
@@ -670,6 +671,35 @@ TEST_F(PolyExecutors, TheMoverExecutorsStartTheirThinkers) {
   EXPECT_EQ(move->speed, 8 * U);
   EXPECT_EQ(move->distance, 100 * U);
   EXPECT_EQ(RunUntilIdle(Po(SQUARE.id)), 13);
+}
+
+// ---- Pictures ----
+
+// The hall from its west side, looking east: the square block near, the
+// child block to its left, the bar far behind.
+constexpr renderharness::Viewpoint POLY_GROUND_VIEW{"polyobj_ground", 64, 256, 41, 0, 0};
+
+class PolyobjectPictures : public rendercheck::RenderFixture {
+ protected:
+  void SetUp() override {
+    rendercheck::RenderFixture::SetUp();
+    if (IsSkipped()) return;
+    Load(MAP);
+    renderharness::SetScreen(320, 200);
+  }
+};
+
+TEST_F(PolyobjectPictures, PolyobjectsAreDrawnWhereTheyStandAndWhereTheyMove) {
+  renderharness::Render(POLY_GROUND_VIEW);
+  rendercheck::ExpectMatchesGolden("polyobj_ground");
+  rendercheck::ExpectEveryPixelDrawn(POLY_GROUND_VIEW);
+  // The block moved east and south and the bar turned: drawn in their new
+  // places.
+  ASSERT_TRUE(Polyobj_moveXY(Po(SQUARE.id), 96 * U, -64 * U));
+  ASSERT_TRUE(Polyobj_rotate(Po(BAR.id), ANGLE_45));
+  renderharness::Render(POLY_GROUND_VIEW);
+  rendercheck::ExpectMatchesGolden("polyobj_moved");
+  rendercheck::ExpectEveryPixelDrawn(POLY_GROUND_VIEW);
 }
 
 }  // namespace
