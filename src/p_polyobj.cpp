@@ -118,7 +118,8 @@ UINT32 FlagsFromLine(const line_t *line) {
 bool FindSegsFromFirstLine(polyobj_t *po) {
   for (INT32 i = 0; i < numsegs; i++) {
     seg_t *first = &segs[i];
-    if (!FreeSeg(first) || first->linedef->special != POLYOBJ_START_LINE) continue;
+    // The outline runs along the front sides; a back-side seg never starts it.
+    if (first->side != 0 || !FreeSeg(first) || first->linedef->special != POLYOBJ_START_LINE) continue;
     INT32 id = 0, parent = 0, light = 0;
     Polyobj_GetInfo(first->linedef->tag, &id, &parent, &light);
     if (id != po->id) continue;

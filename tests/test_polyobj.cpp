@@ -659,14 +659,11 @@ TEST_F(PolyExecutors, TheMoverExecutorsStartTheirThinkers) {
     EXPECT_EQ(Po(c.id)->thinker->function, c.function);
   }
   // The move's numbers: speed front x / 8, distance front y.
-  const polyobjmove_t *move = nullptr;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
-    if (th->function == T_PolyObjMove) move = reinterpret_cast<const polyobjmove_t *>(th);
   std::string error;
   ASSERT_TRUE(levelharness::LoadLevel(DataDir(), MAP, &error)) << error;
   line_t line = Exec(482, SQUARE.id, 0, 64, 100);
   P_ProcessLineSpecial(&line, nullptr);
-  move = reinterpret_cast<const polyobjmove_t *>(Po(SQUARE.id)->thinker);
+  const polyobjmove_t *move = reinterpret_cast<const polyobjmove_t *>(Po(SQUARE.id)->thinker);
   ASSERT_NE(move, nullptr);
   EXPECT_EQ(move->speed, 8 * U);
   EXPECT_EQ(move->distance, 100 * U);
