@@ -9,21 +9,32 @@ std::vector<specialcall_t> pending_specialcalls;
 
 void P_SpawnLightningFlash(sector_t *) { pending_specialcalls.push_back({'l', 0, 0, nullptr}); }
 // Stand-ins for sector specials and moving geometry.
+#include "p_polymove.h"
+#include "p_polyobj.h"
 #include "p_spec.h"
+#include "r_defs.h"
+#include "r_state.h"
 
 // Flat animations are not set up yet: every level flat stays as it is.
 void P_SetupLevelFlatAnims() {}
 
 // No specials run yet.
 void P_UpdateSpecials() {}
-void P_SpawnSpecials(INT32) {}
+// The polyobjects are built, and the waving ones started, as the real
+// set-up does at its end.
+void P_SpawnSpecials(INT32) {
+  Polyobj_InitLevel();
+  for (INT32 i = 0; i < numlines; i++)
+    if (lines[i].special == 30) EV_DoPolyObjFlag(&lines[i]);
+}
 void P_InitPicAnims() {}
 void T_Friction(thinker_t *) {}
 void T_Pusher(thinker_t *) {}
 
 #include "p_maputl.h"
 
-// Parameter lines: none is found until the specials land, except lines of the specials a test lists in
+// Parameter lines: none is found until the specials land, except the
+// polyobjects' information lines and lines of the specials a test lists in
 // pending_searchedspecials, found in line order. The teleport leaves the
 // body unlinked for its caller to link again; nobody is moved yet.
 
@@ -32,7 +43,7 @@ void T_Pusher(thinker_t *) {}
 std::vector<INT16> pending_searchedspecials;
 
 INT32 P_FindSpecialLineFromTag(INT16 special, INT16 tag, INT32 start) {
-  bool listed = false;
+  bool listed = special == POLYINFO_SPECIALNUM;
   for (INT16 s : pending_searchedspecials) listed = listed || s == special;
   if (!listed) return -1;
   for (INT32 i = start < 0 ? 0 : start + 1; i < numlines; i++)
@@ -48,21 +59,6 @@ void P_MixUp(mobj_t *thing, fixed_t, fixed_t, fixed_t, angle_t, INT16, INT16, IN
 
 
 #include "p_maputl.h"
-#include "p_polyobj.h"
-
-// The containment tests of polyobjects, which the collision code needs
-// whole; they move to the polyobject module when it lands.
-boolean P_PointInsidePolyobj(polyobj_t *po, fixed_t x, fixed_t y) {
-  for (size_t i = 0; i < po->numPolyLines; ++i)
-    if (P_PointOnLineSide(x, y, po->lineList[i]) == 0) return false;
-  return true;
-}
-
-boolean P_BBoxInsidePolyobj(polyobj_t *po, fixed_t *bbox) {
-  for (size_t i = 0; i < po->numPolyLines; ++i)
-    if (P_BoxOnLineSide(bbox, po->lineList[i]) == 0) return false;
-  return true;
-}
 
 // No bouncy 3D floors and no reversed gravity until the specials set
 // their levels up.
@@ -77,8 +73,6 @@ void P_SwitchWeather(INT32 weathernum) { curWeather = static_cast<precipitation_
 INT32 EV_StartCrumble(sector_t *, ffloor_t *, boolean, player_t *, fixed_t, boolean) { return 0; }
 void EV_BounceSector(sector_t *, fixed_t, line_t *) {}
 void EV_RetroBlock(sector_t *, sector_t *, fixed_t, mobj_t *) {}
-boolean P_MobjInsidePolyobj(polyobj_t *, mobj_t *) { return false; }
-boolean P_MobjTouchingPolyobj(polyobj_t *, mobj_t *) { return false; }
 
 // The neighbour searches, plainly.
 #include "pending/specials.h"
