@@ -52,13 +52,14 @@ constexpr NamedValue UNLOCKABLE_TYPES[] = {
 // value names no letter (after the warning naming emblem num).
 char EmblemSprite(const char *value, INT32 num) {
   const INT32 n = kdf_atoi(value);
-  const INT32 letter = (value[0] >= 'A' && value[0] <= 'Z') ? value[0] : n + 64;
-  if (letter < 'A' || letter > 'Z') {
+  const bool named = value[0] >= 'A' && value[0] <= 'Z';
+  const bool numbered = n >= 1 && n <= 26;
+  if (!named && !numbered) {
     // Extra emblems share the emblems' message, as they always have.
     kdf_warning("Emblem %d: sprite must be from A - Z (1 - 26)", num);
     return 0;
   }
-  return static_cast<char>(letter);
+  return named ? value[0] : static_cast<char>('A' + n - 1);
 }
 
 // Reads the lines of a block in the equals form, calling key(key, value)

@@ -318,7 +318,7 @@ void LoadMarkedTextures(UINT16 wad, INT32 *index) {
     texture_t *tex = NewTexture(name, patch.width, doubled ? 128 : patch.height, doubled ? 2 : 1);
     for (INT16 p = 0; p < tex->patchcount; p++)
       tex->patches[p] = {0, static_cast<INT16>(64 * p), wad, l};
-    if (*index >= texturecapacity) GrowTextureTable(*index + 1);
+    if (*index >= texturecapacity) GrowTextureTable(std::max(2 * texturecapacity, *index + 1));
     SetTexture(*index, tex, PowerOfTwoMask(tex->width));
     (*index)++;
   }
@@ -558,7 +558,7 @@ INT32 R_CountTexturesInTEXTURESLump(UINT16 wadNum) {
 
 void R_ParseTEXTURESLump(UINT16 wadNum, INT32 *index) {
   WalkTEXTURESLump(wadNum, true, [&](texture_t *tex) {
-    if (*index >= texturecapacity) GrowTextureTable(*index + 1);
+    if (*index >= texturecapacity) GrowTextureTable(std::max(2 * texturecapacity, *index + 1));
     SetTexture(*index, tex, tex->width - 1);
     (*index)++;
   });

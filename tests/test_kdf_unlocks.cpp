@@ -108,14 +108,16 @@ TEST(KdfEmblem, FieldsAndDefaultsByType) {
 TEST(KdfEmblem, RefusedValuesLeaveTheirFieldsEmpty) {
   const std::string out = RunWithGameData(
       "EMBLEM 20\nTYPE = SCORE\nMAPNUM = 0\nMAPNUM = 1036\nSPRITE = 27\nSPRITE = 0\nWIDTH = 3\nVAR 5\n"
-      "HINT = " + std::string(120, 'h') + "\n");
+      "HINT = " + std::string(120, 'h') + "\nCOLOR = SKINCOLOR_NOSUCH\nVAR = 1+\n");
   ExpectAll(out, {"Line 5: Level number 0 out of range (1 - 1035)", "Line 6: Level number 1036 out of range (1 - 1035)",
                   "Line 7: Emblem 20: sprite must be from A - Z (1 - 26)",
                   "Line 8: Emblem 20: sprite must be from A - Z (1 - 26)", "Line 9: Emblem 20: unknown word 'WIDTH'",
-                  "Line 10: No value found", "Line 11: Emblem 20: hint exceeds max length of 109"});
+                  "Line 10: No value found", "Line 11: Emblem 20: hint exceeds max length of 109",
+                  "could not be", "unexpected symbol near '<eof>'"});
   const emblem_t &em = emblemlocations[19];
   EXPECT_EQ(em.level, 0);
   EXPECT_EQ(em.sprite, 'S');  // the type's default, not a refused letter
+  EXPECT_EQ(em.color, 17);
   EXPECT_EQ(em.var, 0);
   EXPECT_EQ(std::strlen(em.hint), 109u);
 }
