@@ -104,6 +104,14 @@ TEST_F(KdfTexture, AKdfTextureIsFoundByNameAndDrawsItsPatches) {
   EXPECT_EQ(Column(tex, 2), left);
   EXPECT_EQ(Column(tex, 3), right);
   EXPECT_EQ(Column(pic, 0), left);
+
+  // A later table (another file added) has the text's texture again, with
+  // its patches, though the text itself runs only once.
+  const std::string again = consolecapture::Capture([] { R_LoadTextures(); });
+  EXPECT_FALSE(Has(again, "is a Texture KDF")) << again;
+  const INT32 rebuilt = R_CheckTextureNumForName("KDFTEX");
+  ASSERT_GE(rebuilt, 0);
+  EXPECT_EQ(Column(rebuilt, 3), right);
 }
 
 TEST_F(KdfTexture, APatchRecordNoBlockFilledIsSkippedWhenComposing) {
