@@ -15,6 +15,7 @@
 #include "kdf_maincfg.h"
 #include "kdf_names.h"
 #include "level_harness.h"
+#include "m_menu.h"
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "p_tick.h"
@@ -57,6 +58,20 @@ TEST_F(KdfDataSet, ReadsWithoutWarningsAndHeadersTakeEffect) {
   EXPECT_EQ(m1->skynum, 1);
   EXPECT_EQ(m1->musicslot, 1);
   EXPECT_EQ(m1->menuflags, LF2_RECORDATTACK);
+
+  // The three characters fill the first three character-select entries,
+  // each with its portrait in the data set; the fourth entry is hidden.
+  const char *const pictures[] = {"CHRPELKO", "CHRRULTA", "CHRDROV"};
+  const char *const skins[] = {"pelko", "rulta", "drov"};
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(PlayerMenu[i].status, MI_CALL) << i;
+    EXPECT_EQ(std::string(description[i].picname, strnlen(description[i].picname, 8)), pictures[i]);
+    EXPECT_STREQ(description[i].skinname, skins[i]);
+    EXPECT_NE(description[i].notes[0], '\0') << i;
+  }
+  EXPECT_EQ(PlayerMenu[3].status, MI_SPACE | MI_GRAYPATCH);
+  EXPECT_EQ(PlayerMenu[4].status, MI_SPACE | MI_GRAYPATCH);
+  EXPECT_EQ(std::string(description[0].notes).substr(0, 6), "Pelko\n");
 
   const mapheader_t *m99 = mapheaderinfo[98];
   ASSERT_NE(m99, nullptr);

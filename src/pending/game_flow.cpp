@@ -204,3 +204,19 @@ boolean P_LoadNetGame(const UINT8 *buffer, size_t length) { return length >= 1 &
 // recordings (until they land): nothing new is granted, no Metal plays.
 boolean M_UpdateUnlockablesAndExtraEmblems() { return false; }
 void G_DoPlayMetal() { PendingCall("G_DoPlayMetal"); }
+// ---- The condition sets' list keeping (until the unlock module lands):
+// a condition is appended to its set, and a set is emptied.
+#include "z_zone.h"
+void M_AddRawCondition(UINT8 set, UINT8 id, UINT32 type, INT32 requirement, INT16 x1, INT16 x2) {
+  if (set < 1 || set > MAXCONDITIONSETS) return;
+  conditionset_t *cs = &conditionSets[set - 1];
+  const size_t size = sizeof(condition_t) * (cs->numconditions + 1);
+  cs->condition = static_cast<condition_t *>(Z_Realloc(cs->condition, size, ZT_STATIC, nullptr));
+  cs->condition[cs->numconditions++] = {id, type, requirement, x1, static_cast<UINT8>(x2)};
+}
+void M_ClearConditionSet(UINT8 set) {
+  if (set < 1 || set > MAXCONDITIONSETS) return;
+  conditionset_t *cs = &conditionSets[set - 1];
+  if (cs->condition) Z_Free(cs->condition);
+  *cs = {};
+}
