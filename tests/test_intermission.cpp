@@ -283,6 +283,40 @@ TEST_F(Tally, AFailedZelkinStageInRecordAttackEndsTheTallyInsideItsStart) {
   sstage_end = oldend;
 }
 
+TEST_F(Tally, LongNamesStayInsideTheirLines) {
+  std::memset(mapheaderinfo[0]->levelname, 'W', sizeof mapheaderinfo[0]->levelname - 1);
+  mapheaderinfo[0]->levelname[sizeof mapheaderinfo[0]->levelname - 1] = '\0';
+  mapheaderinfo[0]->actnum = 255;
+  char levelstring[40];
+  Y_MakeLevelString(levelstring, sizeof levelstring);
+  EXPECT_EQ(std::string(levelstring), std::string(21, 'W') + " * 255 *");
+  mapheaderinfo[0]->actnum = 0;
+  Y_MakeLevelString(levelstring, sizeof levelstring);
+  EXPECT_EQ(std::string(levelstring), "* " + std::string(21, 'W') + " *");
+
+  const struct {
+    const char *name;
+    const char *line1, *line2;
+  } cases[] = {
+      {"Pelko", "Pelko GOT", "THROUGH THE ACT"},
+      {"Pelkorunner", "Pelkorunner", "PASSED THE ACT"},
+      {"Thirteenchars", "Thirteenchars", "PASSED THE ACT"},
+      {"Fourteenchars!", "YOU GOT", "THROUGH THE ACT"},
+  };
+  for (const auto &c : cases) {
+    std::snprintf(skins[0].realname, sizeof skins[0].realname, "%s", c.name);
+    Y_StartIntermission();
+    EXPECT_STREQ(data.coop.line1, c.line1);
+    EXPECT_STREQ(data.coop.line2, c.line2);
+    Y_EndIntermission();
+  }
+  multiplayer = true;
+  gametype = GT_COMPETITION;
+  std::snprintf(player_names[0], sizeof player_names[0], "%s", "ANameOfTwentyOneChars");
+  Y_StartIntermission();
+  EXPECT_STREQ(data.competition.names[0], "ANameOfT");
+}
+
 // ---- Rankings
 
 TEST_F(Tally, RankingsOrderPlayersWithTiesToTheHigherSlot) {

@@ -25,15 +25,14 @@ Image caption(const Build &build, std::string_view text, int ink) {
   return out;
 }
 
-// A sky of bands darkening towards the bottom, with a light frame around a
-// panel where the tally stands.
+// A sky of bands darkening towards the bottom over a strip of hills.
 Image tallyBackground(int width) {
   Image img(width, 200);
   for (int y = 0; y < 200; ++y) img.fillRect(0, y, width, 1, BLUE_RAMP.at(2 + y / 16));
-  const int panelx = width / 2 - 20;
-  img.fillRect(panelx, 100, 150, 70, NAVY + 2);
-  img.frameRect(panelx, 100, 150, 70, YELLOW_RAMP.at(4));
-  for (int x = 0; x < width; x += 40) img.line(x, 190, x + 20, 180, BLUE_RAMP.at(1));
+  for (int x = 0; x < width; ++x) {
+    const int top = 176 + ((x / 4) % 16 < 8 ? (x / 4) % 8 : 7 - (x / 4) % 8);
+    img.fillRect(x, top, 1, 200 - top, GREEN_RAMP.at(8 + (x / 32) % 3));
+  }
   return img;
 }
 
