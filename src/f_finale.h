@@ -36,6 +36,8 @@ boolean F_CutsceneResponder(event_t *ev);
 // cutscene (numbered from 0; a pre-level cutscene loads the level when it
 // ends).
 void F_StartGameEvaluation();
+// Starts the credits after the last level.
+void F_StartCredits();
 void F_StartContinue();
 void F_StartCustomCutscene(INT32 cutscenenum, boolean precutscene, boolean resetplayer);
 
