@@ -16,7 +16,6 @@ INT32 EV_DoCeiling(line_t *line, ceiling_e type) {
   return 0;
 }
 
-void P_SpawnLightningFlash(sector_t *) { pending_specialcalls.push_back({'l', 0, 0, nullptr}); }
 // Stand-ins for sector specials and moving geometry.
 #include "p_spec.h"
 
@@ -27,8 +26,6 @@ void P_SetupLevelFlatAnims() {}
 void P_UpdateSpecials() {}
 void P_SpawnSpecials(INT32) {}
 void P_InitPicAnims() {}
-void T_Friction(thinker_t *) {}
-void T_Pusher(thinker_t *) {}
 
 #include "p_maputl.h"
 
@@ -47,9 +44,6 @@ INT32 P_FindSpecialLineFromTag(INT16 special, INT16 tag, INT32 start) {
   for (INT32 i = start < 0 ? 0 : start + 1; i < numlines; i++)
     if (lines[i].special == special && (tag == -1 || lines[i].tag == tag)) return i;
   return -1;
-}
-void P_MixUp(mobj_t *thing, fixed_t, fixed_t, fixed_t, angle_t, INT16, INT16, INT16, INT32, tic_t, angle_t, INT32) {
-  P_UnsetThingPosition(thing);
 }
 
 // Stand-ins for the sector specials and polyobjects.
@@ -113,11 +107,4 @@ INT32 EV_DoCrush(line_t *line, ceiling_e type) {
   pending_specialcalls.push_back({'k', line ? line->tag : 0, type, nullptr});
   return 0;
 }
-void P_FadeLight(INT16 tag, INT32 destvalue, INT32 speed) {
-  pending_specialcalls.push_back({'L', tag, destvalue * 1000 + speed, nullptr});
-}
-boolean P_Teleport(mobj_t *thing, fixed_t x, fixed_t y, fixed_t z, angle_t angle, boolean, boolean) {
-  P_TeleportMove(thing, x, y, z);
-  thing->angle = angle;
-  return true;
-}
+
