@@ -7,7 +7,6 @@
 std::vector<specialcall_t> pending_specialcalls;
 
 
-void P_SpawnLightningFlash(sector_t *) { pending_specialcalls.push_back({'l', 0, 0, nullptr}); }
 // Stand-ins for sector specials and moving geometry.
 #include "p_polymove.h"
 #include "p_polyobj.h"
@@ -28,8 +27,6 @@ void P_SpawnSpecials(INT32) {
     if (lines[i].special == 30) EV_DoPolyObjFlag(&lines[i]);
 }
 void P_InitPicAnims() {}
-void T_Friction(thinker_t *) {}
-void T_Pusher(thinker_t *) {}
 
 #include "p_maputl.h"
 
@@ -49,9 +46,6 @@ INT32 P_FindSpecialLineFromTag(INT16 special, INT16 tag, INT32 start) {
   for (INT32 i = start < 0 ? 0 : start + 1; i < numlines; i++)
     if (lines[i].special == special && (tag == -1 || lines[i].tag == tag)) return i;
   return -1;
-}
-void P_MixUp(mobj_t *thing, fixed_t, fixed_t, fixed_t, angle_t, INT16, INT16, INT16, INT32, tic_t, angle_t, INT32) {
-  P_UnsetThingPosition(thing);
 }
 
 // Stand-ins for the sector specials and polyobjects.
@@ -158,11 +152,3 @@ INT32 P_FindSectorFromTag(INT16 tag, INT32 start) {
 }
 INT32 P_FindSectorFromLineTag(line_t *line, INT32 start) { return line ? P_FindSectorFromTag(line->tag, start) : -1; }
 void P_ChangeSectorTag(UINT32 sector, INT16 newtag) { sectors[sector].tag = newtag; }
-void P_FadeLight(INT16 tag, INT32 destvalue, INT32 speed) {
-  pending_specialcalls.push_back({'L', tag, destvalue * 1000 + speed, nullptr});
-}
-boolean P_Teleport(mobj_t *thing, fixed_t x, fixed_t y, fixed_t z, angle_t angle, boolean, boolean) {
-  P_TeleportMove(thing, x, y, z);
-  thing->angle = angle;
-  return true;
-}

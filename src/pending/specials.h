@@ -9,7 +9,7 @@
 struct mobj_t;
 
 struct specialcall_t {
-  char kind;   // 'l' lightning, 'L' light fade
+  char kind;   // which stand-in was called
   INT32 tag;   // executor tag or line tag
   INT32 type;  // mover type
   mobj_t *actor;
