@@ -43,7 +43,7 @@ constexpr INT32 POINTS_PER_LIFE = 50000;
 
 intertype_t KindOfMultiplayerTally() {
   switch (gametype) {
-    case GT_COOP: return G_IsSpecialStage(gamemap) ? int_spec : int_coop;
+    case GT_COOP: return G_IsSpecialStage(gamemap) ? int_specialstage : int_coop;
     case GT_MATCH:
     case GT_TAG:
     case GT_HIDEANDSEEK: return int_match;
@@ -57,7 +57,7 @@ intertype_t KindOfMultiplayerTally() {
 
 intertype_t KindOfSinglePlayerTally() {
   const boolean zelkin = (maptol & TOL_ZELKIN) != 0;
-  if (G_IsSpecialStage(gamemap)) return zelkin ? int_zelkinspec : int_spec;
+  if (G_IsSpecialStage(gamemap)) return zelkin ? int_zelkinstage : int_specialstage;
   return zelkin ? int_zelkin : int_coop;
 }
 
@@ -152,7 +152,7 @@ void TickCoop() {
 }
 
 void TickSpecialStage() {
-  y_specdata_t &spec = data.spec;
+  y_stagedata_t &stage = data.stage;
   if (intertic == 0) {
     S_ChangeMusic(mus_lclear, false);
     tallydonetic = 0;
@@ -166,9 +166,9 @@ void TickSpecialStage() {
     }
     return;
   }
-  const UINT32 oldscore = spec.score;
-  if (!CountBonus(spec.bonus, spec.score, nullptr, skip)) {
-    if (spec.continues & 0x80)
+  const UINT32 oldscore = stage.score;
+  if (!CountBonus(stage.bonus, stage.score, nullptr, skip)) {
+    if (stage.continues & 0x80)
       tallydonetic = intertic + 52;
     else
       endtic = intertic + 3 * TICRATE;
@@ -176,7 +176,7 @@ void TickSpecialStage() {
   } else if (!(intertic & 1)) {
     S_StartSound(nullptr, sfx_ptally);
   }
-  PlayOwedJingle(spec.livesgained, oldscore, spec.score, skip);
+  PlayOwedJingle(stage.livesgained, oldscore, stage.score, skip);
 }
 
 void TickRanking() {
@@ -208,8 +208,8 @@ void Y_StartIntermission() {
   switch (intertype) {
     case int_coop:
     case int_zelkin: Y_SetupCoopTally(); break;
-    case int_spec:
-    case int_zelkinspec: Y_SetupSpecialTally(); break;
+    case int_specialstage:
+    case int_zelkinstage: Y_SetupSpecialTally(); break;
     case int_competition:
       Y_SetupCompetition();
       UseTiledBackground();
@@ -234,7 +234,7 @@ void Y_Ticker() {
 
   switch (intertype) {
     case int_coop: TickCoop(); break;
-    case int_spec: TickSpecialStage(); break;
+    case int_specialstage: TickSpecialStage(); break;
     default: TickRanking(); break;
   }
 }

@@ -14,9 +14,9 @@ enum intertype_t : INT32 {
   int_match = 2,        // match, tag and hide-and-seek
   int_teammatch = 3,
   int_ctf = 4,
-  int_spec = 5,         // special-stage tally
+  int_specialstage = 5,         // special-stage tally
   int_zelkin = 6,       // Zelkin-mode level (becomes int_coop at set-up)
-  int_zelkinspec = 7,   // Zelkin-mode special stage (becomes int_spec)
+  int_zelkinstage = 7,   // Zelkin-mode special stage (becomes int_specialstage)
   int_race = 8,
   int_competition = 9,
 };

@@ -26,7 +26,7 @@ struct y_coopdata_t {
 };
 
 // Special-stage tally (intertypes 5 and 7).
-struct y_specdata_t {
+struct y_stagedata_t {
   char line1[13];
   char line2[19];
   INT32 line1x, line2x;
@@ -76,7 +76,7 @@ struct y_competitiondata_t {
 // The tally record: only the variant of the current kind is in use.
 struct y_data_t {
   y_coopdata_t coop;
-  y_specdata_t spec;
+  y_stagedata_t stage;
   y_matchdata_t match;
   y_competitiondata_t competition;
 };

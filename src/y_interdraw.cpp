@@ -110,30 +110,30 @@ void DrawCoop() {
 }
 
 void DrawSpecialStage() {
-  const y_specdata_t &spec = data.spec;
-  if (spec.line1[0]) {
-    V_DrawLevelTitle(spec.line1x, 24, 0, spec.line1);
-    V_DrawLevelTitle(spec.line2x, 26 + V_LevelNameHeight(spec.line2), 0, spec.line2);
+  const y_stagedata_t &stage = data.stage;
+  if (stage.line1[0]) {
+    V_DrawLevelTitle(stage.line1x, 24, 0, stage.line1);
+    V_DrawLevelTitle(stage.line2x, 26 + V_LevelNameHeight(stage.line2), 0, stage.line2);
   } else {
-    V_DrawLevelTitle(spec.line2x, 26 + V_LevelNameHeight(spec.line2) / 2, 0, spec.line2);
+    V_DrawLevelTitle(stage.line2x, 26 + V_LevelNameHeight(stage.line2) / 2, 0, stage.line2);
   }
   if (intertic & 1)
     for (INT32 i = 0; i < 7; i++)
       if ((emeralds & (1 << i)) && emeraldpics[i]) V_DrawScaledPatch(80 + 24 * i, 74, 0, emeraldpics[i]);
 
-  if (spec.bonuspatch) V_DrawScaledPatch(152, 108, 0, spec.bonuspatch);
-  V_DrawTallNum(252, 109, 0, spec.bonus.points);
-  if (spec.scorepatch) V_DrawScaledPatch(152, 124, 0, spec.scorepatch);
-  V_DrawTallNum(252, 125, 0, static_cast<INT32>(spec.score));
+  if (stage.bonuspatch) V_DrawScaledPatch(152, 108, 0, stage.bonuspatch);
+  V_DrawTallNum(252, 109, 0, stage.bonus.points);
+  if (stage.scorepatch) V_DrawScaledPatch(152, 124, 0, stage.scorepatch);
+  V_DrawTallNum(252, 125, 0, static_cast<INT32>(stage.score));
 
   if (multiplayer) return;
-  if (spec.continuepatch) V_DrawScaledPatch(152, 150, 0, spec.continuepatch);
-  const INT32 icons = spec.continues & 0x7F;
-  const boolean earned = (spec.continues & 0x80) != 0;
+  if (stage.continuepatch) V_DrawScaledPatch(152, 150, 0, stage.continuepatch);
+  const INT32 icons = stage.continues & 0x7F;
+  const boolean earned = (stage.continues & 0x80) != 0;
   for (INT32 i = 0; i < icons; i++) {
     // The continue earned here stays hidden while counting, then blinks.
     if (i == icons - 1 && earned && (endtic == -1 || intertic % 20 < 10)) continue;
-    V_DrawContinueIcon(246 - 12 * i, 162, 0, spec.skinof ? *spec.skinof : 0, spec.colorof ? *spec.colorof : 0);
+    V_DrawContinueIcon(246 - 12 * i, 162, 0, stage.skinof ? *stage.skinof : 0, stage.colorof ? *stage.colorof : 0);
   }
 }
 
@@ -295,7 +295,7 @@ void Y_IntermissionDrawer() {
   DrawBackground();
   switch (intertype) {
     case int_coop: DrawCoop(); break;
-    case int_spec: DrawSpecialStage(); break;
+    case int_specialstage: DrawSpecialStage(); break;
     case int_match:
     case int_race: DrawMatchOrRace(); break;
     case int_teammatch:
@@ -323,10 +323,10 @@ void Y_UnloadData() {
       Release(data.coop.totalpatch);
       for (patch_t *&p : data.coop.bonuspatches) Release(p);
       break;
-    case int_spec:
-      Release(data.spec.bonuspatch);
-      Release(data.spec.scorepatch);
-      Release(data.spec.continuepatch);
+    case int_specialstage:
+      Release(data.stage.bonuspatch);
+      Release(data.stage.scorepatch);
+      Release(data.stage.continuepatch);
       break;
     case int_match:
     case int_race: Release(data.match.result); break;

@@ -258,9 +258,9 @@ void Y_SetupCoopTally() {
 }
 
 void Y_SetupSpecialTally() {
-  y_specdata_t &spec = data.spec;
+  y_stagedata_t &stage = data.stage;
   const mapheader_t *header = FinishedHeader();
-  if (intertype == int_zelkinspec) {
+  if (intertype == int_zelkinstage) {
     if (modeattacking && stagefailed) {
       // A failed run has nothing to count: the tally ends here.
       Y_EndIntermission();
@@ -269,13 +269,13 @@ void Y_SetupSpecialTally() {
     }
     if (modeattacking || !stagefailed) G_SetZelkinRecords();
     AnnounceEmblems(M_CheckLevelEmblems(), "Zelkin");
-    intertype = int_spec;
+    intertype = int_specialstage;
   }
 
   if (RecordsMayBeKept() && !stagefailed && prevmap >= 0 && prevmap < NUMMAPS) mapvisited[prevmap] |= MV_BEATEN;
 
-  spec = y_specdata_t{};
-  spec.score = players[consoleplayer].score;
+  stage = y_stagedata_t{};
+  stage.score = players[consoleplayer].score;
   const boolean zelkin = useZelkinSS || (maptol & TOL_ZELKIN);
   for (INT32 i = 0; i < MAXPLAYERS; i++) {
     player_t *player = &players[i];
@@ -286,38 +286,38 @@ void Y_SetupSpecialTally() {
       Y_SetNullBonus(player, &bonus);
     const INT32 lives = AwardBonus(player, bonus.points);
     if (i == consoleplayer) {
-      spec.bonus = bonus;
-      spec.livesgained = static_cast<UINT8>(std::min(lives, 255));
-      spec.continues = static_cast<UINT8>(std::clamp<INT32>(player->continues, 0, 8));
-      if (player->gotcontinue) spec.continues |= 0x80;
-      spec.skinof = &player->skin;
-      spec.colorof = &player->skincolor;
+      stage.bonus = bonus;
+      stage.livesgained = static_cast<UINT8>(std::min(lives, 255));
+      stage.continues = static_cast<UINT8>(std::clamp<INT32>(player->continues, 0, 8));
+      if (player->gotcontinue) stage.continues |= 0x80;
+      stage.skinof = &player->skin;
+      stage.colorof = &player->skincolor;
     }
   }
 
-  spec.bonuspatch = static_cast<patch_t *>(W_CachePatchName(spec.bonus.patch, ZT_STATIC));
-  spec.scorepatch = static_cast<patch_t *>(W_CachePatchName("YB_SCORE", ZT_STATIC));
-  spec.continuepatch = static_cast<patch_t *>(W_CachePatchName("YB_CONTI", ZT_STATIC));
+  stage.bonuspatch = static_cast<patch_t *>(W_CachePatchName(stage.bonus.patch, ZT_STATIC));
+  stage.scorepatch = static_cast<patch_t *>(W_CachePatchName("YB_SCORE", ZT_STATIC));
+  stage.continuepatch = static_cast<patch_t *>(W_CachePatchName("YB_CONTI", ZT_STATIC));
   bgtile = static_cast<patch_t *>(W_CachePatchName("SPECTILE", ZT_STATIC));
   UseLevelPicture(header);
   usetile = !useinterpic;
 
   const char *name = SkinRealName(&players[consoleplayer]);
   if (stagefailed) {
-    spec.line1[0] = '\0';
-    std::snprintf(spec.line2, sizeof spec.line2, "SPECIAL STAGE");
+    stage.line1[0] = '\0';
+    std::snprintf(stage.line2, sizeof stage.line2, "SPECIAL STAGE");
   } else if ((emeralds & 0x7F) == 0x7F) {
-    std::snprintf(spec.line1, sizeof spec.line1, "%.12s", name);
-    std::snprintf(spec.line2, sizeof spec.line2, "GOT THEM ALL!");
+    std::snprintf(stage.line1, sizeof stage.line1, "%.12s", name);
+    std::snprintf(stage.line2, sizeof stage.line2, "GOT THEM ALL!");
   } else {
     if (std::strlen(name) > 8)
-      std::snprintf(spec.line1, sizeof spec.line1, "YOU GOT");
+      std::snprintf(stage.line1, sizeof stage.line1, "YOU GOT");
     else
-      std::snprintf(spec.line1, sizeof spec.line1, "%s GOT", name);
-    std::snprintf(spec.line2, sizeof spec.line2, "AN EMERALD");
+      std::snprintf(stage.line1, sizeof stage.line1, "%s GOT", name);
+    std::snprintf(stage.line2, sizeof stage.line2, "AN EMERALD");
   }
-  spec.line1x = (BASEVIDWIDTH - V_LevelNameWidth(spec.line1)) / 2;
-  spec.line2x = (BASEVIDWIDTH - V_LevelNameWidth(spec.line2)) / 2;
+  stage.line1x = (BASEVIDWIDTH - V_LevelNameWidth(stage.line1)) / 2;
+  stage.line2x = (BASEVIDWIDTH - V_LevelNameWidth(stage.line2)) / 2;
 }
 
 void Y_CalculateMatchWinners() { RankPlayers(false); }

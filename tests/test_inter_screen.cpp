@@ -196,7 +196,7 @@ TEST_F(TallyScreen, SpecialStageWithEmeraldsAndAnEarnedContinue) {
   players[0].gotcontinue = true;
   emeralds = 0x15;
   Y_StartIntermission();
-  ASSERT_EQ(intertype, int_spec);
+  ASSERT_EQ(intertype, int_specialstage);
   Tics(40);  // an odd tic: the emeralds show
   ASSERT_EQ(intertic & 1, 1);
   Y_IntermissionDrawer();

@@ -253,11 +253,11 @@ TEST_F(Tally, SpecialStageCountsTheRingBonusAndWaitsForAnEarnedContinue) {
   players[0].continues = 2;
   players[0].gotcontinue = true;
   Y_StartIntermission();
-  ASSERT_EQ(intertype, int_spec);
-  EXPECT_EQ(data.spec.bonus.points, 200);
-  EXPECT_EQ(data.spec.continues, 0x82);
-  EXPECT_STREQ(data.spec.line1, "Pelko GOT");
-  EXPECT_STREQ(data.spec.line2, "AN EMERALD");
+  ASSERT_EQ(intertype, int_specialstage);
+  EXPECT_EQ(data.stage.bonus.points, 200);
+  EXPECT_EQ(data.stage.continues, 0x82);
+  EXPECT_STREQ(data.stage.line1, "Pelko GOT");
+  EXPECT_STREQ(data.stage.line2, "AN EMERALD");
   RunTally(36);
   EXPECT_EQ(tallydonetic, 35 + 52);
   EXPECT_EQ(endtic, -1);

@@ -37,7 +37,7 @@ namespace {
 using actlevel::U;
 using execfixture::Exec;
 using execfixture::ExecutorScript;
-using execfixture::LineSpec;
+using execfixture::LineShape;
 using execfixture::Plain;
 using execfixture::Trigger;
 
@@ -291,7 +291,7 @@ TEST_F(SectorSpecials, AnActivatorRemovedByAnEarlierExecutorIsLeftAlone) {
   actlevel::Held mo(levelharness::Spawn(MT_UNKNOWN, 384, 384));
   ExecutorScript script;
   sector_t *ctl = script.Control();
-  LineSpec vanish = Exec(425);
+  LineShape vanish = Exec(425);
   vanish.fronttop = S_NULL;  // no state: the object is removed
   script.Loop(ctl, {Trigger(300, 50), vanish, Exec(433), Plain()});
   script.Install();
@@ -342,7 +342,7 @@ TEST_F(SectorSpecials, ScriptExecutorRunsItsLumpAfterTheTicWithoutFilesOrQuittin
   Body();
   ExecutorScript script;
   sector_t *ctl = script.Control();
-  LineSpec run = Exec(415);
+  LineShape run = Exec(415);
   run.frontx = 1000;
   script.Loop(ctl, {Trigger(300, 60), run, Plain()});
   script.Install();
@@ -361,7 +361,7 @@ TEST_F(SectorSpecials, ScriptExecutorRunsItsLumpAfterTheTicWithoutFilesOrQuittin
 TEST_F(SectorSpecials, ScriptExecutorWithoutItsLumpSaysWhichLumpItLookedFor) {
   ExecutorScript script;
   sector_t *ctl = script.Control();
-  LineSpec run = Exec(415);
+  LineShape run = Exec(415);
   run.frontx = 42;
   script.Loop(ctl, {Trigger(300, 61), run, Plain()});
   script.Install();
