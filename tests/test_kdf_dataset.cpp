@@ -20,6 +20,7 @@
 #include "p_setup.h"
 #include "p_tick.h"
 #include "r_data.h"
+#include "scratch_dir.h"
 #include "w_wad.h"
 #include "wadwriter.h"
 
@@ -85,7 +86,7 @@ TEST_F(KdfDataSet, ReadsWithoutWarningsAndHeadersTakeEffect) {
 }
 
 TEST_F(KdfDataSet, AnAddOnsLevelHeaderIsNotOverwrittenAtStartUp) {
-  const std::string dir = ::testing::TempDir();
+  const std::string &dir = scratch::Dir();
   wadwriter::WadWriter addon;
   addon.add("OBJCTCFG", "LEVEL 1\nLEVELNAME = Add-on Valley\nACT = 3\n");
   const std::string path = dir + "/kdf_addon.wad";
@@ -126,7 +127,7 @@ INT32 SlotsNamed(const char *name) {
 
 TEST(KdfTextureLumps, EachFilesDefinitionsRunOnce) {
   kdftest::EnsureZone();
-  const std::string dir = ::testing::TempDir();
+  const std::string &dir = scratch::Dir();
   const std::string first = TextureAddOn(dir, "TEXSLOTONE"), second = TextureAddOn(dir, "TEXSLOTTWO");
   // Every added file rebuilds the texture table, as adding a file at run
   // time does.

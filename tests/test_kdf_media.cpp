@@ -15,6 +15,7 @@
 #include "kdf_main.h"
 #include "m_menu.h"
 #include "r_data.h"
+#include "scratch_dir.h"
 #include "st_stuff.h"
 #include "w_wad.h"
 #include "wadwriter.h"
@@ -56,7 +57,7 @@ UINT16 LoadTextureAddOn() {
               "PATCH KDFPAT\nX = 2\n");
     addon.add("KDFPAT", TwoColumnPatch());
     addon.addMarker("TX_END");
-    const std::string path = ::testing::TempDir() + "/kdf_textures.wad";
+    const std::string path = scratch::Dir() + "/kdf_textures.wad";
     EXPECT_TRUE(addon.write(path));
     UINT16 lumps = LUMP_ABSENT;
     consolecapture::Capture([&] { lumps = W_LoadWadFile(path.c_str()); });

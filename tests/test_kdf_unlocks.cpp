@@ -9,6 +9,7 @@
 
 #include "kdf_fixture.h"
 #include "m_cond.h"
+#include "scratch_dir.h"
 #include "w_wad.h"
 #include "wadwriter.h"
 
@@ -355,7 +356,7 @@ TEST(KdfGameData, AnAddOnsEmblemsAndConditionSetsLoadWithItsFile) {
             "EMBLEM 3\nTYPE = RINGS\nMAPNUM = 2\nVAR = 200\n\n"
             "EXTRAEMBLEM 1\nNAME = Ring Fan\nCONDITIONSET = 2\n\n"
             "CONDITIONSET 2\nCONDITION1 = MAPRINGS 2 200\nCONDITION2 = EMBLEM 3\n");
-  const std::string path = ::testing::TempDir() + "/kdf_ringpack.wad";
+  const std::string path = scratch::Dir() + "/kdf_ringpack.wad";
   ASSERT_TRUE(addon.write(path));
   const std::string out = consolecapture::Capture([&] { ASSERT_NE(W_LoadWadFile(path.c_str()), LUMP_ABSENT); });
   EXPECT_FALSE(Has(out, "in the KDF lump")) << out;
