@@ -9,10 +9,14 @@
 #include "i_system.h"
 #include "m_fixed.h"
 #include "m_misc.h"
+#include "p_elevator.h"
+#include "p_ffloor.h"
+#include "p_floor.h"
 #include "p_maputl.h"
 #include "p_setup.h"
 #include "p_spec.h"
 #include "p_specsearch.h"
+#include "pending/specials.h"
 #include "p_tick.h"
 #include "r_data.h"
 #include "r_defs.h"
@@ -187,14 +191,6 @@ void AddBlinkingBlocks(INT32 i) {
 }
 
 }  // namespace
-
-void P_AddFakeFloorsByLine(size_t line, UINT32 ffloorflags, sectorthinkers_t *secthinkers) {
-  line_t *l = &lines[line];
-  if (l->sidenum[0] == NO_SIDEDEF) return;  // no front side, no control sector
-  sector_t *control = ControlSector(*l);
-  for (INT32 s = P_FindSectorFromLineTag(l, -1); s >= 0; s = P_FindSectorFromLineTag(l, s))
-    P_AddFakeFloor(&sectors[s], control, l, ffloorflags, secthinkers);
-}
 
 void P_AddRaiseThinker(sector_t *sec, line_t *sourceline) {
   levelspecial_t *raise = NewSpecialThinker<levelspecial_t>(T_RaiseSector);

@@ -16,9 +16,5 @@ struct sectorthinkers_t;
 // which brings the lasers itself.
 boolean P_SpawnFFloorSpecial(INT32 i, sectorthinkers_t *secthinkers, boolean fromnetsave);
 
-// One 3D floor with the flag word in every sector tagged like the line, its
-// control sector being the line's front sector.
-void P_AddFakeFloorsByLine(size_t line, UINT32 ffloorflags, sectorthinkers_t *secthinkers);
-
 // Starts the thinker of a rising platform whose control sector is sec.
 void P_AddRaiseThinker(sector_t *sec, line_t *sourceline);

@@ -23,15 +23,31 @@ void P_LinedefExecute(INT16 tag, mobj_t *actor, sector_t *caller);
 // Elevator kinds of EV_DoElevator.
 enum elevator_e : INT32 {
   elevateUp = 0,       // floor and ceiling up to the next higher floor
+  elevateDown = 1,     // down to the next lower floor
+  elevateBounce = 3,   // between the neighbouring floors for ever, eased
   elevateHighest = 5,  // up to the highest surrounding floor
+  elevateDownFast = 6, // down to the next lower floor at 16 units a tic
 };
 // Starts an elevator in every sector tagged like the line that has no floor
-// or ceiling mover yet; true when any started.
-INT32 EV_DoElevator(line_t *line, elevator_e elevtype, boolean crush);
+// or ceiling mover yet; true when any started. customspeed: the bouncing
+// kind takes its speed from the line's length.
+INT32 EV_DoElevator(line_t *line, elevator_e elevtype, boolean customspeed);
 
 // Ceiling kinds of EV_DoCeiling.
 enum ceiling_e : INT32 {
   raiseToHighest = 0,  // up to the highest surrounding ceiling
+  lowerToLowest = 3,   // down to the lowest surrounding ceiling, then stays
+  instantRaise = 4,    // up to the highest surrounding ceiling at once
+  moveCeilingByFrontSector = 10,
+  instantMoveCeilingByFrontSector = 11,
+  moveCeilingByFrontTexture = 12,  // by the front side's y offset
+  bounceCeiling = 13,              // between front and back ceilings, eased
+  bounceCeilingCrush = 14,         // between them at |dx| / 4 and |dy| / 4
+  // The crusher kinds of EV_DoCrush.
+  crushAndRaise = 6,  // down, then up at a quarter of that, for ever
+  raiseAndCrush = 7,  // the same, starting upward
+  crushCeilOnce = 8,  // down and back up once
+  crushBothOnce = 9,  // floor and ceiling meet midway and part once
 };
 // Starts a ceiling mover in every sector tagged like the line that has
 // none yet; true when any started.
@@ -84,121 +100,23 @@ INT32 EV_StartCrumble(sector_t *sec, ffloor_t *rover, boolean floating, player_t
 void EV_BounceSector(sector_t *sector, fixed_t momz, line_t *sourceline);
 void EV_RetroBlock(sector_t *control, sector_t *sector, fixed_t topheight, mobj_t *mo);
 
-// ---- What the level special set-up starts ----
-// The thinker records and starters below belong to the movers, lights,
-// scrollers, 3D floors, polyobjects and triggers; the set-up only fills
-// them in and hands them over.
-#include "p_tick.h"
-struct ffloor_t;
-struct player_t;
-
-// The generic record of special thinkers: two rows of 16 values, the line
-// that made it and the sector it acts on.
-struct levelspecial_t {
-  thinker_t thinker;
-  INT32 vars[16];
-  INT32 vars2[16];
-  line_t *sourceline;
-  sector_t *sector;
+// Floor kinds of EV_DoFloor.
+enum floor_e : INT32 {
+  raiseFloorToNearestFast = 1,  // to the next higher floor around, at once
+  instantLowerFloor = 2,        // to the lowest floor around, at once
+  moveFloorByFrontSector = 3,   // to the front sector's floor at line length / 8
+  instantMoveFloorByFrontSector = 4,
+  moveFloorByFrontTexture = 5,  // by the front side's y offset
+  bounceFloor = 6,              // between front and back floors, eased
+  bounceFloorCrush = 7,         // between them at |dx| / 4 and |dy| / 4
+  crushFloorOnce = 8,           // up to the front ceiling and back down
 };
-
-// The record of elevators, crumbling floors and the camera scanner.
-struct moveelevator_t {
-  thinker_t thinker;
-  INT32 type;
-  sector_t *sector;
-  sector_t *triggersector;
-  INT32 direction;
-  fixed_t floordest, ceilingdest;
-  fixed_t speed, basespeed;
-  INT32 wentdown, wentup;
-  INT32 crush;
-  INT32 delay, delaytimer;
-  fixed_t floorwas, ceilingwas;
-  player_t *player;
-  line_t *sourceline;
-};
-
-// A laser: a 3D floor that flashes and hurts.
-struct laserflash_t {
-  thinker_t thinker;
-  ffloor_t *ffloor;
-  sector_t *sector;
-  sector_t *controlsector;
-  line_t *sourceline;
-};
-
-// Friction and pusher records; a 3D floor takes over the ones of its
-// control sector.
-struct friction_t {
-  thinker_t thinker;
-  fixed_t friction, movefactor;
-  INT32 affectee;
-  INT32 referrer;
-  UINT8 fromfof;
-};
-struct pusher_t {
-  thinker_t thinker;
-  INT32 type;
-  mobj_t *source;
-  INT32 xmag, ymag;
-  INT32 magnitude;
-  fixed_t radius;
-  fixed_t x, y, z;
-  INT32 affectee;
-  UINT8 fromfof;
-  INT32 referrer;
-  boolean exclusive, slider;
-};
-
-// Per sector, the spike, friction and pusher thinkers acting on it, built
-// for the level set-up's 3D floors and freed when it ends.
-struct sectorthinkers_t {
-  size_t count;
-  thinker_t **thinkers;
-};
-
-// Movers of floors and crushers, by type number.
-enum floor_e : INT32;
+// Starts a floor mover in every sector tagged like the line whose floor is
+// free; true when any started.
 INT32 EV_DoFloor(line_t *line, floor_e floortype);
-INT32 EV_DoContinuousFall(sector_t *sec, sector_t *backsector, fixed_t spd, boolean backwards);
+// Starts a crusher in every sector tagged like the line whose ceiling is
+// free; true when any started.
 INT32 EV_DoCrush(line_t *line, ceiling_e type);
-
-// Spikes, scrollers, friction, pushers and blinking blocks.
-void P_AddSpikeThinker(sector_t *sec, INT32 referrer);
-void T_SpikeSector(thinker_t *thinker);
-void Add_Scroller(INT32 type, fixed_t dx, fixed_t dy, INT32 control, INT32 affectee, INT32 accel, INT32 exclusive);
-void Add_Friction(INT32 friction, INT32 movefactor, INT32 affectee, INT32 referrer);
-void Add_Pusher(INT32 type, fixed_t x_mag, fixed_t y_mag, mobj_t *source, INT32 affectee, INT32 referrer,
-                INT32 exclusive, INT32 slider);
-mobj_t *P_GetPushThing(UINT32 s);
-void Add_MasterDisappearer(tic_t appeartime, tic_t disappeartime, tic_t offset, INT32 line, INT32 sourceline);
-
-// Lights that take their dark level from another sector.
-struct glow_t;
-struct fireflicker_t;
-struct strobe_t;
-glow_t *P_SpawnAdjustableGlowingLight(sector_t *minsector, sector_t *maxsector, INT32 length);
-fireflicker_t *P_SpawnAdjustableFireFlicker(sector_t *minsector, sector_t *maxsector, INT32 length);
-strobe_t *P_SpawnAdjustableStrobeFlash(sector_t *minsector, sector_t *maxsector, INT32 darktime, INT32 brighttime,
-                                      boolean inFTR);
-
-// Polyobjects of the level and the waving one.
-void Polyobj_InitLevel();
-INT32 EV_DoPolyObjFlag(line_t *line);
-
-// 3D floors and the platforms that come with some of them.
-ffloor_t *P_AddFakeFloor(sector_t *sec, sector_t *sec2, line_t *master, UINT32 flags,
-                         sectorthinkers_t *secthinkers);
-void P_AddOldAirbob(sector_t *sec, line_t *sourceline, boolean noadjust);
-
-// The special thinkers the set-up starts.
-void T_EachTimeThinker(thinker_t *thinker);
-void T_NoEnemiesSector(thinker_t *thinker);
-void T_CameraScanner(thinker_t *thinker);
-void T_RaiseSector(thinker_t *thinker);
-void T_StomperSector(thinker_t *thinker);
-void T_LaserFlash(thinker_t *thinker);
 
 // Fades the light of every sector with the tag towards the level.
 void P_FadeLight(INT16 tag, INT32 destvalue, INT32 speed);

@@ -4,6 +4,7 @@
 // that take them over, the polyobjects after every line special, and the
 // level-load triggers last of all.
 #include "p_specsetup.h"
+#include "p_specsetup_internal.h"
 
 #include <vector>
 
@@ -14,15 +15,24 @@
 #include "g_game.h"
 #include "m_fixed.h"
 #include "m_misc.h"
+#include "p_elevator.h"
+#include "p_ffloor.h"
 #include "p_ffloorspec.h"
+#include "p_floor.h"
 #include "p_lineexec.h"
+#include "p_lights.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
+#include "p_polymove.h"
+#include "p_polyobj.h"
 #include "p_precip.h"
+#include "p_pusher.h"
+#include "p_scroll.h"
 #include "p_setup.h"
-#include "p_tick.h"
 #include "p_spec.h"
 #include "p_specsearch.h"
+#include "p_tick.h"
+#include "pending/specials.h"
 #include "r_defs.h"
 #include "r_geometry.h"
 #include "r_state.h"
@@ -315,25 +325,6 @@ void ForEachSectorThinker(F &&f) {
   }
 }
 
-sectorthinkers_t *BuildSectorThinkers() {
-  auto *table = static_cast<sectorthinkers_t *>(
-      Z_Calloc(sizeof(sectorthinkers_t) * static_cast<size_t>(numsectors), ZT_STATIC, nullptr));
-  ForEachSectorThinker([&](INT32 s, thinker_t *) { table[s].count++; });
-  for (INT32 s = 0; s < numsectors; s++) {
-    if (!table[s].count) continue;
-    table[s].thinkers = static_cast<thinker_t **>(Z_Malloc(sizeof(thinker_t *) * table[s].count, ZT_STATIC, nullptr));
-    table[s].count = 0;  // counts again while filling
-  }
-  ForEachSectorThinker([&](INT32 s, thinker_t *th) { table[s].thinkers[table[s].count++] = th; });
-  return table;
-}
-
-void FreeSectorThinkers(sectorthinkers_t *table) {
-  for (INT32 s = 0; s < numsectors; s++)
-    if (table[s].thinkers) Z_Free(table[s].thinkers);
-  Z_Free(table);
-}
-
 // ---- The main line pass ----
 
 void SetGravitySources(line_t &line) {
@@ -512,6 +503,25 @@ void RunLevelLoadTriggers() {
 
 }  // namespace
 
+sectorthinkers_t *P_BuildSectorThinkers() {
+  auto *table = static_cast<sectorthinkers_t *>(
+      Z_Calloc(sizeof(sectorthinkers_t) * static_cast<size_t>(numsectors), ZT_STATIC, nullptr));
+  ForEachSectorThinker([&](INT32 s, thinker_t *) { table[s].count++; });
+  for (INT32 s = 0; s < numsectors; s++) {
+    if (!table[s].count) continue;
+    table[s].thinkers = static_cast<thinker_t **>(Z_Malloc(sizeof(thinker_t *) * table[s].count, ZT_STATIC, nullptr));
+    table[s].count = 0;  // counts again while filling
+  }
+  ForEachSectorThinker([&](INT32 s, thinker_t *th) { table[s].thinkers[table[s].count++] = th; });
+  return table;
+}
+
+void P_FreeSectorThinkers(sectorthinkers_t *table) {
+  for (INT32 s = 0; s < numsectors; s++)
+    if (table[s].thinkers) Z_Free(table[s].thinkers);
+  Z_Free(table);
+}
+
 void P_SpawnSpecials(INT32 fromnetsave) {
   ResetLevelSwitches();
   SectorPass();
@@ -521,9 +531,9 @@ void P_SpawnSpecials(INT32 fromnetsave) {
   FrictionPass();
   PusherPass();
   CharacterLinePass();
-  sectorthinkers_t *secthinkers = BuildSectorThinkers();
+  sectorthinkers_t *secthinkers = P_BuildSectorThinkers();
   MainLinePass(secthinkers, fromnetsave != 0);
-  FreeSectorThinkers(secthinkers);
+  P_FreeSectorThinkers(secthinkers);
   StartPolyobjects();
   RunLevelLoadTriggers();
 }

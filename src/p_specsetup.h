@@ -16,5 +16,3 @@ enum : INT32 {
   SECSPEC_TOUCH = 4,    // also for objects that only touch the sector
 };
 
-// Set when some sector of the level bounces objects off its floor.
-extern boolean CheckForBouncySector;

@@ -1,6 +1,6 @@
 // 3D-floor line specials: the flag word each kind asks for and how line
-// flags change it, and the thinkers some kinds bring. The 3D floors are
-// seen through what P_AddFakeFloor was asked for.
+// flags change it, and the thinkers some kinds bring, read from the 3D
+// floors the target sectors end up with.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,7 +12,9 @@
 
 #include "d_net.h"
 #include "g_game.h"
+#include "p_elevator.h"
 #include "p_ffloorspec.h"
+#include "p_floor.h"
 #include "p_setup.h"
 #include "p_spec.h"
 #include "p_specsearch.h"
@@ -32,7 +34,6 @@ class FFloorSpecials : public ::testing::Test {
   void SetUp() override {
     netgame = multiplayer = false;
     gamemap = 0;  // no level header
-    pending_fakefloorcalls.clear();
   }
 
   // A control sector (1) and a target sector (0) tagged 2, and one line of
@@ -43,16 +44,20 @@ class FFloorSpecials : public ::testing::Test {
     const INT32 control = l.Sector({32, 96});
     l.Line({.front = control, .special = special, .tag = 2, .flags = flags});
     l.Install();
-    pending_fakefloorcalls.clear();
     P_SpawnSpecials(0);
     std::vector<UINT32> words;
-    for (const fakefloorcall_t &c : pending_fakefloorcalls) {
-      EXPECT_EQ(c.target, target);
-      EXPECT_EQ(c.control, control);
-      EXPECT_EQ(c.line, 0);
-      words.push_back(c.flags);
+    for (const ffloor_t *rover : FloorsIn(target)) {
+      EXPECT_EQ(rover->controlsec, control);
+      EXPECT_EQ(rover->masterline, &lines[0]);
+      words.push_back(rover->flags);
     }
     return words;
+  }
+
+  static std::vector<const ffloor_t *> FloorsIn(INT32 s) {
+    std::vector<const ffloor_t *> found;
+    for (const ffloor_t *rover = sectors[s].ffloors; rover; rover = rover->next) found.push_back(rover);
+    return found;
   }
 
   template <typename T>
@@ -84,9 +89,10 @@ TEST_F(FFloorSpecials, EachKindMakesItsFlagWord) {
       // The water rule: shadow, colormap-only and ripple bits.
       {120, 0, 0x8F39},
       {121, ML_NOCLIMB | ML_EFFECT4 | ML_EFFECT5, 0x9F39 | FOF_DOUBLESHADOW | FOF_COLORMAPONLY | FOF_RIPPLE},
-      // The EFFECT2 rule: solid-cutting instead of extra-cutting.
-      {141, ML_EFFECT2, (0x200191Fu | 0x8580) & ~0x900u},
-      {145, ML_NOCLIMB | ML_EFFECT2, (0x4001957u | 0x8580) & ~0x900u},
+      // The EFFECT2 rule: solid-cutting instead of extra-cutting (and the
+      // 3D floor itself then lets players through).
+      {141, ML_EFFECT2, ((0x200191Fu | 0x8580) & ~0x900u) & ~UINT32{FOF_BLOCKPLAYER}},
+      {145, ML_NOCLIMB | ML_EFFECT2, ((0x4001957u | 0x8580) & ~0x900u) & ~UINT32{FOF_BLOCKPLAYER}},
       {146, ML_NOCLIMB, 0x600800F},
       {160, 0, 0x4019F},
       {175, ML_NOCLIMB, 0x21895DF},
@@ -138,10 +144,12 @@ TEST_F(FFloorSpecials, OneCrushingBlockThinkerPerControlSectorAndAFloorPerTarget
   EXPECT_EQ(stompers[0]->sector, &sectors[control]);
   EXPECT_EQ(sectors[control].floorthinker, stompers[0]);
   EXPECT_EQ(sectors[control].ceilingthinker, stompers[0]);
-  ASSERT_EQ(pending_fakefloorcalls.size(), 2u);
-  EXPECT_EQ(pending_fakefloorcalls[0].target, a);
-  EXPECT_EQ(pending_fakefloorcalls[1].target, b);
-  EXPECT_EQ(pending_fakefloorcalls[1].flags, 0x19Fu);
+  for (INT32 target : {a, b}) {
+    const auto floors = FloorsIn(target);
+    ASSERT_EQ(floors.size(), 1u);
+    EXPECT_EQ(floors[0]->controlsec, control);
+    EXPECT_EQ(floors[0]->flags, 0x19Fu);
+  }
 }
 
 TEST_F(FFloorSpecials, LasersAreLeftToTheWorldStateOfANetSavedGame) {
@@ -151,9 +159,8 @@ TEST_F(FFloorSpecials, LasersAreLeftToTheWorldStateOfANetSavedGame) {
   l.Sector({0, 128, 2});
   l.Line({.front = control, .special = 258, .tag = 2});
   l.Install();
-  pending_fakefloorcalls.clear();
   P_SpawnSpecials(1);
-  EXPECT_TRUE(pending_fakefloorcalls.empty());
+  EXPECT_TRUE(FloorsIn(1).empty());
   // Without a 3D floor made, no laser thinker either.
   EXPECT_TRUE(Thinkers<laserflash_t>(T_LaserFlash).empty());
 }
@@ -240,9 +247,12 @@ class MakeYourOwn : public FFloorSpecials {
     l.Install();
     lines[0].sidenum[1] = side;
     lastloadedmaplumpnum = marker;
-    pending_fakefloorcalls.clear();
     P_SpawnSpecials(0);
+    words.clear();
+    for (const ffloor_t *rover : FloorsIn(1)) words.push_back(rover->flags);
   }
+
+  std::vector<UINT32> words;
 
   static inline std::filesystem::path dir;
   static inline lumpnum_t marker = LUMPERROR;
@@ -250,14 +260,12 @@ class MakeYourOwn : public FFloorSpecials {
 
 TEST_F(MakeYourOwn, TheHexadecimalNameIsTheFlagWord) {
   Run(1);
-  ASSERT_EQ(pending_fakefloorcalls.size(), 1u);
-  EXPECT_EQ(pending_fakefloorcalls[0].flags, 0x1Fu);
+  EXPECT_EQ(words, std::vector<UINT32>{0x1Fu});
   Run(3);
-  ASSERT_EQ(pending_fakefloorcalls.size(), 1u);
-  EXPECT_EQ(pending_fakefloorcalls[0].flags, 0x8000001Fu);
+  EXPECT_EQ(words, std::vector<UINT32>{0x8000001Fu});
   // A side number past the lump makes nothing.
   Run(4);
-  EXPECT_TRUE(pending_fakefloorcalls.empty());
+  EXPECT_TRUE(words.empty());
 }
 
 TEST_F(MakeYourOwn, ANameThatIsNoUpperCaseHexadecimalNumberIsFatal) {

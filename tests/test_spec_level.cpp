@@ -8,31 +8,43 @@
 
 #include "level_harness.h"
 #include "p_anim.h"
+#include "p_ceiling.h"
+#include "p_elevator.h"
 #include "p_setup.h"
 #include "p_tick.h"
-#include "pending/specials.h"
 #include "r_data.h"
+#include "r_state.h"
 #include "w_wad.h"
 
 namespace {
 
 std::string DataDir() { return std::string(QVR2_TEST_BINARY_DIR) + "/data/"; }
 
-bool Asked(char kind, INT32 tag, INT32 type) {
-  for (const specialcall_t &c : pending_specialcalls)
-    if (c.kind == kind && c.tag == tag && c.type == type) return true;
-  return false;
+// The first sector with the tag.
+sector_t *Tagged(INT16 tag) {
+  for (INT32 i = 0; i < numsectors; i++)
+    if (sectors[i].tag == tag) return &sectors[i];
+  return nullptr;
 }
 
 TEST(SpecialLevels, TheLiftAndTheCrusherAreStartedByTheLevelSetUp) {
-  pending_specialcalls.clear();
   std::string error;
   if (!levelharness::LoadLevel(DataDir(), 1, &error)) GTEST_SKIP() << error;
-  EXPECT_TRUE(Asked('e', 1, 3)) << "MAP01's lift: a shuttling elevator on tag 1";
+  sector_t *lift = Tagged(1);
+  ASSERT_NE(lift, nullptr);
+  ASSERT_NE(lift->floorthinker, nullptr) << "MAP01's lift: a shuttling elevator on tag 1";
+  EXPECT_EQ(static_cast<moveelevator_t *>(lift->floorthinker)->thinker.function, T_MoveElevator);
+  EXPECT_EQ(static_cast<moveelevator_t *>(lift->floorthinker)->type, 3);
+  const fixed_t start = lift->floorheight;
+  levelharness::RunTics(35);
+  EXPECT_NE(lift->floorheight, start) << "the lift moves with no test starting it";
 
-  pending_specialcalls.clear();
   ASSERT_TRUE(levelharness::LoadLevel(DataDir(), 99, &error)) << error;
-  EXPECT_TRUE(Asked('k', 2, 6)) << "MAP99's crusher on tag 2";
+  sector_t *crusher = Tagged(2);
+  ASSERT_NE(crusher, nullptr);
+  ASSERT_NE(crusher->ceilingthinker, nullptr) << "MAP99's crusher on tag 2";
+  EXPECT_EQ(static_cast<moveceiling_t *>(crusher->ceilingthinker)->thinker.function, T_CrushCeiling);
+  EXPECT_EQ(static_cast<moveceiling_t *>(crusher->ceilingthinker)->type, 6);
 }
 
 levelflat_t *Flat(const char *name) {

@@ -1,10 +1,12 @@
 // The level special set-up on small levels built in memory: level-wide
 // settings from sector specials, the weather, the tag chains, scrollers,
 // character lines, the per-sector thinker lists handed to 3D floors, the
-// main line pass and the level-load triggers. Movers, 3D floors and
-// scrollers are seen through what their starters were asked to do.
+// main line pass and the level-load triggers, read from the thinkers and
+// sector fields they leave.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "d_net.h"
@@ -12,13 +14,19 @@
 #include "d_player.h"
 #include "executor_log.h"
 #include "g_game.h"
+#include "p_ceiling.h"
+#include "p_elevator.h"
+#include "p_floor.h"
 #include "p_lineexec.h"
 #include "p_mobj.h"
 #include "p_precip.h"
+#include "p_pusher.h"
+#include "p_scroll.h"
 #include "p_setup.h"
 #include "p_spec.h"
 #include "p_specsearch.h"
 #include "p_specsetup.h"
+#include "p_specsetup_internal.h"
 #include "pending/specials.h"
 #include "spec_fixture.h"
 
@@ -38,8 +46,6 @@ class SpecialSetup : public ::testing::Test {
     header = mapheader_t{};
     mapheaderinfo[0] = &header;
     pending_specialcalls.clear();
-    pending_fakefloorcalls.clear();
-    pending_scrollcalls.clear();
     circuitmap = false;
   }
   void TearDown() override { mapheaderinfo[0] = savedheader; }
@@ -157,8 +163,9 @@ TEST_F(SpecialSetup, ScrollersGetTheirSpeedsFromTheLine) {
   level.Line({.front = control, .x1 = 0, .y1 = 0, .x2 = 64, .y2 = 32, .special = 531, .tag = 3});
   level.Line({.front = control, .special = 500});
   Run();
-  ASSERT_EQ(pending_scrollcalls.size(), 4u);
-  const scrollcall_t &floor = pending_scrollcalls[0];
+  const auto scrolls = Thinkers<scroll_t>(T_Scroll);
+  ASSERT_EQ(scrolls.size(), 4u);
+  const scroll_t &floor = *scrolls[0];
   EXPECT_EQ(floor.type, 1);
   EXPECT_EQ(floor.dx, -(64 * U >> 5));
   EXPECT_EQ(floor.dy, 32 * U >> 5);
@@ -166,14 +173,14 @@ TEST_F(SpecialSetup, ScrollersGetTheirSpeedsFromTheLine) {
   EXPECT_EQ(floor.affectee, target);
   // 531 is 530 accelerated by the control sector: a floor scroller, then
   // the carrying one at 3/32 of the speed.
-  EXPECT_EQ(pending_scrollcalls[1].type, 1);
-  EXPECT_EQ(pending_scrollcalls[1].accel, 1);
-  EXPECT_EQ(pending_scrollcalls[1].control, control);
-  EXPECT_EQ(pending_scrollcalls[2].type, 3);
-  EXPECT_EQ(pending_scrollcalls[2].dx, FixedMul(64 * U >> 5, 0x1800));
-  EXPECT_EQ(pending_scrollcalls[3].type, 0);
-  EXPECT_EQ(pending_scrollcalls[3].dx, FRACUNIT);
-  EXPECT_EQ(pending_scrollcalls[3].affectee, lines[2].sidenum[0]);
+  EXPECT_EQ(scrolls[1]->type, 1);
+  EXPECT_EQ(scrolls[1]->accelerate, 1);
+  EXPECT_EQ(scrolls[1]->control, control);
+  EXPECT_EQ(scrolls[2]->type, 3);
+  EXPECT_EQ(scrolls[2]->dx, FixedMul(64 * U >> 5, 0x1800));
+  EXPECT_EQ(scrolls[3]->type, 0);
+  EXPECT_EQ(scrolls[3]->dx, FRACUNIT);
+  EXPECT_EQ(scrolls[3]->affectee, lines[2].sidenum[0]);
 }
 
 TEST_F(SpecialSetup, WallsTaggedByAScrollLineMoveAlongThemselvesAndZeroLengthOnesAreSkipped) {
@@ -183,15 +190,16 @@ TEST_F(SpecialSetup, WallsTaggedByAScrollLineMoveAlongThemselvesAndZeroLengthOne
   level.Line({.front = s, .x1 = 10, .y1 = 10, .x2 = 10, .y2 = 10, .tag = 8});  // no length
   level.Line({.front = s, .x1 = 0, .y1 = 0, .x2 = 0, .y2 = 128, .tag = 8});
   Run();
-  ASSERT_EQ(pending_scrollcalls.size(), 2u);
+  const auto scrolls = Thinkers<scroll_t>(T_Scroll);
+  ASSERT_EQ(scrolls.size(), 2u);
   // Along a wall running the same way: backwards by the line's speed (2
   // units a tic); across a wall at right angles: along it, sideways.
-  EXPECT_NEAR(pending_scrollcalls[0].dx, -2 * U, 2);
-  EXPECT_NEAR(pending_scrollcalls[0].dy, 0, 2);
-  EXPECT_EQ(pending_scrollcalls[0].affectee, lines[1].sidenum[0]);
-  EXPECT_NEAR(pending_scrollcalls[1].dx, 0, 2);
-  EXPECT_NEAR(pending_scrollcalls[1].dy, -2 * U, 2);
-  EXPECT_EQ(pending_scrollcalls[1].affectee, lines[3].sidenum[0]);
+  EXPECT_NEAR(scrolls[0]->dx, -2 * U, 2);
+  EXPECT_NEAR(scrolls[0]->dy, 0, 2);
+  EXPECT_EQ(scrolls[0]->affectee, lines[1].sidenum[0]);
+  EXPECT_NEAR(scrolls[1]->dx, 0, 2);
+  EXPECT_NEAR(scrolls[1]->dy, -2 * U, 2);
+  EXPECT_EQ(scrolls[1]->affectee, lines[3].sidenum[0]);
 }
 
 TEST_F(SpecialSetup, AScrollerAgainstTheMostNegativeWallDoesNotOverflow) {
@@ -204,7 +212,7 @@ TEST_F(SpecialSetup, AScrollerAgainstTheMostNegativeWallDoesNotOverflow) {
   lines[1].dx = INT32_MIN;
   lines[1].dy = INT32_MIN;
   P_SpawnSpecials(0);
-  EXPECT_EQ(pending_scrollcalls.size(), 1u);
+  EXPECT_EQ(Thinkers<scroll_t>(T_Scroll).size(), 1u);
 }
 
 // ---- Character lines ----
@@ -258,34 +266,44 @@ TEST_F(SpecialSetup, LinesBarredForTheConsolePlayersCharacterLoseTheirSpecial) {
 
 // ---- The per-sector thinker lists ----
 
-TEST_F(SpecialSetup, ThreeDFloorsAreHandedTheirControlSectorsFrictionAndPushers) {
+TEST_F(SpecialSetup, TheThinkerTableListsEachSectorsFrictionAndPushersInRingOrder) {
   const INT32 target = level.Sector({0, 256, 2});
   const INT32 control = level.Sector({32, 96});
-  level.Line({.front = control, .special = 100, .tag = 2});
+  level.Sector({});
   level.Install();
-  // Three thinkers acting on the control sector and one elsewhere, in the
-  // ring before the set-up runs.
-  std::vector<thinker_t *> made;
+  // Three thinkers acting on the control sector, one on the target and
+  // one that is neither friction nor pusher.
+  std::vector<thinker_t *> oncontrol, ontarget;
   for (INT32 affectee : {control, target, control, control}) {
-    auto *f = static_cast<friction_t *>(Z_Calloc(sizeof(friction_t), ZT_SPECIALTHINKER, nullptr));
-    f->thinker.function = affectee == target ? T_Pusher : T_Friction;
-    f->affectee = affectee;
     if (affectee == target) {
       auto *p = static_cast<pusher_t *>(Z_Calloc(sizeof(pusher_t), ZT_SPECIALTHINKER, nullptr));
       p->thinker.function = T_Pusher;
       p->affectee = target;
-      Z_Free(f);
       P_AddThinker(&p->thinker);
+      ontarget.push_back(&p->thinker);
       continue;
     }
+    auto *f = static_cast<friction_t *>(Z_Calloc(sizeof(friction_t), ZT_SPECIALTHINKER, nullptr));
+    f->thinker.function = T_Friction;
+    f->affectee = affectee;
     P_AddThinker(&f->thinker);
-    made.push_back(&f->thinker);
+    oncontrol.push_back(&f->thinker);
   }
-  P_SpawnSpecials(0);
-  ASSERT_EQ(pending_fakefloorcalls.size(), 1u);
-  EXPECT_EQ(pending_fakefloorcalls[0].target, target);
-  EXPECT_EQ(pending_fakefloorcalls[0].control, control);
-  EXPECT_EQ(pending_fakefloorcalls[0].controlthinkers, made);
+  auto *other = static_cast<friction_t *>(Z_Calloc(sizeof(friction_t), ZT_SPECIALTHINKER, nullptr));
+  other->thinker.function = T_Scroll;
+  other->affectee = 2;
+  P_AddThinker(&other->thinker);
+
+  sectorthinkers_t *table = P_BuildSectorThinkers();
+  ASSERT_NE(table, nullptr);
+  const auto list = [&](INT32 s) {
+    return std::vector<thinker_t *>(table[s].thinkers, table[s].thinkers + table[s].count);
+  };
+  EXPECT_EQ(list(control), oncontrol);
+  EXPECT_EQ(list(target), ontarget);
+  EXPECT_EQ(table[2].count, 0u);
+  EXPECT_EQ(table[2].thinkers, nullptr);
+  P_FreeSectorThinkers(table);
 }
 
 // ---- The main line pass ----
@@ -376,17 +394,58 @@ TEST_F(SpecialSetup, TriggerAndScannerThinkersKnowTheirLineAndSectors) {
   EXPECT_NEAR(scanners[0]->crush, 180, 1);
 }
 
+// The function and kind of the mover holding a sector's floor or ceiling
+// slot; every mover record keeps its kind right after its thinker.
+std::pair<thinkfunc_t, INT32> MoverIn(void *slot) {
+  if (!slot) return {nullptr, 0};
+  auto *mover = static_cast<movefloor_t *>(slot);
+  return {mover->thinker.function, mover->type};
+}
+
 TEST_F(SpecialSetup, MoversStartWhereTheirLinesHaveWhatTheyNeed) {
-  const INT32 front = level.Sector({0, 128, 1});
-  const INT32 back = level.Sector({0, 64});
-  for (INT16 special : {50, 51, 53, 54, 57, 59, 60, 61, 62, 52}) level.Line({.front = front, .special = special, .tag = 1});
-  level.Line({.front = front, .back = back, .special = 56, .tag = 1});
+  struct Case {
+    INT16 special;
+    bool back;
+    std::pair<thinkfunc_t, INT32> floor, ceiling;
+  };
+  const std::pair<thinkfunc_t, INT32> none{nullptr, 0};
+  const Case cases[] = {
+      {50, false, {T_MoveFloor, 2}, none},
+      {51, false, none, {T_MoveCeiling, 4}},
+      // Without a back sector these make nothing.
+      {53, false, none, none},
+      {54, false, none, none},
+      {55, false, none, none},
+      {57, false, none, none},
+      {53, true, {T_MoveFloor, 6}, {T_MoveCeiling, 13}},
+      {55, true, none, {T_MoveCeiling, 13}},
+      {56, true, {T_MoveFloor, 7}, {T_MoveCeiling, 14}},
+      {58, true, none, {T_MoveCeiling, 14}},
+      {59, false, {T_MoveElevator, 3}, {T_MoveElevator, 3}},
+      {60, false, {T_MoveElevator, 3}, {T_MoveElevator, 3}},
+      {61, false, none, {T_CrushCeiling, 6}},
+      {62, false, none, {T_CrushCeiling, 7}},
+  };
+  const INT32 control = level.Sector({0, 128});
+  const INT32 back = level.Sector({16, 64});
+  std::vector<INT32> tagged;
+  for (size_t i = 0; i < std::size(cases); i++) {
+    const INT16 tag = static_cast<INT16>(10 + i);
+    tagged.push_back(level.Sector({0, 128, tag}));
+    level.Line({.front = control, .back = cases[i].back ? back : -1, .special = cases[i].special, .tag = tag});
+  }
+  // The endless fall moves the line's own front sector.
+  const INT32 falling = level.Sector({0, 128});
+  level.Line({.front = falling, .special = 52});
   Run();
-  std::vector<std::pair<char, INT32>> calls;
-  for (const specialcall_t &c : pending_specialcalls) calls.emplace_back(c.kind, c.type);
-  // Without a back sector 53, 54 and 57 make nothing.
-  EXPECT_EQ(calls, (std::vector<std::pair<char, INT32>>{
-                       {'f', 2}, {'c', 4}, {'e', 3}, {'e', 3}, {'k', 6}, {'k', 7}, {'v', 0}, {'f', 7}, {'c', 14}}));
+  for (size_t i = 0; i < std::size(cases); i++) {
+    SCOPED_TRACE(testing::Message() << "special " << cases[i].special << " back " << cases[i].back);
+    EXPECT_EQ(MoverIn(sectors[tagged[i]].floorthinker), cases[i].floor);
+    EXPECT_EQ(MoverIn(sectors[tagged[i]].ceilingthinker), cases[i].ceiling);
+  }
+  ASSERT_NE(sectors[falling].floorthinker, nullptr);
+  EXPECT_EQ(static_cast<thinker_t *>(sectors[falling].floorthinker)->function, T_ContinuousFalling);
+  EXPECT_EQ(sectors[control].floorthinker, nullptr);
 }
 
 TEST_F(SpecialSetup, LevelLoadTriggersRunLastWithNoActor) {
@@ -399,8 +458,7 @@ TEST_F(SpecialSetup, LevelLoadTriggersRunLastWithNoActor) {
   executorlog::Recorder runs;
   Run();
   // The elevator of the line between them was started by the main pass.
-  ASSERT_EQ(pending_specialcalls.size(), 1u);
-  EXPECT_EQ(pending_specialcalls[0].kind, 'e');
+  EXPECT_EQ(MoverIn(sectors[s].floorthinker), std::make_pair(thinkfunc_t{T_MoveElevator}, INT32{3}));
   EXPECT_EQ(runs.Tags(), (std::vector<INT32>{12, 13}));
   EXPECT_EQ(triplinecaller, nullptr);  // no caller sector
 }

@@ -67,7 +67,6 @@ boolean singledemo = false;
 boolean nodrawers = false;
 boolean playerdeadview = false;
 savedata_t savedata = {};
-intertype_t intertype = int_none;
 
 // Nothing tells a modified game apart yet.
 void G_SetGameModified(boolean) {}
@@ -99,7 +98,6 @@ void F_GameEvaluationDrawer() {}
 void F_GameEndDrawer() {}
 void F_IntroDrawer() {}
 void F_CutsceneDrawer() {}
-void Y_IntermissionDrawer() {}
 #include "cvar.h"
 
 boolean botingame = false;
@@ -163,20 +161,13 @@ boolean F_CreditResponder(event_t *) { return false; }
 boolean F_IntroResponder(event_t *) { return false; }
 boolean F_CutsceneResponder(event_t *) { return false; }
 void F_StartGameEvaluation() { PendingCall("F_StartGameEvaluation"); }
+void F_StartCredits() { PendingCall("F_StartCredits"); }
 void F_StartContinue() { PendingCall("F_StartContinue"); }
 // Without cutscenes a pre-level cutscene loads its level at once.
 void F_StartCustomCutscene(INT32 cutscenenum, boolean precutscene, boolean resetplayer) {
   PendingCall("F_StartCustomCutscene " + std::to_string(cutscenenum));
   if (precutscene) G_DoLoadLevel(resetplayer);
 }
-void Y_Ticker() {}
-// Without a tally the intermission ends at once.
-void Y_StartIntermission() {
-  PendingCall("Y_StartIntermission");
-  G_AfterIntermission();
-}
-void Y_EndIntermission() {}
-void Y_EndGame() { PendingCall("Y_EndGame"); }
 
 // ---- Replays and their recordings around a map change (until replays
 // land): a timed run's level load and the start of a recording are noted.
@@ -204,3 +195,35 @@ boolean P_LoadNetGame(const UINT8 *buffer, size_t length) { return length >= 1 &
 // recordings (until they land): nothing new is granted, no Metal plays.
 boolean M_UpdateUnlockablesAndExtraEmblems() { return false; }
 void G_DoPlayMetal() { PendingCall("G_DoPlayMetal"); }
+// ---- The condition sets' list keeping (until the unlock module lands):
+// a condition is appended to its set, and a set is emptied.
+#include "z_zone.h"
+void M_AddRawCondition(UINT8 set, UINT8 id, UINT32 type, INT32 requirement, INT16 x1, INT16 x2) {
+  if (set < 1 || set > MAXCONDITIONSETS) return;
+  conditionset_t *cs = &conditionSets[set - 1];
+  const size_t size = sizeof(condition_t) * (cs->numconditions + 1);
+  cs->condition = static_cast<condition_t *>(Z_Realloc(cs->condition, size, ZT_STATIC, nullptr));
+  cs->condition[cs->numconditions++] = {id, type, requirement, x1, static_cast<UINT8>(x2)};
+}
+void M_ClearConditionSet(UINT8 set) {
+  if (set < 1 || set > MAXCONDITIONSETS) return;
+  conditionset_t *cs = &conditionSets[set - 1];
+  if (cs->condition) Z_Free(cs->condition);
+  *cs = {};
+}
+
+// ---- The records and replay comparison the tally calls (until the records
+// and replays land): records are kept in memory, a kept replay is never
+// beaten, and no emblem is awarded.
+#include "pending/game_flow.h"
+#include "p_setup.h"
+std::unique_ptr<recorddata_t> mainrecords[NUMMAPS];
+void G_AllocMainRecordData(INT16 i) {
+  if (i < 0 || i >= NUMMAPS) return;
+  if (!mainrecords[i]) mainrecords[i] = std::make_unique<recorddata_t>();
+  *mainrecords[i] = recorddata_t{};
+}
+void G_SetZelkinRecords() { PendingCall("G_SetZelkinRecords"); }
+void G_SetDemoTime(UINT32, UINT32, UINT16) { PendingCall("G_SetDemoTime"); }
+UINT8 G_CmpDemoTime(const char *, const char *) { return 0; }
+INT32 M_CheckLevelEmblems() { return 0; }

@@ -5,34 +5,45 @@
 #include <vector>
 
 #include "m_fixed.h"
+#include "p_tick.h"
 #include "qtypes.h"
 
 struct mobj_t;
+struct line_t;
+struct sector_t;
+struct thinker_t;
+struct ffloor_t;
 
 struct specialcall_t {
-  char kind;   // 'e' elevator, 'c' ceiling, 'l' lightning, 'f' floor,
-               // 'k' crusher, 'v' continuous fall, 'L' light fade
+  char kind;   // which stand-in was called
   INT32 tag;   // executor tag or line tag
   INT32 type;  // mover type
   mobj_t *actor;
 };
 extern std::vector<specialcall_t> pending_specialcalls;
 
-// The 3D floors the stand-in P_AddFakeFloor was asked for, in order (sector
-// and line numbers), with the control sector's spike, friction and pusher
-// thinkers it was handed.
-struct thinker_t;
-struct fakefloorcall_t {
-  INT32 target, control, line;
-  UINT32 flags;
-  std::vector<thinker_t *> controlthinkers;
-};
-extern std::vector<fakefloorcall_t> pending_fakefloorcalls;
+// Spike sectors, question blocks and bobbing 3D floors.
+void T_SpikeSector(thinker_t *thinker);
+void T_RetroBlockChecker(thinker_t *thinker);
+void T_FloatSector(thinker_t *thinker);
+void P_AddSpikeThinker(sector_t *sec, INT32 referrer);
 
-// The scrollers the stand-in Add_Scroller was asked for, in order.
-struct scrollcall_t {
-  INT32 type;
-  fixed_t dx, dy;
-  INT32 control, affectee, accel, exclusive;
+// Blinking blocks: every line tagged like line appears and disappears on
+// the given times.
+void Add_MasterDisappearer(tic_t appeartime, tic_t disappeartime, tic_t offset, INT32 line, INT32 sourceline);
+
+// A laser: a 3D floor that flashes and hurts.
+struct laserflash_t {
+  thinker_t thinker;
+  ffloor_t *ffloor;
+  sector_t *sector;
+  sector_t *controlsector;
+  line_t *sourceline;
 };
-extern std::vector<scrollcall_t> pending_scrollcalls;
+
+// The special thinkers the level set-up starts.
+void T_EachTimeThinker(thinker_t *thinker);
+void T_NoEnemiesSector(thinker_t *thinker);
+void T_CameraScanner(thinker_t *thinker);
+void T_StomperSector(thinker_t *thinker);
+void T_LaserFlash(thinker_t *thinker);
