@@ -17,6 +17,7 @@
 #include "p_ceiling.h"
 #include "p_elevator.h"
 #include "p_floor.h"
+#include "p_lights.h"
 #include "p_lineexec.h"
 #include "p_mobj.h"
 #include "p_precip.h"
@@ -353,6 +354,89 @@ TEST_F(SpecialSetup, LightAndColormapLinesCopyFromTheControlSector) {
   EXPECT_EQ(sectors[s].floorlightfrom, control);
   EXPECT_EQ(sectors[s].ceilinglightfrom, control);
   EXPECT_EQ(sectors[s].colormapnum, 3);
+}
+
+TEST_F(SpecialSetup, LightLinesStartTheirLightsWithLengthsTakenUnsigned) {
+  const INT32 control = level.Sector({0, 128, 0, 0, 40});
+  std::vector<INT32> lit;
+  for (INT16 special : {602, 603, 604, 605, 604}) {
+    const INT16 tag = static_cast<INT16>(20 + lit.size());
+    lit.push_back(level.Sector({0, 128, tag, 0, 200}));
+    // 64 units long, running west and south: the strobe times are the
+    // magnitudes of dx and dy.
+    level.Line({.front = control, .x1 = 64, .y1 = 48, .x2 = 0, .y2 = 0, .special = special, .tag = tag});
+  }
+  level.Install();
+  // The loader wraps vertex differences: the last line's dx is the most
+  // negative 32-bit value.
+  lines[4].dx = INT32_MIN;
+  P_SpawnSpecials(0);
+  const auto glows = Thinkers<glow_t>(T_Glow);
+  ASSERT_EQ(glows.size(), 1u);
+  EXPECT_EQ(glows[0]->sector, &sectors[lit[0]]);
+  const auto flickers = Thinkers<fireflicker_t>(T_FireFlicker);
+  ASSERT_EQ(flickers.size(), 1u);
+  EXPECT_EQ(flickers[0]->sector, &sectors[lit[1]]);
+  const auto strobes = Thinkers<strobeflash_t>(T_StrobeFlash);
+  ASSERT_EQ(strobes.size(), 3u);
+  EXPECT_EQ(strobes[0]->sector, &sectors[lit[2]]);
+  EXPECT_EQ(strobes[0]->darktime, 64);
+  EXPECT_EQ(strobes[0]->brighttime, 48);
+  EXPECT_EQ(strobes[1]->counter, 1) << "605 strobes in step";
+  EXPECT_EQ(strobes[2]->darktime, 0x8000);
+  for (const strobeflash_t *strobe : strobes) {
+    EXPECT_EQ(strobe->darklevel, 40);
+    EXPECT_EQ(strobe->brightlevel, 200);
+  }
+}
+
+TEST_F(SpecialSetup, FrictionFollowsTheLineLengthWithinItsBounds) {
+  struct Case {
+    INT32 length;
+    INT32 friction, movefactor;
+  };
+  const Case cases[] = {
+      {0, 0xD000, 32},         // (10 x 0xD000 - 0x89008) / 0x80 is negative
+      {64, 0xDF5C, 83},        // at most 0xE800: (10 x 0xDF5C - 0x89008) / 0x80
+      {128, 0xEEB8, 1487},     // above 0xE800: ((0x10092 - 0xEEB8) x 0x70) / 0x158
+      {1000, FRACUNIT, 47},    // clamped to 1.0
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.length);
+    specfix::Level l;
+    const INT32 s = l.Sector({0, 128, 3});
+    l.Line({.front = s, .x1 = 0, .y1 = 0, .x2 = c.length, .y2 = 0, .special = 540, .tag = 3});
+    l.Install();
+    P_SpawnSpecials(0);
+    const auto frictions = Thinkers<friction_t>(T_Friction);
+    ASSERT_EQ(frictions.size(), 1u);
+    EXPECT_EQ(frictions[0]->affectee, s);
+    EXPECT_EQ(frictions[0]->friction, c.friction);
+    EXPECT_EQ(frictions[0]->movefactor, c.movefactor);
+    EXPECT_EQ(frictions[0]->referrer, -1);
+  }
+}
+
+TEST_F(SpecialSetup, PusherLinesMakeTheirKindsAndPointPushersNeedAnObject) {
+  const INT16 specials[] = {541, 542, 543, 544, 545, 546, 547};
+  const INT32 kinds[] = {1, 5, 6, 2, 3, 4};
+  std::vector<INT32> pushed;
+  for (INT16 special : specials) {
+    const INT16 tag = static_cast<INT16>(30 + pushed.size());
+    pushed.push_back(level.Sector({0, 128, tag}));
+    level.Line({.front = pushed.back(), .special = special, .tag = tag, .flags = ML_NOCLIMB});
+  }
+  Run();
+  const auto pushers = Thinkers<pusher_t>(T_Pusher);
+  // The point pusher's sector holds no pushing object: nothing is made.
+  ASSERT_EQ(pushers.size(), std::size(kinds));
+  for (size_t i = 0; i < std::size(kinds); i++) {
+    EXPECT_EQ(pushers[i]->type, kinds[i]) << specials[i];
+    EXPECT_EQ(pushers[i]->affectee, pushed[i]);
+    EXPECT_EQ(pushers[i]->xmag, 64);
+    EXPECT_TRUE(pushers[i]->exclusive);
+    EXPECT_FALSE(pushers[i]->slider);
+  }
 }
 
 TEST_F(SpecialSetup, GameTypeLinesStayOnlyInTheirGameTypes) {

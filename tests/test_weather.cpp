@@ -1,12 +1,15 @@
 // Weather switching in a running level (the base data set's MAP01): drops
 // change kind in place, hidden weather keeps its drops hidden, clearing
 // removes only the visible ones, and numbers that name no weather clear it
-// without touching the drops.
+// without touching the drops; a level whose header names weather starts
+// with its drops falling.
 #include <gtest/gtest.h>
 
 #include "cvar.h"
 #include "level_harness.h"
+#include "g_game.h"
 #include "p_mobj.h"
+#include "p_setup.h"
 #include "p_precip.h"
 #include "p_tick.h"
 #include "p_weather.h"
@@ -115,6 +118,18 @@ TEST_F(Weather, NumbersNamingNoWeatherClearItAndLeaveTheDrops) {
     EXPECT_EQ(curWeather, PRECIP_NONE) << n;
     EXPECT_EQ(Drops(P_RainThinker), drops) << n;
   }
+}
+
+TEST_F(Weather, TheHeadersWeatherIsSetBeforeTheLevelsDropsAreMade) {
+  mapheader_t *header = mapheaderinfo[gamemap - 1];
+  ASSERT_NE(header, nullptr);
+  header->weather = PRECIP_SNOW;
+  const bool loaded = P_SetupLevel(false);
+  header->weather = PRECIP_NONE;
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(curWeather, PRECIP_SNOW);
+  EXPECT_GT(Drops(P_SnowThinker), 0u) << "the drops are made as snow from the start";
+  EXPECT_EQ(Drops(P_RainThinker), 0u);
 }
 
 }  // namespace
