@@ -27,7 +27,7 @@ INT32 lastfilenum = 0;
 
 UINT8 *PutFileNeeded() {
   UINT8 *body = netbuffer + PACKET_HEADER;
-  PacketWriter w(body + SERVERINFO_HEAD, FILENEEDED_LISTMAX);
+  ByteWriter w(body + SERVERINFO_HEAD, FILENEEDED_LISTMAX);
   size_t total = 0;
   UINT8 count = 0;
   for (UINT16 i = 0; i < numwadfiles; i++) {
@@ -132,7 +132,7 @@ void FiletxTicker() {
     const size_t length = left < maxdata ? left : maxdata;
     const bool lastfragment = t.position + length >= item.size;
 
-    PacketWriter w = BeginPacket(PT_FILEFRAGMENT);
+    ByteWriter w = BeginPacket(PT_FILEFRAGMENT);
     w.u8(item.fileid);
     w.u32(static_cast<UINT32>(t.position) | (lastfragment ? 0x80000000u : 0));
     w.u16(static_cast<UINT16>(length));
@@ -165,7 +165,7 @@ inline constexpr UINT32 MAXDOWNLOAD = 0x7FFFFFFF;
 
 void Got_Filetxpak() {
   static INT32 fragmentcount = 0;
-  PacketReader r = PacketBody();
+  ByteReader r = PacketBody();
   const UINT8 fileid = r.u8();
   UINT32 position = r.u32();
   const UINT16 size = r.u16();

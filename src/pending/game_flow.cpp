@@ -2,11 +2,8 @@
 #include "g_game.h"
 
 
-boolean demorecording = false;
 boolean metalrecording = false;
-void G_CheckDemoStatus() {}
 void G_StopMetalRecording() {}
-void G_SaveGameData() {}
 
 INT32 consoleplayer = 0;
 char player_names[MAXPLAYERS][MAXPLAYERNAME + 1];
@@ -32,24 +29,15 @@ boolean paused = false;
 
 #include <cstdio>
 
-boolean demoplayback = false;
 INT16 cursaveslot = -1;
 
 #include "d_ticcmd.h"
 
-// Replays, ghosts and Metal recordings are not built yet.
-void G_ReadDemoTiccmd(ticcmd_t *, INT32) {}
-void G_WriteDemoTiccmd(ticcmd_t *, INT32) {}
+// Metal recordings are not built yet.
 void G_ReadMetalTic(mobj_t *) {}
 void G_WriteMetalTic(mobj_t *) {}
-void G_WriteGhostTic(mobj_t *) {}
-void G_ConsGhostTic() {}
-void G_GhostTicker() {}
 mobj_t *metalplayback = nullptr;
 
-// No ghost is recorded yet.
-void G_GhostAddColor(INT32) {}
-void G_GhostAddScale(fixed_t) {}
 
 
 
@@ -60,23 +48,11 @@ void G_GhostAddScale(fixed_t) {}
 #include "m_cond.h"
 #include "y_inter.h"
 
-boolean singledemo = false;
-boolean nodrawers = false;
 boolean playerdeadview = false;
-savedata_t savedata = {};
 intertype_t intertype = int_none;
 
-// Nothing tells a modified game apart yet.
-void G_SetGameModified(boolean) {}
-// No game data file is read yet: nothing is unlocked or recorded.
-void G_LoadGameData() {}
-void M_SetupDefaultConditionSets() {}
-boolean M_MapLocked(INT32) { return false; }
 
 void G_RecordMetal() { CONS_Printf("Recording is not yet available\n"); }
-void G_RecordDemo(const char *) { CONS_Printf("Recording is not yet available\n"); }
-void G_DeferedPlayDemo(const char *) { CONS_Printf("Replays are not yet available\n"); }
-void G_TimeDemo(const char *) { CONS_Printf("Replays are not yet available\n"); }
 
 
 #include "f_finale.h"
@@ -103,8 +79,6 @@ boolean botingame = false;
 
 // The status overlay shows lives in the game types that count them.
 
-// ---- Ghost flips of the game flow.
-void G_GhostAddFlip() {}
 
 
 // ---- What the level start needs of the game flow (until it lands): the
@@ -124,30 +98,14 @@ void G_StopMetalDemo() {
   PendingCall("G_StopMetalDemo");
   metalplayback = nullptr;
 }
-void G_AddGhost(char *defdemoname) { PendingCall(std::string("G_AddGhost ") + defdemoname); }
-UINT8 mapvisited[NUMMAPS] = {};
-boolean modifiedgame = false;
-INT16 lastmapsaved = 0;
 boolean gamecomplete = false;
-void G_SaveGame(UINT32 slot) { PendingCall("G_SaveGame " + std::to_string(slot)); }
-zelkindata_t ntemprecords = {};
 
-// No emblem is defined until the KDF reader and the game data land.
-emblem_t emblemlocations[MAXEMBLEMS] = {};
-INT32 numemblems = 0;
-UINT8 M_GetEmblemColor(emblem_t *em) { return em->color <= 25 ? em->color : 0; }
 
-// ---- For the player tic until the replays land: no ghost events.
-void G_GhostAddJolt() {}
-void G_GhostAddSpin() {}
-void G_GhostAddRev() {}
 // ---- The story screens, the tally and the unlock triggers around the game
 // ticker (until their modules land): nothing to tick, draw or answer, and a
 // level's end goes straight on.
 #include "y_inter.h"
 
-boolean titledemo = false;
-UINT32 unlocktriggers = 0;
 void F_TitleDemoTicker() {}
 void F_ContinueTicker() {}
 void F_CreditTicker() {}
@@ -175,16 +133,10 @@ void Y_StartIntermission() {
 void Y_EndIntermission() {}
 void Y_EndGame() { PendingCall("Y_EndGame"); }
 
-// ---- Replays and their recordings around a map change (until replays
-// land): a timed run's level load and the start of a recording are noted.
-void G_DoneLevelLoad() { PendingCall("G_DoneLevelLoad"); }
+// ---- Metal recordings around a map change (until they land): the start
+// of a recording is noted.
+boolean metal_start = false;
 void G_BeginMetal() { PendingCall("G_BeginMetal"); }
-void G_BeginRecording() { PendingCall("G_BeginRecording"); }
-void G_StopDemo() {}
-boolean timingdemo = false;
-boolean demo_start = false, metal_start = false;
-// No unlockable is defined until the game data lands: nothing is unlocked.
-boolean M_SecretUnlocked(INT32) { return false; }
 
 // ---- The world archive a joining client receives (until saved games
 // land): empty but for its closing byte.
