@@ -243,6 +243,9 @@ void G_DoneLevelLoad() {
 }
 
 void G_StopDemo() {
+  // Only a playback is ended: the server start calls this unasked, and a
+  // recording or a game without a replay must go on untouched.
+  if (!demoplayback && !timingdemo && !titledemo) return;
   demobuffer.clear();
   demo_p = demoend = nullptr;
   demoplayback = false;

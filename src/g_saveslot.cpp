@@ -110,59 +110,72 @@ void G_SaveGame(UINT32 slot) {
     CONS_Printf("Game saved.\n");
 }
 
+SaveSlotStatus G_ParseSaveSlot(const UINT8 *data, size_t size, saveslot_t *slot) {
+  *slot = saveslot_t{};
+  ByteReader r(data, size);
+  slot->mapword = r.u16();
+  const UINT16 word = static_cast<UINT16>(r.u16() - SAVEGAME_EMERALDOFFSET);
+  slot->bot = word & SAVEGAME_BOTBIT;
+  slot->emeralds = static_cast<UINT16>(word & 0xFF);
+  size_t len = 0;
+  while (len < kModFolderSize && r.ok()) {
+    const UINT8 c = r.u8();
+    if (!c) break;
+    slot->modfolder[len++] = static_cast<char>(c);
+  }
+  if (!r.ok()) return SaveSlotStatus::corrupt;
+  if (std::strncmp(slot->modfolder, timeattackfolder, kModFolderSize) != 0) return SaveSlotStatus::otherfolder;
+
+  slot->skincolor = r.u8();
+  slot->skin = r.u8();
+  slot->score = r.s32();
+  // A slot's lives always count as a pending save and fit the player record.
+  slot->lives = std::clamp<INT32>(r.s32(), 1, 127);
+  slot->continues = std::clamp<INT32>(r.s32(), -128, 127);
+  if (slot->bot) {
+    const UINT8 botskin = r.u8();
+    slot->botskin = botskin <= numskins ? botskin : 0;
+    slot->botcolor = r.u8();
+  }
+  const UINT8 end = r.u8();
+  if (!r.ok() || end != SAVEGAME_END) return SaveSlotStatus::corrupt;
+  const INT32 map = slot->mapword & ~SAVEGAME_COMPLETEBIT;
+  if (!MapExists(map)) return SaveSlotStatus::corrupt;
+  if (slot->skincolor >= kColors || slot->skin >= numskins || slot->botcolor >= kColors) return SaveSlotStatus::corrupt;
+  return SaveSlotStatus::ok;
+}
+
 boolean P_LoadGame(INT16 mapoverride) {
   if (gamestate == GS_INTERMISSION) Y_EndIntermission();
   G_SetGamestate(GS_NONE);
 
-  ByteReader r(save_p, save_end);
-  const UINT16 mapword = r.u16();
+  saveslot_t slot;
+  const SaveSlotStatus status = G_ParseSaveSlot(save_p, static_cast<size_t>(save_end - save_p), &slot);
+  if (status == SaveSlotStatus::otherfolder) {
+    if (modifiedgame) I_Error("Save game not for this modification.");
+    I_Error("This save file is for a particular mod, it cannot be used with the regular game.");
+  }
+  if (status != SaveSlotStatus::ok) return false;
+  if (mapoverride && !MapExists(mapoverride)) return false;
+
   // The completed-game bit is no part of the map number.
-  const INT32 storedmap = mapword & ~SAVEGAME_COMPLETEBIT;
-  const INT32 map = mapoverride ? mapoverride : storedmap;
-  if (!r.ok() || !MapExists(map)) return false;
-  gamemap = static_cast<INT16>(map);
+  gamemap = static_cast<INT16>(mapoverride ? mapoverride : slot.mapword & ~SAVEGAME_COMPLETEBIT);
   gamecomplete = mapoverride != 0;
   if (!mapheaderinfo[gamemap - 1]) P_AllocMapHeader(static_cast<INT16>(gamemap - 1));
   lastmapsaved = gamemap;
   tokenlist = 0;
   token = 0;
 
-  const UINT16 word = static_cast<UINT16>(r.u16() - SAVEGAME_EMERALDOFFSET);
-  const bool bot = word & SAVEGAME_BOTBIT;
-  savedata.emeralds = static_cast<UINT16>(word & 0xFF);
-
-  char folder[kModFolderSize + 1] = {};
-  size_t len = 0;
-  while (len < kModFolderSize && r.ok()) {
-    const UINT8 c = r.u8();
-    if (!c) break;
-    folder[len++] = static_cast<char>(c);
-  }
-  if (!r.ok()) return false;
-  if (std::strncmp(folder, timeattackfolder, kModFolderSize) != 0) {
-    if (modifiedgame) I_Error("Save game not for this modification.");
-    I_Error("This save file is for a particular mod, it cannot be used with the regular game.");
-  }
-
   playeringame[0] = false;
   playeringame[consoleplayer] = true;
-
-  savedata.skincolor = r.u8();
-  savedata.skin = r.u8();
-  savedata.score = r.s32();
-  // A slot's lives always count as a pending save and fit the player record.
-  savedata.lives = std::clamp<INT32>(r.s32(), 1, 127);
-  savedata.continues = std::clamp<INT32>(r.s32(), -128, 127);
-  savedata.botskin = 0;
-  savedata.botcolor = 0;
-  if (bot) {
-    const UINT8 botskinread = r.u8();
-    savedata.botskin = botskinread <= numskins ? botskinread : 0;
-    savedata.botcolor = r.u8();
-  }
-  const UINT8 end = r.u8();
-  if (!r.ok() || end != SAVEGAME_END) return false;
-  if (savedata.skincolor >= kColors || savedata.skin >= numskins || savedata.botcolor >= kColors) return false;
+  savedata.emeralds = slot.emeralds;
+  savedata.skincolor = slot.skincolor;
+  savedata.skin = slot.skin;
+  savedata.score = slot.score;
+  savedata.lives = slot.lives;
+  savedata.continues = slot.continues;
+  savedata.botskin = slot.botskin;
+  savedata.botcolor = slot.botcolor;
 
   G_DeferedInitNew(false, G_BuildMapName(gamemap), savedata.skin, false, true);
   COM_BufAddText("dummyconsvar 1\n");

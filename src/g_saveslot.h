@@ -33,6 +33,21 @@ void G_LoadGame(UINT32 slot, INT16 mapoverride);
 void P_SaveGame();
 boolean P_LoadGame(INT16 mapoverride);
 
+// A slot body as read.
+struct saveslot_t {
+  UINT16 mapword = 0;
+  bool bot = false;
+  UINT16 emeralds = 0;
+  char modfolder[65] = {};
+  UINT8 skincolor = 0, skin = 0;
+  INT32 score = 0, lives = 0, continues = 0;
+  UINT8 botskin = 0, botcolor = 0;
+};
+enum class SaveSlotStatus { ok, corrupt, otherfolder };
+// Reads and checks a slot body (from the map word to the end byte): the
+// map must exist, the skin and colours be in range; lives are clamped.
+SaveSlotStatus G_ParseSaveSlot(const UINT8 *data, size_t size, saveslot_t *slot);
+
 // The slot body's cursor while a slot is written or read.
 extern UINT8 *save_p;
 // The end of the slot data being read or of the buffer being written.
