@@ -189,6 +189,9 @@ void G_DoPlayDemo(const char *defdemoname) {
   playbackheader = h;
   P_SetRandSeed(h.seed);
   G_InitNew(false, G_BuildMapName(gamemap), true, true);
+  // The level loads here, not through the map command, which would report
+  // a timing run's loading time itself.
+  if (timingdemo) G_DoneLevelLoad();
   ApplyRecordedPlayer(h);
   G_ResetGhostRecorder(players[0].mo);
   demo_start = true;
