@@ -7,7 +7,9 @@
 
 #include "d_ticcmd.h"
 #include "m_cursor.h"
+#include "m_fixed.h"
 #include "qtypes.h"
+#include "tables.h"
 
 struct mobj_t;
 

@@ -2,8 +2,6 @@
 #include "g_game.h"
 
 
-boolean metalrecording = false;
-void G_StopMetalRecording() {}
 
 INT32 consoleplayer = 0;
 char player_names[MAXPLAYERS][MAXPLAYERNAME + 1];
@@ -33,10 +31,6 @@ INT16 cursaveslot = -1;
 
 #include "d_ticcmd.h"
 
-// Metal recordings are not built yet.
-void G_ReadMetalTic(mobj_t *) {}
-void G_WriteMetalTic(mobj_t *) {}
-mobj_t *metalplayback = nullptr;
 
 
 
@@ -52,7 +46,6 @@ boolean playerdeadview = false;
 intertype_t intertype = int_none;
 
 
-void G_RecordMetal() { CONS_Printf("Recording is not yet available\n"); }
 
 
 #include "f_finale.h"
@@ -94,10 +87,6 @@ boolean botingame = false;
 #include "g_state.h"
 
 UINT8 botskin = 0, botcolor = 0;
-void G_StopMetalDemo() {
-  PendingCall("G_StopMetalDemo");
-  metalplayback = nullptr;
-}
 boolean gamecomplete = false;
 
 
@@ -133,10 +122,6 @@ void Y_StartIntermission() {
 void Y_EndIntermission() {}
 void Y_EndGame() { PendingCall("Y_EndGame"); }
 
-// ---- Metal recordings around a map change (until they land): the start
-// of a recording is noted.
-boolean metal_start = false;
-void G_BeginMetal() { PendingCall("G_BeginMetal"); }
 
 // ---- The world archive a joining client receives (until saved games
 // land): empty but for its closing byte.
