@@ -125,8 +125,19 @@ void G_ResetGhostRecorder(mobj_t *body) {
 
 void G_WriteGhostTic(mobj_t *ghost) {
   if (!demo_p || !(demoflags & DF_GHOST)) return;
-  // A player without a body has no track to record.
-  if (!ghost) return;
+  // A player without a body has no track to record: the tic's ghost part
+  // says that nothing changed, so the tics after it still read in step.
+  if (!ghost) {
+    ByteWriter w(demo_p, static_cast<size_t>(demoend - demo_p));
+    w.u8(0);
+    demo_p = w.pos();
+    oldghost.x = TrackAdd(oldghost.x, oldghost.stepx);
+    oldghost.y = TrackAdd(oldghost.y, oldghost.stepy);
+    oldghost.z = TrackAdd(oldghost.z, oldghost.stepz);
+    ReleaseHits(false);
+    ghostext.flags = 0;
+    return;
+  }
 
   ByteWriter w(demo_p, static_cast<size_t>(demoend - demo_p));
   const size_t changeat = w.reserve(1);

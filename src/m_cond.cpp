@@ -85,6 +85,9 @@ void M_ClearSecrets() {
 
 namespace {
 
+// "No time" is no record, whatever limit it is compared with.
+bool HasTime(tic_t time) { return time != 0xFFFFFFFF; }
+
 bool MapHas(INT32 map, UINT8 bit) { return map >= 1 && map <= NUMMAPS && (mapvisited[map - 1] & bit); }
 
 // One condition's test.
@@ -105,10 +108,11 @@ bool CheckCondition(const condition_t *c) {
     case UC_MAPULTIMATE: return MapHas(req, MV_ULTIMATE);
     case UC_MAPPERFECT: return MapHas(req, MV_PERFECT);
     case UC_MAPSCORE: return G_GetBestScore(c->extra1) >= ureq;
-    case UC_MAPTIME: return G_GetBestTime(c->extra1) <= ureq;
+    case UC_MAPTIME: return HasTime(G_GetBestTime(c->extra1)) && G_GetBestTime(c->extra1) <= ureq;
     case UC_MAPRINGS: return G_GetBestRings(c->extra1) >= ureq;
     case UC_ZELKINSCORE: return G_GetBestZelkinScore(c->extra1, c->extra2) >= ureq;
-    case UC_ZELKINTIME: return G_GetBestZelkinTime(c->extra1, c->extra2) <= ureq;
+    case UC_ZELKINTIME:
+      return HasTime(G_GetBestZelkinTime(c->extra1, c->extra2)) && G_GetBestZelkinTime(c->extra1, c->extra2) <= ureq;
     case UC_ZELKINGRADE: return G_GetBestZelkinGrade(c->extra1, c->extra2) >= ureq;
     case UC_TRIGGER: return req >= 0 && req <= 31 && (unlocktriggers & (1u << req));
     case UC_TOTALEMBLEMS: return M_GotEnoughEmblems(req);
@@ -221,10 +225,10 @@ INT32 M_CheckLevelEmblems() {
     bool got = false;
     switch (em->type) {
       case ET_SCORE: got = G_GetBestScore(map) >= var; break;
-      case ET_TIME: got = G_GetBestTime(map) <= var; break;
+      case ET_TIME: got = HasTime(G_GetBestTime(map)) && G_GetBestTime(map) <= var; break;
       case ET_RINGS: got = G_GetBestRings(map) >= var; break;
       case ET_NGRADE: got = G_GetBestZelkinGrade(map, 0) >= var; break;
-      case ET_NTIME: got = G_GetBestZelkinTime(map, 0) <= var; break;
+      case ET_NTIME: got = HasTime(G_GetBestZelkinTime(map, 0)) && G_GetBestZelkinTime(map, 0) <= var; break;
     }
     em->collected = got;
     if (got) awarded++;

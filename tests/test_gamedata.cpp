@@ -132,6 +132,19 @@ TEST_F(GameData, RecordsAndFlagsReadBackAsWritten) {
   EXPECT_EQ(G_GetBestZelkinScore(50, 3), 0u);  // beyond its mare count
 }
 
+TEST_F(GameData, LargestFileIsWrittenWhole) {
+  for (INT16 i = 0; i < NUMMAPS; i++) {
+    G_AllocZelkinRecordData(i);
+    zelkinrecords[i]->nummares = MAXMARES;
+  }
+  G_SaveGameData();
+  EXPECT_EQ(ReadBytes(file()).size(), GAMEDATA_MAXSIZE);
+  EXPECT_GT(GAMEDATA_MAXSIZE, 96000u);
+  G_LoadGameData();
+  EXPECT_TRUE(gamedataloaded);
+  EXPECT_EQ(G_GetBestZelkinTime(1035, 8), 0xFFFFFFFFu);
+}
+
 TEST_F(GameData, CorruptAndForeignImagesAreRefused) {
   const std::vector<UINT8> good = Image();
   constexpr size_t kVisited = 9, kRecords = GAMEDATA_FIXEDSIZE - 1035 * 10, kZelkin = GAMEDATA_FIXEDSIZE;

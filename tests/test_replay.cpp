@@ -26,6 +26,7 @@
 #include "g_game.h"
 #include "g_ghost.h"
 #include "level_harness.h"
+#include "m_argv.h"
 #include "m_cursor.h"
 #include "m_random.h"
 #include "md5.h"
@@ -368,6 +369,48 @@ TEST_F(Replay, RecordingNeverWritesPastItsBuffer) {
   EXPECT_EQ(b.back(), DEMOMARKER);
 }
 
+TEST_F(Replay, RecordingNamesAreKeptWholeAndTheBufferSizeIsBounded) {
+  const std::string longname = std::string(100, 'n') + "-sonic";
+  std::vector<std::string> args;
+  std::vector<char *> argv;
+  auto setargs = [&](std::vector<std::string> a) {
+    args = std::move(a);
+    argv.clear();
+    for (auto &s : args) argv.push_back(s.data());
+    myargc = static_cast<INT32>(argv.size());
+    myargv = argv.data();
+  };
+  struct Case {
+    std::vector<std::string> args;
+    size_t size;
+  };
+  const Case cases[] = {{{"qvr2"}, 1024 * 1024},
+                        {{"qvr2", "-maxdemo", "0"}, 16 * 1024},
+                        {{"qvr2", "-maxdemo", "200"}, 200 * 1024},
+                        {{"qvr2", "-maxdemo", "99999999999"}, 64 * 1024 * 1024}};
+  for (const Case &c : cases) {
+    setargs(c.args);
+    G_RecordDemo(longname.c_str());
+    EXPECT_EQ(demobuffer.size(), c.size) << c.args.back();
+    EXPECT_EQ(demoname, (dir_ / (longname + ".lmp")).string());
+  }
+  setargs({"qvr2"});
+  demorecording = false;
+  demobuffer.clear();
+}
+
+TEST_F(Replay, PlayerWithoutABodyKeepsTheTicsInStep) {
+  G_RecordDemo("nobody");
+  WarpTo(playerlevel::kMap);
+  ASSERT_TRUE(demo_p);
+  RunScripted(5);
+  const UINT8 *before = demo_p;
+  G_WriteGhostTic(nullptr);
+  EXPECT_EQ(demo_p, before + 1);
+  EXPECT_EQ(*before, 0x00);
+  G_CheckDemoStatus();
+}
+
 TEST_F(Replay, QueuedPlaybackNamesCannotCarryCommands) {
   std::string out = consolecapture::Capture([] { G_DeferedPlayDemo("evil\"\nquit\n\".lmp"); });
   EXPECT_NE(out.find("Cannot play a replay whose name holds quotes"), std::string::npos) << out;
@@ -472,6 +515,29 @@ TEST_F(Ghosts, ReplayRunsAsAGhostOnceAndLeavesAtItsEnd) {
   EXPECT_NE(out.find("Added ghost"), std::string::npos) << out;
   for (INT32 i = 0; i < 39; i++) G_GhostTicker();
   EXPECT_EQ(G_GhostCount(), 1u);
+  G_GhostTicker();
+  EXPECT_EQ(G_GhostCount(), 0u);
+}
+
+TEST_F(Ghosts, LevelStartForgetsTheGhostsAndARemovedObjectEndsItsGhost) {
+  const fs::path file = RecordRun(40);
+  WarpTo(playerlevel::kMap);
+  consolecapture::Capture([&] { G_AddGhost(const_cast<char *>(file.c_str())); });
+  ASSERT_EQ(G_GhostCount(), 1u);
+  WarpTo(playerlevel::kMap);
+  EXPECT_EQ(G_GhostCount(), 0u);
+
+  consolecapture::Capture([&] { G_AddGhost(const_cast<char *>(file.c_str())); });
+  ASSERT_EQ(G_GhostCount(), 1u);
+  // The ghost's object is taken away by something else in the level.
+  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
+    if (th->function != P_MobjThinker) continue;
+    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+    if (mo->type == MT_GHOST) {
+      P_RemoveMobj(mo);
+      break;
+    }
+  }
   G_GhostTicker();
   EXPECT_EQ(G_GhostCount(), 0u);
 }

@@ -138,6 +138,8 @@ TEST_F(Unlocks, ValuesOutOfTheirTablesNeverHold) {
       {UC_EMBLEM, 512, 0, 0, true},        {UC_EMBLEM, 513, 0, 0, false},      {UC_EMBLEM, 0, 0, 0, false},
       {UC_EXTRAEMBLEM, 17, 0, 0, false},   {UC_ZELKINSCORE, 0, 50, 9, true},   {UC_MAPTIME, 100, 2000, 0, false},
       {UC_CONDITIONSET, 200, 0, 0, true},  {UC_CONDITIONSET, 0, 0, 0, true},   {99, 0, 0, 0, false},
+      // "No time" is no record even against the largest limit.
+      {UC_MAPTIME, -1, 3, 0, false},       {UC_ZELKINTIME, -1, 50, 0, false},
   };
   for (const Case &c : cases) {
     M_ClearConditionSet(7);
