@@ -20,6 +20,8 @@
 #include "p_user.h"
 #include "r_geometry.h"
 #include "tables.h"
+#include "p_playerspawn.h"
+#include "p_playerbody.h"
 
 namespace {
 

@@ -401,10 +401,14 @@ void COM_Init() {
   RegisterNetXCmd(XD_NETVAR, Got_NetVar);
 }
 
-static bool IsVariableName(const char *name) {
+namespace {
+
+bool IsVariableName(const char *name) {
   const consvar_t *cvar = CV_FindVar(name);
   return cvar && cvar->string && cvar->string[0];
 }
+
+}  // namespace
 
 void COM_AddCommand(const char *name, com_func_t func) {
   if (IsVariableName(name)) I_Error("%s is a variable name\n", name);

@@ -7,7 +7,9 @@
 
 char *bindtable[NUMBINDKEYS];
 
-static void ListBindings() {
+namespace {
+
+void ListBindings() {
   CONS_Printf("bind <keyname> [<command>]: create shortcut keys to command(s)\n");
   CONS_Printf("\x82%s", "Bind table :\n");
   boolean any = false;
@@ -18,6 +20,8 @@ static void ListBindings() {
   }
   if (!any) CONS_Printf("(empty)\n");
 }
+
+}  // namespace
 
 void CONS_Bind_f() {
   const size_t argc = COM_Argc();

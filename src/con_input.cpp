@@ -19,23 +19,23 @@ INT32 input_cx = 1;
 namespace {
 
 // Key codes the console handles itself.
-constexpr INT32 kBackspace = 8;
-constexpr INT32 kTab = 9;
-constexpr INT32 kEnter = 13;
-constexpr INT32 kEscape = 27;
-constexpr INT32 kLCtrl = 157, kRCtrl = 158;
-constexpr INT32 kLShift = 182, kRShift = 183;
-constexpr INT32 kKeypadFirst = 199, kKeypadLast = 211;
-constexpr INT32 kKeypadDivide = 228;
-constexpr INT32 kHome = 229, kUpArrow = 230, kPageUp = 231;
-constexpr INT32 kEnd = 237, kDownArrow = 238, kPageDown = 239;
+constexpr INT32 BACKSPACE = 8;
+constexpr INT32 TAB = 9;
+constexpr INT32 ENTER = 13;
+constexpr INT32 ESCAPE = 27;
+constexpr INT32 L_CTRL = 157, R_CTRL = 158;
+constexpr INT32 L_SHIFT = 182, R_SHIFT = 183;
+constexpr INT32 KEYPAD_FIRST = 199, KEYPAD_LAST = 211;
+constexpr INT32 KEYPAD_DIVIDE = 228;
+constexpr INT32 HOME = 229, UP_ARROW = 230, PAGE_UP = 231;
+constexpr INT32 END = 237, DOWN_ARROW = 238, PAGE_DOWN = 239;
 
 // Characters of the keypad keys 199..211, in code order.
-constexpr char kKeypadChars[] = "789-456+1230.";
+constexpr char KEYPAD_CHARS[] = "789-456+1230.";
 
 // The longest text a typed line holds (the prompt and a terminator fill the
 // rest of the 256 bytes).
-constexpr INT32 kMaxInputChars = CON_MAXPROMPTCHARS - 2;
+constexpr INT32 MAX_INPUT_CHARS = CON_MAXPROMPTCHARS - 2;
 
 boolean shiftdown = false;
 boolean ctrldown = false;
@@ -52,8 +52,8 @@ void ResetLine(char *line) {
   line[0] = '>';
 }
 
-boolean IsShift(INT32 key) { return key == kLShift || key == kRShift; }
-boolean IsCtrl(INT32 key) { return key == kLCtrl || key == kRCtrl; }
+boolean IsShift(INT32 key) { return key == L_SHIFT || key == R_SHIFT; }
+boolean IsCtrl(INT32 key) { return key == L_CTRL || key == R_CTRL; }
 
 boolean IsConsoleKey(INT32 key) {
   // A slot of 0 is an unbound control, not a key.
@@ -188,7 +188,7 @@ void CompleteInput() {
 
   std::memset(line + 1, 0, CON_MAXPROMPTCHARS - 1);
   size_t len = std::strlen(candidate);
-  if (len > static_cast<size_t>(kMaxInputChars) - 1) len = kMaxInputChars - 1;
+  if (len > static_cast<size_t>(MAX_INPUT_CHARS) - 1) len = MAX_INPUT_CHARS - 1;
   std::memcpy(line + 1, candidate, len);
   line[1 + len] = ' ';
   input_cx = static_cast<INT32>(len) + 2;
@@ -209,34 +209,34 @@ boolean HandleEditingKey(INT32 key) {
 
   char *line = EditedLine();
   switch (key) {
-    case kTab:
+    case TAB:
       if (ctrldown)
         ListCompletions();
       else
         CompleteInput();
       return true;
-    case kPageUp:
+    case PAGE_UP:
       if (static_cast<INT64>(con_scrollup) < ScrollLimit()) con_scrollup++;
       return true;
-    case kPageDown:
+    case PAGE_DOWN:
       if (con_scrollup > 0) con_scrollup--;
       return true;
-    case kHome:
+    case HOME:
       con_scrollup = static_cast<UINT32>(std::max<INT64>(ScrollLimit(), 0));
       return true;
-    case kEnd:
+    case END:
       con_scrollup = 0;
       return true;
-    case kEnter:
+    case ENTER:
       if (input_cx > 1) ExecuteInputLine();
       return true;
-    case kBackspace:
+    case BACKSPACE:
       if (input_cx > 1) line[--input_cx] = '\0';
       return true;
-    case kUpArrow:
+    case UP_ARROW:
       HistoryBack();
       return true;
-    case kDownArrow:
+    case DOWN_ARROW:
       HistoryForward();
       return true;
     default:
@@ -247,9 +247,9 @@ boolean HandleEditingKey(INT32 key) {
 // Turns a key code into the character it types, or -1.
 INT32 KeyToCharacter(INT32 key) {
   INT32 c = key;
-  if (c >= kKeypadFirst && c <= kKeypadLast)
-    c = kKeypadChars[c - kKeypadFirst];
-  else if (c == kKeypadDivide)
+  if (c >= KEYPAD_FIRST && c <= KEYPAD_LAST)
+    c = KEYPAD_CHARS[c - KEYPAD_FIRST];
+  else if (c == KEYPAD_DIVIDE)
     c = '/';
   if (c < 0 || c >= 128) return -1;
   if (shiftdown && shiftxform) c = static_cast<UINT8>(shiftxform[c]);
@@ -260,7 +260,7 @@ INT32 KeyToCharacter(INT32 key) {
 boolean HandleCharacter(INT32 key) {
   INT32 c = KeyToCharacter(key);
   if (c < 0) return false;
-  if (input_cx <= kMaxInputChars) {
+  if (input_cx <= MAX_INPUT_CHARS) {
     if (!shiftdown && c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
     char *line = EditedLine();
     line[input_cx] = static_cast<char>(c);
@@ -305,7 +305,7 @@ boolean CON_Responder(event_t *ev) {
       return false;
     }
 
-    if (key == kEscape) {
+    if (key == ESCAPE) {
       consoletoggle = true;
       return true;
     }

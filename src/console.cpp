@@ -51,10 +51,14 @@ UINT32 con_totallines = 0;
 UINT32 con_cy = 0;
 UINT32 con_cx = 0;
 UINT32 con_scrollup = 0;
-static char *con_line = con_buffer;
+namespace {
+
+char *con_line = con_buffer;
 // Colour bytes written on the current line: the visible column is
 // con_cx - con_colorbytes.
-static UINT32 con_colorbytes = 0;
+UINT32 con_colorbytes = 0;
+
+}  // namespace
 
 INT32 con_hudlines = 5;
 INT32 con_hudtime[MAXHUDLINES];
@@ -62,19 +66,23 @@ INT32 con_hudtime[MAXHUDLINES];
 UINT8 *purplemap, *yellowmap, *lgreenmap, *bluemap, *redmap, *graymap, *orangemap;
 UINT8 *cwhitemap, *corangemap, *cbluemap, *cgreenmap, *cgraymap, *credmap;
 
-static constexpr size_t PRINTBUFSIZE = 8192;
+namespace {
+
+constexpr size_t PRINTBUFSIZE = 8192;
 
 // ---------------------------------------------------------------------------
 // Console variables
 
-static CV_PossibleValue_t unsigned_cons_t[] = {{0, "MIN"}, {999999999, "MAX"}, {0, nullptr}};
-static CV_PossibleValue_t speed_cons_t[] = {{0, "MIN"}, {64, "MAX"}, {0, nullptr}};
-static CV_PossibleValue_t backpic_cons_t[] = {{0, "translucent"}, {1, "picture"}, {0, nullptr}};
-static CV_PossibleValue_t backcolor_cons_t[] = {{0, "White"}, {1, "Orange"}, {2, "Blue"},
-                                                {3, "Green"}, {4, "Gray"},   {5, "Red"},
-                                                {0, nullptr}};
+CV_PossibleValue_t unsigned_cons_t[] = {{0, "MIN"}, {999999999, "MAX"}, {0, nullptr}};
+CV_PossibleValue_t speed_cons_t[] = {{0, "MIN"}, {64, "MAX"}, {0, nullptr}};
+CV_PossibleValue_t backpic_cons_t[] = {{0, "translucent"}, {1, "picture"}, {0, nullptr}};
+CV_PossibleValue_t backcolor_cons_t[] = {{0, "White"}, {1, "Orange"}, {2, "Blue"},
+                                         {3, "Green"}, {4, "Gray"},   {5, "Red"},
+                                         {0, nullptr}};
 
-static void CONS_hudlines_Change();
+void CONS_hudlines_Change();
+
+}  // namespace
 
 consvar_t cons_msgtimeout = {"con_hudtime", "5", CV_SAVE, unsigned_cons_t};
 consvar_t cons_hudlines = {"con_hudlines", "5", CV_CALL | CV_SAVE, unsigned_cons_t,
@@ -84,7 +92,9 @@ consvar_t cons_height = {"con_height", "50", CV_SAVE, unsigned_cons_t};
 consvar_t cons_backpic = {"con_backpic", "translucent", CV_SAVE, backpic_cons_t};
 consvar_t cons_backcolor = {"con_backcolor", "3", CV_SAVE, backcolor_cons_t};
 
-static void CONS_hudlines_Change() {
+namespace {
+
+void CONS_hudlines_Change() {
   // Stop the lines shown so far; the slots are laid out anew.
   for (INT32 i = 0; i < con_hudlines; i++) con_hudtime[i] = 0;
   // The value is kept in range; the text stays as typed.
@@ -96,15 +106,15 @@ static void CONS_hudlines_Change() {
 // ---------------------------------------------------------------------------
 // The text ring
 
-static char *LineStorage(UINT32 line) {
+char *LineStorage(UINT32 line) {
   return &con_buffer[(line % con_totallines) * con_width];
 }
 
-static UINT32 VisibleWidth() { return con_width > CON_COLORSPARE ? con_width - CON_COLORSPARE : 1; }
+UINT32 VisibleWidth() { return con_width > CON_COLORSPARE ? con_width - CON_COLORSPARE : 1; }
 
-static UINT32 VisibleColumn() { return con_cx - con_colorbytes; }
+UINT32 VisibleColumn() { return con_cx - con_colorbytes; }
 
-static void CON_Linefeed() {
+void CON_Linefeed() {
   // The finished line starts its time over the game.
   INT64 showtics = static_cast<INT64>(cons_msgtimeout.value) * TICRATE;
   con_hudtime[con_cy % con_hudlines] =
@@ -120,24 +130,24 @@ static void CON_Linefeed() {
 
 // Stores one byte in the current line. A line whose spare room is used up by
 // colour codes continues on the next line rather than running into it.
-static void PutByte(char c) {
+void PutByte(char c) {
   if (con_cx >= con_width) CON_Linefeed();
   con_line[con_cx++] = c;
 }
 
-static void PutColor(char c) {
+void PutColor(char c) {
   PutByte(c);
   con_colorbytes++;
 }
 
-static boolean IsColorByte(char c) { return (static_cast<UINT8>(c) & 0x80) != 0; }
-static boolean IsWordByte(char c) {
+boolean IsColorByte(char c) { return (static_cast<UINT8>(c) & 0x80) != 0; }
+boolean IsWordByte(char c) {
   UINT8 b = static_cast<UINT8>(c);
   return b >= 0x21 && b <= 0x7F;
 }
 
 // Lays a message into the ring.
-static void CON_Print(const char *msg) {
+void CON_Print(const char *msg) {
   if (!msg || con_width == 0) return;
 
   char first = msg[0];
@@ -206,12 +216,12 @@ static void CON_Print(const char *msg) {
 // Formats into a fixed buffer, cutting at its size. A nested call (printing
 // from inside a print, e.g. from the sound or drawing code) gets a buffer of
 // its own so the outer message is not overwritten while it is being laid out.
-static void FormatInto(char *buf, size_t size, const char *fmt, va_list ap) {
+void FormatInto(char *buf, size_t size, const char *fmt, va_list ap) {
   int n = std::vsnprintf(buf, size, fmt, ap);
   if (n < 0) buf[0] = '\0';
 }
 
-static char *OwnedBuffer(char *&buf) {
+char *OwnedBuffer(char *&buf) {
   if (!buf) {
     buf = static_cast<char *>(std::malloc(PRINTBUFSIZE));
     if (!buf) I_Error("CONS: out of memory for the print buffer");
@@ -219,9 +229,9 @@ static char *OwnedBuffer(char *&buf) {
   return buf;
 }
 
-static INT32 printdepth = 0;
+INT32 printdepth = 0;
 
-static void PrintText(char *txt) {
+void PrintText(char *txt) {
   if (debugfile) {
     std::fputs(txt, debugfile);
     std::fflush(debugfile);
@@ -230,6 +240,8 @@ static void PrintText(char *txt) {
   CON_LogMessage(txt);
   con_scrollup = 0;
 }
+
+}  // namespace
 
 void CONS_Printf(const char *fmt, ...) {
   static char *printbuf = nullptr;
@@ -292,9 +304,13 @@ void CONS_Debug(INT32 debugflags, const char *fmt, ...) {
   debugdepth--;
 }
 
+namespace {
+
 // A key can only be waited for where events can arrive: not on a dedicated
 // server and not before a video window exists (the keys come from it).
-static boolean CanWaitForKey() { return !dedicated && graphics_started; }
+boolean CanWaitForKey() { return !dedicated && graphics_started; }
+
+}  // namespace
 
 void CONS_Error(const char *msg) {
   CONS_Printf("\x82%s", msg);
@@ -326,7 +342,9 @@ void CON_LogMessage(const char *msg) {
 // ---------------------------------------------------------------------------
 // Size
 
-static INT32 ScaleFactorFor(INT32 textsize) {
+namespace {
+
+INT32 ScaleFactorFor(INT32 textsize) {
   INT32 factor;
   switch (textsize) {
     case V_SMALLSCALEPATCH: factor = vid.smalldupx; break;
@@ -339,8 +357,8 @@ static INT32 ScaleFactorFor(INT32 textsize) {
 
 // Re-prints the finished lines of an old ring (oldest first) into the new
 // layout. The unfinished current line is not carried over.
-static void ReprintOldText(const std::vector<char> &old, UINT32 oldwidth, UINT32 oldtotal,
-                           UINT32 oldcy) {
+void ReprintOldText(const std::vector<char> &old, UINT32 oldwidth, UINT32 oldtotal,
+                    UINT32 oldcy) {
   std::vector<char> line(oldwidth + 2);
   for (UINT32 i = oldcy + 1; i < oldcy + oldtotal; i++) {
     const char *src = &old[(i % oldtotal) * oldwidth];
@@ -355,6 +373,8 @@ static void ReprintOldText(const std::vector<char> &old, UINT32 oldwidth, UINT32
     CON_Print(line.data());
   }
 }
+
+}  // namespace
 
 void CON_RecalcSize() {
   con_scalefactor = ScaleFactorFor(cv_constextsize.value);
@@ -386,7 +406,9 @@ void CON_RecalcSize() {
 // ---------------------------------------------------------------------------
 // Colour maps
 
-static void BuildTextMap(UINT8 *&map, UINT8 light, UINT8 dark) {
+namespace {
+
+void BuildTextMap(UINT8 *&map, UINT8 light, UINT8 dark) {
   map = static_cast<UINT8 *>(Z_Malloc(256, ZT_STATIC, nullptr));
   for (int i = 0; i < 256; i++) map[i] = static_cast<UINT8>(i);
   // The font's glyphs are drawn in palette indices 3 and 9.
@@ -396,7 +418,7 @@ static void BuildTextMap(UINT8 *&map, UINT8 light, UINT8 dark) {
 
 // Fills the six background tint maps from a palette of 256 RGB triples: each
 // colour goes to the shade of the tint that matches its brightness.
-static void BuildBackMaps(const UINT8 *palette) {
+void BuildBackMaps(const UINT8 *palette) {
   struct Tint {
     UINT8 *map;
     int base;
@@ -412,7 +434,7 @@ static void BuildBackMaps(const UINT8 *palette) {
 
 // Rebuilds the background maps from a palette lump; a missing or short lump
 // leaves them as they are.
-static void BackMapsFromLump(const char *lumpname) {
+void BackMapsFromLump(const char *lumpname) {
   lumpnum_t lump = W_CheckNumForName(lumpname);
   if (lump < 0 || W_LumpLength(lump) < 768) return;
   const UINT8 *pal = static_cast<const UINT8 *>(W_CacheLumpNum(lump, ZT_LOCKEDCACHE));
@@ -420,12 +442,16 @@ static void BackMapsFromLump(const char *lumpname) {
   BuildBackMaps(pal);
 }
 
+}  // namespace
+
 void CON_ReSetupBackColormap(UINT16 num) {
   if (!cwhitemap) return;  // before CON_Init
   BackMapsFromLump(R_GetPalname(num));
 }
 
-static void AllocColorMaps() {
+namespace {
+
+void AllocColorMaps() {
   for (UINT8 **map : {&cwhitemap, &corangemap, &cbluemap, &cgreenmap, &cgraymap, &credmap})
     *map = static_cast<UINT8 *>(Z_Calloc(256, ZT_STATIC, nullptr));
   BackMapsFromLump("PLAYPAL");
@@ -442,7 +468,7 @@ static void AllocColorMaps() {
 // ---------------------------------------------------------------------------
 // Commands
 
-static void CONS_Clear_f() {
+void CONS_Clear_f() {
   if (con_width == 0) return;
   std::memset(con_buffer, 0, CON_BUFFERSIZE);
   con_cx = 0;
@@ -452,10 +478,12 @@ static void CONS_Clear_f() {
   con_line = LineStorage(con_cy);
 }
 
-static void CONS_English_f() {
+void CONS_English_f() {
   shiftxform = english_shiftxform;
   CONS_Printf("%s keymap.\n", "English");
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Start-up, opening and closing
@@ -515,21 +543,23 @@ void CON_ToggleOff() {
   con_clipviewtop = -1;
 }
 
-static INT32 MinimumHeight() { return 20 * con_scalefactor; }
+namespace {
 
-static void CloseConsole() {
+INT32 MinimumHeight() { return 20 * con_scalefactor; }
+
+void CloseConsole() {
   con_destlines = 0;
   CON_ClearHUD();
 }
 
-static void OpenConsole() {
+void OpenConsole() {
   INT64 lines = static_cast<INT64>(cons_height.value) * vid.height / 100;
   lines = std::max<INT64>(lines, MinimumHeight());
   lines = std::min<INT64>(lines, vid.height);
   con_destlines = static_cast<INT32>(lines) & ~3;
 }
 
-static void SlideTowardTarget() {
+void SlideTowardTarget() {
   if (con_curlines == con_destlines) return;
   INT32 step = static_cast<INT32>((static_cast<INT64>(cons_speed.value) * vid.fdupy) >> 16);
   if (cons_speed.value == 0 || step <= 0) step = cons_speed.value == 0 ? INT32_MAX : 1;
@@ -538,6 +568,8 @@ static void SlideTowardTarget() {
   else
     con_curlines = static_cast<INT32>(std::max<INT64>(static_cast<INT64>(con_curlines) - step, con_destlines));
 }
+
+}  // namespace
 
 void CON_Ticker() {
   con_tick = (con_tick + 1) & 7;

@@ -54,7 +54,11 @@ char tmpsave[MAX_DIRPATH + 16];
 consvar_t cv_allownewplayer = {"allowjoin", "On", CV_NETVAR, CV_OnOff, nullptr, 1};
 consvar_t cv_joinnextround = {"joinnextround", "Off", CV_NETVAR, CV_OnOff, nullptr, 0};
 consvar_t cv_showjoinaddress = {"showjoinaddress", "On", 0, CV_OnOff, nullptr, 1};
-static const CV_PossibleValue_t resynchattempts_cons_t[] = {{0, "MIN"}, {20, "MAX"}, {0, nullptr}};
+namespace {
+
+const CV_PossibleValue_t resynchattempts_cons_t[] = {{0, "MIN"}, {20, "MAX"}, {0, nullptr}};
+
+}  // namespace
 consvar_t cv_resynchattempts = {"resynchattempts", "10", 0, resynchattempts_cons_t, nullptr, 10};
 consvar_t cv_blamecfail = {"blamecfail", "Off", 0, CV_OnOff, nullptr, 0};
 

@@ -19,13 +19,17 @@ void D_PostEvent(const event_t *ev) {
   eventhead = (eventhead + 1) & (MAXEVENTS - 1);
 }
 
+namespace {
+
 // True when one of the responders before the game ate the event.
-static boolean EatenBeforeGame(event_t *ev) {
+boolean EatenBeforeGame(event_t *ev) {
   if (eventresponders.screenshot(ev)) return true;
   if (gameaction == GA_NONE && gamestate == GS_TITLESCREEN && eventresponders.cheat(ev)) return true;
   if (eventresponders.menu(ev)) return true;
   return eventresponders.console(ev);
 }
+
+}  // namespace
 
 void D_ProcessEvents() {
   // eventhead is read again after every event, so events that a responder

@@ -60,13 +60,17 @@ void D_AddFile(const char *file) {
 
 void D_AdvanceDemo() { advancedemo = 1; }
 
+namespace {
+
 // The name of the first single-player level for the "map" command: its map
 // lump name, cut to five characters and lower-cased.
-static void FirstLevelName(char name[6]) {
+void FirstLevelName(char name[6]) {
   std::strncpy(name, G_BuildMapName(spstage_start), 5);
   name[5] = '\0';
   for (char *c = name; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
 }
+
+}  // namespace
 
 void D_StartTitle() {
   if (netgame) {

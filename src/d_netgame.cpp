@@ -30,7 +30,7 @@
 #include "m_menu.h"
 #include "m_misc.h"
 #include "m_random.h"
-#include "p_local.h"
+#include "p_inter.h"
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "p_tick.h"
@@ -38,6 +38,7 @@
 #include "r_things.h"
 #include "s_sound.h"
 #include "w_wad.h"
+#include "kdf_maincfg.h"
 
 boolean mapchangepending = false;
 INT32 chmappending = 0;

@@ -23,6 +23,7 @@
 #include "p_user.h"
 #include "r_main.h"
 #include "r_things.h"
+#include "kdf_maincfg.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 namespace {
 
 // Longest path the search builds, NUL included.
-constexpr size_t kSearchPathSize = 1024;
+constexpr size_t SEARCH_PATH_SIZE = 1024;
 
 // An open directory of the search, closed when its level is left.
 class DirHandle {
@@ -54,7 +54,7 @@ filestatus_t filesearch(char *filename, size_t filenamesize, const char *startpa
   const std::string searchname = filename;
   std::string path = startpath;
   if (path.empty() || path.back() != '/') path += '/';
-  if (path.size() >= kSearchPathSize) return FS_NOTFOUND;
+  if (path.size() >= SEARCH_PATH_SIZE) return FS_NOTFOUND;
 
   // One entry per level entered, the start directory first. The level of
   // the deepest entry is maxsearchdepth - stack size; directories met at
@@ -76,7 +76,7 @@ filestatus_t filesearch(char *filename, size_t filenamesize, const char *startpa
 
     path.resize(current.pathlength);
     path += entry->d_name;
-    if (path.size() >= kSearchPathSize) continue;
+    if (path.size() >= SEARCH_PATH_SIZE) continue;
 
     struct stat info;
     if (stat(path.c_str(), &info) != 0) continue;
@@ -84,7 +84,7 @@ filestatus_t filesearch(char *filename, size_t filenamesize, const char *startpa
     const int level = maxsearchdepth - static_cast<int>(stack.size());
     if (S_ISDIR(info.st_mode) && level > 0) {
       path += '/';
-      if (path.size() >= kSearchPathSize) continue;
+      if (path.size() >= SEARCH_PATH_SIZE) continue;
       DirHandle sub(path.c_str());
       if (sub.is_open()) stack.push_back({std::move(sub), path.size()});
       continue;

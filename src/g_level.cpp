@@ -29,7 +29,7 @@
 #include "m_misc.h"
 #include "m_random.h"
 #include "p_camchase.h"
-#include "p_local.h"
+#include "p_camera.h"
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "p_user.h"
@@ -40,6 +40,8 @@
 #include "y_inter.h"
 #include "z_zone.h"
 #include "i_video.h"
+#include "p_shields.h"
+#include "p_precip.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "m_menu.h"
 #include "m_random.h"
 #include "p_camchase.h"
-#include "p_local.h"
+#include "p_camera.h"
 #include "p_map.h"
 #include "p_mobj.h"
 #include "p_mobjflags.h"
@@ -27,6 +27,9 @@
 #include "s_sound.h"
 #include "console.h"
 #include "d_main.h"
+#include "kdf_maincfg.h"
+#include "p_playerspawn.h"
+#include "p_mobjthink.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "i_system.h"
 #include "i_video.h"
 #include "m_misc.h"
-#include "p_local.h"
+#include "p_map.h"
 #include "p_mobj.h"
 #include "p_mobjflags.h"
 #include "p_setup.h"
@@ -32,6 +32,7 @@
 #include "v_video.h"
 #include "y_inter.h"
 #include "z_zone.h"
+#include "p_shields.h"
 
 gamestate_t gamestate = GS_NONE;
 gameaction_t gameaction = GA_NONE;

@@ -16,7 +16,7 @@
 #include "i_system.h"
 #include "m_cheat.h"
 #include "p_camchase.h"
-#include "p_local.h"
+#include "p_camera.h"
 #include "p_mobj.h"
 #include "p_mobjflags.h"
 #include "p_setup.h"

@@ -258,12 +258,16 @@ void Got_Saycmd(UINT8 **p, const UINT8 *end, INT32 playernum) {
 
 // ---- The typed chat line ----
 
-static char HU_dequeueChatChar() {
+namespace {
+
+char HU_dequeueChatChar() {
   if (head == tail) return 0;
   const char c = chatchars[tail];
   tail = static_cast<UINT8>(tail + 1);
   return c;
 }
+
+}  // namespace
 
 void HU_queueChatChar(char c) {
   if (c == KEY_ENTER) {
@@ -293,11 +297,13 @@ void HU_clearChatChars() {
   chat_on = false;
 }
 
-static boolean IsKeyOf(INT32 control, INT32 key) {
+namespace {
+
+boolean IsKeyOf(INT32 control, INT32 key) {
   return gamecontrol[control][0] == key || gamecontrol[control][1] == key;
 }
 
-static boolean OpenChat(INT32 key) {
+boolean OpenChat(INT32 key) {
   const boolean talk = IsKeyOf(gc_talkkey, key);
   const boolean team = !talk && IsKeyOf(gc_teamkey, key);
   if (!netgame || (!talk && !team)) return false;
@@ -307,6 +313,8 @@ static boolean OpenChat(INT32 key) {
   w_chat[0] = 0;
   return true;
 }
+
+}  // namespace
 
 boolean HU_Responder(event_t *ev) {
   if (ev->data1 == KEY_LSHIFT || ev->data1 == KEY_RSHIFT) {

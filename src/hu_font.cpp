@@ -36,9 +36,11 @@ const char english_shiftxform[128] = {
 };
 const char *shiftxform = english_shiftxform;
 
+namespace {
+
 // A font's glyph for each code from `first`, left empty where the lump is
 // missing so that the drawers skip it.
-static void LoadFont(patch_t **font, const char *prefix, INT32 first, INT32 last) {
+void LoadFont(patch_t **font, const char *prefix, INT32 first, INT32 last) {
   for (INT32 code = first; code <= last; code++) {
     char name[16];
     std::snprintf(name, sizeof name, "%s%.3d", prefix, code);
@@ -48,15 +50,17 @@ static void LoadFont(patch_t **font, const char *prefix, INT32 first, INT32 last
 
 // The other pictures are always there in the base data; a missing one
 // shows as the placeholder patch.
-static patch_t *LoadPic(const char *name) { return static_cast<patch_t *>(W_CachePatchName(name, ZT_HUDGFX)); }
+patch_t *LoadPic(const char *name) { return static_cast<patch_t *>(W_CachePatchName(name, ZT_HUDGFX)); }
 
-static void LoadNumbered(patch_t **pics, INT32 count, const char *format, INT32 first) {
+void LoadNumbered(patch_t **pics, INT32 count, const char *format, INT32 first) {
   for (INT32 i = 0; i < count; i++) {
     char name[16];
     std::snprintf(name, sizeof name, format, first + i);
     pics[i] = LoadPic(name);
   }
 }
+
+}  // namespace
 
 void HU_LoadGraphics() {
   if (dedicated) return;

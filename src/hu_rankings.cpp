@@ -143,9 +143,9 @@ void DrawSinglePlayer() {
   struct Spot {
     INT32 x, y;
   };
-  static constexpr Spot kSpots[7] = {{152, 34}, {176, 50}, {176, 82}, {152, 98}, {128, 82}, {128, 50}, {152, 66}};
+  static constexpr Spot SPOTS[7] = {{152, 34}, {176, 50}, {176, 82}, {152, 98}, {128, 82}, {128, 50}, {152, 66}};
   for (INT32 i = 0; i < 7; i++)
-    if (emeralds & (1 << i)) DrawEmeraldPic(i, kSpots[i].x, kSpots[i].y);
+    if (emeralds & (1 << i)) DrawEmeraldPic(i, SPOTS[i].x, SPOTS[i].y);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "hu_stuff.h"
+#include "kdf_maincfg.h"
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "p_tick.h"

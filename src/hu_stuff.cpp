@@ -15,7 +15,7 @@
 #include "d_netcmd.h"
 #include "d_player.h"
 #include "i_video.h"
-#include "p_local.h"
+#include "p_camera.h"
 #include "r_draw.h"
 #include "r_main.h"
 #include "screen.h"
@@ -23,8 +23,12 @@
 
 boolean hu_showscores = false;
 boolean hu_resynching = false;
-static boolean headsupactive = false;
-static player_t *plr = nullptr;
+namespace {
+
+boolean headsupactive = false;
+player_t *plr = nullptr;
+
+}  // namespace
 
 void HU_Init() {
   HU_RegisterChatCommands();
@@ -48,8 +52,10 @@ void HU_Ticker() {
   hu_showscores = held ? !chat_on : false;
 }
 
+namespace {
+
 // The game's own screens between levels take no scores or crosshair.
-static bool GameScreenShown() {
+bool GameScreenShown() {
   if (!Playing()) return false;
   return gamestate != GS_INTERMISSION && gamestate != GS_CUTSCENE && gamestate != GS_CREDITS &&
          gamestate != GS_EVALUATION && gamestate != GS_GAMEEND;
@@ -57,7 +63,7 @@ static bool GameScreenShown() {
 
 // The crosshair of one view, centred on its middle; `lower` moves it into
 // the second view of a split screen.
-static void DrawCrosshair(INT32 style, const player_t &p, const camera_t &cam, INT32 lower) {
+void DrawCrosshair(INT32 style, const player_t &p, const camera_t &cam, INT32 lower) {
   style &= 3;
   if (!style || demoplayback || cam.chase || p.spectator) return;
   patch_t *pic = crosshair[style - 1];
@@ -65,6 +71,8 @@ static void DrawCrosshair(INT32 style, const player_t &p, const camera_t &cam, I
   const INT32 y = rendermode == render_soft ? viewwindowy + viewheight / 2 : vid.height / (splitscreen ? 4 : 2);
   V_DrawScaledPatch(vid.width / 2, y + lower, V_NOSCALESTART | V_OFFSET | V_50TRANS, pic);
 }
+
+}  // namespace
 
 void HU_Drawer() {
   if (chat_on) HU_DrawChat();
@@ -85,9 +93,9 @@ void HU_DrawEmeralds(INT32 x, INT32 y, INT32 pemeralds) {
   struct Spot {
     INT32 dx, dy;
   };
-  static constexpr Spot kSpots[7] = {{0, -6}, {4, -3}, {4, 3}, {0, 6}, {-4, 3}, {-4, -3}, {0, 0}};
+  static constexpr Spot SPOTS[7] = {{0, -6}, {4, -3}, {4, 3}, {0, 6}, {-4, 3}, {-4, -3}, {0, 0}};
   for (INT32 i = 0; i < 7; i++)
     if ((pemeralds & (1 << i)) && tinyemeraldpics[i])
-      V_DrawFixedPatch((x + kSpots[i].dx) << FRACBITS, (y + kSpots[i].dy) << FRACBITS, FRACUNIT / 2, 0,
+      V_DrawFixedPatch((x + SPOTS[i].dx) << FRACBITS, (y + SPOTS[i].dy) << FRACBITS, FRACUNIT / 2, 0,
                        tinyemeraldpics[i], nullptr);
 }

@@ -27,7 +27,7 @@ struct ThingField {
   FieldKind kind;
 };
 
-constexpr ThingField kThingFields[] = {
+constexpr ThingField THING_FIELDS[] = {
     {"SPAWNSTATE", &mobjinfo_t::spawnstate, FieldKind::State},
     {"SPAWNHEALTH", &mobjinfo_t::spawnhealth, FieldKind::Plain},
     {"SEESTATE", &mobjinfo_t::seestate, FieldKind::State},
@@ -130,7 +130,7 @@ void readthing(kdffile_t *f, INT32 num) {
       continue;
     }
     bool known = false;
-    for (const ThingField &field : kThingFields) {
+    for (const ThingField &field : THING_FIELDS) {
       if (std::strcmp(l.key, field.key) != 0) continue;
       SetThingField(num, field, get_number(l.value));
       known = true;

@@ -17,7 +17,7 @@ struct NamedFlag {
   UINT16 flag;
 };
 
-constexpr NamedFlag kTypeOfLevel[] = {
+constexpr NamedFlag TYPE_OF_LEVEL[] = {
     {"SOLO", TOL_SP}, {"SP", TOL_SP}, {"SINGLEPLAYER", TOL_SP}, {"SINGLE", TOL_SP},
     {"COOP", TOL_COOP}, {"CO-OP", TOL_COOP}, {"COMPETITION", TOL_COMPETITION},
     {"RACE", TOL_RACE}, {"MATCH", TOL_MATCH}, {"TAG", TOL_TAG}, {"CTF", TOL_CTF},
@@ -25,18 +25,18 @@ constexpr NamedFlag kTypeOfLevel[] = {
     {"OLDTYRNT", TOL_RFT3}, {"XMAS", TOL_XMAS}, {"CHRISTMAS", TOL_XMAS}, {"WINTER", TOL_XMAS},
 };
 
-constexpr NamedFlag kLevelFlags[] = {
+constexpr NamedFlag LEVEL_FLAGS[] = {
     {"SCRIPTISFILE", LF_SCRIPTISFILE}, {"SPEEDMUSIC", LF_SPEEDMUSIC}, {"NOSSMUSIC", LF_NOSSMUSIC},
     {"NORELOAD", LF_NORELOAD}, {"NOZONE", LF_NOZONE},
 };
 
-constexpr NamedFlag kMenuFlags[] = {
+constexpr NamedFlag MENU_FLAGS[] = {
     {"HIDDEN", LF2_HIDDEN}, {"HIDEINSTATS", LF2_HIDEINSTATS}, {"RECORDATTACK", LF2_RECORDATTACK},
     {"TIMEATTACK", LF2_RECORDATTACK}, {"ZELKINATTACK", LF2_ZELKINATTACK},
     {"NOVISITNEEDED", LF2_NOVISITNEEDED},
 };
 
-constexpr const char *kBonusTypes[] = {"NONE", "NORMAL", "BOSS", "RFT3"};
+constexpr const char *BONUS_TYPES[] = {"NONE", "NORMAL", "BOSS", "RFT3"};
 
 // A map code of two characters (A0..ZZ), else n.
 INT32 MapCodeOr(const char *value, INT32 n) {
@@ -51,7 +51,7 @@ UINT16 TypeOfLevel(INT32 map, char *value, INT32 n) {
     char *comma = std::strchr(word, ',');
     if (comma) *comma = '\0';
     bool known = false;
-    for (const NamedFlag &row : kTypeOfLevel) {
+    for (const NamedFlag &row : TYPE_OF_LEVEL) {
       if (std::strcmp(word, row.name) == 0) {
         tol |= row.flag;
         known = true;
@@ -109,7 +109,7 @@ void SetMusicSlot(mapheader_t *h, INT32 map, const char *value, INT32 n) {
 
 void SetBonusType(mapheader_t *h, INT32 map, const char *value, INT32 n) {
   for (INT32 i = 0; i < 4; i++) {
-    if (std::strcmp(value, kBonusTypes[i]) == 0) {
+    if (std::strcmp(value, BONUS_TYPES[i]) == 0) {
       h->bonustype = static_cast<UINT8>(i - 1);
       return;
     }
@@ -195,8 +195,8 @@ bool LevelKey(mapheader_t *h, INT32 map, const char *key, char *value, INT32 n) 
     h->levelflags = static_cast<UINT8>(n);
   } else if (is("MENUFLAGS")) {
     h->menuflags = static_cast<UINT8>(n);
-  } else if (!SetFlagKey(&h->levelflags, kLevelFlags, key, value) &&
-             !SetFlagKey(&h->menuflags, kMenuFlags, key, value)) {
+  } else if (!SetFlagKey(&h->levelflags, LEVEL_FLAGS, key, value) &&
+             !SetFlagKey(&h->menuflags, MENU_FLAGS, key, value)) {
     return false;
   }
   return true;

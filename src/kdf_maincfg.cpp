@@ -64,7 +64,7 @@ std::vector<std::string> startup_execs;
 
 // The title's sky offset is the speed times the frame count: keep the
 // product far from overflowing.
-constexpr INT32 kMaxTitleScrollSpeed = 1024;
+constexpr INT32 MAX_TITLE_SCROLL_SPEED = 1024;
 
 INT32 MapCodeOrNumber(const char *value) {
   if (value[0] >= 'A' && value[0] <= 'Z') return M_MapNumber(value[0], value[1]);
@@ -155,7 +155,7 @@ struct TicKey {
   bool wide;  // 32 bits; otherwise the value is kept to 16
 };
 
-const TicKey kTicKeys[] = {
+const TicKey TIC_KEYS[] = {
     {"INVULNTICS", &invulntics, false},       {"SNEAKERTICS", &sneakertics, false},
     {"FLASHINGTICS", &flashingtics, false},   {"RULTAFLYTICS", &rultaflytics, false},
     {"UNDERWATERTICS", &underwatertics, false}, {"SPACETIMETICS", &spacetimetics, false},
@@ -189,8 +189,8 @@ bool MainCfgKey(const char *key, const char *value, INT32 n, bool *skip) {
     looptitle = kdf_bool(value);
   } else if (is("TITLESCROLLSPEED")) {
     const INT32 v = get_number(value);
-    if (v < 0 || v > kMaxTitleScrollSpeed)
-      kdf_warning("Maincfg: TITLESCROLLSPEED %d out of range (0 - %d)", v, kMaxTitleScrollSpeed);
+    if (v < 0 || v > MAX_TITLE_SCROLL_SPEED)
+      kdf_warning("Maincfg: TITLESCROLLSPEED %d out of range (0 - %d)", v, MAX_TITLE_SCROLL_SPEED);
     else
       titlescrollspeed = v;
   } else if (is("CREDITSCUTSCENE")) {
@@ -210,7 +210,7 @@ bool MainCfgKey(const char *key, const char *value, INT32 n, bool *skip) {
   } else if (is("CUSTOMVERSION")) {
     std::snprintf(customversionstring, sizeof customversionstring, "%s", value);
   } else {
-    for (const TicKey &t : kTicKeys) {
+    for (const TicKey &t : TIC_KEYS) {
       if (!is(t.key)) continue;
       const INT32 v = get_number(value);
       *t.field = t.wide ? static_cast<tic_t>(v) : static_cast<UINT16>(v);
@@ -257,7 +257,7 @@ struct WipeScreen {
   INT32 toblack;
 };
 
-constexpr WipeScreen kWipeScreens[] = {
+constexpr WipeScreen WIPE_SCREENS[] = {
     {"LEVEL", WIPE_LEVEL_TOBLACK},         {"INTERMISSION", WIPE_INTERMISSION_TOBLACK},
     {"CONTINUING", WIPE_CONTINUING_TOBLACK}, {"TITLESCREEN", WIPE_TITLESCREEN_TOBLACK},
     {"TIMEATTACK", WIPE_TIMEATTACK_TOBLACK}, {"CREDITS", WIPE_CREDITS_TOBLACK},
@@ -267,7 +267,7 @@ constexpr WipeScreen kWipeScreens[] = {
 
 // The wipedefs row a key names, or -1.
 INT32 WipeIndex(const char *key) {
-  for (const WipeScreen &screen : kWipeScreens) {
+  for (const WipeScreen &screen : WIPE_SCREENS) {
     const size_t len = std::strlen(screen.word);
     if (std::strncmp(key, screen.word, len) != 0 || key[len] != '_') continue;
     const char *suffix = key + len + 1;

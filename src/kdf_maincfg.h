@@ -6,6 +6,8 @@
 
 #include "qtypes.h"
 
+// The colour numbers of team rings and the red ring.
+extern UINT8 skincolor_redteam, skincolor_blueteam, skincolor_redring, skincolor_bluering;
 // The special stages, sstage_start..sstage_end (map numbers).
 extern INT16 sstage_start;
 extern INT16 sstage_end;

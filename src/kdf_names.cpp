@@ -403,7 +403,7 @@ struct FlagPrefix {
   const char *error;  // %s: the name without its prefix
 };
 
-constexpr FlagPrefix kFlagPrefixes[] = {
+constexpr FlagPrefix FLAG_PREFIXES[] = {
     {"MF_", MOBJFLAG_LIST, "mobjflag '%s' could not be found.\n"},
     {"MF2_", MOBJFLAG2_LIST, "mobjflag2 '%s' could not be found.\n"},
     {"MFE_", MOBJEFLAG_LIST, "mobjeflag '%s' could not be found.\n"},
@@ -432,7 +432,7 @@ bool KDF_LookupConstant(const char *word, INT32 *value, std::string *error) {
     if (word[0] >= 'A' && word[0] <= '~') return Found(value, word[0] - 'A');
     return Fail(error, "constant '%s' could not be parsed.\n", word);
   }
-  for (const FlagPrefix &fp : kFlagPrefixes) {
+  for (const FlagPrefix &fp : FLAG_PREFIXES) {
     if (!HasPrefix(word, fp.prefix)) continue;
     const char *name = word + std::strlen(fp.prefix);
     const INT32 i = ListIndex(fp.list, name);

@@ -20,14 +20,14 @@ namespace {
 // An expression is a whole script chunk, and KDF comes with add-ons that a
 // server sends to every client: a value that loops or grows without end
 // must end with a warning rather than hang or exhaust every host.
-constexpr int kInstructionBudget = 100000;
-constexpr int kHookInterval = 1000;
-constexpr size_t kMemoryCap = 1u << 20;
+constexpr int INSTRUCTION_BUDGET = 100000;
+constexpr int HOOK_INTERVAL = 1000;
+constexpr size_t MEMORY_CAP = 1u << 20;
 
 // The source buffer: "return ", the expression with every '^' doubled, and
 // the terminator; copying stops at this write position.
-constexpr size_t kSourceSize = 1024;
-constexpr size_t kSourceStop = 1022;
+constexpr size_t SOURCE_SIZE = 1024;
+constexpr size_t SOURCE_STOP = 1022;
 
 struct EvalBudget {
   size_t bytes = 0;
@@ -43,7 +43,7 @@ void *EvalAlloc(void *ud, void *ptr, size_t osize, size_t nsize) {
     budget->bytes -= old;
     return nullptr;
   }
-  if (nsize > old && budget->bytes - old + nsize > kMemoryCap) return nullptr;
+  if (nsize > old && budget->bytes - old + nsize > MEMORY_CAP) return nullptr;
   void *block = Z_ReallocAlign(ptr, nsize, ZT_STATIC, nullptr, 0);
   budget->bytes = budget->bytes - old + nsize;
   return block;
@@ -58,15 +58,15 @@ void CountHook(lua_State *L, lua_Debug *) {
   void *ud = nullptr;
   lua_getallocf(L, &ud);
   auto *budget = static_cast<EvalBudget *>(ud);
-  budget->instructions += kHookInterval;
-  if (budget->instructions > kInstructionBudget) luaL_error(L, "expression takes too long to evaluate");
+  budget->instructions += HOOK_INTERVAL;
+  if (budget->instructions > INSTRUCTION_BUDGET) luaL_error(L, "expression takes too long to evaluate");
 }
 
 std::string BuildSource(const char *expression) {
   std::string source = "return ";
-  for (const char *p = expression; *p && source.size() < kSourceStop; p++) {
+  for (const char *p = expression; *p && source.size() < SOURCE_STOP; p++) {
     source += *p;
-    if (*p == '^' && source.size() < kSourceStop) source += '^';
+    if (*p == '^' && source.size() < SOURCE_STOP) source += '^';
   }
   return source;
 }
@@ -115,7 +115,7 @@ INT32 LUA_EvalMath(const char *expression) {
     return 0;
   }
   lua_atpanic(L, EvalPanic);
-  lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookInterval);
+  lua_sethook(L, CountHook, LUA_MASKCOUNT, HOOK_INTERVAL);
   LUA_EnumLib(L, true);
 
   const std::string source = BuildSource(expression);

@@ -11,8 +11,10 @@ aatree_t *M_AATreeAlloc(UINT32 flags) {
   return aatree;
 }
 
+namespace {
+
 // Lets go of a zone-owned value that its node is about to stop holding.
-static void ReleaseOwnedValue(aatree_node_t *node) {
+void ReleaseOwnedValue(aatree_node_t *node) {
   if (node->value == nullptr) return;
   memblock_t *block = Ptr2Memblock(node->value, "M_AATree");
   if (block->user != &node->value) return;  // someone else owns it now
@@ -22,7 +24,7 @@ static void ReleaseOwnedValue(aatree_node_t *node) {
     Z_SetUser(node->value, nullptr);
 }
 
-static void StoreValue(aatree_t *aatree, aatree_node_t *node, void *value) {
+void StoreValue(aatree_t *aatree, aatree_node_t *node, void *value) {
   if ((aatree->flags & AATREE_ZUSER) && value != nullptr) {
     if (node->value != value) ReleaseOwnedValue(node);
     Z_SetUser(value, &node->value);
@@ -32,7 +34,7 @@ static void StoreValue(aatree_t *aatree, aatree_node_t *node, void *value) {
   }
 }
 
-static void FreeNodes(aatree_t *aatree, aatree_node_t *node) {
+void FreeNodes(aatree_t *aatree, aatree_node_t *node) {
   if (node == nullptr) return;
   FreeNodes(aatree, node->left);
   FreeNodes(aatree, node->right);
@@ -40,13 +42,17 @@ static void FreeNodes(aatree_t *aatree, aatree_node_t *node) {
   Z_Free(node);
 }
 
+}  // namespace
+
 void M_AATreeFree(aatree_t *aatree) {
   FreeNodes(aatree, aatree->root);
   Z_Free(aatree);
 }
 
+namespace {
+
 // The left child has the node's level: rotate right.
-static aatree_node_t *Skew(aatree_node_t *node) {
+aatree_node_t *Skew(aatree_node_t *node) {
   aatree_node_t *left = node->left;
   if (left == nullptr || left->level != node->level) return node;
   node->left = left->right;
@@ -55,7 +61,7 @@ static aatree_node_t *Skew(aatree_node_t *node) {
 }
 
 // The right child's right child has the node's level: rotate left and raise.
-static aatree_node_t *Split(aatree_node_t *node) {
+aatree_node_t *Split(aatree_node_t *node) {
   aatree_node_t *right = node->right;
   if (right == nullptr || right->right == nullptr || right->right->level != node->level) return node;
   node->right = right->left;
@@ -64,7 +70,7 @@ static aatree_node_t *Split(aatree_node_t *node) {
   return right;
 }
 
-static aatree_node_t *Insert(aatree_t *aatree, aatree_node_t *node, INT32 key, void *value) {
+aatree_node_t *Insert(aatree_t *aatree, aatree_node_t *node, INT32 key, void *value) {
   if (node == nullptr) {
     node = static_cast<aatree_node_t *>(Z_Malloc(sizeof(aatree_node_t), ZT_STATIC, nullptr));
     *node = {1, key, nullptr, nullptr, nullptr};
@@ -82,6 +88,8 @@ static aatree_node_t *Insert(aatree_t *aatree, aatree_node_t *node, INT32 key, v
   return Split(Skew(node));
 }
 
+}  // namespace
+
 void M_AATreeSet(aatree_t *aatree, INT32 key, void *value) {
   aatree->root = Insert(aatree, aatree->root, key, value);
 }
@@ -94,11 +102,15 @@ void *M_AATreeGet(aatree_t *aatree, INT32 key) {
   return nullptr;
 }
 
-static void IterateNodes(aatree_node_t *node, aatree_iter_t callback) {
+namespace {
+
+void IterateNodes(aatree_node_t *node, aatree_iter_t callback) {
   if (node == nullptr) return;
   IterateNodes(node->left, callback);
   callback(node->key, node->value);
   IterateNodes(node->right, callback);
 }
+
+}  // namespace
 
 void M_AATreeIterate(aatree_t *aatree, aatree_iter_t callback) { IterateNodes(aatree->root, callback); }

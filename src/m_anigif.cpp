@@ -20,48 +20,50 @@ consvar_t cv_gif_downscale = {"gif_downscale", "On", CV_SAVE, CV_OnOff, nullptr,
 
 INT32 gif_frames = 0;
 
-static FILE *gif_out = nullptr;
-static boolean gif_optimize = false;
-static boolean gif_downscale = false;
-static INT32 scrbuf_downscaleamt = 1;
+namespace {
+
+FILE *gif_out = nullptr;
+boolean gif_optimize = false;
+boolean gif_downscale = false;
+INT32 scrbuf_downscaleamt = 1;
 
 // The frame being built; written to the file in one piece.
-static std::vector<UINT8> gifframe_data;
+std::vector<UINT8> gifframe_data;
 
 // ---- LZW state.
 
-static constexpr UINT16 GIFCODE_CLEAR = 256;
-static constexpr UINT16 GIFCODE_END = 257;
-static constexpr UINT16 GIFCODE_FIRST = 258;
-static constexpr UINT16 GIFCODE_MAX = 4095;
-static constexpr UINT16 GIFCODE_NONE = 0xFFFF;
-static constexpr size_t GIFHASHSIZE = 16384;
-static constexpr size_t SUBBLOCK_FLUSH = 248;
+constexpr UINT16 GIFCODE_CLEAR = 256;
+constexpr UINT16 GIFCODE_END = 257;
+constexpr UINT16 GIFCODE_FIRST = 258;
+constexpr UINT16 GIFCODE_MAX = 4095;
+constexpr UINT16 GIFCODE_NONE = 0xFFFF;
+constexpr size_t GIFHASHSIZE = 16384;
+constexpr size_t SUBBLOCK_FLUSH = 248;
 
-static std::vector<UINT32> giflzw_hashTable;  // key << 12 | code; 0 is empty
-static std::array<UINT8, 256> gifbwr_buf;     // bytes waiting for a sub-block
-static size_t gifbwr_bufsize = 0;
-static UINT32 gifbwr_bits = 0;   // bits not yet a whole byte
-static INT32 gifbwr_nbits = 0;
-static INT32 giflzw_codeSize = 9;
-static UINT16 giflzw_nextCode = GIFCODE_FIRST;
-static UINT16 giflzw_workingCode = GIFCODE_NONE;
+std::vector<UINT32> giflzw_hashTable;  // key << 12 | code; 0 is empty
+std::array<UINT8, 256> gifbwr_buf;     // bytes waiting for a sub-block
+size_t gifbwr_bufsize = 0;
+UINT32 gifbwr_bits = 0;   // bits not yet a whole byte
+INT32 gifbwr_nbits = 0;
+INT32 giflzw_codeSize = 9;
+UINT16 giflzw_nextCode = GIFCODE_FIRST;
+UINT16 giflzw_workingCode = GIFCODE_NONE;
 
-static void FrameBytes(const UINT8 *data, size_t len) { gifframe_data.insert(gifframe_data.end(), data, data + len); }
-static void FrameByte(UINT8 b) { gifframe_data.push_back(b); }
-static void FrameWord(UINT16 w) {
+void FrameBytes(const UINT8 *data, size_t len) { gifframe_data.insert(gifframe_data.end(), data, data + len); }
+void FrameByte(UINT8 b) { gifframe_data.push_back(b); }
+void FrameWord(UINT16 w) {
   FrameByte(static_cast<UINT8>(w & 0xFF));
   FrameByte(static_cast<UINT8>(w >> 8));
 }
 
-static void FlushSubBlock() {
+void FlushSubBlock() {
   if (!gifbwr_bufsize) return;
   FrameByte(static_cast<UINT8>(gifbwr_bufsize));
   FrameBytes(gifbwr_buf.data(), gifbwr_bufsize);
   gifbwr_bufsize = 0;
 }
 
-static void WriteCode(UINT16 code) {
+void WriteCode(UINT16 code) {
   gifbwr_bits |= static_cast<UINT32>(code) << gifbwr_nbits;
   gifbwr_nbits += giflzw_codeSize;
   while (gifbwr_nbits >= 8) {
@@ -72,14 +74,14 @@ static void WriteCode(UINT16 code) {
   if (gifbwr_bufsize >= SUBBLOCK_FLUSH) FlushSubBlock();
 }
 
-static void FlushBits() {
+void FlushBits() {
   if (gifbwr_nbits > 0) gifbwr_buf[gifbwr_bufsize++] = static_cast<UINT8>(gifbwr_bits & 0xFF);
   gifbwr_bits = 0;
   gifbwr_nbits = 0;
   FlushSubBlock();
 }
 
-static void ResetTable() {
+void ResetTable() {
   giflzw_codeSize = 9;
   giflzw_nextCode = GIFCODE_FIRST;
   std::fill(giflzw_hashTable.begin(), giflzw_hashTable.end(), 0u);
@@ -87,11 +89,11 @@ static void ResetTable() {
 
 // The code size a decoder reads the next code with, once it has caught up
 // with the code about to be assigned.
-static void GrowForNextCode() {
+void GrowForNextCode() {
   if (giflzw_nextCode > (1u << giflzw_codeSize) && giflzw_codeSize < 12) giflzw_codeSize++;
 }
 
-static void EncodePixel(UINT8 pixel) {
+void EncodePixel(UINT8 pixel) {
   if (giflzw_workingCode == GIFCODE_NONE) {
     giflzw_workingCode = pixel;
     return;
@@ -112,17 +114,21 @@ static void EncodePixel(UINT8 pixel) {
   giflzw_workingCode = pixel;
 }
 
+}  // namespace
+
 // ---- Frames.
 
 struct gifbox_t {
   INT32 x, y, w, h;
 };
 
-static INT32 RowBytes() { return vid.rowbytes > 0 ? vid.rowbytes : vid.width; }
+namespace {
+
+INT32 RowBytes() { return vid.rowbytes > 0 ? vid.rowbytes : vid.width; }
 
 // The box of pixels that differ between the displayed screen and the
 // previous frame; the pixel (0, 0) when nothing changed.
-static gifbox_t ChangedBox(const UINT8 *cur, const UINT8 *prev) {
+gifbox_t ChangedBox(const UINT8 *cur, const UINT8 *prev) {
   const INT32 pitch = RowBytes();
   INT32 top = -1, bottom = -1, left = vid.width, right = -1;
   for (INT32 y = 0; y < vid.height; y++) {
@@ -142,7 +148,7 @@ static gifbox_t ChangedBox(const UINT8 *cur, const UINT8 *prev) {
 }
 
 // Widens the box to whole steps of d, so no changed pixel falls outside it.
-static gifbox_t AlignBox(gifbox_t box, INT32 d) {
+gifbox_t AlignBox(gifbox_t box, INT32 d) {
   if (d <= 1) return box;
   const INT32 x0 = box.x - box.x % d, y0 = box.y - box.y % d;
   INT32 x1 = box.x + box.w, y1 = box.y + box.h;
@@ -151,7 +157,7 @@ static gifbox_t AlignBox(gifbox_t box, INT32 d) {
   return {x0, y0, std::max(x1 - x0, d), std::max(y1 - y0, d)};
 }
 
-static void EncodeBox(const UINT8 *src, const gifbox_t &box, INT32 d) {
+void EncodeBox(const UINT8 *src, const gifbox_t &box, INT32 d) {
   const INT32 pitch = RowBytes();
   FrameByte(8);  // LZW minimum code size
   gifbwr_bufsize = 0;
@@ -178,6 +184,8 @@ static void EncodeBox(const UINT8 *src, const gifbox_t &box, INT32 d) {
   FlushBits();
   FrameByte(0);
 }
+
+}  // namespace
 
 size_t GIF_frame() {
   if (!gif_out) return 0;
@@ -218,7 +226,9 @@ size_t GIF_frame() {
 
 // ---- The file.
 
-static std::vector<UINT8> Header() {
+namespace {
+
+std::vector<UINT8> Header() {
   std::vector<UINT8> h;
   h.reserve(800);
   for (const char c : {'G', 'I', 'F', '8', '9', 'a'}) h.push_back(static_cast<UINT8>(c));
@@ -242,6 +252,8 @@ static std::vector<UINT8> Header() {
   h.insert(h.end(), loop, loop + sizeof loop);
   return h;
 }
+
+}  // namespace
 
 boolean GIF_open(const char *filename) {
   if (rendermode != render_soft) {

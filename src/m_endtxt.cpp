@@ -6,25 +6,29 @@
 #include "w_wad.h"
 #include "z_zone.h"
 
-static constexpr size_t kEndTextCells = 80 * 25;
-static constexpr size_t kRowCells = 80;
+namespace {
+
+constexpr size_t END_TEXT_CELLS = 80 * 25;
+constexpr size_t ROW_CELLS = 80;
 
 // Terminal colour digits of text-mode colour values 0..7.
-static constexpr char kColourDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+constexpr char COLOUR_DIGIT[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 // "\33[" + code + "m" for a 4-bit colour value; kind is '3' foreground, '4' background.
-static void AppendColour(std::string &out, UINT8 value, char kind) {
+void AppendColour(std::string &out, UINT8 value, char kind) {
   out += "\33[";
   if (value >= 8) out += "1;";
   out += kind;
-  out += kColourDigit[value & 7];
+  out += COLOUR_DIGIT[value & 7];
   out += 'm';
 }
+
+}  // namespace
 
 std::string M_EndTextToTerminal(const UINT8 *cells, size_t length) {
   std::string out;
   size_t count = length / 2;
-  if (count > kEndTextCells) count = kEndTextCells;
+  if (count > END_TEXT_CELLS) count = END_TEXT_CELLS;
   UINT8 lastattr = 0;
   for (size_t i = 0; i < count; i++) {
     const UINT8 character = cells[2 * i];
@@ -35,7 +39,7 @@ std::string M_EndTextToTerminal(const UINT8 *cells, size_t length) {
       lastattr = attr;
     }
     out += static_cast<char>(character);
-    if ((i + 1) % kRowCells == 0) {
+    if ((i + 1) % ROW_CELLS == 0) {
       out += "\33[0m\n";
       lastattr = 0;
     }

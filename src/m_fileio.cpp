@@ -41,15 +41,19 @@ INT32 FIL_WriteFileOK(const char *name) { return access(name, W_OK) == 0; }
 INT32 FIL_FileOK(const char *name) { return access(name, R_OK | W_OK) == 0; }
 INT32 FIL_FileExists(const char *name) { return access(name, F_OK) == 0; }
 
+namespace {
+
 // Position of the dot that starts the last path element's extension, or -1.
 // A dot in the very first character of the path does not count.
-static ptrdiff_t ExtensionDot(const char *path) {
+ptrdiff_t ExtensionDot(const char *path) {
   for (ptrdiff_t i = static_cast<ptrdiff_t>(std::strlen(path)) - 1; i > 0; i--) {
     if (path[i] == '/') break;
     if (path[i] == '.') return i;
   }
   return -1;
 }
+
+}  // namespace
 
 void FIL_DefaultExtension(char *path, const char *extension) {
   if (ExtensionDot(path) < 0) std::strcat(path, extension);

@@ -1,7 +1,9 @@
 // Fixed-point rotation matrices.
 #include "m_matrix.h"
 
-static matrix_t *Rotation(matrix_t &ret, angle_t rad, int first) {
+namespace {
+
+matrix_t *Rotation(matrix_t &ret, angle_t rad, int first) {
   const fixed_t c = finecosine[rad >> ANGLETOFINESHIFT];
   const fixed_t s = finesine[rad >> ANGLETOFINESHIFT];
   ret = {};
@@ -14,6 +16,8 @@ static matrix_t *Rotation(matrix_t &ret, angle_t rad, int first) {
   ret.m[b * 4 + b] = c;
   return &ret;
 }
+
+}  // namespace
 
 matrix_t *RotateXMatrix(angle_t rad) {
   static matrix_t ret;

@@ -24,10 +24,14 @@ char *va(const char *format, ...) {
 // 28 bytes hold any 64-bit size in decimal with room to spare.
 using SizeText = std::array<char, 28>;
 
-static const char *FormatSize(SizeText &buf, size_t num) {
+namespace {
+
+const char *FormatSize(SizeText &buf, size_t num) {
   std::snprintf(buf.data(), buf.size(), "%zu", num);
   return buf.data();
 }
+
+}  // namespace
 
 const char *sizeu1(size_t num) { static SizeText buf; return FormatSize(buf, num); }
 const char *sizeu2(size_t num) { static SizeText buf; return FormatSize(buf, num); }
@@ -47,9 +51,13 @@ void *cpu_cpy(void *dest, const void *src, size_t n) {
   return std::memcpy(dest, src, n);
 }
 
+namespace {
+
 // The library's copy already streams through the widest vector unit the
 // processor has, so the SIMD choice is simply the unchecked copy.
-static void *sse_cpy(void *dest, const void *src, size_t n) { return std::memcpy(dest, src, n); }
+void *sse_cpy(void *dest, const void *src, size_t n) { return std::memcpy(dest, src, n); }
+
+}  // namespace
 
 memcpy_fn M_Memcpy = cpu_cpy;
 
@@ -90,13 +98,17 @@ void strcatbf(char *s, const char *a, const char *b) {
   std::strcat(s, tmp);
 }
 
+namespace {
+
 // Position of a map-code character among 0-9 then a-z, or -1.
-static int MapCodeDigit(char c) {
+int MapCodeDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   const int lower = std::tolower(static_cast<unsigned char>(c));
   if (lower >= 'a' && lower <= 'z') return lower - 'a' + 10;
   return -1;
 }
+
+}  // namespace
 
 INT32 M_MapNumber(char first, char second) {
   const bool firstdigit = first >= '0' && first <= '9';

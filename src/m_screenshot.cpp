@@ -35,29 +35,37 @@
 #include "w_wad.h"
 #include "z_zone.h"
 
+namespace {
+
 // The screenshot and movie keys.
-static constexpr INT32 KEY_F8 = 194;
-static constexpr INT32 KEY_F9 = 195;
+constexpr INT32 KEY_F8 = 194;
+constexpr INT32 KEY_F9 = 195;
+
+}  // namespace
 
 INT32 takescreenshot = 0;
 INT32 moviemode = MM_OFF;
 
 // ---- Settings.
 
-static const CV_PossibleValue_t screenshot_cons_t[] = {
+namespace {
+
+const CV_PossibleValue_t screenshot_cons_t[] = {
     {0, "Default"}, {1, "HOME"}, {2, "QVR2"}, {3, "CUSTOM"}, {0, nullptr}};
-static const CV_PossibleValue_t moviemode_cons_t[] = {{1, "aPNG"}, {2, "GIF"}, {3, "Screenshots"}, {0, nullptr}};
-static const CV_PossibleValue_t zlib_level_t[] = {
+const CV_PossibleValue_t moviemode_cons_t[] = {{1, "aPNG"}, {2, "GIF"}, {3, "Screenshots"}, {0, nullptr}};
+const CV_PossibleValue_t zlib_level_t[] = {
     {0, "No Compression"}, {1, "(Fastest) 1"}, {2, "2"}, {3, "3"}, {4, "4"}, {5, "5"},
     {6, "(Optimal) 6"},    {7, "7"},           {8, "8"}, {9, "(Maximum) 9"}, {0, nullptr}};
-static const CV_PossibleValue_t zlib_mem_level_t[] = {
+const CV_PossibleValue_t zlib_mem_level_t[] = {
     {1, "(Min Memory) 1"}, {2, "2"}, {3, "3"}, {4, "4"}, {5, "5"}, {6, "6"}, {7, "7"},
     {8, "(Optimal) 8"},    {9, "(Max Memory) 9"}, {0, nullptr}};
-static const CV_PossibleValue_t zlib_strategy_t[] = {
+const CV_PossibleValue_t zlib_strategy_t[] = {
     {0, "Normal"}, {1, "Filtered"}, {2, "Huffman Only"}, {3, "RLE"}, {4, "Fixed"}, {0, nullptr}};
-static const CV_PossibleValue_t zlib_window_bits_t[] = {
+const CV_PossibleValue_t zlib_window_bits_t[] = {
     {9, "512"}, {10, "1k"}, {11, "2k"}, {12, "4k"}, {13, "8k"}, {14, "16k"}, {15, "32k"}, {0, nullptr}};
-static const CV_PossibleValue_t apng_delay_t[] = {{1, "1x"}, {2, "1/2x"}, {3, "1/3x"}, {4, "1/4x"}, {0, nullptr}};
+const CV_PossibleValue_t apng_delay_t[] = {{1, "1x"}, {2, "1/2x"}, {3, "1/3x"}, {4, "1/4x"}, {0, nullptr}};
+
+}  // namespace
 
 consvar_t cv_screenshot_option = {"screenshot_option", "Default", CV_SAVE | CV_CALL, screenshot_cons_t,
                                   Screenshot_option_Onchange};
@@ -75,7 +83,9 @@ consvar_t cv_apng_delay = {"apng_speed", "1/2x", CV_SAVE, apng_delay_t, nullptr,
 
 // ---- Folder and file names.
 
-static const char *OutputFolder() {
+namespace {
+
+const char *OutputFolder() {
   switch (cv_screenshot_option.value) {
     case 0: return usehome ? qvr2home : qvr2path;
     case 1: return qvr2home;
@@ -85,11 +95,13 @@ static const char *OutputFolder() {
   }
 }
 
-static std::string JoinPath(const char *folder, const char *name) { return std::string(folder) + "/" + name; }
+std::string JoinPath(const char *folder, const char *name) { return std::string(folder) + "/" + name; }
 
-static bool NameTaken(const char *folder, const char *name) {
+bool NameTaken(const char *folder, const char *name) {
   return FIL_WriteFileOK(JoinPath(folder, name).c_str()) != 0;
 }
+
+}  // namespace
 
 const char *Newsnapshotfile(const char *pathname, const char *ext) {
   static char freename[13] = "qvr2XXXX.ext";
@@ -122,16 +134,18 @@ const char *Newsnapshotfile(const char *pathname, const char *ext) {
 
 // ---- PNG writing.
 
-static void PNG_error(png_structp png, png_const_charp text) {
+namespace {
+
+void PNG_error(png_structp png, png_const_charp text) {
   CONS_Alert(CONS_ERROR, "libpng error at %p: %s\n", static_cast<void *>(png), text);
   png_longjmp(png, 1);
 }
 
-static void PNG_warn(png_structp png, png_const_charp text) {
+void PNG_warn(png_structp png, png_const_charp text) {
   CONS_Debug(DBG_SCREENSHOTS, "libpng warning at %p: %s", static_cast<void *>(png), text);
 }
 
-static void M_PNGhdr(png_structp png, png_infop info, INT32 width, INT32 height, const UINT8 *palette) {
+void M_PNGhdr(png_structp png, png_infop info, INT32 width, INT32 height, const UINT8 *palette) {
   if (palette) {
     png_colorp pal = static_cast<png_colorp>(png_malloc(png, 256 * sizeof(png_color)));
     for (INT32 i = 0; i < 256; i++) {
@@ -152,17 +166,21 @@ static void M_PNGhdr(png_structp png, png_infop info, INT32 width, INT32 height,
   }
 }
 
+}  // namespace
+
 // The eleven texts about the game, the player and the build.
 struct pngtexts_t {
   char title[64], author[64], description[32], playername[64], mapnum[8], mapname[48], location[40];
   char interface[8], revision[40], builddate[40], buildtime[40];
 };
 
-static void Copy(char *dst, size_t size, const char *src) {
+namespace {
+
+void Copy(char *dst, size_t size, const char *src) {
   std::snprintf(dst, size, "%s", src ? src : "");
 }
 
-static void FillTexts(pngtexts_t &t, boolean movie) {
+void FillTexts(pngtexts_t &t, boolean movie) {
   Copy(t.title, sizeof t.title, VIDEO_CAPTION);
   Copy(t.author, sizeof t.author, I_GetUserName());
   Copy(t.description, sizeof t.description, movie ? "QVR2 Movie" : "QVR2 Screenshot");
@@ -195,7 +213,7 @@ static void FillTexts(pngtexts_t &t, boolean movie) {
   Copy(t.buildtime, sizeof t.buildtime, comptime);
 }
 
-static void M_PNGText(png_structp png, png_infop info, boolean movie) {
+void M_PNGText(png_structp png, png_infop info, boolean movie) {
   static pngtexts_t t;  // libpng copies the texts; static keeps the stack small
   FillTexts(t, movie);
   char *values[] = {t.title,     t.author,   t.description, t.playername, t.mapnum,   t.mapname,
@@ -213,8 +231,8 @@ static void M_PNGText(png_structp png, png_infop info, boolean movie) {
   png_set_text(png, info, texts, 11);
 }
 
-static void SetCompression(png_structp png, const consvar_t &level, const consvar_t &memory,
-                           const consvar_t &strategy, const consvar_t &window) {
+void SetCompression(png_structp png, const consvar_t &level, const consvar_t &memory,
+                    const consvar_t &strategy, const consvar_t &window) {
   png_set_user_limits(png, MAXMODEWIDTH, MAXMODEHEIGHT);
   png_set_compression_level(png, level.value);
   png_set_compression_mem_level(png, memory.value);
@@ -223,15 +241,15 @@ static void SetCompression(png_structp png, const consvar_t &level, const consva
 }
 
 // Closes the file; false when anything written was lost on the way.
-static bool CloseChecked(FILE *f) {
+bool CloseChecked(FILE *f) {
   const bool failed = std::fflush(f) != 0 || std::ferror(f) != 0;
   return std::fclose(f) == 0 && !failed;
 }
 
 // The writing itself, apart so that no object with a destructor lives
 // across the jump libpng's error handler makes.
-static bool WritePNG(FILE *f, png_structp png, png_infop info, const UINT8 *data, INT32 width, INT32 height,
-                     const UINT8 *palette) {
+bool WritePNG(FILE *f, png_structp png, png_infop info, const UINT8 *data, INT32 width, INT32 height,
+              const UINT8 *palette) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, f);
   SetCompression(png, cv_zlib_level, cv_zlib_memory, cv_zlib_strategy, cv_zlib_window_bits);
@@ -243,6 +261,8 @@ static bool WritePNG(FILE *f, png_structp png, png_infop info, const UINT8 *data
   png_write_end(png, info);
   return true;
 }
+
+}  // namespace
 
 boolean M_SavePNG(const char *filename, const void *data, INT32 width, INT32 height, const UINT8 *palette) {
   FILE *f = std::fopen(filename, "wb");
@@ -274,12 +294,16 @@ boolean M_SavePNG(const char *filename, const void *data, INT32 width, INT32 hei
   return true;
 }
 
+namespace {
+
 // The palette lump's 256 RGB colours.
-static const UINT8 *ScreenPalette() {
+const UINT8 *ScreenPalette() {
   const char *name = GetPalette();
   if (!name || W_CheckNumForName(name) == LUMPERROR) return nullptr;
   return static_cast<const UINT8 *>(W_CacheLumpName(name, ZT_LOCKEDCACHE));
 }
+
+}  // namespace
 
 // ---- Animated PNG.
 
@@ -288,23 +312,25 @@ using png_write_frame_head_t = void (*)(png_structp, png_infop, png_bytepp, png_
                                         png_uint_32, png_uint_16, png_uint_16, png_byte, png_byte);
 using png_write_frame_tail_t = void (*)(png_structp, png_infop);
 
-static png_set_acTL_t aPNG_set_acTL = nullptr;
-static png_write_frame_head_t aPNG_write_frame_head = nullptr;
-static png_write_frame_tail_t aPNG_write_frame_tail = nullptr;
-static bool apng_looked_up = false;
+namespace {
 
-static FILE *apng_FILE = nullptr;
-static png_structp apng_ptr = nullptr;
-static png_infop apng_info_ptr = nullptr;
-static png_uint_32 apng_frames = 0;
-static png_uint_32 apng_sequence = 0;  // our own chunks: the next fcTL/fdAT number
-static INT32 apng_width = 0, apng_height = 0, apng_channels = 1;
+png_set_acTL_t aPNG_set_acTL = nullptr;
+png_write_frame_head_t aPNG_write_frame_head = nullptr;
+png_write_frame_tail_t aPNG_write_frame_tail = nullptr;
+bool apng_looked_up = false;
 
-static constexpr png_uint_32 PNG_UINT_31_MAX_FRAMES = 2147483647;
+FILE *apng_FILE = nullptr;
+png_structp apng_ptr = nullptr;
+png_infop apng_info_ptr = nullptr;
+png_uint_32 apng_frames = 0;
+png_uint_32 apng_sequence = 0;  // our own chunks: the next fcTL/fdAT number
+INT32 apng_width = 0, apng_height = 0, apng_channels = 1;
+
+constexpr png_uint_32 PNG_UINT_31_MAX_FRAMES = 2147483647;
 
 // The animation functions of a libpng that has them. Without them the
 // chunks are written here.
-static bool LibraryHasAPNG() {
+bool LibraryHasAPNG() {
   if (!apng_looked_up) {
     apng_looked_up = true;
     aPNG_set_acTL = reinterpret_cast<png_set_acTL_t>(dlsym(RTLD_DEFAULT, "png_set_acTL"));
@@ -314,19 +340,19 @@ static bool LibraryHasAPNG() {
   return aPNG_set_acTL && aPNG_write_frame_head && aPNG_write_frame_tail;
 }
 
-static void PutBE32(UINT8 *p, png_uint_32 v) {
+void PutBE32(UINT8 *p, png_uint_32 v) {
   p[0] = static_cast<UINT8>(v >> 24);
   p[1] = static_cast<UINT8>(v >> 16);
   p[2] = static_cast<UINT8>(v >> 8);
   p[3] = static_cast<UINT8>(v);
 }
 
-static void ActlData(UINT8 *data, png_uint_32 frames) {
+void ActlData(UINT8 *data, png_uint_32 frames) {
   PutBE32(data, frames);
   PutBE32(data + 4, 0);  // plays: endless
 }
 
-static void WriteAnimationControl(png_uint_32 frames) {
+void WriteAnimationControl(png_uint_32 frames) {
   if (LibraryHasAPNG()) {
     aPNG_set_acTL(apng_ptr, apng_info_ptr, frames, 0);
     return;
@@ -338,7 +364,7 @@ static void WriteAnimationControl(png_uint_32 frames) {
 
 // The rows as PNG image data: each row behind a "none" filter byte, deflated
 // with the animated-PNG compression settings. Empty on failure.
-static std::vector<UINT8> DeflateRows(const UINT8 *const *rows) {
+std::vector<UINT8> DeflateRows(const UINT8 *const *rows) {
   const size_t rowbytes = static_cast<size_t>(apng_width) * static_cast<size_t>(apng_channels);
   std::vector<UINT8> raw;
   raw.reserve((rowbytes + 1) * static_cast<size_t>(apng_height));
@@ -362,7 +388,7 @@ static std::vector<UINT8> DeflateRows(const UINT8 *const *rows) {
   return out;
 }
 
-static bool WriteOwnFrame(const UINT8 *const *rows) {
+bool WriteOwnFrame(const UINT8 *const *rows) {
   UINT8 fctl[26];
   PutBE32(fctl, apng_sequence++);
   PutBE32(fctl + 4, static_cast<png_uint_32>(apng_width));
@@ -392,7 +418,7 @@ static bool WriteOwnFrame(const UINT8 *const *rows) {
   return true;
 }
 
-static bool SetupAPNGWriter(const UINT8 *palette) {
+bool SetupAPNGWriter(const UINT8 *palette) {
   if (setjmp(png_jmpbuf(apng_ptr))) return false;
   png_init_io(apng_ptr, apng_FILE);
   SetCompression(apng_ptr, cv_zlib_levela, cv_zlib_memorya, cv_zlib_strategya, cv_zlib_window_bitsa);
@@ -404,7 +430,7 @@ static bool SetupAPNGWriter(const UINT8 *palette) {
   return true;
 }
 
-static void DropAPNG(const char *filename) {
+void DropAPNG(const char *filename) {
   if (apng_ptr) png_destroy_write_struct(&apng_ptr, apng_info_ptr ? &apng_info_ptr : nullptr);
   apng_ptr = nullptr;
   apng_info_ptr = nullptr;
@@ -413,7 +439,7 @@ static void DropAPNG(const char *filename) {
   if (filename) std::remove(filename);
 }
 
-static boolean M_SetupaPNG(const char *filename, const UINT8 *palette) {
+boolean M_SetupaPNG(const char *filename, const UINT8 *palette) {
   apng_FILE = std::fopen(filename, "wb+");
   if (!apng_FILE) {
     CONS_Debug(DBG_SCREENSHOTS, "M_StartMovie: Error on opening %s for write\n", filename);
@@ -443,7 +469,7 @@ static boolean M_SetupaPNG(const char *filename, const UINT8 *palette) {
   return true;
 }
 
-static bool WriteFrame(const UINT8 *const *rows) {
+bool WriteFrame(const UINT8 *const *rows) {
   if (setjmp(png_jmpbuf(apng_ptr))) return false;
   if (LibraryHasAPNG()) {
     aPNG_set_acTL(apng_ptr, apng_info_ptr, apng_frames, 0);
@@ -458,14 +484,14 @@ static bool WriteFrame(const UINT8 *const *rows) {
 }
 
 // Stops a movie whose file can no longer be written.
-static void AbandonAPNG() {
+void AbandonAPNG() {
   CONS_Alert(CONS_ERROR, "Couldn't write to the aPNG movie; recording stopped\n");
   DropAPNG(nullptr);
   apng_frames = 0;
   moviemode = MM_OFF;
 }
 
-static void M_SaveAPNGFrame() {
+void M_SaveAPNGFrame() {
   if (!apng_FILE) {
     moviemode = MM_OFF;
     return;
@@ -499,7 +525,7 @@ static void M_SaveAPNGFrame() {
 
 // Finds the acTL chunk from the file's start and writes it again with the
 // final frame count.
-static bool RewriteAnimationControl() {
+bool RewriteAnimationControl() {
   if (setjmp(png_jmpbuf(apng_ptr))) return false;
   UINT8 data[8];
   ActlData(data, apng_frames);
@@ -523,7 +549,7 @@ static bool RewriteAnimationControl() {
   return true;
 }
 
-static boolean M_CloseAPNG() {
+boolean M_CloseAPNG() {
   if (!apng_FILE) return false;
   bool ok = true;
   if (apng_frames) ok = RewriteAnimationControl();
@@ -537,6 +563,8 @@ static boolean M_CloseAPNG() {
   apng_frames = 0;
   return true;
 }
+
+}  // namespace
 
 // ---- Screenshots.
 
@@ -575,7 +603,9 @@ void M_DoScreenShot() {
 
 // ---- Movies.
 
-static void StartGIF(const char *folder) {
+namespace {
+
+void StartGIF(const char *folder) {
   const char *freename = Newsnapshotfile(folder, "gif");
   if (!freename) {
     CONS_Alert(CONS_ERROR, "Couldn't create GIF: no slots open in %s\n", folder);
@@ -588,7 +618,7 @@ static void StartGIF(const char *folder) {
   moviemode = MM_GIF;
 }
 
-static void StartAPNG(const char *folder) {
+void StartAPNG(const char *folder) {
   const char *freename = Newsnapshotfile(folder, "png");
   if (!freename) {
     CONS_Alert(CONS_ERROR, "Couldn't create aPNG: no slots open in %s\n", folder);
@@ -608,6 +638,8 @@ static void StartAPNG(const char *folder) {
   }
   moviemode = MM_APNG;
 }
+
+}  // namespace
 
 void M_StartMovie() {
   if (moviemode) return;

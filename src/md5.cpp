@@ -22,7 +22,7 @@ void store_le32(UINT8 *p, UINT32 v) {
 }
 
 // Additive constants: floor(abs(sin(i + 1)) * 2^32), as listed in the RFC.
-constexpr std::array<UINT32, 64> kSine = {
+constexpr std::array<UINT32, 64> SINE = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
     0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
     0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
@@ -34,7 +34,7 @@ constexpr std::array<UINT32, 64> kSine = {
 };
 
 // Per-round rotation amounts, four per round.
-constexpr int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+constexpr int SHIFT[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
 void transform(md5_ctx *ctx, const UINT8 *block) {
   UINT32 x[16];
@@ -51,7 +51,7 @@ void transform(md5_ctx *ctx, const UINT8 *block) {
       case 2: f = b ^ c ^ d; k = (3 * i + 5) & 15; break;
       default: f = c ^ (b | ~d); k = (7 * i) & 15; break;
     }
-    const UINT32 rotated = rotl(a + f + x[k] + kSine[i], kShift[round][i & 3]);
+    const UINT32 rotated = rotl(a + f + x[k] + SINE[i], SHIFT[round][i & 3]);
     a = d;
     d = c;
     c = b;
@@ -129,14 +129,14 @@ void *md5_finish_ctx(md5_ctx *ctx, void *resbuf) {
 }
 
 int md5_stream(FILE *stream, void *resblock) {
-  constexpr size_t kReadSize = 4096;
+  constexpr size_t READ_SIZE = 4096;
   md5_ctx ctx;
   md5_init_ctx(&ctx);
-  UINT8 block[kReadSize];
+  UINT8 block[READ_SIZE];
   for (;;) {
-    const size_t got = std::fread(block, 1, kReadSize, stream);
+    const size_t got = std::fread(block, 1, READ_SIZE, stream);
     if (got > 0) md5_process_bytes(block, got, &ctx);
-    if (got < kReadSize) {
+    if (got < READ_SIZE) {
       if (std::ferror(stream)) return 1;
       break;  // end of file
     }

@@ -12,9 +12,12 @@
 #include "m_random.h"
 #include "p_boss.h"
 #include "p_enemy.h"
-#include "p_local.h"
 #include "p_map.h"
 #include "p_maputl.h"
+#include "p_missile.h"
+#include "p_mobjthink.h"
+#include "p_playerbody.h"
+#include "p_shields.h"
 #include "p_spec.h"
 #include "p_tick.h"
 #include "p_user.h"
@@ -24,12 +27,12 @@
 namespace {
 
 // Chase directions as the walkers use them.
-constexpr INT32 kNumDirs = 8;
-constexpr INT32 kDiags[4] = {3, 1, 5, 7};  // NW, NE, SW, SE
+constexpr INT32 NUM_DIRS = 8;
+constexpr INT32 DIAGS[4] = {3, 1, 5, 7};  // NW, NE, SW, SE
 
 // Turns the actor 45 degrees toward its walking direction.
 void TurnTowardMovedir(mobj_t *actor) {
-  if (actor->movedir < 0 || actor->movedir >= kNumDirs) return;
+  if (actor->movedir < 0 || actor->movedir >= NUM_DIRS) return;
   actor->angle &= (7u << 29);
   const INT32 delta = static_cast<INT32>(actor->angle - (static_cast<angle_t>(actor->movedir) << 29));
   if (delta > 0)
@@ -184,7 +187,7 @@ void A_Boss1Chase(mobj_t *actor) {
     if (--actor->movecount < 0 || !P_Move(actor, actor->info->speed)) P_NewChaseDir(actor);
   } else if (--actor->movecount < 0) {
     const fixed_t dx = BossSub(target->x, actor->x), dy = BossSub(target->y, actor->y);
-    actor->movedir = kDiags[(dy < 0 ? 2 : 0) + (dx > 0 ? 1 : 0)];
+    actor->movedir = DIAGS[(dy < 0 ? 2 : 0) + (dx > 0 ? 1 : 0)];
     actor->movecount = P_Random() & 15;
   }
 }

@@ -7,10 +7,12 @@
 #include "i_video.h"
 #include "lua_script.h"
 #include "m_matrix.h"
+#include "p_camera.h"
 #include "p_enemy.h"
-#include "p_local.h"
+#include "p_inter.h"
 #include "p_map.h"
 #include "p_maputl.h"
+#include "p_missile.h"
 #include "p_tick.h"
 #include "r_geometry.h"
 

@@ -9,9 +9,12 @@
 #include "m_random.h"
 #include "p_boss.h"
 #include "p_enemy.h"
-#include "p_local.h"
 #include "p_map.h"
 #include "p_maputl.h"
+#include "p_missile.h"
+#include "p_mobjphys.h"
+#include "p_mobjthink.h"
+#include "p_shields.h"
 #include "p_spec.h"
 #include "p_tick.h"
 #include "p_user.h"
@@ -21,7 +24,7 @@
 
 namespace {
 
-constexpr fixed_t kOneAndAHalf = FRACUNIT + FRACUNIT / 2;
+constexpr fixed_t ONE_AND_A_HALF = FRACUNIT + FRACUNIT / 2;
 
 bool AmbushLaser(const mobj_t *boss) { return boss->spawnpoint && (boss->spawnpoint->options & MTF_AMBUSH); }
 
@@ -205,9 +208,9 @@ void A_Boss7FireMissiles(mobj_t *actor) {
   aim.y = actor->target->y;
   aim.z = BossAdd(actor->target->z, BossScaled(16, actor->scale));
 
-  const fixed_t side = BossAdd(FixedDiv(actor->radius, kOneAndAHalf), BossScaled(4, actor->scale));
+  const fixed_t side = BossAdd(FixedDiv(actor->radius, ONE_AND_A_HALF), BossScaled(4, actor->scale));
   const angle_t right = actor->angle - ANGLE_90, left = actor->angle + ANGLE_90;
-  const fixed_t high = BossAdd(actor->z, FixedDiv(actor->height, kOneAndAHalf));
+  const fixed_t high = BossAdd(actor->z, FixedDiv(actor->height, ONE_AND_A_HALF));
   const fixed_t mid = BossAdd(actor->z, actor->height / 2);
   const struct {
     angle_t dir;

@@ -12,10 +12,11 @@
 #include "lua_script.h"
 #include "m_random.h"
 #include "p_enemy.h"
-#include "p_local.h"
+#include "p_inter.h"
 #include "p_map.h"
 #include "p_maputl.h"
 #include "p_setup.h"
+#include "p_tick.h"
 #include "r_things.h"
 #include "s_sound.h"
 

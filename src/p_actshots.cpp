@@ -7,8 +7,10 @@
 #include "lua_script.h"
 #include "m_random.h"
 #include "p_enemy.h"
-#include "p_local.h"
 #include "p_map.h"
+#include "p_maputl.h"
+#include "p_missile.h"
+#include "p_tick.h"
 #include "r_geometry.h"
 #include "s_sound.h"
 

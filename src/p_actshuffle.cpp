@@ -9,10 +9,11 @@
 #include "lua_script.h"
 #include "m_random.h"
 #include "p_enemy.h"
-#include "p_local.h"
 #include "p_map.h"
 #include "p_maputl.h"
+#include "p_shields.h"
 #include "p_spec.h"
+#include "p_tick.h"
 #include "s_sound.h"
 
 namespace {

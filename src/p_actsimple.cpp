@@ -7,7 +7,6 @@
 #include "lua_script.h"
 #include "m_random.h"
 #include "p_enemy.h"
-#include "p_local.h"
 #include "p_map.h"
 #include "p_maputl.h"
 #include "p_setup.h"

@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <vector>
 
+#include "p_blockmap.h"
 #include "p_loadmap.h"
-#include "p_local.h"
 #include "p_setup.h"
 #include "r_state.h"
 #include "z_zone.h"
+
+INT32 *blockmaplump = nullptr;
+INT32 *blockmap = nullptr;
+INT32 bmapwidth = 0, bmapheight = 0;
+fixed_t bmaporgx = 0, bmaporgy = 0;
+mobj_t **blocklinks = nullptr;
+polymaplink_t **polyblocklinks = nullptr;
 
 namespace {
 

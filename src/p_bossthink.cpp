@@ -11,9 +11,12 @@
 #include "m_random.h"
 #include "p_boss.h"
 #include "p_enemy.h"
-#include "p_local.h"
+#include "p_inter.h"
 #include "p_map.h"
 #include "p_maputl.h"
+#include "p_missile.h"
+#include "p_mobjthink.h"
+#include "p_shields.h"
 #include "p_spec.h"
 #include "p_tick.h"
 #include "p_user.h"
@@ -365,7 +368,7 @@ void P_Boss3Thinker(mobj_t *mobj) {
 
 namespace {
 
-constexpr fixed_t kFullTurn = 360 * FRACUNIT;
+constexpr fixed_t FULL_TURN = 360 * FRACUNIT;
 
 // The height the boss arrived at: its map thing's, or its floor when it was
 // spawned without one.
@@ -475,7 +478,7 @@ void Boss4Spin(mobj_t *mobj) {
   }
 
   const fixed_t step = mobj->reactiontime == 2 ? 130560 : 43520;
-  mobj->movecount = (mobj->movedir == 2 ? BossSub(mobj->movecount, step) : BossAdd(mobj->movecount, step)) % kFullTurn;
+  mobj->movecount = (mobj->movedir == 2 ? BossSub(mobj->movecount, step) : BossAdd(mobj->movecount, step)) % FULL_TURN;
   P_Boss4MoveSpikeballs(mobj, FixedAngle(mobj->movecount), mobj->movefactor);
 
   if (!(mobj->flags2 & MF2_FRET) && mobj->threshold-- == 0) {
@@ -516,7 +519,7 @@ void Boss4Rise(mobj_t *mobj, INT64 topunits, INT64 turn, bool pinchballs) {
     mobj->momz = 0;
     if (!pinchballs) mobj->movedir = 4;
   }
-  mobj->movecount = FixedWrap((INT64{mobj->movecount} + turn) % kFullTurn);
+  mobj->movecount = FixedWrap((INT64{mobj->movecount} + turn) % FULL_TURN);
   const fixed_t h = BossSub(BossSub(BossSub(mobj->z, base), mobjinfo[MT_BOSSCRAFT4_MACE].height), mobj->height / 2);
   if (h < 0 && !pinchballs)
     P_Boss4MoveSpikeballs(mobj, FixedAngle(mobj->movecount), 0);

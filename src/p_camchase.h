@@ -2,7 +2,7 @@
 // and aims, and putting it back behind the player; its settings.
 #pragma once
 
-#include "p_local.h"
+#include "p_camera.h"
 #include "qtypes.h"
 
 struct player_t;

@@ -10,10 +10,11 @@
 #include "g_game.h"
 #include "hu_stuff.h"
 #include "lua_script.h"
-#include "p_local.h"
+#include "p_inter.h"
 #include "p_map.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
+#include "p_playerbody.h"
 #include "p_user.h"
 #include "p_setup.h"
 #include "p_tick.h"
@@ -645,7 +646,7 @@ using ContactRule = contact (*)(mobj_t *mover, mobj_t *other);
 
 // The rules in the order they are tried; the first that decides ends the
 // check, and a meeting no rule decides does not block.
-constexpr ContactRule kContactRules[] = {
+constexpr ContactRule CONTACT_RULES[] = {
     SpectatorsTouchNothing,
     NameProbeFindsPlayer,
     RacingRivalSmashes,
@@ -678,7 +679,7 @@ constexpr ContactRule kContactRules[] = {
 boolean PIT_CheckThing(mobj_t *thing) {
   // Taken once: a rule's side effects may run position checks of their own.
   mobj_t *const mover = tmthing;
-  for (ContactRule rule : kContactRules) {
+  for (ContactRule rule : CONTACT_RULES) {
     const contact answer = rule(mover, thing);
     if (answer != contact::UNDECIDED) return answer == contact::PASSES;
   }

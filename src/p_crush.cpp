@@ -3,10 +3,12 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
-#include "p_local.h"
+#include "p_camera.h"
+#include "p_inter.h"
 #include "p_map.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
+#include "p_precip.h"
 #include "p_user.h"
 #include "r_state.h"
 

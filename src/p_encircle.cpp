@@ -2,9 +2,10 @@
 // vertical hoop of objects turned towards the nearest flight axis.
 #include "console.h"
 #include "m_matrix.h"
-#include "p_local.h"
+#include "p_encircle.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
+#include "p_shields.h"
 #include "r_geometry.h"
 
 namespace {

@@ -8,9 +8,10 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "m_random.h"
-#include "p_local.h"
 #include "p_map.h"
+#include "p_maputl.h"
 #include "p_setup.h"
+#include "p_tick.h"
 #include "r_geometry.h"
 
 namespace {

@@ -26,8 +26,10 @@
 #include "m_misc.h"
 #include "md5.h"
 #include "p_loadmap.h"
+#include "p_mapthing.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
+#include "p_mobjthink.h"
 #include "p_setup.h"
 #include "r_data.h"
 #include "r_geometry.h"
@@ -46,7 +48,6 @@ UINT16 maptol = 0;
 namespace {
 
 constexpr size_t MAXLEVELFLATS = 256;  // the list stops one short of this
-
 
 }  // namespace
 
@@ -80,16 +81,18 @@ size_t P_PrecacheLevelFlats() {
   return total;
 }
 
+namespace {
+
 // The floor height, in map units, under a map thing.
-static INT16 FloorUnder(const mapthing_t *mt) {
+INT16 FloorUnder(const mapthing_t *mt) {
   const subsector_t *ss = R_PointInSubsector(static_cast<fixed_t>(static_cast<UINT32>(mt->x) << FRACBITS),
                                              static_cast<fixed_t>(static_cast<UINT32>(mt->y) << FRACBITS));
   return static_cast<INT16>(ss->sector->floorheight >> FRACBITS);
 }
 
-static bool IsAxis(UINT16 type) { return type >= 1700 && type <= 1702; }
+bool IsAxis(UINT16 type) { return type >= 1700 && type <= 1702; }
 
-static bool IsRingLike(UINT16 type) {
+bool IsRingLike(UINT16 type) {
   return type == 300 || type == 308 || type == 309 || (type >= 600 && type <= 609) || type == 1705 ||
          type == 1713 || type == 1706 || type == 1800;
 }
@@ -110,6 +113,8 @@ void P_ReadThings(std::span<const UINT8> lump) {
     mt->options = M_ReadU16(p + 8);
   }
 }
+
+}  // namespace
 
 void P_PickHuntEmeraldPlaces(mapthing_t *places[3]) {
   const INT32 n = std::min(numhuntemeralds, MAXHUNTEMERALDS);

@@ -27,12 +27,18 @@
 #include "lua_script.h"
 #include "m_random.h"
 #include "p_boss.h"
+#include "p_camchase.h"
+#include "p_camera.h"
 #include "p_loadmap.h"
-#include "p_local.h"
+#include "p_map.h"
+#include "p_maputl.h"
 #include "p_mobj.h"
+#include "p_precip.h"
 #include "p_setup.h"
+#include "p_shields.h"
 #include "p_spec.h"
 #include "p_tick.h"
+#include "p_user.h"
 #include "r_data.h"
 #include "r_main.h"
 #include "r_sky.h"
@@ -68,8 +74,8 @@ boolean skyVisible = false;
 namespace {
 
 // Game type numbers that decide where the camera starts.
-constexpr INT16 kGametypeCompetition = 1, kGametypeMatch = 3, kGametypeTeamMatch = 4, kGametypeTag = 5,
-                kGametypeHideAndSeek = 6;
+constexpr INT16 GAMETYPE_COMPETITION = 1, GAMETYPE_MATCH = 3, GAMETYPE_TEAM_MATCH = 4, GAMETYPE_TAG = 5,
+                GAMETYPE_HIDE_AND_SEEK = 6;
 
 const mapheader_t *CurrentHeader() {
   return gamemap >= 1 && gamemap <= NUMMAPS ? mapheaderinfo[gamemap - 1] : nullptr;
@@ -276,8 +282,8 @@ void PlaceCamera() {
     camera.z = mo->z;
     camera.angle = mo->angle;
   } else {
-    const bool dm = gametype == kGametypeMatch || gametype == kGametypeTeamMatch || gametype == kGametypeTag ||
-                    gametype == kGametypeHideAndSeek;
+    const bool dm = gametype == GAMETYPE_MATCH || gametype == GAMETYPE_TEAM_MATCH || gametype == GAMETYPE_TAG ||
+                    gametype == GAMETYPE_HIDE_AND_SEEK;
     const mapthing_t *start = dm ? (numdmstarts ? deathmatchstarts[0] : nullptr) : playerstarts[0];
     if (start) {
       camera.x = static_cast<fixed_t>(static_cast<UINT32>(start->x) << FRACBITS);
@@ -355,7 +361,7 @@ void P_LevelInitStuff() {
 
   for (INT32 i = 0; i < MAXPLAYERS; i++) {
     player_t *p = &players[i];
-    if ((netgame || multiplayer) && (gametype == kGametypeCompetition || p->lives <= 0))
+    if ((netgame || multiplayer) && (gametype == GAMETYPE_COMPETITION || p->lives <= 0))
       p->lives = static_cast<INT8>(cv_startinglives.value);
     countdown = countdown2 = 0;
     p->pflags &= ~static_cast<UINT32>(PF_TIMEOVER);

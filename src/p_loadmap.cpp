@@ -3,6 +3,7 @@
 // Every number in the lumps comes from an add-on or a server, so each index
 // is checked before it is used; a map that cannot be used is refused with a
 // message, never followed into memory it does not own.
+#include "p_blockmap.h"
 #include "p_loadmap.h"
 
 #include <algorithm>
@@ -19,7 +20,6 @@
 #include "m_bbox.h"
 #include "m_bytes.h"
 #include "m_misc.h"
-#include "p_local.h"
 #include "p_setup.h"
 #include "p_spec.h"
 #include "r_data.h"

@@ -31,9 +31,6 @@ bool P_LoadMapGeometry(const maplumps_t &lumps, maploaderror_t *error);
 // program with the loader's message when the map cannot be used.
 void P_LoadLevelGeometry(lumpnum_t marker);
 
-// The blockmap: taken from a lump, or built from the lines.
-bool P_LoadBlockMap(std::span<const UINT8> lump, maploaderror_t *error);
-void P_CreateBlockMap();
 
 // Adds a flat to a list of at most 255 names; SIZE_MAX when the list is full.
 size_t P_AddLevelFlatChecked(const char *flatname, levelflat_t *levelflat);

@@ -3,7 +3,8 @@
 // bouncing, blast damage, camera collision, line of sight and crushing.
 #pragma once
 
-#include "p_local.h"
+#include "p_blockmap.h"
+#include "p_camera.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "r_defs.h"
@@ -103,19 +104,6 @@ void P_BounceMove(mobj_t *mo);
 boolean PTR_SlideTraverse(intercept_t *in);
 void P_RadiusAttack(mobj_t *spot, mobj_t *source, fixed_t damagedist);
 boolean PIT_RadiusAttack(mobj_t *thing);
-
-// ---- Camera collision.
-extern camera_t *mapcampointer;
-
-// The camera-pass special lets chase cameras through a sector or the 3D
-// floors it controls.
-boolean P_SectorIsCameraPass(const sector_t *sec);
-boolean P_CheckCameraPosition(fixed_t x, fixed_t y, camera_t *thiscam);
-boolean PIT_CheckCameraLine(line_t *ld);
-boolean P_TryCameraMove(fixed_t x, fixed_t y, camera_t *thiscam);
-void P_SlideCameraMove(camera_t *thiscam);
-boolean PTR_SlideCameraTraverse(intercept_t *in);
-void P_CheckHoopPosition(mobj_t *hoopthing, fixed_t x, fixed_t y, fixed_t z);
 
 // ---- Line of sight.
 extern INT32 sightcounts[2];

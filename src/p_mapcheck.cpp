@@ -3,11 +3,12 @@
 // floors, polyobjects, other objects and the lines around it.
 #include "d_player.h"
 #include "i_system.h"
-#include "p_local.h"
 #include "p_map.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
+#include "p_mobjwater.h"
 #include "p_polyobj.h"
+#include "p_tick.h"
 #include "r_geometry.h"
 #include "r_state.h"
 

@@ -1,10 +1,12 @@
 // Geometric primitives of the level: distances, line sides, line openings,
 // sector and blockmap links, blockmap cell iteration and path traversal.
+#include "p_blockmap.h"
+#include "p_camera.h"
 #include "p_maputl.h"
 
 #include "i_system.h"
-#include "p_local.h"
 #include "p_map.h"
+#include "p_precip.h"
 #include "p_setup.h"
 #include "p_tick.h"
 #include "r_geometry.h"
@@ -18,7 +20,11 @@ INT32 validcount = 1;
 divline_t trace;
 intercept_t *intercepts = nullptr;
 intercept_t *intercept_p = nullptr;
-static size_t max_intercepts = 0;
+namespace {
+
+size_t max_intercepts = 0;
+
+}  // namespace
 boolean earlyout;
 
 fixed_t opentop, openbottom, openrange, lowfloor;
@@ -285,7 +291,9 @@ void P_UnsetPrecipThingPosition(precipmobj_t *thing) {
   thing->touching_sectorlist = nullptr;
 }
 
-static void LinkIntoBlockmap(mobj_t *thing) {
+namespace {
+
+void LinkIntoBlockmap(mobj_t *thing) {
   const INT32 blockx = P_BlockColumn(thing->x);
   const INT32 blocky = P_BlockRow(thing->y);
   if (blockx >= 0 && blockx < bmapwidth && blocky >= 0 && blocky < bmapheight) {
@@ -299,6 +307,8 @@ static void LinkIntoBlockmap(mobj_t *thing) {
     thing->bprev = nullptr;
   }
 }
+
+}  // namespace
 
 void P_SetThingPosition(mobj_t *thing) {
   const sector_t *oldsec = nullptr;
@@ -365,7 +375,9 @@ INT32 P_BlockRow(fixed_t y) {
   return static_cast<INT32>((static_cast<UINT32>(y) - static_cast<UINT32>(bmaporgy)) >> MAPBLOCKSHIFT);
 }
 
-static blockspan_t BlockSpan(fixed_t lo, fixed_t hi, fixed_t origin, INT32 cells) {
+namespace {
+
+blockspan_t BlockSpan(fixed_t lo, fixed_t hi, fixed_t origin, INT32 cells) {
   const INT64 rlo = INT64{lo} - origin;
   const INT64 rhi = INT64{hi} - origin;
   if (rhi < 0 || rlo > rhi) return {0, -1};
@@ -378,10 +390,16 @@ static blockspan_t BlockSpan(fixed_t lo, fixed_t hi, fixed_t origin, INT32 cells
   return {static_cast<INT32>(first), static_cast<INT32>(last)};
 }
 
+}  // namespace
+
 blockspan_t P_BlockSpanX(fixed_t lo, fixed_t hi) { return BlockSpan(lo, hi, bmaporgx, bmapwidth); }
 blockspan_t P_BlockSpanY(fixed_t lo, fixed_t hi) { return BlockSpan(lo, hi, bmaporgy, bmapheight); }
 
-static boolean CellInMap(INT32 x, INT32 y) { return x >= 0 && y >= 0 && x < bmapwidth && y < bmapheight; }
+namespace {
+
+boolean CellInMap(INT32 x, INT32 y) { return x >= 0 && y >= 0 && x < bmapwidth && y < bmapheight; }
+
+}  // namespace
 
 boolean P_BlockLinesIterator(INT32 x, INT32 y, boolean (*func)(line_t *)) {
   if (!CellInMap(x, y)) return true;
@@ -503,9 +521,11 @@ boolean PIT_AddThingIntercepts(mobj_t *thing) {
   return true;
 }
 
+namespace {
+
 // Delivers the collected intercepts nearest first; equal fractions keep
 // the order they were collected in.
-static boolean P_TraverseIntercepts(traverser_t func, fixed_t maxfrac) {
+boolean P_TraverseIntercepts(traverser_t func, fixed_t maxfrac) {
   const size_t count = static_cast<size_t>(intercept_p - intercepts);
   for (size_t pass = 0; pass < count; ++pass) {
     fixed_t dist = INT32_MAX;
@@ -522,6 +542,8 @@ static boolean P_TraverseIntercepts(traverser_t func, fixed_t maxfrac) {
   }
   return true;
 }
+
+}  // namespace
 
 boolean P_PathTraverse(fixed_t px1, fixed_t py1, fixed_t px2, fixed_t py2, INT32 flags, traverser_t trav) {
   earlyout = (flags & PT_EARLYOUT) != 0;

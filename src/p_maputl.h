@@ -98,7 +98,11 @@ extern fixed_t opentop, openbottom, openrange, lowfloor;
 extern msecnode_t *sector_list;
 extern precipsecnode_t *precipsector_list;
 
+// An approximate distance from the x and y differences.
 fixed_t P_AproxDistance(fixed_t dx, fixed_t dy);
+// The camera-pass special lets chase cameras through a sector or the 3D
+// floors it controls.
+boolean P_SectorIsCameraPass(const sector_t *sec);
 INT32 P_PointOnLineSide(fixed_t x, fixed_t y, const line_t *line);
 INT32 P_PointOnDivlineSide(fixed_t x, fixed_t y, const divline_t *line);
 INT32 P_BoxOnLineSide(const fixed_t *box, const line_t *line);

@@ -7,8 +7,11 @@
 #include "d_player.h"
 #include "m_random.h"
 #include "p_boss.h"
-#include "p_local.h"
 #include "p_map.h"
+#include "p_maputl.h"
+#include "p_missile.h"
+#include "p_mobjthink.h"
+#include "p_shields.h"
 #include "p_spec.h"
 #include "p_tick.h"
 #include "p_user.h"
@@ -17,8 +20,8 @@
 
 namespace {
 
-constexpr INT32 kChargeTics = 140;
-constexpr INT32 kRecoverTics = 350;
+constexpr INT32 CHARGE_TICS = 140;
+constexpr INT32 RECOVER_TICS = 350;
 
 statenum_t Info(INT32 state) { return static_cast<statenum_t>(state); }
 
@@ -75,7 +78,7 @@ bool AttackReaches(const mobj_t *mobj, const mobj_t *t) {
 void ChargeShield(mobj_t *mobj) {
   mobj_t *shield = mobj->tracer;
   if (mobj->health > 3 && shield && !P_MobjWasRemoved(shield)) {
-    const fixed_t scale = FixedWrap(FRACUNIT + INT64{kChargeTics - mobj->fuse} * FRACUNIT / 70 + BobCosine() / 2);
+    const fixed_t scale = FixedWrap(FRACUNIT + INT64{CHARGE_TICS - mobj->fuse} * FRACUNIT / 70 + BobCosine() / 2);
     shield->destscale = scale;
     P_SetScale(shield, scale);
     P_TeleportMove(shield, mobj->x, mobj->y, BossSub(BossAdd(mobj->z, mobj->height / 2), shield->height / 2));
@@ -233,7 +236,7 @@ void NextPhase(mobj_t *mobj) {
         P_LinedefExecute(LE_PINCHPHASE, mobj, nullptr);
       }
       mobj->flags |= MF_PAIN;
-      mobj->fuse = kChargeTics;
+      mobj->fuse = CHARGE_TICS;
       P_BossSound(mobj, mobj->info->attacksound);
       A_FaceTarget(mobj);
       break;
@@ -261,7 +264,7 @@ void NextPhase(mobj_t *mobj) {
       P_SetMobjState(mobj, Info(mobj->info->spawnstate));
       if (P_MobjWasRemoved(mobj)) return;
       mobj->flags &= ~MF_PAIN;
-      mobj->fuse = kRecoverTics;
+      mobj->fuse = RECOVER_TICS;
       break;
   }
   if (!P_MobjWasRemoved(mobj)) mobj->movecount = (mobj->movecount + 1) % 4;
@@ -346,13 +349,13 @@ void P_Boss9Thinker(mobj_t *mobj) {
         if (P_MobjWasRemoved(mobj)) return;
       }
       mobj->fuse = 0;
-      constexpr fixed_t kSlow = FRACUNIT + FRACUNIT / 4;
-      mobj->momx = FixedDiv(mobj->momx, kSlow);
-      mobj->momy = FixedDiv(mobj->momy, kSlow);
-      mobj->momz = FixedDiv(mobj->momz, kSlow);
+      constexpr fixed_t SLOW = FRACUNIT + FRACUNIT / 4;
+      mobj->momx = FixedDiv(mobj->momx, SLOW);
+      mobj->momy = FixedDiv(mobj->momy, SLOW);
+      mobj->momz = FixedDiv(mobj->momz, SLOW);
       return;
     }
-    if (mobj->fuse == 0) mobj->fuse = kRecoverTics;
+    if (mobj->fuse == 0) mobj->fuse = RECOVER_TICS;
   }
 
   const INT64 rise = INT64{mobj->watertop} - mobj->z;

@@ -3,9 +3,13 @@
 #include "console.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "kdf_maincfg.h"
 #include "m_random.h"
 #include "p_map.h"
+#include "p_maputl.h"
+#include "p_missile.h"
 #include "p_mobj.h"
+#include "p_tick.h"
 #include "r_geometry.h"
 #include "s_sound.h"
 

@@ -1,6 +1,7 @@
 // The map object core: creation, removal with a deferred free, the state
 // machine and its cycle guard, scaling, the item respawn queue and the spawn
 // actions deferred while a level loads.
+#include "kdf_maincfg.h"
 #include "p_mobj.h"
 
 #include <deque>
@@ -12,8 +13,12 @@
 #include "lua_script.h"
 #include "m_random.h"
 #include "p_maputl.h"
+#include "p_mobjphys.h"
+#include "p_mobjthink.h"
 #include "p_setup.h"
+#include "p_shields.h"
 #include "p_spec.h"
+#include "p_tick.h"
 #include "r_state.h"
 #include "s_sound.h"
 #include "z_zone.h"

@@ -3,6 +3,9 @@
 
 #include "p_mobj.h"
 
+// The per-tic thinker of live map objects.
+void P_MobjThinker(thinker_t *thinker);
+
 enum class typerule_t {
   NONE,     // the type has no rule of this kind: the default applies
   HANDLED,  // the rule ran; the tic goes on
@@ -20,8 +23,5 @@ typerule_t P_DeadTypeRule(mobj_t *mobj);
 void P_PlayerMobjThinker(mobj_t *mobj);
 // The live rule of the Zelkin-mode drone.
 typerule_t P_ZelkinDroneRule(mobj_t *mobj);
-// Lowers the object's ceiling or raises its floor to a 3D floor that holds
-// it (the caller decides which 3D floors do).
-void P_FitToFFloor(mobj_t *mo, const ffloor_t *rover);
 // What an object does when its fuse runs out.
 void P_MobjFuseExpired(mobj_t *mobj);

@@ -10,6 +10,7 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "p_mobj.h"
+#include "p_playerbody.h"
 #include "p_user.h"
 
 namespace {

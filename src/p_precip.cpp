@@ -9,7 +9,7 @@
 #include "g_game.h"
 #include "m_menu.h"
 #include "m_random.h"
-#include "p_local.h"
+#include "p_blockmap.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_precip.h"

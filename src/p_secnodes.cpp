@@ -4,10 +4,11 @@
 // lists and lists are rebuilt in place, so steady movement allocates nothing.
 #include <cstring>
 
-#include "p_local.h"
 #include "p_map.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
+#include "p_precip.h"
+#include "p_tick.h"
 #include "r_state.h"
 #include "z_zone.h"
 

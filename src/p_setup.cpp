@@ -8,8 +8,8 @@
 #include "console.h"
 #include "g_game.h"
 #include "i_system.h"
+#include "p_blockmap.h"
 #include "p_loadmap.h"
-#include "p_local.h"
 #include "p_setup.h"
 #include "r_state.h"
 #include "z_zone.h"
@@ -35,13 +35,6 @@ levelflat_t *levelflats = nullptr;
 size_t numlevelflats = 0;
 
 UINT8 *rejectmatrix = nullptr;
-
-INT32 *blockmaplump = nullptr;
-INT32 *blockmap = nullptr;
-INT32 bmapwidth = 0, bmapheight = 0;
-fixed_t bmaporgx = 0, bmaporgy = 0;
-mobj_t **blocklinks = nullptr;
-polymaplink_t **polyblocklinks = nullptr;
 
 lumpnum_t lastloadedmaplumpnum = LUMPERROR;
 UINT8 mapmd5[16];

@@ -142,6 +142,8 @@ boolean P_RunKDF(const char *kdfname);
 // Starts the level gamemap; false when it cannot be set up.
 boolean P_SetupLevel(boolean fromnetsave);
 void P_LevelInitStuff();
+// True while a level loads: spawn actions wait for P_RunCachedActions.
+extern boolean levelloading;
 
 // Per-level state of the level in progress, reset at every level start.
 extern INT32 sstimer;        // special-stage time left, in tics

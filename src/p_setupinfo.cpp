@@ -88,7 +88,7 @@ struct transrange_t {
   transnum_t level;
 };
 
-constexpr transrange_t kTransRanges[] = {
+constexpr transrange_t TRANS_RANGES[] = {
     {S_SMOKE1, S_SMOKE5, tr_trans50},
     {S_SPLASH1, S_NULL, tr_trans50},
     {S_SPLASH2, S_NULL, tr_trans70},
@@ -164,6 +164,6 @@ void R_SetTrans(statenum_t start, statenum_t end, transnum_t transmap) {
 
 void Translucency_OnChange() {
   resettrans = cv_translucency.value == 0;
-  for (const transrange_t &r : kTransRanges) R_SetTrans(r.start, r.end, r.level);
+  for (const transrange_t &r : TRANS_RANGES) R_SetTrans(r.start, r.end, r.level);
   resettrans = false;
 }

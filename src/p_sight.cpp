@@ -2,7 +2,6 @@
 // 3D floors when both share a sector, and otherwise a walk of the BSP tree
 // along the line between them that narrows a vertical window at every
 // two-sided line whose heights change.
-#include "p_local.h"
 #include "p_map.h"
 #include "p_maputl.h"
 #include "p_mobj.h"

@@ -4,7 +4,7 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
-#include "p_local.h"
+#include "p_inter.h"
 #include "p_map.h"
 #include "p_maputl.h"
 #include "p_mobj.h"

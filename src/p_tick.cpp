@@ -1,4 +1,12 @@
 // The thinker ring and the per-tic driver of a level.
+#include "p_camchase.h"
+#include "p_camera.h"
+#include "p_inter.h"
+#include "p_map.h"
+#include "p_mapthing.h"
+#include "p_mobjthink.h"
+#include "p_precip.h"
+#include "p_shields.h"
 #include "p_tick.h"
 
 #include <cstdlib>
@@ -14,7 +22,6 @@
 #include "m_cheat.h"
 #include "m_menu.h"
 #include "m_random.h"
-#include "p_local.h"
 #include "p_user.h"
 #include "p_setup.h"
 #include "p_spec.h"

@@ -38,6 +38,10 @@ void P_RemoveThinkerDelayed(thinker_t *thinker);
 // Runs every thinker of the ring once, in ring order.
 void P_RunThinkers();
 
+struct mobj_t;
+// Stores a counted reference to target in *slot, releasing the old one.
+mobj_t *P_SetTarget(mobj_t **slot, mobj_t *target);
+
 // Screen shake: offsets added to the eye, its remaining time and strength.
 struct mappoint_t {
   fixed_t x, y, z;

@@ -11,6 +11,11 @@ struct player_t;
 struct sector_t;
 struct ticcmd_t;
 
+// The after-think of a player's tic; the emeralds; the star posts.
+void P_PlayerAfterThink(player_t *player);
+void P_GiveEmerald(boolean spawnObj);
+void P_ClearStarPost(INT32 postnum);
+
 // The x (cosine) or y (sine) part of move along angle.
 fixed_t P_ReturnThrustX(mobj_t *mo, angle_t angle, fixed_t move);
 fixed_t P_ReturnThrustY(mobj_t *mo, angle_t angle, fixed_t move);

@@ -8,9 +8,11 @@
 #include "d_netcmd.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "p_camera.h"
+#include "p_inter.h"
+#include "p_playerbody.h"
 #include "r_main.h"
 #include "i_video.h"
-#include "p_local.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_setup.h"
@@ -293,20 +295,20 @@ void P_3dMovement(player_t *player, playermove_t &move) {
 
 namespace {
 
-constexpr angle_t kGlideTurnStep = 0x5000000;
+constexpr angle_t GLIDE_TURN_STEP = 0x5000000;
 
 void TurnGlide2d(mobj_t *mo, INT32 side) {
   angle_t &a = mo->angle;
   if (a > ANG90 && a < ANG180) a = ANG180;
   else if (a > 0 && a < ANG90) a = 0;
   if (side > 0) {
-    if (a >= ANG180) a += kGlideTurnStep;
+    if (a >= ANG180) a += GLIDE_TURN_STEP;
   } else if (side < 0) {
-    if (a == 0 || a > ANG180) a -= kGlideTurnStep;
+    if (a == 0 || a > ANG180) a -= GLIDE_TURN_STEP;
   } else if (a >= ANG270) {
-    a += kGlideTurnStep;
+    a += GLIDE_TURN_STEP;
   } else if (a > ANG180 && a < ANG270) {
-    a -= kGlideTurnStep;
+    a -= GLIDE_TURN_STEP;
   }
 }
 

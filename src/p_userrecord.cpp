@@ -8,7 +8,7 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
-#include "p_local.h"
+#include "p_camera.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_setup.h"

@@ -4,10 +4,12 @@
 #include <algorithm>
 
 #include "d_player.h"
-#include "p_local.h"
+#include "p_blockmap.h"
 #include "p_map.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
+#include "p_mobjwater.h"
+#include "p_playerbody.h"
 #include "p_polyobj.h"
 #include "p_user.h"
 #include "p_userinternal.h"

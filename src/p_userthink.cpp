@@ -13,9 +13,13 @@
 #include "kdf_maincfg.h"
 #include "hu_stuff.h"
 #include "m_random.h"
-#include "p_local.h"
+#include "p_inter.h"
 #include "p_maputl.h"
+#include "p_missile.h"
 #include "p_mobj.h"
+#include "p_mobjphys.h"
+#include "p_mobjwater.h"
+#include "p_playerbody.h"
 #include "p_setup.h"
 #include "p_spec.h"
 #include "p_user.h"
@@ -25,9 +29,9 @@
 namespace {
 
 // Debug flag of game-logic messages.
-constexpr INT32 kDebugGameLogic = 0x80;
+constexpr INT32 DEBUG_GAME_LOGIC = 0x80;
 // The starting countdown of competition and race.
-constexpr tic_t kStartCountdown = 4 * TICRATE;
+constexpr tic_t START_COUNTDOWN = 4 * TICRATE;
 
 bool Racing() { return gametype == GT_COMPETITION || gametype == GT_RACE; }
 
@@ -41,11 +45,11 @@ void DownToZero(T &value) {
   if (value) value--;
 }
 
-bool InRacingStart() { return Racing() && leveltime < kStartCountdown; }
+bool InRacingStart() { return Racing() && leveltime < START_COUNTDOWN; }
 
 tic_t RaceTime() {
   if (!Racing()) return leveltime;
-  return leveltime > kStartCountdown ? leveltime - kStartCountdown : 0;
+  return leveltime > START_COUNTDOWN ? leveltime - START_COUNTDOWN : 0;
 }
 
 // Whether some player in the game still runs: not exiting and with lives.
@@ -290,7 +294,7 @@ void LivePlayer(player_t *player) {
 void P_PlayerThink(player_t *player) {
   if ((player->health < 1 || (player->mo && player->mo->health < 1)) && player->playerstate == PST_LIVE) {
     const std::string num = std::to_string(player - players);
-    CONS_Debug(kDebugGameLogic, "P_PlayerThink: Player %s in PST_LIVE with 0 health. (\"Zombie bug\")\n",
+    CONS_Debug(DEBUG_GAME_LOGIC, "P_PlayerThink: Player %s in PST_LIVE with 0 health. (\"Zombie bug\")\n",
                num.c_str());
     player->playerstate = PST_DEAD;
   }

@@ -5,7 +5,7 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "d_net.h"
-#include "p_local.h"
+#include "p_camera.h"
 #include "p_mobj.h"
 #include "r_bsp.h"
 #include "r_main.h"

@@ -137,7 +137,7 @@ class NearestColour {
   }
 
  private:
-  static size_t Hash(size_t key) { return (key * 2654435761u >> 12) & (kSlots - 1); }
+  static size_t Hash(size_t key) { return (key * 2654435761u >> 12) & (SLOTS - 1); }
   UINT8 Search(int r, int g, int b) const {
     int bestdist = INT32_MAX;
     int best = 0;
@@ -152,10 +152,10 @@ class NearestColour {
     }
     return static_cast<UINT8>(best);
   }
-  static constexpr size_t kSlots = 1 << 14;
+  static constexpr size_t SLOTS = 1 << 14;
   const RGBA_t *palette_;
-  std::array<int, kSlots> cache_;
-  std::array<size_t, kSlots> keys_{};
+  std::array<int, SLOTS> cache_;
+  std::array<size_t, SLOTS> keys_{};
 };
 
 // Builds the 34 light levels of a definition into a new level block.

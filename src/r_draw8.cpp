@@ -19,17 +19,17 @@ class ColumnStepper {
     const INT64 start = dc_hires ? 0 : INT64{dc_texturemid} + FixedMul(dc_yl * FRACUNIT - centeryfrac, dc_iscale);
     step_ = INT64{dc_iscale};
     if (!wrap || dc_texheight <= 0) {
-      mode_ = kPlain;
+      mode_ = PLAIN;
       frac_ = start;
       return;
     }
     if ((dc_texheight & (dc_texheight - 1)) == 0) {
-      mode_ = kMask;
+      mode_ = MASK;
       mask_ = dc_texheight - 1;
       frac_ = start;
       return;
     }
-    mode_ = kModulo;
+    mode_ = MODULO;
     height_ = INT64{dc_texheight} << FRACBITS;
     frac_ = start % height_;
     if (frac_ < 0) frac_ += height_;
@@ -39,19 +39,19 @@ class ColumnStepper {
 
   INT32 Row() const {
     switch (mode_) {
-      case kMask: return static_cast<INT32>((static_cast<UINT64>(frac_) >> FRACBITS) & static_cast<UINT32>(mask_));
-      case kModulo: return static_cast<INT32>(frac_ >> FRACBITS);
+      case MASK: return static_cast<INT32>((static_cast<UINT64>(frac_) >> FRACBITS) & static_cast<UINT32>(mask_));
+      case MODULO: return static_cast<INT32>(frac_ >> FRACBITS);
       default: return static_cast<INT32>(frac_ >> FRACBITS);
     }
   }
 
   void Next() {
     frac_ += step_;
-    if (mode_ == kModulo && frac_ >= height_) frac_ -= height_;
+    if (mode_ == MODULO && frac_ >= height_) frac_ -= height_;
   }
 
  private:
-  enum Mode { kPlain, kMask, kModulo };
+  enum Mode { PLAIN, MASK, MODULO };
   Mode mode_;
   INT64 frac_ = 0, step_ = 0, height_ = 0;
   INT32 mask_ = 0;

@@ -116,20 +116,20 @@ subsector_t *R_IsPointInSubsector(fixed_t x, fixed_t y) {
 }
 
 fixed_t R_ScaleFromGlobalAngle(angle_t visangle) {
-  constexpr fixed_t kMaxScale = 64 * FRACUNIT;
-  constexpr fixed_t kMinScale = 256;
+  constexpr fixed_t MAX_SCALE = 64 * FRACUNIT;
+  constexpr fixed_t MIN_SCALE = 256;
 
   const angle_t anglea = ANGLE_90 + (visangle - viewangle);
   const angle_t angleb = ANGLE_90 + (visangle - rw_normalangle);
   const fixed_t den = FixedMul(rw_distance, finesine[anglea >> ANGLETOFINESHIFT]);
   const fixed_t num = FixedMul(projectiony, finesine[angleb >> ANGLETOFINESHIFT]);
 
-  if (den <= num >> FRACBITS) return kMaxScale;
-  if ((FixedAbs(num) >> 14) >= FixedAbs(den)) return ((num ^ den) >= 0) ? kMaxScale : kMinScale;
+  if (den <= num >> FRACBITS) return MAX_SCALE;
+  if ((FixedAbs(num) >> 14) >= FixedAbs(den)) return ((num ^ den) >= 0) ? MAX_SCALE : MIN_SCALE;
 
   const fixed_t scale = FixedDiv(num, den);
-  if (scale > kMaxScale) return kMaxScale;
-  if (scale < kMinScale) return kMinScale;
+  if (scale > MAX_SCALE) return MAX_SCALE;
+  if (scale < MIN_SCALE) return MIN_SCALE;
   return scale;
 }
 
@@ -164,11 +164,15 @@ fixed_t R_SecplanePointToDist2(const secplane_t *plane, fixed_t x, fixed_t y, fi
   return R_SecplanePointToDist(plane, x, y, z);
 }
 
+namespace {
+
 // -dist - ((a x + b y) >> 16), wrapped to 32 bits.
-static fixed_t PlaneOffset(const secplane_t *plane, fixed_t x, fixed_t y, fixed_t dist) {
+fixed_t PlaneOffset(const secplane_t *plane, fixed_t x, fixed_t y, fixed_t dist) {
   const INT64 ab = (INT64{plane->a} * x + INT64{plane->b} * y) >> FRACBITS;
   return FixedWrap(-INT64{dist} - ab);
 }
+
+}  // namespace
 
 fixed_t R_SecplaneZatPoint(const secplane_t *plane, fixed_t x, fixed_t y) {
   return FixedMul(plane->invc, PlaneOffset(plane, x, y, plane->d));

@@ -105,26 +105,26 @@ struct FlatSize {
   size_t bytes;
   UINT32 mask, xshift, yshift, shiftup;
 };
-constexpr FlatSize kFlatSizes[] = {
+constexpr FlatSize FLAT_SIZES[] = {
     {1024, 0x3E0, 27, 22, 11},      {16384, 0x3F80, 25, 18, 9},     {65536, 0xFF00, 24, 16, 8},
     {262144, 0x3FE00, 23, 14, 7},   {1048576, 0xFFC00, 22, 12, 6},  {4194304, 0x3FF800, 21, 10, 5},
 };
-constexpr FlatSize kFlat64{4096, 0xFC0, 26, 20, 10};
+constexpr FlatSize FLAT64{4096, 0xFC0, 26, 20, 10};
 
 // Loads the plane's flat and chooses its addressing by the lump's length.
 UINT8 *LoadFlat(INT32 picnum) {
   const lumpnum_t lump = levelflats[picnum].lumpnum;
   auto *data = static_cast<UINT8 *>(W_CacheLumpNum(lump, ZT_STATIC));
   const size_t length = W_LumpLength(lump);
-  FlatSize size = kFlat64;
-  for (const FlatSize &s : kFlatSizes)
+  FlatSize size = FLAT64;
+  for (const FlatSize &s : FLAT_SIZES)
     if (s.bytes == length) size = s;
   nflatmask = size.mask;
   nflatxshift = size.xshift;
   nflatyshift = size.yshift;
   nflatshiftup = size.shiftup;
   if (length >= size.bytes || !data) return data;
-  shortflat.assign(kFlat64.bytes, 0);
+  shortflat.assign(FLAT64.bytes, 0);
   std::memcpy(shortflat.data(), data, length);
   return shortflat.data();
 }

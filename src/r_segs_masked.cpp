@@ -211,9 +211,11 @@ void R_RenderMaskedSegRange(drawseg_t *ds, INT32 x1, INT32 x2) {
   dc_numlights = 0;
 }
 
+namespace {
+
 // The line of the control sector that stands where the seg's line stands
 // among the target sector's lines, when the control sector has that many.
-static line_t *TransferLine(const ffloor_t *pfloor) {
+line_t *TransferLine(const ffloor_t *pfloor) {
   const sector_t *target = pfloor->target;
   if (!target || pfloor->controlsec < 0 || pfloor->controlsec >= numsectors) return nullptr;
   const sector_t &control = sectors[pfloor->controlsec];
@@ -223,6 +225,8 @@ static line_t *TransferLine(const ffloor_t *pfloor) {
   }
   return nullptr;
 }
+
+}  // namespace
 
 void R_RenderThickSideRange(drawseg_t *ds, INT32 x1, INT32 x2, ffloor_t *pfloor) {
   curline = ds->curline;

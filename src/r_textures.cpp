@@ -21,6 +21,7 @@
 #include "kdf_main.h"
 #include "m_misc.h"
 #include "p_mobj.h"
+#include "p_mobjthink.h"
 #include "p_setup.h"
 #include "p_tick.h"
 #include "r_data.h"
@@ -564,9 +565,11 @@ lumpnum_t R_GetFlatNumForName(const char *name) {
   return W_CheckNumForName("REDFLR");
 }
 
+namespace {
+
 // Caches every rotation of every frame of the sprites the level's objects
 // use; the total size under devparm, else 0.
-static size_t PrecacheLevelSprites() {
+size_t PrecacheLevelSprites() {
   std::vector<bool> used(numsprites, false);
   for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
     if (th->function != P_MobjThinker) continue;
@@ -586,6 +589,8 @@ static size_t PrecacheLevelSprites() {
   }
   return total;
 }
+
+}  // namespace
 
 void R_PrecacheLevel() {
   if (rendermode != render_soft || demoplayback) return;

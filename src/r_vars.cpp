@@ -14,7 +14,6 @@
 #include "hardware/hw_main.h"
 #include "i_video.h"
 #include "p_camchase.h"
-#include "p_local.h"
 #include "r_main.h"
 #include "v_video.h"
 

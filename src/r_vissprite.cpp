@@ -16,6 +16,7 @@
 #include "m_misc.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
+#include "p_precip.h"
 #include "p_setup.h"
 #include "r_bsp.h"
 #include "r_geometry.h"

@@ -1,5 +1,7 @@
 // The sound system: channels, listeners, attenuation and separation, the
 // music commands and the run-time sound slots.
+#include "p_camera.h"
+#include "p_maputl.h"
 #include "s_sound.h"
 
 #include <algorithm>
@@ -19,7 +21,6 @@
 #include "i_system.h"
 #include "m_argv.h"
 #include "m_menu.h"
-#include "p_local.h"
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "r_geometry.h"
@@ -29,7 +30,11 @@
 
 // ---- Variables ----
 
-static const CV_PossibleValue_t soundvolume_cons_t[] = {{0, "MIN"}, {31, "MAX"}, {0, nullptr}};
+namespace {
+
+const CV_PossibleValue_t soundvolume_cons_t[] = {{0, "MIN"}, {31, "MAX"}, {0, nullptr}};
+
+}  // namespace
 
 consvar_t cv_soundvolume = {"soundvolume", "31", CV_SAVE, soundvolume_cons_t};
 consvar_t cv_digmusicvolume = {"digmusicvolume", "18", CV_SAVE, soundvolume_cons_t};
@@ -67,22 +72,26 @@ struct listener_t {
 
 // ---- Listeners ----
 
+namespace {
+
 // The object whose view a display player has: its body, or the away-view
 // object while the away-view timer runs.
-static mobj_t *ViewObject(INT32 playernum) {
+mobj_t *ViewObject(INT32 playernum) {
   const player_t &p = players[playernum];
   return p.awayviewtics ? p.awayviewmobj : p.mo;
 }
 
 // A listener object's position: the chase camera's while that camera is
 // active and the object is the body it follows, else the object's own.
-static listener_t ListenerPosition(const mobj_t *listenmobj) {
+listener_t ListenerPosition(const mobj_t *listenmobj) {
   if (listenmobj == players[displayplayer].mo && camera.chase)
     return {camera.x, camera.y, camera.z, camera.angle};
   if (splitscreen && listenmobj == players[secondarydisplayplayer].mo && camera2.chase)
     return {camera2.x, camera2.y, camera2.z, camera2.angle};
   return {listenmobj->x, listenmobj->y, listenmobj->z, listenmobj->angle};
 }
+
+}  // namespace
 
 fixed_t S_CalculateSoundDistance(fixed_t px1, fixed_t py1, fixed_t pz1, fixed_t px2, fixed_t py2, fixed_t pz2) {
   const INT32 dx = std::abs((px1 >> FRACBITS) - (px2 >> FRACBITS));
@@ -94,14 +103,16 @@ fixed_t S_CalculateSoundDistance(fixed_t px1, fixed_t py1, fixed_t pz1, fixed_t 
   return d * FRACUNIT;
 }
 
-static boolean SkyCeilingAt(fixed_t x, fixed_t y) {
+namespace {
+
+boolean SkyCeilingAt(fixed_t x, fixed_t y) {
   const subsector_t *ss = R_PointInSubsector(x, y);
   return ss && ss->sector && ss->sector->ceilingpic == skyflatnum;
 }
 
 // Distance from the listener to the nearest open sky within 1024 units,
 // looked for on a 64-unit grid; 1024 units when there is none nearer.
-static fixed_t OutsideSoundDistance(const listener_t &l) {
+fixed_t OutsideSoundDistance(const listener_t &l) {
   if (SkyCeilingAt(l.x, l.y)) return 0;
   fixed_t best = 1024 * FRACUNIT;
   for (INT32 oy = -1024; oy <= 1024; oy += 64) {
@@ -114,6 +125,8 @@ static fixed_t OutsideSoundDistance(const listener_t &l) {
   }
   return best;
 }
+
+}  // namespace
 
 boolean S_AdjustSoundParams(const mobj_t *listener, const mobj_t *source, INT32 *vol, INT32 *sep,
                             const sfxinfo_t *sfxinfo) {
@@ -142,7 +155,9 @@ boolean S_AdjustSoundParams(const mobj_t *listener, const mobj_t *source, INT32 
 
 // ---- Channels ----
 
-static void S_StopChannel(INT32 cnum) {
+namespace {
+
+void S_StopChannel(INT32 cnum) {
   channel_t *c = &channels[cnum];
   if (!c->sfxinfo) return;
   if (I_SoundIsPlaying(c->handle)) I_StopSound(c->handle);
@@ -150,10 +165,14 @@ static void S_StopChannel(INT32 cnum) {
   c->origin = nullptr;
 }
 
+}  // namespace
+
 enum class ChannelRule { None, Refuse, Take };
 
+namespace {
+
 // What a busy channel means for a new start of the row from the origin.
-static ChannelRule BusyChannelRule(const channel_t &c, const void *origin, const sfxinfo_t *sfxinfo) {
+ChannelRule BusyChannelRule(const channel_t &c, const void *origin, const sfxinfo_t *sfxinfo) {
   if (c.sfxinfo == sfxinfo) {
     if (sfxinfo->flags & SF_NOMULTIPLESOUND) return ChannelRule::Refuse;
     if (sfxinfo->singular) return ChannelRule::Take;
@@ -171,7 +190,7 @@ static ChannelRule BusyChannelRule(const channel_t &c, const void *origin, const
 // Every busy channel is checked against the rules of the row before a free
 // channel is taken, so that a single or non-repeating sound never plays
 // twice because a free channel came first.
-static INT32 S_getChannel(const void *origin, sfxinfo_t *sfxinfo) {
+INT32 S_getChannel(const void *origin, sfxinfo_t *sfxinfo) {
   INT32 cnum = -1;
   INT32 firstfree = -1;
   for (INT32 i = 0; i < numofchannels && cnum < 0; i++) {
@@ -207,14 +226,16 @@ static INT32 S_getChannel(const void *origin, sfxinfo_t *sfxinfo) {
   return cnum;
 }
 
-static void StartOnChannel(INT32 cnum, sfxenum_t sfx_id, INT32 volume, INT32 sep) {
+void StartOnChannel(INT32 cnum, sfxenum_t sfx_id, INT32 volume, INT32 sep) {
   sfxinfo_t *sfx = &S_sfx[sfx_id];
   if (!sfx->data) sfx->data = I_GetSfx(sfx);
   if (cv_stereoreverse.value) sep = 255 - sep;
   channels[cnum].handle = I_StartSound(sfx_id, volume, sep, NORM_PITCH, NORM_PRIORITY);
 }
 
-static bool ValidSound(INT32 id) { return id > sfx_None && id < NUMSFX; }
+bool ValidSound(INT32 id) { return id > sfx_None && id < NUMSFX; }
+
+}  // namespace
 
 void S_StartSoundAtVolume(const void *origin_p, sfxenum_t sfx_id, INT32 volume) {
   if (sound_disabled || !sound_started || nosound || !ValidSound(sfx_id)) return;
@@ -346,7 +367,9 @@ boolean S_SoundPlaying(const void *origin, sfxenum_t id) {
 
 // ---- Per frame ----
 
-static void UpdateVolumes() {
+namespace {
+
+void UpdateVolumes() {
   if (cv_soundvolume.value != actualsfxvolume) S_SetSfxVolume(cv_soundvolume.value);
   if (cv_digmusicvolume.value != actualdigmusicvolume) S_SetDigMusicVolume(cv_digmusicvolume.value);
   if (cv_midimusicvolume.value != actualmidimusicvolume) S_SetMIDIMusicVolume(cv_midimusicvolume.value);
@@ -354,13 +377,13 @@ static void UpdateVolumes() {
 
 // Whether the channel's origin is the local body whose sounds stay as
 // started (they follow the listener).
-static bool FollowsListener(const void *origin) {
+bool FollowsListener(const void *origin) {
   const mobj_t *body = players[consoleplayer].mo;
   if (!body || origin != body) return false;
   return !splitscreen || body == players[secondarydisplayplayer].mo;
 }
 
-static void UpdateChannel(INT32 cnum, mobj_t *listenmobj, mobj_t *listenmobj2) {
+void UpdateChannel(INT32 cnum, mobj_t *listenmobj, mobj_t *listenmobj2) {
   channel_t *c = &channels[cnum];
   if (!I_SoundIsPlaying(c->handle)) {
     S_StopChannel(cnum);
@@ -389,6 +412,8 @@ static void UpdateChannel(INT32 cnum, mobj_t *listenmobj, mobj_t *listenmobj2) {
   else
     S_StopChannel(cnum);
 }
+
+}  // namespace
 
 void S_UpdateSounds() {
   UpdateVolumes();
@@ -508,9 +533,11 @@ void S_Start() {
 
 // ---- Music ----
 
+namespace {
+
 // Plays a song row through the song-data path: the "D_" lump handed over
 // whole. False when the lump is missing or the backend refuses it.
-static bool PlayRegisteredSong(musicinfo_t *music, boolean looping) {
+bool PlayRegisteredSong(musicinfo_t *music, boolean looping) {
   if (!music->lumpnum) {
     char lumpname[9];
     std::snprintf(lumpname, sizeof lumpname, "d_%.6s", music->name);
@@ -529,6 +556,8 @@ static bool PlayRegisteredSong(musicinfo_t *music, boolean looping) {
   }
   return true;
 }
+
+}  // namespace
 
 void S_ChangeMusic(UINT32 mapmusic, boolean looping) {
   if ((nomidimusic && nodigimusic) || (music_disabled && digital_disabled)) return;

@@ -27,8 +27,12 @@ INT32 R_486 = 0, R_586 = 0, R_MMX = 0, R_3DNow = 0, R_MMXExt = 0, R_SSE = 0, R_S
 UINT8 fpsgraph[TICRATE];
 tic_t lasttic = 0;
 
-static const CV_PossibleValue_t scr_depth_cons_t[] = {
+namespace {
+
+const CV_PossibleValue_t scr_depth_cons_t[] = {
     {8, "8 bits"}, {16, "16 bits"}, {24, "24 bits"}, {32, "32 bits"}, {0, nullptr}};
+
+}  // namespace
 
 consvar_t cv_scr_width = {"scr_width", "1280", CV_SAVE, CV_Unsigned};
 consvar_t cv_scr_height = {"scr_height", "800", CV_SAVE, CV_Unsigned};
@@ -38,7 +42,9 @@ consvar_t cv_ticrate = {"showfps", "No", 0, CV_YesNo};
 
 // ---- Start-up ----
 
-static void DetectCPU() {
+namespace {
+
+void DetectCPU() {
   const UINT32 *info = M_CheckParm("-NOCPUID") ? nullptr : I_CPUInfo();
   if (!info || !*info) return;
   const UINT32 features = *info;
@@ -53,7 +59,7 @@ static void DetectCPU() {
               R_3DNow, R_MMXExt, R_SSE2);
 }
 
-static void ApplyCPUOptions() {
+void ApplyCPUOptions() {
   struct Option {
     const char *name;
     INT32 *flag;
@@ -71,7 +77,7 @@ static void ApplyCPUOptions() {
 }
 
 // The scale factors of the virtual frame for the current mode.
-static void ComputeScale() {
+void ComputeScale() {
   // The software screens hold one byte per pixel whatever depth was asked.
   if (rendermode != render_opengl) vid.bpp = 1;
   scr_bpp = static_cast<UINT8>(vid.bpp);
@@ -94,6 +100,8 @@ static void ComputeScale() {
   vid.fsmalldupx = vid.smalldupx * FRACUNIT;
   vid.fsmalldupy = vid.smalldupy * FRACUNIT;
 }
+
+}  // namespace
 
 void SCR_Startup() {
   DetectCPU();
@@ -130,7 +138,9 @@ void SCR_CheckDefaultMode() {
   setmodeneeded = VID_GetModeForSize(width, height) + 1;
 }
 
-static void SetDrawers8() {
+namespace {
+
+void SetDrawers8() {
   spanfunc = basespanfunc = R_DrawSpan_8;
   splatfunc = R_DrawSplat_8;
   transcolfunc = R_DrawTranslatedColumn_8;
@@ -140,6 +150,8 @@ static void SetDrawers8() {
   fuzzcolfunc = R_DrawTranslucentColumn_8;
   twosmultipatchfunc = R_Draw2sMultiPatchColumn_8;
 }
+
+}  // namespace
 
 void SCR_SetMode() {
   if (dedicated || WipeInAction || !setmodeneeded) return;

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr INT32 kRight = 320;
-constexpr INT32 kFlags = V_MONOSPACE;
+constexpr INT32 RIGHT_EDGE = 320;
+constexpr INT32 TEXT_FLAGS = V_MONOSPACE;
 
 // Right-aligned lines stacked downwards from y.
 class Column {
@@ -26,7 +26,7 @@ class Column {
   void Line(const char *format, Args... args) {
     char text[48];
     std::snprintf(text, sizeof text, format, args...);
-    V_DrawRightAlignedString(kRight, y_, kFlags, text);
+    V_DrawRightAlignedString(RIGHT_EDGE, y_, TEXT_FLAGS, text);
     y_ += 8;
   }
   INT32 Y() const { return y_; }
@@ -52,14 +52,14 @@ void DrawFlags(INT32 y, UINT32 pflags) {
     const char *label;
     UINT32 bit;
   };
-  static constexpr Named kFlagsShown[] = {
+  static constexpr Named FLAGS_SHOWN[] = {
       {"JM", PF_JUMPED}, {"JD", PF_JUMPDOWN}, {"SP", PF_SPINNING}, {"ST", PF_STARTDASH}};
-  constexpr INT32 kStep = 3 * 8;  // two letters and a blank
-  INT32 x = kRight - 4 * kStep;
-  V_DrawRightAlignedString(x, y, kFlags, "Flags:");
-  for (const Named &f : kFlagsShown) {
+  constexpr INT32 STEP = 3 * 8;  // two letters and a blank
+  INT32 x = RIGHT_EDGE - 4 * STEP;
+  V_DrawRightAlignedString(x, y, TEXT_FLAGS, "Flags:");
+  for (const Named &f : FLAGS_SHOWN) {
     x += 8;
-    V_DrawString(x, y, kFlags | ((pflags & f.bit) ? V_GREENMAP : V_REDMAP), f.label);
+    V_DrawString(x, y, TEXT_FLAGS | ((pflags & f.bit) ? V_GREENMAP : V_REDMAP), f.label);
     x += 2 * 8;
   }
 }

@@ -16,18 +16,18 @@
 
 namespace {
 
-constexpr INT32 kHudFlags = V_NOSCALESTART | V_HUDTRANS;
+constexpr INT32 HUD_FLAGS = V_NOSCALESTART | V_HUDTRANS;
 
 // The row of an item, or of its split-screen row while the screen is split.
 const hudinfo_t &Row(hudnum_t plain, hudnum_t split) { return hudinfo[splitscreen ? split : plain]; }
 
-void DrawPic(const hudinfo_t &at, patch_t *pic, INT32 flags = kHudFlags) {
+void DrawPic(const hudinfo_t &at, patch_t *pic, INT32 flags = HUD_FLAGS) {
   if (pic) V_DrawScaledPatch(SCX(at.x), SCY(at.y), flags, pic);
 }
 
 void DrawScore() {
   DrawPic(hudinfo[HUD_SCORE], sboscore);
-  V_DrawTallNum(SCX(hudinfo[HUD_SCORENUM].x), SCY(hudinfo[HUD_SCORENUM].y), kHudFlags,
+  V_DrawTallNum(SCX(hudinfo[HUD_SCORENUM].x), SCY(hudinfo[HUD_SCORENUM].y), HUD_FLAGS,
                 static_cast<INT32>(stplyr->score));
 }
 
@@ -38,13 +38,13 @@ void DrawTime() {
   const INT32 centiseconds = static_cast<INT32>((t % TICRATE) * 100 / TICRATE);
   DrawPic(Row(HUD_TIME, HUD_TIMESPLIT), sbotime);
   const hudinfo_t &min = Row(HUD_MINUTES, HUD_MINUTESSPLIT);
-  V_DrawTallNum(SCX(min.x), SCY(min.y), kHudFlags, minutes);
+  V_DrawTallNum(SCX(min.x), SCY(min.y), HUD_FLAGS, minutes);
   DrawPic(Row(HUD_TIMECOLON, HUD_TIMECOLONSPLIT), sbocolon);
   const hudinfo_t &sec = Row(HUD_SECONDS, HUD_SECONDSSPLIT);
-  V_DrawPaddedTallNum(SCX(sec.x), SCY(sec.y), kHudFlags, seconds, 2);
+  V_DrawPaddedTallNum(SCX(sec.x), SCY(sec.y), HUD_FLAGS, seconds, 2);
   if (modeattacking && !splitscreen) {
     DrawPic(hudinfo[HUD_TIMETICCOLON], sboperio);
-    V_DrawPaddedTallNum(SCX(hudinfo[HUD_TICS].x), SCY(hudinfo[HUD_TICS].y), kHudFlags, centiseconds, 2);
+    V_DrawPaddedTallNum(SCX(hudinfo[HUD_TICS].x), SCY(hudinfo[HUD_TICS].y), HUD_FLAGS, centiseconds, 2);
   }
 }
 
@@ -52,7 +52,7 @@ void DrawRings() {
   const bool none = stplyr->health <= 1;
   DrawPic(Row(HUD_RINGS, HUD_RINGSSPLIT), (none && leveltime / 5 & 1) ? rrings : sborings);
   const hudinfo_t &num = Row(HUD_RINGSNUM, HUD_RINGSNUMSPLIT);
-  V_DrawTallNum(SCX(num.x), SCY(num.y), kHudFlags, stplyr->health > 0 ? stplyr->health - 1 : 0);
+  V_DrawTallNum(SCX(num.x), SCY(num.y), HUD_FLAGS, stplyr->health > 0 ? stplyr->health - 1 : 0);
 }
 
 void DrawLives() {

@@ -32,16 +32,20 @@ patch_t *ngrtimer, *getall, *timeup;
 patch_t *race1, *race2, *race3, *racego;
 patch_t *tagico, *rflagico, *bflagico, *rmatcico, *bmatcico, *gotrflag, *gotbflag, *nonicon;
 
-static boolean st_stopped = true;
+namespace {
 
-static patch_t *Pic(const char *name) { return static_cast<patch_t *>(W_CachePatchName(name, ZT_HUDGFX)); }
+boolean st_stopped = true;
+
+patch_t *Pic(const char *name) { return static_cast<patch_t *>(W_CachePatchName(name, ZT_HUDGFX)); }
+
+}  // namespace
 
 void ST_LoadGraphics() {
   struct Named {
     patch_t **pic;
     const char *name;
   };
-  static constexpr Named kPics[] = {
+  static constexpr Named PICS[] = {
       {&sboscore, "SBOSCORE"}, {&sbotime, "SBOTIME"},   {&sbocolon, "SBOCOLON"}, {&sboperio, "SBOPERIO"},
       {&sborings, "SBORINGS"}, {&rrings, "RRINGS"},     {&sboover, "SBOOVER"},   {&timeover, "TIMEOVER"},
       {&stlivex, "STLIVEX"},   {&stlivebk, "STLIVEBK"}, {&ngrtimer, "NGRTIMER"}, {&getall, "GETALL"},
@@ -50,7 +54,7 @@ void ST_LoadGraphics() {
       {&rmatcico, "RMATCICO"}, {&bmatcico, "BMATCICO"}, {&gotrflag, "GOTRFLAG"}, {&gotbflag, "GOTBFLAG"},
       {&nonicon, "NONICON"},
   };
-  for (const Named &n : kPics) *n.pic = Pic(n.name);
+  for (const Named &n : PICS) *n.pic = Pic(n.name);
   st_graphicsloaded = true;
 }
 

@@ -12,18 +12,18 @@
 
 namespace {
 
-constexpr tic_t kFirstTic = 3, kLastTic = 112;
-constexpr INT32 kTitleY = 80, kZoneY = 104;
+constexpr tic_t FIRST_TIC = 3, LAST_TIC = 112;
+constexpr INT32 TITLE_Y = 80, ZONE_Y = 104;
 
 }  // namespace
 
 titlecardpos_t ST_TitleCardPosition(tic_t tic) {
   // Sliding in: 12 units a tic towards the resting place; sliding out: 24.
-  if (tic >= kFirstTic && tic <= 9) {
-    const INT32 step = 12 * static_cast<INT32>(tic - kFirstTic);
+  if (tic >= FIRST_TIC && tic <= 9) {
+    const INT32 step = 12 * static_cast<INT32>(tic - FIRST_TIC);
     return {200 - step, step, 48 + step};
   }
-  if (tic >= 108 && tic <= kLastTic) {
+  if (tic >= 108 && tic <= LAST_TIC) {
     const INT32 step = 24 * static_cast<INT32>(tic - 107);
     return {104 - step, 80 + step, 128 + step};
   }
@@ -34,17 +34,17 @@ void ST_drawLevelTitle() {
   if (gamemap < 1 || gamemap > NUMMAPS) return;
   const mapheader_t *header = mapheaderinfo[gamemap - 1];
   if (!header || !header->levelname[0]) return;
-  if (timeinmap < kFirstTic || timeinmap > kLastTic) return;
+  if (timeinmap < FIRST_TIC || timeinmap > LAST_TIC) return;
 
   const titlecardpos_t pos = ST_TitleCardPosition(timeinmap);
-  V_DrawLevelTitle(pos.titlex, kTitleY, 0, header->levelname);
+  V_DrawLevelTitle(pos.titlex, TITLE_Y, 0, header->levelname);
   INT32 actx = pos.titlex + V_LevelNameWidth(header->levelname) + 4;
   // The act number stands on the baseline of the line it follows.
-  INT32 baseline = kTitleY + V_LevelNameHeight(header->levelname);
+  INT32 baseline = TITLE_Y + V_LevelNameHeight(header->levelname);
   if (!(header->levelflags & LF_NOZONE)) {
-    V_DrawLevelTitle(pos.zonex, kZoneY, 0, "ZONE");
+    V_DrawLevelTitle(pos.zonex, ZONE_Y, 0, "ZONE");
     actx = pos.zonex + V_LevelNameWidth("ZONE") + 4;
-    baseline = kZoneY + V_LevelNameHeight("ZONE");
+    baseline = ZONE_Y + V_LevelNameHeight("ZONE");
   }
   if (header->actnum) {
     char name[9];

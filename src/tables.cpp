@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kFineStep = 2.0 * kPi / FINEANGLES;
+constexpr double PI = 3.14159265358979323846;
+constexpr double FINE_STEP = 2.0 * PI / FINEANGLES;
 
 // Taylor series; accurate to a few units in the last place on [0, pi/2].
 constexpr double Sine(double x) {
@@ -50,7 +50,7 @@ constexpr double ArcTangent(double t) {
 constexpr INT64 Round(double v) { return v >= 0 ? INT64(v + 0.5) : -INT64(-v + 0.5); }
 
 // Sine at the middle of fine angle k of the first quarter turn (k = 0..2047).
-constexpr double QuarterSine(int k) { return Sine((k + 0.5) * kFineStep); }
+constexpr double QuarterSine(int k) { return Sine((k + 0.5) * FINE_STEP); }
 
 struct TrigTables {
   fixed_t sine[FINESINE_SIZE];
@@ -85,19 +85,19 @@ constexpr TrigTables MakeTables() {
   }
 
   for (int i = 0; i <= SLOPERANGE; i++) {
-    const double turns = ArcTangent(double(i) / SLOPERANGE) / (2.0 * kPi);
+    const double turns = ArcTangent(double(i) / SLOPERANGE) / (2.0 * PI);
     t.tantoangle[i] = static_cast<angle_t>(Round(turns * 4294967296.0));
   }
   return t;
 }
 
-constexpr TrigTables kTables = MakeTables();
+constexpr TrigTables TABLES = MakeTables();
 
-static_assert(kTables.sine[0] == 25 && kTables.sine[2047] == 65535 && kTables.sine[4096] == -25);
-static_assert(kTables.tantoangle[SLOPERANGE] == ANGLE_45);
+static_assert(TABLES.sine[0] == 25 && TABLES.sine[2047] == 65535 && TABLES.sine[4096] == -25);
+static_assert(TABLES.tantoangle[SLOPERANGE] == ANGLE_45);
 
 // Fixed-point degrees in a half turn.
-constexpr fixed_t kHalfTurnDegrees = 180 * FRACUNIT;
+constexpr fixed_t HALF_TURN_DEGREES = 180 * FRACUNIT;
 
 // Greedy decomposition of b (> 0) into halvings of the half turn h, adding
 // the matching binary angles. Wraps modulo 2^32 for whole turns.
@@ -140,14 +140,14 @@ angle_t AngleAdj(fixed_t fa, INT64 h, angle_t sum) {
 
 }  // namespace
 
-constinit const fixed_t (&finesine)[FINESINE_SIZE] = kTables.sine;
-constinit const fixed_t *const finecosine = &kTables.sine[FINEANGLES / 4];
-constinit const fixed_t (&finetangent)[FINETANGENT_SIZE] = kTables.tangent;
-constinit const angle_t (&tantoangle)[SLOPERANGE + 1] = kTables.tantoangle;
+constinit const fixed_t (&finesine)[FINESINE_SIZE] = TABLES.sine;
+constinit const fixed_t *const finecosine = &TABLES.sine[FINEANGLES / 4];
+constinit const fixed_t (&finetangent)[FINETANGENT_SIZE] = TABLES.tangent;
+constinit const angle_t (&tantoangle)[SLOPERANGE + 1] = TABLES.tantoangle;
 
 fixed_t AngleFixed(angle_t af) {
   angle_t step = ANGLE_180;
-  fixed_t degrees = kHalfTurnDegrees;
+  fixed_t degrees = HALF_TURN_DEGREES;
   fixed_t sum = 0;
   while (af != 0) {
     while (af < step) {
@@ -162,7 +162,7 @@ fixed_t AngleFixed(angle_t af) {
 
 angle_t FixedAngle(fixed_t fa) {
   if (fa == 0 || fa == INT32_MIN) return 0;
-  return AngleAdj(fa, kHalfTurnDegrees, DecomposeAngle(FixedAbs(fa), kHalfTurnDegrees));
+  return AngleAdj(fa, HALF_TURN_DEGREES, DecomposeAngle(FixedAbs(fa), HALF_TURN_DEGREES));
 }
 
 angle_t FixedAngleC(fixed_t fa, fixed_t factor) {
@@ -171,11 +171,11 @@ angle_t FixedAngleC(fixed_t fa, fixed_t factor) {
 
   // The scaled half turn must stay a positive 32-bit value or the
   // decomposition would never end: bound the factor to keep it so.
-  constexpr fixed_t kLargestFactor = INT32_MAX / 180;  // 180 * factor fits
+  constexpr fixed_t LARGEST_FACTOR = INT32_MAX / 180;  // 180 * factor fits
   fixed_t h;
   if (factor > 0)
-    h = FixedMul(kHalfTurnDegrees, factor < kLargestFactor ? factor : kLargestFactor);
+    h = FixedMul(HALF_TURN_DEGREES, factor < LARGEST_FACTOR ? factor : LARGEST_FACTOR);
   else
-    h = FixedDiv(kHalfTurnDegrees, factor == INT32_MIN ? INT32_MAX : -factor);
+    h = FixedDiv(HALF_TURN_DEGREES, factor == INT32_MIN ? INT32_MAX : -factor);
   return AngleAdj(fa, h, DecomposeAngle(FixedAbs(fa), h));
 }

@@ -25,9 +25,9 @@ struct FontSpacing {
   Spacing For(UINT32 flags) const { return modes[(flags & V_SPACINGMASK) >> 10]; }
 };
 
-constexpr FontSpacing kHudSpacing{{{4, 0}, {6, 0}, {4, 8}, {8, 8}}};
-constexpr FontSpacing kThinSpacing{{{2, 0}, {3, 0}, {2, 5}, {5, 5}}};
-constexpr FontSpacing kSmallSpacing{{{2, 0}, {3, 0}, {2, 4}, {4, 4}}};
+constexpr FontSpacing HUD_SPACING{{{4, 0}, {6, 0}, {4, 8}, {8, 8}}};
+constexpr FontSpacing THIN_SPACING{{{2, 0}, {3, 0}, {2, 5}, {5, 5}}};
+constexpr FontSpacing SMALL_SPACING{{{2, 0}, {3, 0}, {2, 4}, {4, 4}}};
 
 inline UINT8 Upper(UINT8 c) { return static_cast<UINT8>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
 
@@ -126,9 +126,9 @@ void DrawLaidOutString(INT32 x, INT32 y, UINT32 option, const char *string, cons
   }
 }
 
-constexpr Layout kHudLayout{hu_font, kHudSpacing, FRACUNIT, 12, 8, true, false, 1, 2};
-constexpr Layout kThinLayout{tny_font, kThinSpacing, FRACUNIT, 12, 8, false, true, 1, 1};
-constexpr Layout kSmallLayout{hu_font, kSmallSpacing, FRACUNIT / 2, 6, 4, true, false, 2, 4};
+constexpr Layout HUD_LAYOUT{hu_font, HUD_SPACING, FRACUNIT, 12, 8, true, false, 1, 2};
+constexpr Layout THIN_LAYOUT{tny_font, THIN_SPACING, FRACUNIT, 12, 8, false, true, 1, 1};
+constexpr Layout SMALL_LAYOUT{hu_font, SMALL_SPACING, FRACUNIT / 2, 6, 4, true, false, 2, 4};
 
 // The width of a text in a HUD-size font, in 320 x 200 units.
 INT32 MeasureString(const char *string, UINT32 option, patch_t *const *font, const FontSpacing &spacing) {
@@ -145,9 +145,9 @@ INT32 MeasureString(const char *string, UINT32 option, patch_t *const *font, con
 }
 
 // Title and credit fonts: glyphs for '!' to 'Z', 16 units for anything else.
-constexpr INT32 kTitleSpace = 16;
+constexpr INT32 TITLE_SPACE = 16;
 // What the credit width counts for a character without a glyph.
-constexpr INT32 kCreditMeasuredSpace = 8;
+constexpr INT32 CREDIT_MEASURED_SPACE = 8;
 
 }  // namespace
 
@@ -176,7 +176,7 @@ void V_DrawCharacter(INT32 x, INT32 y, INT32 c, boolean lowercaseallowed) {
 }
 
 void V_DrawString(INT32 x, INT32 y, INT32 option, const char *string) {
-  DrawLaidOutString(x, y, static_cast<UINT32>(option), string, kHudLayout);
+  DrawLaidOutString(x, y, static_cast<UINT32>(option), string, HUD_LAYOUT);
 }
 
 void V_DrawCenteredString(INT32 x, INT32 y, INT32 option, const char *string) {
@@ -188,7 +188,7 @@ void V_DrawRightAlignedString(INT32 x, INT32 y, INT32 option, const char *string
 }
 
 void V_DrawThinString(INT32 x, INT32 y, INT32 option, const char *string) {
-  DrawLaidOutString(x, y, static_cast<UINT32>(option), string, kThinLayout);
+  DrawLaidOutString(x, y, static_cast<UINT32>(option), string, THIN_LAYOUT);
 }
 
 void V_DrawRightAlignedThinString(INT32 x, INT32 y, INT32 option, const char *string) {
@@ -196,14 +196,14 @@ void V_DrawRightAlignedThinString(INT32 x, INT32 y, INT32 option, const char *st
 }
 
 void V_DrawSmallString(INT32 x, INT32 y, INT32 option, const char *string) {
-  DrawLaidOutString(x, y, static_cast<UINT32>(option), string, kSmallLayout);
+  DrawLaidOutString(x, y, static_cast<UINT32>(option), string, SMALL_LAYOUT);
 }
 
 void V_DrawStringAtFixed(fixed_t x, fixed_t y, INT32 option, const char *string) {
   if (!string) return;
   const UINT32 flags = static_cast<UINT32>(option);
   const TextFrame frame = FrameFor(flags);
-  const Spacing sp = kHudSpacing.For(flags);
+  const Spacing sp = HUD_SPACING.For(flags);
   const INT32 spacewidth = sp.space * frame.dupx;
   const INT32 cellwidth = sp.cell * frame.dupx;
   const UINT32 glyphflags = flags & ~static_cast<UINT32>(V_ALLOWLOWERCASE);
@@ -250,7 +250,7 @@ void V_DrawLevelTitle(INT32 x, INT32 y, INT32 option, const char *string) {
     }
     patch_t *glyph = TitleGlyph(lt_font, c);
     if (!glyph) {
-      x += kTitleSpace * frame.dupx;
+      x += TITLE_SPACE * frame.dupx;
       continue;
     }
     const INT32 advance = glyph->width * frame.dupx;
@@ -274,7 +274,7 @@ void V_DrawCreditString(fixed_t x, fixed_t y, INT32 option, const char *string) 
     // A character the font lacks takes the room of any other non-letter.
     patch_t *glyph = TitleGlyph(cred_font, c);
     if (!glyph) {
-      x += (kTitleSpace * frame.dupx) << FRACBITS;
+      x += (TITLE_SPACE * frame.dupx) << FRACBITS;
       continue;
     }
     const INT32 advance = glyph->width * frame.dupx;
@@ -285,11 +285,11 @@ void V_DrawCreditString(fixed_t x, fixed_t y, INT32 option, const char *string) 
 }
 
 INT32 V_StringWidth(const char *string, INT32 option) {
-  return MeasureString(string, static_cast<UINT32>(option), hu_font, kHudSpacing);
+  return MeasureString(string, static_cast<UINT32>(option), hu_font, HUD_SPACING);
 }
 
 INT32 V_ThinStringWidth(const char *string, INT32 option) {
-  return MeasureString(string, static_cast<UINT32>(option), tny_font, kThinSpacing);
+  return MeasureString(string, static_cast<UINT32>(option), tny_font, THIN_SPACING);
 }
 
 // A glyph's width, else 8 where the drawer advances 16. The credits centre
@@ -300,7 +300,7 @@ INT32 V_CreditStringWidth(const char *string) {
   INT32 w = 0;
   for (const UINT8 *p = reinterpret_cast<const UINT8 *>(string); *p; ++p) {
     const patch_t *glyph = TitleGlyph(cred_font, Upper(*p));
-    w += glyph ? glyph->width : kCreditMeasuredSpace;
+    w += glyph ? glyph->width : CREDIT_MEASURED_SPACE;
   }
   return w;
 }
@@ -310,7 +310,7 @@ INT32 V_LevelNameWidth(const char *string) {
   INT32 w = 0;
   for (const UINT8 *p = reinterpret_cast<const UINT8 *>(string); *p; ++p) {
     const patch_t *glyph = TitleGlyph(lt_font, Upper(*p));
-    w += glyph ? glyph->width : kTitleSpace;
+    w += glyph ? glyph->width : TITLE_SPACE;
   }
   return w;
 }
@@ -328,7 +328,7 @@ INT32 V_LevelNameHeight(const char *string) {
 char *V_WordWrap(INT32 x, INT32 w, INT32 option, const char *string) {
   char *text = Z_StrDup(string ? string : "");
   const UINT32 flags = static_cast<UINT32>(option);
-  const Spacing sp = kHudSpacing.For(flags);
+  const Spacing sp = HUD_SPACING.For(flags);
   const INT32 usable = (w ? w : BASEVIDWIDTH) - x;
   const size_t length = std::strlen(text);
 

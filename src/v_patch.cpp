@@ -20,23 +20,27 @@
 const UINT8 *v_colormap = nullptr;
 const UINT8 *v_translevel = nullptr;
 
+namespace {
+
 // The renderer's debug flag of CONS_Debug.
-static constexpr INT32 kDebugRender = 8;
+constexpr INT32 DEBUG_RENDER = 8;
 
 // ---- Pixel functions: the byte stored for a source pixel over a destination byte ----
 
-static inline UINT8 standardpdraw(const UINT8 *dest, const UINT8 *source, INT64 ofs) {
+inline UINT8 standardpdraw(const UINT8 *dest, const UINT8 *source, INT64 ofs) {
   return source[ofs >> FRACBITS];
 }
-static inline UINT8 mappedpdraw(const UINT8 *dest, const UINT8 *source, INT64 ofs) {
+inline UINT8 mappedpdraw(const UINT8 *dest, const UINT8 *source, INT64 ofs) {
   return v_colormap[source[ofs >> FRACBITS]];
 }
-static inline UINT8 translucentpdraw(const UINT8 *dest, const UINT8 *source, INT64 ofs) {
+inline UINT8 translucentpdraw(const UINT8 *dest, const UINT8 *source, INT64 ofs) {
   return v_translevel[(source[ofs >> FRACBITS] << 8) + *dest];
 }
-static inline UINT8 transmappedpdraw(const UINT8 *dest, const UINT8 *source, INT64 ofs) {
+inline UINT8 transmappedpdraw(const UINT8 *dest, const UINT8 *source, INT64 ofs) {
   return v_translevel[(v_colormap[source[ofs >> FRACBITS]] << 8) + *dest];
 }
+
+}  // namespace
 
 using pdraw_t = UINT8 (*)(const UINT8 *, const UINT8 *, INT64);
 
@@ -324,7 +328,7 @@ void V_DrawScaledPic(INT32 x, INT32 y, INT32 scrn, lumpnum_t lumpnum) {
 
   const INT32 mode = pic[3];
   if (mode != 0) {
-    CONS_Debug(kDebugRender, "pic mode %d not supported in Software\n", mode);
+    CONS_Debug(DEBUG_RENDER, "pic mode %d not supported in Software\n", mode);
     return;
   }
   const INT64 width = static_cast<INT16>(pic[0] | pic[1] << 8);
@@ -389,9 +393,9 @@ void V_DrawContinueIcon(INT32 x, INT32 y, INT32 flags, INT32 skinnum, UINT8 skin
                      static_cast<patch_t *>(W_CachePatchName("CONTINS", ZT_HUDGFX)), nullptr);
     return;
   }
-  constexpr size_t kFrameC = 2;
-  if (skin.spritedef.numframes <= kFrameC || !skin.spritedef.spriteframes) return;
-  const lumpnum_t lump = skin.spritedef.spriteframes[kFrameC].lumppat[0];
+  constexpr size_t FRAME_C = 2;
+  if (skin.spritedef.numframes <= FRAME_C || !skin.spritedef.spriteframes) return;
+  const lumpnum_t lump = skin.spritedef.spriteframes[FRAME_C].lumppat[0];
   if (lump == LUMPERROR) return;
   const UINT8 *colormap = R_GetTranslationColormap(skinnum, skincolor, GTC_CACHE);
   V_DrawFixedPatch(x << FRACBITS, y << FRACBITS, FRACUNIT / 4, flags,

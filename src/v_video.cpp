@@ -26,8 +26,12 @@
 UINT8 *screens[NUMSCREENS];
 RGBA_t *pLocalPalette = nullptr;
 
+namespace {
+
 // Colours in pLocalPalette (at least one whole palette).
-static size_t numLocalColors = 0;
+size_t numLocalColors = 0;
+
+}  // namespace
 
 // ---- Gamma ----
 
@@ -38,12 +42,12 @@ struct CurvePoint {
 };
 
 // Row 4, the brightest: a steep lift of the dark end that flattens out.
-constexpr CurvePoint kBrightest[] = {{0, 16}, {1, 23}, {2, 28}, {3, 32}, {100, 160}, {200, 230}, {255, 255}};
+constexpr CurvePoint BRIGHTEST[] = {{0, 16}, {1, 23}, {2, 28}, {3, 32}, {100, 160}, {200, 230}, {255, 255}};
 
 // Linear between the points, rounded to nearest.
 constexpr int BrightestAt(int x) {
-  for (size_t i = 1; i < std::size(kBrightest); i++) {
-    const CurvePoint a = kBrightest[i - 1], b = kBrightest[i];
+  for (size_t i = 1; i < std::size(BRIGHTEST); i++) {
+    const CurvePoint a = BRIGHTEST[i - 1], b = BRIGHTEST[i];
     if (x <= b.x) return a.y + ((b.y - a.y) * (x - a.x) * 2 + (b.x - a.x)) / (2 * (b.x - a.x));
   }
   return 255;
@@ -67,11 +71,19 @@ constinit const std::array<std::array<UINT8, 256>, 5> gammatable = MakeGammaTabl
 
 // ---- Console variables ----
 
-static const CV_PossibleValue_t gamma_cons_t[] = {{0, "MIN"}, {4, "MAX"}, {0, nullptr}};
+namespace {
+
+const CV_PossibleValue_t gamma_cons_t[] = {{0, "MIN"}, {4, "MAX"}, {0, nullptr}};
+
+}  // namespace
 consvar_t cv_usegamma = {"gamma", "0", CV_SAVE | CV_CALL, gamma_cons_t, CV_usegamma_OnChange};
 
-static const CV_PossibleValue_t constextsize_cons_t[] = {
+namespace {
+
+const CV_PossibleValue_t constextsize_cons_t[] = {
     {V_NOSCALEPATCH, "Small"}, {V_SMALLSCALEPATCH, "Medium"}, {V_MEDSCALEPATCH, "Large"}, {0, "Huge"}, {0, nullptr}};
+
+}  // namespace
 // Starts at its default (Medium) before it is registered.
 consvar_t cv_constextsize = {"con_textsize", "Medium", CV_SAVE | CV_CALL, constextsize_cons_t,
                              CV_constextsize_OnChange, V_SMALLSCALEPATCH};
@@ -138,15 +150,19 @@ void LoadPalette(const char *lumpname) {
 
 void LoadMapPalette() { LoadPalette(GetPalette()); }
 
+namespace {
+
 // Shows palette n of the loaded lump; a number past the lump's palettes
 // shows the first.
-static void ShowPalette(INT32 palettenum) {
+void ShowPalette(INT32 palettenum) {
   if (rendermode == render_none) return;
   size_t first = static_cast<size_t>(palettenum) * 256;
   if (palettenum < 0 || first + 256 > numLocalColors) first = 0;
   if (rendermode == render_opengl) HWR_SetPalette(&pLocalPalette[first]);
   else I_SetPalette(&pLocalPalette[first]);
 }
+
+}  // namespace
 
 void V_SetPalette(INT32 palettenum) {
   if (!pLocalPalette) LoadMapPalette();
@@ -236,8 +252,10 @@ void V_DrawFill(INT32 x, INT32 y, INT32 w, INT32 h, INT32 c) {
   FillScreenRect(r, color);
 }
 
+namespace {
+
 // The side of a square flat from its lump size.
-static INT32 FlatSize(size_t length) {
+INT32 FlatSize(size_t length) {
   switch (length) {
     case 1024: return 32;
     case 16384: return 128;
@@ -248,6 +266,8 @@ static INT32 FlatSize(size_t length) {
     default: return 64;
   }
 }
+
+}  // namespace
 
 void V_DrawFlatFill(INT32 x, INT32 y, INT32 w, INT32 h, lumpnum_t flatnum) {
   if (rendermode == render_none) return;
@@ -302,11 +322,11 @@ void V_DrawFadeScreen() {
 }
 
 void V_DrawFadeConsBack(INT32 x1, INT32 y1, INT32 x2, INT32 y2, INT32 color) {
-  static constexpr UINT32 kConsoleColours[] = {0xFFFFFF00, 0xFF800000, 0x0000FF00,
+  static constexpr UINT32 CONSOLE_COLOURS[] = {0xFFFFFF00, 0xFF800000, 0x0000FF00,
                                                0x00800000, 0x80808000, 0xFF000000};
   if (rendermode == render_none) return;
   if (rendermode != render_soft) {
-    const UINT32 rgba = (color >= 0 && color <= 5) ? kConsoleColours[color] : kConsoleColours[3];
+    const UINT32 rgba = (color >= 0 && color <= 5) ? CONSOLE_COLOURS[color] : CONSOLE_COLOURS[3];
     HWR_DrawConsoleBack(rgba, y2);
     return;
   }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "i_system.h"
-#include "w_wad.h"
+#include "w_wad_internal.h"
 #include "z_zone.h"
 
 lumpnum_cache_t lumpnumcache[64];
@@ -14,7 +14,7 @@ UINT16 lumpnumcacheindex;
 
 namespace {
 
-constexpr UINT16 kCacheMask = 63;
+constexpr UINT16 CACHE_MASK = 63;
 
 // A lump name as a number: its bytes up to the first NUL, zero after it.
 // Lumps whose names compare equal as texts have the same key.
@@ -146,8 +146,8 @@ lumpnum_t W_CheckNumForName(const char *name) {
   // Recent lookups first, newest backwards. A cleared entry would match
   // the empty name, so that one is never answered from the cache.
   if (name[0]) {
-    for (UINT16 i = 0; i <= kCacheMask; ++i) {
-      const UINT16 entry = (lumpnumcacheindex - i) & kCacheMask;
+    for (UINT16 i = 0; i <= CACHE_MASK; ++i) {
+      const UINT16 entry = (lumpnumcacheindex - i) & CACHE_MASK;
       if (std::strncmp(lumpnumcache[entry].lumpname, name, 8) == 0) {
         lumpnumcacheindex = entry;
         return lumpnumcache[entry].lumpnum;
@@ -159,7 +159,7 @@ lumpnum_t W_CheckNumForName(const char *name) {
   for (INT32 wad = numwadfiles - 1; wad >= 0; --wad) {
     const INT32 lump = findLump(wadfiles[wad], key, 0);
     if (lump < 0) continue;
-    lumpnumcacheindex = (lumpnumcacheindex + 1) & kCacheMask;
+    lumpnumcacheindex = (lumpnumcacheindex + 1) & CACHE_MASK;
     lumpnum_cache_t &entry = lumpnumcache[lumpnumcacheindex];
     std::strncpy(entry.lumpname, name, 8);
     entry.lumpnum = MAKELUMPNUM(static_cast<UINT16>(wad), static_cast<UINT16>(lump));

@@ -8,7 +8,7 @@
 #include "i_system.h"
 #include "m_bytes.h"
 #include "m_fileio.h"
-#include "w_wad.h"
+#include "w_wad_internal.h"
 
 namespace {
 
@@ -33,12 +33,12 @@ struct FreePrefix {
   const char *prefix;
   size_t length;
 };
-constexpr FreePrefix kFreePrefixes[] = {
+constexpr FreePrefix FREE_PREFIXES[] = {
     {"D_", 2}, {"O_", 2}, {"DS", 2}, {"ENDTEXT", 6}, {"PLAYPAL", 7}, {"COLORMAP", 8}, {"PAL", 3}, {"CLM", 3},
 };
 
 bool isFreeLump(const char *name) {
-  for (const FreePrefix &p : kFreePrefixes)
+  for (const FreePrefix &p : FREE_PREFIXES)
     if (std::strncmp(name, p.prefix, p.length) == 0) return true;
   return false;
 }

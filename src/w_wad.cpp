@@ -20,6 +20,7 @@
 #include "m_fileio.h"
 #include "md5.h"
 #include "w_lzf.h"
+#include "w_wad_internal.h"
 #include "z_zone.h"
 
 wadfile_t *wadfiles[MAX_WADFILES];
@@ -29,15 +30,15 @@ wadloaders_t wadloaders = {LUA_LoadLump, KDF_LoadLumpPwad};
 
 namespace {
 
-constexpr size_t kHeaderSize = 12;
-constexpr size_t kDirEntrySize = 16;
-constexpr size_t kSizeWordSize = 4;
-constexpr INT32 kMaxLumps = 0xFFFF;
+constexpr size_t HEADER_SIZE = 12;
+constexpr size_t DIR_ENTRY_SIZE = 16;
+constexpr size_t SIZE_WORD_SIZE = 4;
+constexpr INT32 MAX_LUMPS = 0xFFFF;
 
 // Every loaded file takes its name part plus a fixed overhead in the list
 // of files a server sends to joining players, which has a fixed room.
-constexpr size_t kFileListRoom = 915;
-constexpr size_t kFileListEntryOverhead = 22;
+constexpr size_t FILE_LIST_ROOM = 915;
+constexpr size_t FILE_LIST_ENTRY_OVERHEAD = 22;
 
 enum class FileType { Wad, Kdf, Lua };
 
@@ -94,10 +95,10 @@ FileHandle openLumpFile(const char *filename) {
 }
 
 bool fitsInFileList(const char *filename) {
-  size_t total = nameonlylength(filename) + kFileListEntryOverhead;
+  size_t total = nameonlylength(filename) + FILE_LIST_ENTRY_OVERHEAD;
   for (UINT16 i = 0; i < numwadfiles; ++i)
-    total += nameonlylength(wadfiles[i]->filename) + kFileListEntryOverhead;
-  return total <= kFileListRoom;
+    total += nameonlylength(wadfiles[i]->filename) + FILE_LIST_ENTRY_OVERHEAD;
+  return total <= FILE_LIST_ROOM;
 }
 
 lumpinfo_t singleLump(const char *name, UINT64 filesize) {
@@ -124,18 +125,18 @@ bool readPackedLumps(std::FILE *f, std::vector<lumpinfo_t> &lumps) {
   std::vector<UINT8> packed, unpacked;
   std::string why;
   for (lumpinfo_t &lump : lumps) {
-    if (lump.disksize < kSizeWordSize) {
+    if (lump.disksize < SIZE_WORD_SIZE) {
       compressedFileCorrupted(lumpLabel(lump) + " is shorter than its size word");
       return false;
     }
-    UINT8 word[kSizeWordSize];
+    UINT8 word[SIZE_WORD_SIZE];
     if (!readAt(f, lump.position, word, sizeof word, why)) {
       compressedFileCorrupted(why);
       return false;
     }
     const UINT32 unpackedsize = M_ReadU32(word);
-    lump.position += kSizeWordSize;
-    lump.disksize -= kSizeWordSize;
+    lump.position += SIZE_WORD_SIZE;
+    lump.disksize -= SIZE_WORD_SIZE;
     lump.compressed = unpackedsize != 0;
     lump.size = lump.compressed ? unpackedsize : lump.disksize;
     if (!lump.compressed) continue;
@@ -162,7 +163,7 @@ bool readPackedLumps(std::FILE *f, std::vector<lumpinfo_t> &lumps) {
 // Reads and checks the header and directory of a WAD file.
 bool readWadDirectory(std::FILE *f, UINT64 filesize, std::vector<lumpinfo_t> &lumps) {
   std::string why;
-  UINT8 header[kHeaderSize];
+  UINT8 header[HEADER_SIZE];
   if (!readAt(f, 0, header, sizeof header, why)) {
     CONS_Alert(CONS_ERROR, "Can't read wad header from %s because %s\n", filenamebuf, why.c_str());
     return false;
@@ -185,11 +186,11 @@ bool readWadDirectory(std::FILE *f, UINT64 filesize, std::vector<lumpinfo_t> &lu
     directoryCorrupted("negative lump count");
     return false;
   }
-  if (count > kMaxLumps) {
+  if (count > MAX_LUMPS) {
     directoryCorrupted("more than 65535 lumps");
     return false;
   }
-  const UINT64 dirsize = static_cast<UINT64>(count) * kDirEntrySize;
+  const UINT64 dirsize = static_cast<UINT64>(count) * DIR_ENTRY_SIZE;
   if (diroffset < 0 || static_cast<UINT64>(diroffset) + dirsize > filesize) {
     directoryCorrupted("the directory lies outside the file");
     return false;
@@ -203,7 +204,7 @@ bool readWadDirectory(std::FILE *f, UINT64 filesize, std::vector<lumpinfo_t> &lu
 
   lumps.resize(static_cast<size_t>(count));
   for (size_t i = 0; i < lumps.size(); ++i) {
-    const UINT8 *entry = directory.data() + i * kDirEntrySize;
+    const UINT8 *entry = directory.data() + i * DIR_ENTRY_SIZE;
     lumpinfo_t &lump = lumps[i];
     lump = {};
     lump.position = M_ReadU32(entry);

@@ -51,27 +51,14 @@ struct wadfile_t {
   // table is rebuilt for every file added, its definitions run only once.
   boolean texturedefsrun;
 
-  // Name index: the lump indices ordered by name (then by index), and an
-  // open-addressed table from a name to the start of its run in that order.
-  // A bucket holds the run start + 1 in its low 16 bits (0: empty) and 16
-  // more bits of the name's hash, so that most misses need no name compare.
-  // Keeps lookups in files of tens of thousands of lumps from scanning the
-  // directory.
+  // The name index of the lookups (see w_wad_internal.h).
   UINT16 *nameorder;
   UINT32 *namehash;
   UINT32 namehashmask;
 };
 
-struct lumpnum_cache_t {
-  char lumpname[8];
-  lumpnum_t lumpnum;
-};
-
 extern wadfile_t *wadfiles[MAX_WADFILES];
 extern UINT16 numwadfiles;
-extern char filenamebuf[MAX_WADPATH];
-extern lumpnum_cache_t lumpnumcache[64];
-extern UINT16 lumpnumcacheindex;
 
 // Files.
 boolean W_InitMultipleFiles(const char *const *filenames);
@@ -115,8 +102,3 @@ struct wadloaders_t {
   void (*kdf)(UINT16 wad, UINT16 lump);
 };
 extern wadloaders_t wadloaders;
-
-// Shared between the lump-file module's own source files.
-void W_BuildNameIndex(wadfile_t *wad);
-void W_FreeNameIndex(wadfile_t *wad);
-void W_ClearNameCache();

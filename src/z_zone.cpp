@@ -19,46 +19,50 @@
 
 void *(*Z_RawMalloc)(size_t size) = std::malloc;
 
+namespace {
+
 // The list's sentinel: empty when it points at itself. Usable before Z_Init.
-static memblock_t head = {nullptr, nullptr, nullptr, 0, 0, 0, &head, &head};
+memblock_t head = {nullptr, nullptr, nullptr, 0, 0, 0, &head, &head};
 
-static constexpr INT32 kHighestTag = std::numeric_limits<INT32>::max();
+constexpr INT32 HIGHEST_TAG = std::numeric_limits<INT32>::max();
 // Bytes counted for each block's record in the usage figures.
-static constexpr size_t kRecordCost = 32;
+constexpr size_t RECORD_COST = 32;
 // Slack the raw allocator adds to every request.
-static constexpr size_t kRawSlack = 4;
+constexpr size_t RAW_SLACK = 4;
 
-[[noreturn]] static void OutOfMemory(size_t size) {
+[[noreturn]] void OutOfMemory(size_t size) {
   I_Error("Out of memory allocating %s bytes", sizeu1(size));
 }
 
 // malloc with one retry after purging every purgeable block.
-static void *xm(size_t size) {
-  if (size > std::numeric_limits<size_t>::max() - kRawSlack) OutOfMemory(size);
-  void *p = Z_RawMalloc(size + kRawSlack);
+void *xm(size_t size) {
+  if (size > std::numeric_limits<size_t>::max() - RAW_SLACK) OutOfMemory(size);
+  void *p = Z_RawMalloc(size + RAW_SLACK);
   if (p == nullptr) {
-    Z_FreeTags(ZT_PURGABLE, kHighestTag);
-    p = Z_RawMalloc(size + kRawSlack);
+    Z_FreeTags(ZT_PURGABLE, HIGHEST_TAG);
+    p = Z_RawMalloc(size + RAW_SLACK);
     if (p == nullptr) OutOfMemory(size);
   }
   return p;
 }
 
-static memhdr_t *HeaderOf(void *ptr) {
+memhdr_t *HeaderOf(void *ptr) {
   return reinterpret_cast<memhdr_t *>(static_cast<unsigned char *>(ptr) - sizeof(memhdr_t));
 }
 
-static void Unlink(memblock_t *block) {
+void Unlink(memblock_t *block) {
   block->prev->next = block->next;
   block->next->prev = block->prev;
 }
 
-static void LinkAfterHead(memblock_t *block) {
+void LinkAfterHead(memblock_t *block) {
   block->prev = &head;
   block->next = head.next;
   head.next->prev = block;
   head.next = block;
 }
+
+}  // namespace
 
 void Z_Init() {
   head.next = head.prev = &head;
@@ -83,7 +87,7 @@ void *Z_MallocAlign(size_t size, INT32 tag, void *user, INT32 alignbits) {
   size_t align = size_t{1} << alignbits;
   if (align < ZONE_MINALIGN) align = ZONE_MINALIGN;
   const size_t extra = (align - 1) + sizeof(memhdr_t);
-  if (size > std::numeric_limits<size_t>::max() - extra - kRawSlack) OutOfMemory(size);
+  if (size > std::numeric_limits<size_t>::max() - extra - RAW_SLACK) OutOfMemory(size);
 
   auto *block = static_cast<memblock_t *>(xm(sizeof(memblock_t)));
   void *real = xm(size + extra);
@@ -172,20 +176,24 @@ void Z_CheckHeap(INT32 i) {
   }
 }
 
-static const char kNoOwnerForPurgable[] =
+namespace {
+
+const char NO_OWNER_FOR_PURGABLE[] =
     "Internal memory management error: tried to make block purgable but it has no owner";
+
+}  // namespace
 
 void Z_ChangeTag2(void *ptr, INT32 tag) {
   if (ptr == nullptr) return;
   memblock_t *block = Ptr2Memblock(ptr, "Z_ChangeTag");
-  if (tag >= ZT_PURGABLE && block->user == nullptr) I_Error("%s", kNoOwnerForPurgable);
+  if (tag >= ZT_PURGABLE && block->user == nullptr) I_Error("%s", NO_OWNER_FOR_PURGABLE);
   block->tag = tag;
 }
 
 void Z_SetUser2(void *ptr, void *newuser) {
   if (ptr == nullptr) return;
   memblock_t *block = Ptr2Memblock(ptr, "Z_SetUser");
-  if (block->tag >= ZT_PURGABLE && newuser == nullptr) I_Error("%s", kNoOwnerForPurgable);
+  if (block->tag >= ZT_PURGABLE && newuser == nullptr) I_Error("%s", NO_OWNER_FOR_PURGABLE);
   block->user = static_cast<void **>(newuser);
   if (newuser != nullptr) *block->user = ptr;
 }
@@ -193,7 +201,7 @@ void Z_SetUser2(void *ptr, void *newuser) {
 size_t Z_TagsUsage(INT32 lowtag, INT32 hightag) {
   size_t cnt = 0;
   for (memblock_t *block = head.next; block != &head; block = block->next)
-    if (block->tag >= lowtag && block->tag <= hightag) cnt += block->size + kRecordCost;
+    if (block->tag >= lowtag && block->tag <= hightag) cnt += block->size + RECORD_COST;
   return cnt;
 }
 
@@ -206,21 +214,25 @@ char *Z_StrDup(const char *in) {
   return out;
 }
 
-static void PrintUsageLine(const char *label, size_t bytes) {
+namespace {
+
+void PrintUsageLine(const char *label, size_t bytes) {
   CONS_Printf("%s: %7s KB\n", label, sizeu1(bytes >> 10));
 }
+
+}  // namespace
 
 void Command_Memfree_f() {
   Z_CheckHeap(-1);
   CONS_Printf("Memory Info\n");
-  PrintUsageLine("Total heap used   ", Z_TagsUsage(0, kHighestTag));
+  PrintUsageLine("Total heap used   ", Z_TagsUsage(0, HIGHEST_TAG));
   PrintUsageLine("Static            ", Z_TagUsage(ZT_STATIC));
   PrintUsageLine("Static (sound)    ", Z_TagUsage(ZT_SOUND));
   PrintUsageLine("Static (music)    ", Z_TagUsage(ZT_MUSIC));
   PrintUsageLine("Locked cache      ", Z_TagUsage(ZT_LOCKEDCACHE));
   PrintUsageLine("Level             ", Z_TagUsage(ZT_LEVEL));
   PrintUsageLine("Special thinker   ", Z_TagUsage(ZT_SPECIALTHINKER));
-  PrintUsageLine("All purgable      ", Z_TagsUsage(ZT_PURGABLE, kHighestTag));
+  PrintUsageLine("All purgable      ", Z_TagsUsage(ZT_PURGABLE, HIGHEST_TAG));
   if (rendermode != render_soft && rendermode != render_none) {
     PrintUsageLine("Patch info headers", Z_TagUsage(ZT_PATCHINFO));
     PrintUsageLine("Mipmap patches    ", Z_TagUsage(ZT_MIPMAPPATCH));

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "level_fixture.h"
+#include "p_blockmap.h"
 #include "p_loadmap.h"
-#include "p_local.h"
 #include "p_setup.h"
 #include "r_state.h"
 #include "z_zone.h"

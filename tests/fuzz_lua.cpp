@@ -23,13 +23,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t kMemoryCap = size_t(64) << 20;
-constexpr int kHookInterval = 100;            // instructions between budget checks
-constexpr long kInstructionBudget = 500000;   // per input
-constexpr auto kTimeBudget = std::chrono::milliseconds(250);
-constexpr size_t kMaxPatternSubject = 64;
-constexpr int kMaxPatternRepeats = 4;
-constexpr lua_Number kLowestInsertPosition = -65536;
+constexpr size_t MEMORY_CAP = size_t(64) << 20;
+constexpr int HOOK_INTERVAL = 100;            // instructions between budget checks
+constexpr long INSTRUCTION_BUDGET = 500000;   // per input
+constexpr auto TIME_BUDGET = std::chrono::milliseconds(250);
+constexpr size_t MAX_PATTERN_SUBJECT = 64;
+constexpr int MAX_PATTERN_REPEATS = 4;
+constexpr lua_Number LOWEST_INSERT_POSITION = -65536;
 
 struct Budget {
   size_t bytes = 0;
@@ -39,7 +39,7 @@ struct Budget {
 
 Budget budget;
 
-// An allocator that refuses to grow beyond kMemoryCap, so that scripts
+// An allocator that refuses to grow beyond MEMORY_CAP, so that scripts
 // asking for huge strings or tables get "not enough memory".
 void *capped_alloc(void *ud, void *ptr, size_t osize, size_t nsize) {
   auto *b = static_cast<Budget *>(ud);
@@ -49,15 +49,15 @@ void *capped_alloc(void *ud, void *ptr, size_t osize, size_t nsize) {
     b->bytes -= osize;
     return nullptr;
   }
-  if (nsize > osize && b->bytes - osize + nsize > kMemoryCap) return nullptr;
+  if (nsize > osize && b->bytes - osize + nsize > MEMORY_CAP) return nullptr;
   void *p = std::realloc(ptr, nsize);
   if (p != nullptr) b->bytes = b->bytes - osize + nsize;
   return p;
 }
 
 void budget_hook(lua_State *L, lua_Debug *) {
-  budget.instructions += kHookInterval;
-  if (budget.instructions < kInstructionBudget && Clock::now() - budget.start < kTimeBudget) return;
+  budget.instructions += HOOK_INTERVAL;
+  if (budget.instructions < INSTRUCTION_BUDGET && Clock::now() - budget.start < TIME_BUDGET) return;
   // From now on every instruction fails, also in loops that catch errors.
   lua_sethook(L, budget_hook, LUA_MASKCOUNT, 1);
   luaL_error(L, "budget exhausted");
@@ -74,7 +74,7 @@ int call_original(lua_State *L) {
 // string.find, match, gmatch and gsub with a short subject and few
 // repetition items in the pattern.
 int bounded_pattern_call(lua_State *L) {
-  if (lua_type(L, 1) == LUA_TSTRING && lua_objlen(L, 1) > kMaxPatternSubject)
+  if (lua_type(L, 1) == LUA_TSTRING && lua_objlen(L, 1) > MAX_PATTERN_SUBJECT)
     return luaL_error(L, "subject too long for fuzzing");
   if (lua_type(L, 2) == LUA_TSTRING) {
     size_t len;
@@ -82,13 +82,13 @@ int bounded_pattern_call(lua_State *L) {
     int repeats = 0;
     for (size_t i = 0; i < len; i++)
       if (p[i] == '*' || p[i] == '+' || p[i] == '-' || p[i] == '?') repeats++;
-    if (repeats > kMaxPatternRepeats) return luaL_error(L, "pattern too long for fuzzing");
+    if (repeats > MAX_PATTERN_REPEATS) return luaL_error(L, "pattern too long for fuzzing");
   }
   return call_original(L);
 }
 
 int bounded_insert(lua_State *L) {
-  if (lua_gettop(L) == 3 && lua_type(L, 2) == LUA_TNUMBER && lua_tonumber(L, 2) < kLowestInsertPosition)
+  if (lua_gettop(L) == 3 && lua_type(L, 2) == LUA_TNUMBER && lua_tonumber(L, 2) < LOWEST_INSERT_POSITION)
     return luaL_error(L, "position too low for fuzzing");
   return call_original(L);
 }
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   luaL_openlibs(L);
   for (const char *name : {"find", "match", "gmatch", "gsub"}) wrap(L, "string", name, bounded_pattern_call);
   wrap(L, "table", "insert", bounded_insert);
-  lua_sethook(L, budget_hook, LUA_MASKCOUNT, kHookInterval);
+  lua_sethook(L, budget_hook, LUA_MASKCOUNT, HOOK_INTERVAL);
   if (luaL_loadbuffer(L, reinterpret_cast<const char *>(data), size, "=fuzz") == 0) lua_pcall(L, 0, 0, 0);
   lua_close(L);
   return 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "p_blockmap.h"
 #include "p_loadmap.h"
 #include "r_state.h"
 #include "z_zone.h"

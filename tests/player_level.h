@@ -7,7 +7,7 @@
 
 namespace playerlevel {
 
-inline constexpr INT16 kMap = 96;
+inline constexpr INT16 MAP = 96;
 
 // An axis-aligned room: corners (x1, y1) and (x2, y2), floor and ceiling.
 struct Room {
@@ -19,27 +19,27 @@ struct Room {
 };
 
 // The hall; its east wall (x 1024) has the no-climb flag.
-inline constexpr Room kHall{"hall", 0, 0, 1024, 512, 0, 512};
-inline constexpr INT32 kNoClimbWallX = 1024;
+inline constexpr Room HALL{"hall", 0, 0, 1024, 512, 0, 512};
+inline constexpr INT32 NO_CLIMB_WALL_X = 1024;
 
 // South of the hall (their north edge is the hall's south wall, y 0).
-inline constexpr Room kLedge25{"ledge25", 64, -128, 192, 0, 25, 512};
-inline constexpr Room kLedge24{"ledge24", 256, -128, 384, 0, 24, 512};
-inline constexpr Room kPassage40{"passage40", 512, -128, 640, 0, 0, 40};
+inline constexpr Room LEDGE25{"ledge25", 64, -128, 192, 0, 25, 512};
+inline constexpr Room LEDGE24{"ledge24", 256, -128, 384, 0, 24, 512};
+inline constexpr Room PASSAGE40{"passage40", 512, -128, 640, 0, 0, 40};
 // Section 4 of its special is 7: rolling players cannot stop.
-inline constexpr Room kRolling{"rolling", 704, -128, 832, 0, 0, 512};
-inline constexpr INT32 kRollingSpecial = 7 << 12;
+inline constexpr Room ROLLING{"rolling", 704, -128, 832, 0, 0, 512};
+inline constexpr INT32 ROLLING_SPECIAL = 7 << 12;
 
 // North of the hall (their south edge is the hall's north wall, y 512).
-inline constexpr Room kSpace{"space", 64, 512, 192, 640, 0, 512};
-inline constexpr INT32 kSpaceSpecial = 12;
-inline constexpr Room kCliff{"cliff", 320, 512, 448, 640, 256, 512};  // a roofed wall to climb
-inline constexpr Room kSkyYard{"skyyard", 576, 512, 832, 768, 0, 512};  // its far wall meets the sky
+inline constexpr Room SPACE{"space", 64, 512, 192, 640, 0, 512};
+inline constexpr INT32 SPACE_SPECIAL = 12;
+inline constexpr Room CLIFF{"cliff", 320, 512, 448, 640, 256, 512};  // a roofed wall to climb
+inline constexpr Room SKY_YARD{"skyyard", 576, 512, 832, 768, 0, 512};  // its far wall meets the sky
 
 // The player start and a yellow spring.
-inline constexpr INT32 kStartX = 448, kStartY = 256;
-inline constexpr INT32 kSpringX = 896, kSpringY = 256;
+inline constexpr INT32 START_X = 448, START_Y = 256;
+inline constexpr INT32 SPRING_X = 896, SPRING_Y = 256;
 
-inline constexpr Room kRooms[] = {kHall, kLedge25, kLedge24, kPassage40, kRolling, kSpace, kCliff, kSkyYard};
+inline constexpr Room ROOMS[] = {HALL, LEDGE25, LEDGE24, PASSAGE40, ROLLING, SPACE, CLIFF, SKY_YARD};
 
 }  // namespace playerlevel

@@ -17,7 +17,7 @@
 namespace soundtest {
 
 // The tests play through SDL's dummy audio driver unless told otherwise.
-inline const bool kHeadlessAudio = [] { return setenv("SDL_AUDIODRIVER", "dummy", 0) == 0; }();
+inline const bool HEADLESS_AUDIO = [] { return setenv("SDL_AUDIODRIVER", "dummy", 0) == 0; }();
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -9,6 +9,9 @@
 #include <unordered_map>
 
 #include "action_level.h"
+#include "p_map.h"
+#include "p_mobjthink.h"
+#include "p_tick.h"
 
 namespace {
 

@@ -3,6 +3,9 @@
 // drops; leaping fish that jump and come back down; the napalm fire ring.
 #include "action_level.h"
 #include "g_game.h"
+#include "p_maputl.h"
+#include "p_mobjthink.h"
+#include "p_tick.h"
 #include "z_zone.h"
 
 namespace {

@@ -7,7 +7,10 @@
 
 #include "action_level.h"
 #include "console.h"
+#include "p_map.h"
 #include "p_maputl.h"
+#include "p_mobjthink.h"
+#include "p_tick.h"
 
 namespace {
 
@@ -20,7 +23,7 @@ constexpr statenum_t S_T1 = static_cast<statenum_t>(S_FIRSTFREESLOT + 1);
 constexpr statenum_t S_T2 = static_cast<statenum_t>(S_FIRSTFREESLOT + 2);
 constexpr statenum_t S_TREC = static_cast<statenum_t>(S_FIRSTFREESLOT + 3);
 constexpr statenum_t S_T3 = static_cast<statenum_t>(S_FIRSTFREESLOT + 4);
-constexpr INT32 kRows = 5;
+constexpr INT32 ROWS = 5;
 constexpr mobjtype_t MT_TESTER = MT_FIRSTFREESLOT;
 
 INT32 recorded = 0;
@@ -35,7 +38,7 @@ class Generic : public actlevel::ActionLevel {
   void SetUp() override {
     ActionLevel::SetUp();
     if (IsSkipped()) return;
-    for (INT32 i = 0; i < kRows; i++) saved[i] = states[S_T0 + i];
+    for (INT32 i = 0; i < ROWS; i++) saved[i] = states[S_T0 + i];
     savedinfo = mobjinfo[MT_TESTER];
     mobjinfo[MT_TESTER] = mobjinfo_t{};
     mobjinfo[MT_TESTER].spawnstate = S_T0;
@@ -49,7 +52,7 @@ class Generic : public actlevel::ActionLevel {
     recordedvars.clear();
   }
   void TearDown() override {
-    for (INT32 i = 0; i < kRows; i++) states[S_T0 + i] = saved[i];
+    for (INT32 i = 0; i < ROWS; i++) states[S_T0 + i] = saved[i];
     mobjinfo[MT_TESTER] = savedinfo;
     cv_debug = 0;
     ActionLevel::TearDown();
@@ -59,7 +62,7 @@ class Generic : public actlevel::ActionLevel {
   }
   mobj_t *Tester(INT32 x = 384, INT32 y = 384) { return Spawn(MT_TESTER, x, y, 64); }
 
-  state_t saved[kRows]{};
+  state_t saved[ROWS]{};
   mobjinfo_t savedinfo{};
 };
 

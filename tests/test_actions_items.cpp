@@ -12,6 +12,10 @@
 #include "cvar.h"
 #include "d_netcmd.h"
 #include "g_game.h"
+#include "p_map.h"
+#include "p_maputl.h"
+#include "p_mobjthink.h"
+#include "p_tick.h"
 
 namespace {
 

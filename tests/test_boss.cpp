@@ -12,6 +12,7 @@
 #include "m_random.h"
 #include "p_boss.h"
 #include "p_mobj.h"
+#include "p_mobjthink.h"
 #include "p_tick.h"
 #include "pending/specials.h"
 
@@ -78,10 +79,10 @@ class BossFight : public ::testing::Test {
 };
 
 using CallList = std::vector<std::pair<char, INT32>>;
-const CallList kBossDeadOnly = {{'x', -4}};
+const CallList BOSS_DEAD_ONLY = {{'x', -4}};
 // Both executors, then the arena: 680 and 682 rise to the highest floor
 // (kind 5), 681 to the next floor (kind 0).
-const CallList kArenaOpens = {{'x', -4}, {'x', -3}, {'e', 6805}, {'e', 6810}, {'e', 6825}};
+const CallList ARENA_OPENS = {{'x', -4}, {'x', -3}, {'e', 6805}, {'e', 6810}, {'e', 6825}};
 
 // ---- The end of a boss fight.
 
@@ -90,7 +91,7 @@ TEST_F(BossFight, LastBossDownFiresBothExecutorsAndOpensTheArena) {
   mobj_t &boss = Make(MT_BOSSCRAFT4);
   var1 = var2 = 0;
   A_BossDeath(&boss);
-  EXPECT_EQ(Calls(), kArenaOpens);
+  EXPECT_EQ(Calls(), ARENA_OPENS);
   EXPECT_EQ(boss.health, 0);
   EXPECT_TRUE(boss.flags2 & MF2_BOSSDEAD);
   // No fly-off point: it rises straight up, passing through everything.
@@ -104,13 +105,13 @@ TEST_F(BossFight, OnlyTheSecondOfTwoBossesEndsTheFight) {
   mobj_t &first = Make(MT_BOSSCRAFT4);
   mobj_t &second = Make(MT_BOSSCRAFT4);
   A_BossDeath(&first);
-  EXPECT_EQ(Calls(), kBossDeadOnly);
+  EXPECT_EQ(Calls(), BOSS_DEAD_ONLY);
   EXPECT_TRUE(first.flags2 & MF2_BOSSDEAD);
   EXPECT_TRUE(first.flags & MF_NOCLIP) << "the first still flies off";
 
   pending_specialcalls.clear();
   A_BossDeath(&second);
-  EXPECT_EQ(Calls(), kArenaOpens);
+  EXPECT_EQ(Calls(), ARENA_OPENS);
 }
 
 TEST_F(BossFight, NoTrapBossEndsTheLevelInsteadOfOpeningTheArena) {
@@ -131,10 +132,10 @@ TEST_F(BossFight, DeathWithNobodyLeftToPlayStopsAfterTheFirstExecutor) {
     bool flies;
   };
   const Case cases[] = {
-      {"single player, dead", false, 0, 3, kBossDeadOnly, false},
-      {"single player, alive", false, 1, 0, kArenaOpens, true},
-      {"multiplayer, dead with lives left", true, 0, 1, kArenaOpens, true},
-      {"multiplayer, dead without lives", true, 0, 0, kBossDeadOnly, false},
+      {"single player, dead", false, 0, 3, BOSS_DEAD_ONLY, false},
+      {"single player, alive", false, 1, 0, ARENA_OPENS, true},
+      {"multiplayer, dead with lives left", true, 0, 1, ARENA_OPENS, true},
+      {"multiplayer, dead without lives", true, 0, 0, BOSS_DEAD_ONLY, false},
   };
   for (const Case &c : cases) {
     SetUp();
@@ -154,7 +155,7 @@ TEST_F(BossFight, DeathRulesByType) {
   AddPlayer(0, 0, 0, 0);
   mobj_t &turtle = Make(MT_TURTLE);
   A_BossDeath(&turtle);
-  CallList expected = kArenaOpens;
+  CallList expected = ARENA_OPENS;
   expected.emplace_back('c', 6500);  // ceiling 650 up to the highest ceiling
   EXPECT_EQ(Calls(), expected);
   EXPECT_FALSE(turtle.flags & MF_NOCLIP) << "the turtle stays";

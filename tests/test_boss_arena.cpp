@@ -11,6 +11,10 @@
 
 #include "action_level.h"
 #include "p_boss.h"
+#include "p_map.h"
+#include "p_maputl.h"
+#include "p_mobjthink.h"
+#include "p_tick.h"
 #include "r_defs.h"
 
 namespace {

@@ -36,7 +36,7 @@ INT32 Call(const std::string &what, INT32 result = 0) {
   return result;
 }
 
-const cddevice_t kFakeDrive = {
+const cddevice_t FAKE_DRIVE = {
     [] { return static_cast<boolean>(!fake.initfails && (fake.running = true)); },
     [] { fake.running = false; },
     [](INT32 drive) -> const char * { return drive == 0 && fake.present ? "/dev/fakecd" : nullptr; },
@@ -83,7 +83,7 @@ class CdEnvironment : public ::testing::Environment {
     Z_Init();
     COM_Init();
     CV_RegisterVar(&cd_volume);
-    cddevice = kFakeDrive;
+    cddevice = FAKE_DRIVE;
   }
 };
 const auto *const env = ::testing::AddGlobalTestEnvironment(new CdEnvironment);
@@ -383,7 +383,7 @@ TEST_F(CdAudio, SdlWithoutADriveStaysInactive) {
   const std::string out = consolecapture::CaptureStderr([&] { Start(); });
   if (cdrom) {
     I_ShutdownCD();
-    cddevice = kFakeDrive;
+    cddevice = FAKE_DRIVE;
     GTEST_SKIP() << "this machine has a CD-ROM drive";
   }
   EXPECT_TRUE(out.find("Couldn't open CD-ROM drive ") != std::string::npos ||
@@ -396,7 +396,7 @@ TEST_F(CdAudio, SdlWithoutADriveStaysInactive) {
   I_ResumeCD();
   EXPECT_EQ(cdPlaying, 0);
   I_ShutdownCD();
-  cddevice = kFakeDrive;
+  cddevice = FAKE_DRIVE;
 }
 
 }  // namespace

@@ -27,10 +27,10 @@
 
 namespace {
 
-constexpr INT32 kConsoleKey = 96;
-constexpr INT32 kShift = 182, kCtrl = 157;
-constexpr INT32 kTab = 9, kEnter = 13, kBackspace = 8, kEscape = 27;
-constexpr INT32 kUp = 230, kDown = 238, kPgUp = 231, kPgDn = 239, kHome = 229, kEnd = 237;
+constexpr INT32 CONSOLE_KEY = 96;
+constexpr INT32 SHIFT = 182, CTRL = 157;
+constexpr INT32 TAB = 9, ENTER = 13, BACKSPACE = 8, ESCAPE = 27;
+constexpr INT32 UP = 230, DOWN = 238, PG_UP = 231, PG_DN = 239, HOME = 229, END = 237;
 
 void SetScreen(INT32 width, INT32 height) {
   vid.width = width;
@@ -108,12 +108,12 @@ class ConsoleTest : public ::testing::Test {
     metalrecording = false;
     gamestate = GS_NONE;
     cv_debug = 0;
-    gamecontrol[gc_console][0] = kConsoleKey;
+    gamecontrol[gc_console][0] = CONSOLE_KEY;
     gamecontrol[gc_console][1] = 0;
     // Release the keys the console tracks.
-    KeyUp(kShift);
-    KeyUp(kCtrl);
-    KeyUp(kConsoleKey);
+    KeyUp(SHIFT);
+    KeyUp(CTRL);
+    KeyUp(CONSOLE_KEY);
     for (auto &line : inputlines) {
       std::memset(line, 0, sizeof line);
       line[0] = '>';
@@ -492,19 +492,19 @@ TEST_F(ConsoleTest, MenuAndToggleOffCloseTheConsole) {
 // Events
 
 TEST_F(ConsoleTest, HeldConsoleKeyTogglesOnce) {
-  EXPECT_TRUE(KeyDown(kConsoleKey));
+  EXPECT_TRUE(KeyDown(CONSOLE_KEY));
   EXPECT_TRUE(consoletoggle);
   consoletoggle = false;
-  EXPECT_TRUE(KeyDown(kConsoleKey));  // key repeat
+  EXPECT_TRUE(KeyDown(CONSOLE_KEY));  // key repeat
   EXPECT_FALSE(consoletoggle);
-  EXPECT_FALSE(KeyUp(kConsoleKey));
-  EXPECT_TRUE(KeyDown(kConsoleKey));
+  EXPECT_FALSE(KeyUp(CONSOLE_KEY));
+  EXPECT_TRUE(KeyDown(CONSOLE_KEY));
   EXPECT_TRUE(consoletoggle);
 }
 
 TEST_F(ConsoleTest, EscapeClosesAReadyConsole) {
   OpenReady();
-  EXPECT_TRUE(KeyDown(kEscape));
+  EXPECT_TRUE(KeyDown(ESCAPE));
   EXPECT_TRUE(consoletoggle);
 }
 
@@ -512,7 +512,7 @@ TEST_F(ConsoleTest, EventsAreIgnoredWhileChatting) {
   OpenReady();
   chat_on = true;
   EXPECT_FALSE(KeyDown('a'));
-  EXPECT_FALSE(KeyDown(kConsoleKey));
+  EXPECT_FALSE(KeyDown(CONSOLE_KEY));
   EXPECT_EQ(InputText(), "");
 }
 
@@ -525,7 +525,7 @@ TEST_F(ConsoleTest, BoundKeysRunWhileTheConsoleIsClosed) {
   VS_Clear(&com_text);
   modeattacking = 1;  // record attack: no bindings, no console key
   EXPECT_FALSE(KeyDown('k'));
-  EXPECT_FALSE(KeyDown(kConsoleKey));
+  EXPECT_FALSE(KeyDown(CONSOLE_KEY));
   EXPECT_FALSE(consoletoggle);
   EXPECT_EQ(BufferedCommands(), "");
   modeattacking = 0;
@@ -541,7 +541,7 @@ TEST_F(ConsoleTest, EnterQueuesAndEchoesTheLine) {
   OpenReady();
   Type("echo hi");
   EXPECT_EQ(input_cx, 8);
-  EXPECT_TRUE(KeyDown(kEnter));
+  EXPECT_TRUE(KeyDown(ENTER));
   EXPECT_EQ(BufferedCommands(), "echo hi\n");
   EXPECT_EQ(Visible(-1), ">echo hi");
   EXPECT_EQ(InputText(), "");
@@ -550,7 +550,7 @@ TEST_F(ConsoleTest, EnterQueuesAndEchoesTheLine) {
 
   // An empty line runs nothing.
   VS_Clear(&com_text);
-  EXPECT_TRUE(KeyDown(kEnter));
+  EXPECT_TRUE(KeyDown(ENTER));
   EXPECT_EQ(BufferedCommands(), "");
   EXPECT_EQ(inputline, 1);
 }
@@ -559,10 +559,10 @@ TEST_F(ConsoleTest, TypedCharacters) {
   OpenReady();
   Type("Ab");
   EXPECT_EQ(InputText(), "ab");  // capitals typed without shift are lowered
-  EXPECT_TRUE(KeyDown(kBackspace));
+  EXPECT_TRUE(KeyDown(BACKSPACE));
   EXPECT_EQ(InputText(), "a");
-  KeyDown(kBackspace);
-  EXPECT_TRUE(KeyDown(kBackspace));  // nothing left to erase
+  KeyDown(BACKSPACE);
+  EXPECT_TRUE(KeyDown(BACKSPACE));  // nothing left to erase
   EXPECT_EQ(input_cx, 1);
 
   for (INT32 key = 199; key <= 211; key++) KeyDown(key);
@@ -589,17 +589,17 @@ TEST_F(ConsoleTest, ShiftTypesThroughTheShiftTable) {
   const char *saved = shiftxform;
   shiftxform = upper;
 
-  EXPECT_TRUE(KeyDown(kShift));
+  EXPECT_TRUE(KeyDown(SHIFT));
   Type("a1");
   EXPECT_FALSE(KeyDown('2'));
-  EXPECT_FALSE(KeyUp(kShift));
+  EXPECT_FALSE(KeyUp(SHIFT));
   Type("a");
   EXPECT_EQ(InputText(), "A!a");
 
   // Shift let go while the chat line had the keys.
-  KeyDown(kShift);
+  KeyDown(SHIFT);
   chat_on = true;
-  EXPECT_FALSE(KeyUp(kShift));
+  EXPECT_FALSE(KeyUp(SHIFT));
   chat_on = false;
   Type("a");
   EXPECT_EQ(InputText(), "A!aa");
@@ -615,54 +615,54 @@ TEST_F(ConsoleTest, FullInputLineEatsButIgnoresCharacters) {
 
 TEST_F(ConsoleTest, HistoryRecallsEarlierLines) {
   OpenReady();
-  KeyDown(kUp);  // no history: an empty prompt
+  KeyDown(UP);  // no history: an empty prompt
   EXPECT_EQ(InputText(), "");
   EXPECT_EQ(input_cx, 1);
 
   Type("one");
-  KeyDown(kEnter);
+  KeyDown(ENTER);
   Type("two");
-  KeyDown(kEnter);
+  KeyDown(ENTER);
 
-  KeyDown(kUp);
+  KeyDown(UP);
   EXPECT_EQ(InputText(), "two");
   EXPECT_EQ(input_cx, 4);
-  KeyDown(kUp);
+  KeyDown(UP);
   EXPECT_EQ(InputText(), "one");
-  KeyDown(kDown);
+  KeyDown(DOWN);
   EXPECT_EQ(InputText(), "two");
-  KeyDown(kDown);
+  KeyDown(DOWN);
   EXPECT_EQ(InputText(), "");
   EXPECT_EQ(input_cx, 1);
-  KeyDown(kDown);  // already at the newest
+  KeyDown(DOWN);  // already at the newest
   EXPECT_EQ(InputText(), "");
 
   // A recalled line is edited and run like a typed one.
-  KeyDown(kUp);
+  KeyDown(UP);
   Type("s");
   VS_Clear(&com_text);
-  KeyDown(kEnter);
+  KeyDown(ENTER);
   EXPECT_EQ(BufferedCommands(), "twos\n");
 }
 
 TEST_F(ConsoleTest, ScrollKeysMoveTheView) {
   OpenReady();
   const UINT32 limit = con_totallines - ((100 - 16) >> 3);
-  KeyDown(kPgUp);
-  KeyDown(kPgUp);
+  KeyDown(PG_UP);
+  KeyDown(PG_UP);
   EXPECT_EQ(con_scrollup, 2u);
-  KeyDown(kPgDn);
+  KeyDown(PG_DN);
   EXPECT_EQ(con_scrollup, 1u);
-  KeyDown(kHome);
+  KeyDown(HOME);
   EXPECT_EQ(con_scrollup, limit);
-  KeyDown(kPgUp);
+  KeyDown(PG_UP);
   EXPECT_EQ(con_scrollup, limit);
-  KeyDown(kEnd);
+  KeyDown(END);
   EXPECT_EQ(con_scrollup, 0u);
-  KeyDown(kPgDn);
+  KeyDown(PG_DN);
   EXPECT_EQ(con_scrollup, 0u);
 
-  KeyDown(kPgUp);
+  KeyDown(PG_UP);
   CONS_Printf("news\n");  // printing returns to the bottom
   EXPECT_EQ(con_scrollup, 0u);
 }
@@ -687,9 +687,9 @@ class CompletionTest : public ConsoleTest {
     CV_RegisterVar(&zqa_var2);
   }
   void Tab(bool backwards = false) {
-    if (backwards) KeyDown(kShift);
-    KeyDown(kTab);
-    if (backwards) KeyUp(kShift);
+    if (backwards) KeyDown(SHIFT);
+    KeyDown(TAB);
+    if (backwards) KeyUp(SHIFT);
   }
 };
 
@@ -716,14 +716,14 @@ TEST_F(CompletionTest, TypingStartsANewCompletion) {
   Type("zqa_v");
   Tab();
   EXPECT_EQ(InputText(), "zqa_var2 ");
-  KeyDown(kBackspace);
-  KeyDown(kBackspace);  // "zqa_var"
+  KeyDown(BACKSPACE);
+  KeyDown(BACKSPACE);  // "zqa_var"
   Tab();
   EXPECT_EQ(InputText(), "zqa_var2 ");
 
   // No match leaves the line alone.
   COM_ImmedExecute("cls");
-  for (int i = 0; i < 10; i++) KeyDown(kBackspace);
+  for (int i = 0; i < 10; i++) KeyDown(BACKSPACE);
   Type("zqq");
   Tab();
   EXPECT_EQ(InputText(), "zqq");
@@ -732,19 +732,19 @@ TEST_F(CompletionTest, TypingStartsANewCompletion) {
 TEST_F(CompletionTest, CtrlTabListsTheMatches) {
   OpenReady();
   Type("zqa_");
-  KeyDown(kCtrl);
-  KeyDown(kTab);
-  KeyUp(kCtrl);
+  KeyDown(CTRL);
+  KeyDown(TAB);
+  KeyUp(CTRL);
   EXPECT_EQ(InputText(), "zqa_");  // listing does not change the line
   EXPECT_EQ(Finished(7), (std::vector<std::string>{"", "Commands:", "  zqa_two", "  zqa_one",
                                                      "Variables:", "  zqa_var2", "  zqa_var1"}));
   EXPECT_EQ(Stored(-5).substr(0, 5), "\x80  \x83z");  // the typed prefix is green
 
-  KeyDown(kBackspace);
+  KeyDown(BACKSPACE);
   Type("q");  // "zqaq": nothing
-  KeyDown(kCtrl);
-  KeyDown(kTab);
-  KeyUp(kCtrl);
+  KeyDown(CTRL);
+  KeyDown(TAB);
+  KeyUp(CTRL);
   EXPECT_EQ(Finished(4), (std::vector<std::string>{"Commands:", "  (none)", "Variables:",
                                                      "  (none)"}));
 }

@@ -22,6 +22,7 @@
 
 #include "console_capture.h"
 #include "info.h"
+#include "p_blockmap.h"
 #include "qvr2_datadigests.h"
 #include "sounds.h"
 #include "w_wad.h"
@@ -447,12 +448,12 @@ struct MapLump {
   const char *name;
   size_t record;
 };
-constexpr MapLump kMapLumps[10] = {{"THINGS", 10}, {"LINEDEFS", 14}, {"SIDEDEFS", 30}, {"VERTEXES", 4},
+constexpr MapLump MAP_LUMPS[10] = {{"THINGS", 10}, {"LINEDEFS", 14}, {"SIDEDEFS", 30}, {"VERTEXES", 4},
                                    {"SEGS", 12},   {"SSECTORS", 4},  {"NODES", 28},    {"SECTORS", 26},
                                    {"REJECT", 1},  {"BLOCKMAP", 2}};
 
 // The levels of the set: the game's first and the geometry proving ground.
-constexpr const char *kLevels[] = {"MAP01", "MAP99"};
+constexpr const char *LEVELS[] = {"MAP01", "MAP99"};
 
 class DataSetLevel : public DataSet, public ::testing::WithParamInterface<const char *> {};
 
@@ -462,10 +463,10 @@ TEST_P(DataSetLevel, HasItsLumpsInOrderWithConsistentRecords) {
   std::vector<Bytes> l;
   for (int i = 0; i < 10; ++i) {
     const lumpnum_t n = marker + 1 + i;
-    ASSERT_STREQ(W_CheckNameForNum(n), kMapLumps[i].name);
+    ASSERT_STREQ(W_CheckNameForNum(n), MAP_LUMPS[i].name);
     Bytes b(W_LumpLength(n));
     if (!b.empty()) W_ReadLump(n, b.data());
-    EXPECT_EQ(b.size() % kMapLumps[i].record, 0u) << kMapLumps[i].name;
+    EXPECT_EQ(b.size() % MAP_LUMPS[i].record, 0u) << MAP_LUMPS[i].name;
     l.push_back(std::move(b));
   }
   const Bytes &things = l[0], &lines = l[1], &sides = l[2], &verts = l[3], &segs = l[4], &subs = l[5],
@@ -527,7 +528,7 @@ TEST_P(DataSetLevel, HasItsLumpsInOrderWithConsistentRecords) {
   EXPECT_TRUE(start);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, DataSetLevel, ::testing::ValuesIn(kLevels));
+INSTANTIATE_TEST_SUITE_P(Levels, DataSetLevel, ::testing::ValuesIn(LEVELS));
 
 // --- The builder ------------------------------------------------------------
 

@@ -21,7 +21,7 @@
 #include "g_ticcmd.h"
 #include "level_harness.h"
 #include "p_camchase.h"
-#include "p_local.h"
+#include "p_camera.h"
 #include "p_map.h"
 #include "p_mobj.h"
 #include "p_mobjflags.h"
@@ -29,6 +29,7 @@
 #include "p_tick.h"
 #include "p_user.h"
 #include "tables.h"
+#include "p_playerspawn.h"
 
 namespace {
 

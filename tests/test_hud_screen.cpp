@@ -25,6 +25,7 @@
 #include "r_draw.h"
 #include "r_main.h"
 #include "hu_stuff.h"
+#include "kdf_maincfg.h"
 #include "p_mobj.h"
 #include "i_video.h"
 #include "d_net.h"
@@ -120,11 +121,11 @@ void ExpectScreenMatches(const std::string &name) {
 }
 
 // A colour no picture of the data set uses.
-constexpr UINT8 kBackground = 247;
+constexpr UINT8 BACKGROUND = 247;
 
 class HudScreen : public ::testing::Test {
  protected:
-  void SetUp() override { std::memset(screens[0], kBackground, static_cast<size_t>(vid.width) * vid.height); }
+  void SetUp() override { std::memset(screens[0], BACKGROUND, static_cast<size_t>(vid.width) * vid.height); }
 };
 
 TEST_F(HudScreen, TheOpenConsoleShowsItsText) {
@@ -201,11 +202,11 @@ TEST_F(Overlay, TheScoreLabelLandsWhereItsRowSays) {
   ASSERT_GE(p.x, 0);
   ST_Drawer(false);
   EXPECT_EQ(At(16 + p.x, 10 + p.y), p.colour);
-  std::memset(screens[0], kBackground, static_cast<size_t>(vid.width) * vid.height);
+  std::memset(screens[0], BACKGROUND, static_cast<size_t>(vid.width) * vid.height);
   hudinfo[HUD_SCORE] = {200, 120};
   ST_Drawer(false);
   EXPECT_EQ(At(200 + p.x, 120 + p.y), p.colour);
-  EXPECT_EQ(At(16 + p.x, 10 + p.y), kBackground);
+  EXPECT_EQ(At(16 + p.x, 10 + p.y), BACKGROUND);
 }
 
 TEST_F(Overlay, SplitScreenUsesItsOwnRowsInEachHalf) {
@@ -237,23 +238,23 @@ class TitleCard : public Overlay {
     std::strcpy(header_.subtitle, "Where every rule is tried");
     header_.actnum = 1;
     header_.palette = 0xFFFF;
-    savedheader_ = mapheaderinfo[kMap - 1];
-    mapheaderinfo[kMap - 1] = &header_;
+    savedheader_ = mapheaderinfo[TITLE_MAP - 1];
+    mapheaderinfo[TITLE_MAP - 1] = &header_;
     savedmap_ = gamemap;
-    gamemap = kMap;
+    gamemap = TITLE_MAP;
   }
   void TearDown() override {
-    mapheaderinfo[kMap - 1] = savedheader_;
+    mapheaderinfo[TITLE_MAP - 1] = savedheader_;
     gamemap = savedmap_;
     timeinmap = 0;
     Overlay::TearDown();
   }
   bool Untouched() const {
     for (INT32 i = 0; i < vid.width * vid.height; i++)
-      if (screens[0][i] != kBackground) return false;
+      if (screens[0][i] != BACKGROUND) return false;
     return true;
   }
-  static constexpr INT16 kMap = 500;
+  static constexpr INT16 TITLE_MAP = 500;
   mapheader_t header_{};
   mapheader_t *savedheader_ = nullptr;
   INT16 savedmap_ = 0;
@@ -294,7 +295,7 @@ TEST_F(TitleCard, NothingShowsOutsideItsTicsOrWithoutATitle) {
   header_.levelname[0] = 0;
   ST_drawLevelTitle();
   EXPECT_TRUE(Untouched());
-  mapheaderinfo[kMap - 1] = nullptr;
+  mapheaderinfo[TITLE_MAP - 1] = nullptr;
   ST_drawLevelTitle();
   EXPECT_TRUE(Untouched());
 }
@@ -346,7 +347,7 @@ TEST_F(Overlay, DeveloperReadOutsFollowTheDebugBits) {
   // Without a body there is nothing to read out.
   cv_debug = 1 | 2;
   ST_drawDebugInfo();
-  for (INT32 i = 0; i < vid.width * vid.height; i++) ASSERT_EQ(screens[0][i], kBackground);
+  for (INT32 i = 0; i < vid.width * vid.height; i++) ASSERT_EQ(screens[0][i], BACKGROUND);
   p.mo = &body;
   ST_drawDebugInfo();
   cv_debug = saveddebug;
@@ -485,7 +486,7 @@ TEST_F(ScoresOverlay, NothingButChatOutsideAGameOrOnTheTally) {
   gamestate = GS_INTERMISSION;
   netgame = multiplayer = server = serverrunning = true;
   HU_Drawer();
-  for (INT32 i = 0; i < vid.width * vid.height; i++) ASSERT_EQ(screens[0][i], kBackground) << "pixel " << i;
+  for (INT32 i = 0; i < vid.width * vid.height; i++) ASSERT_EQ(screens[0][i], BACKGROUND) << "pixel " << i;
 }
 
 // ---- The score tables ----

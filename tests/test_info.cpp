@@ -27,7 +27,7 @@ struct Anchor {
   const char *why;
 };
 
-const Anchor kStateAnchors[] = {
+const Anchor STATE_ANCHORS[] = {
     {"S_NULL", S_NULL, 0, "state 0 removes an object"},
     {"S_UNKNOWN", S_UNKNOWN, 1, "renderers fall back to state 1 on a bad frame"},
     {"S_INVISIBLE", S_INVISIBLE, 2, "fixed start of the table"},
@@ -69,7 +69,7 @@ const Anchor kStateAnchors[] = {
     {"S_NAMECHECK", S_NAMECHECK, 2465, "last built-in state"},
 };
 
-const Anchor kTypeAnchors[] = {
+const Anchor TYPE_ANCHORS[] = {
     {"MT_NULL", MT_NULL, 0, "type 0"},
     {"MT_UNKNOWN", MT_UNKNOWN, 1, "fixed start of the table"},
     {"MT_JOLT", MT_JOLT, 2, "fixed start of the table"},
@@ -124,7 +124,7 @@ const Anchor kTypeAnchors[] = {
 };
 
 TEST(InfoAnchors, StatesSitAtTheirFixedRowsAndCarryTheirNames) {
-  for (const Anchor &a : kStateAnchors) {
+  for (const Anchor &a : STATE_ANCHORS) {
     EXPECT_EQ(a.value, a.expected) << a.name << ": " << a.why;
     EXPECT_STREQ(STATE_LIST[a.value], a.name);
   }
@@ -132,7 +132,7 @@ TEST(InfoAnchors, StatesSitAtTheirFixedRowsAndCarryTheirNames) {
 }
 
 TEST(InfoAnchors, TypesSitAtTheirFixedRowsAndCarryTheirNames) {
-  for (const Anchor &a : kTypeAnchors) {
+  for (const Anchor &a : TYPE_ANCHORS) {
     EXPECT_EQ(a.value, a.expected) << a.name << ": " << a.why;
     EXPECT_STREQ(MOBJTYPE_LIST[a.value], a.name);
   }

@@ -37,7 +37,7 @@ FakeDevice fake;
 
 FakeStick *Stick(void *dev) { return static_cast<FakeStick *>(dev); }
 
-const joydevice_t kFakeDevice = {
+const joydevice_t FAKE_DEVICE = {
     [] { return static_cast<boolean>(fake.running); },
     [] {
       if (fake.initfails) return static_cast<boolean>(false);
@@ -69,7 +69,7 @@ class JoyEnvironment : public ::testing::Environment {
   void SetUp() override {
     Z_Init();
     COM_Init();
-    joydevice = kFakeDevice;
+    joydevice = FAKE_DEVICE;
     for (consvar_t *v : {&cv_usejoystick, &cv_usejoystick2, &cv_joyscale, &cv_joyscale2}) CV_RegisterVar(v);
   }
 };

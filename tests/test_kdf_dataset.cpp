@@ -17,26 +17,27 @@
 #include "level_harness.h"
 #include "p_mobj.h"
 #include "p_setup.h"
+#include "p_tick.h"
 #include "r_data.h"
 #include "w_wad.h"
 #include "wadwriter.h"
 
 namespace {
 
-const std::string kDataDir = std::string(QVR2_TEST_BINARY_DIR) + "/data/";
+const std::string DATA_DIR = std::string(QVR2_TEST_BINARY_DIR) + "/data/";
 
 class KdfDataSet : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(kDataDir + "qvr2.wad")) GTEST_SKIP() << "the data set is not built";
+    if (!std::filesystem::exists(DATA_DIR + "qvr2.wad")) GTEST_SKIP() << "the data set is not built";
     kdftest::EnsureZone();
   }
 };
 
 TEST_F(KdfDataSet, ReadsWithoutWarningsAndHeadersTakeEffect) {
   const std::string out = consolecapture::Capture([] {
-    ASSERT_NE(W_LoadWadFile((kDataDir + "qvr2.wad").c_str()), LUMP_ABSENT);
-    ASSERT_NE(W_LoadWadFile((kDataDir + "zones.dta").c_str()), LUMP_ABSENT);
+    ASSERT_NE(W_LoadWadFile((DATA_DIR + "qvr2.wad").c_str()), LUMP_ABSENT);
+    ASSERT_NE(W_LoadWadFile((DATA_DIR + "zones.dta").c_str()), LUMP_ABSENT);
     P_InitMapHeaders();
   });
   EXPECT_FALSE(kdftest::Has(out, "WARNING")) << out;
@@ -74,8 +75,8 @@ TEST_F(KdfDataSet, AnAddOnsLevelHeaderIsNotOverwrittenAtStartUp) {
   addon.add("OBJCTCFG", "LEVEL 1\nLEVELNAME = Add-on Valley\nACT = 3\n");
   const std::string path = dir + "/kdf_addon.wad";
   ASSERT_TRUE(addon.write(path));
-  ASSERT_NE(W_LoadWadFile((kDataDir + "qvr2.wad").c_str()), LUMP_ABSENT);
-  ASSERT_NE(W_LoadWadFile((kDataDir + "zones.dta").c_str()), LUMP_ABSENT);
+  ASSERT_NE(W_LoadWadFile((DATA_DIR + "qvr2.wad").c_str()), LUMP_ABSENT);
+  ASSERT_NE(W_LoadWadFile((DATA_DIR + "zones.dta").c_str()), LUMP_ABSENT);
   ASSERT_NE(W_LoadWadFile(path.c_str()), LUMP_ABSENT);
   P_InitMapHeaders();
   ASSERT_NE(mapheaderinfo[0], nullptr);

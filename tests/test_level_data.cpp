@@ -20,7 +20,6 @@
 #include "level_fixture.h"
 #include "level_wad.h"
 #include "p_boss.h"
-#include "p_local.h"
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "p_tick.h"

@@ -19,12 +19,12 @@
 
 namespace {
 
-const std::string kDataDir = std::string(QVR2_TEST_BINARY_DIR) + "/data/";
+const std::string DATA_DIR = std::string(QVR2_TEST_BINARY_DIR) + "/data/";
 
 class LevelDataSet : public ::testing::TestWithParam<INT16> {};
 
 TEST_P(LevelDataSet, LoadsWithItsTexturesAndFlats) {
-  ASSERT_TRUE(levelharness::LoadLevel(kDataDir, GetParam()));
+  ASSERT_TRUE(levelharness::LoadLevel(DATA_DIR, GetParam()));
 
   EXPECT_GT(numsectors, 0);
   EXPECT_GT(numlines, 0);
@@ -52,7 +52,7 @@ TEST_P(LevelDataSet, LoadsWithItsTexturesAndFlats) {
   EXPECT_TRUE(start);
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, LevelDataSet, ::testing::Values(INT16{1}, geomlevel::kMap));
+INSTANTIATE_TEST_SUITE_P(Maps, LevelDataSet, ::testing::Values(INT16{1}, geomlevel::MAP));
 
 // The object type a map thing makes, or null (player starts and the like).
 const mobjinfo_t *TypeOf(const mapthing_t &mt) {
@@ -62,7 +62,7 @@ const mobjinfo_t *TypeOf(const mapthing_t &mt) {
 }
 
 TEST(LevelDataSetThings, FirstLevelHasMonitorsASpringAndEnemies) {
-  ASSERT_TRUE(levelharness::LoadLevel(kDataDir, 1));
+  ASSERT_TRUE(levelharness::LoadLevel(DATA_DIR, 1));
   INT32 monitors = 0, springs = 0, enemies = 0, rings = 0;
   for (size_t i = 0; i < nummapthings; i++) {
     const mobjinfo_t *info = TypeOf(mapthings[i]);
@@ -79,7 +79,7 @@ TEST(LevelDataSetThings, FirstLevelHasMonitorsASpringAndEnemies) {
 }
 
 TEST(LevelDataSetThings, FirstLevelThingsStandClearOfWallsWithRoomOverhead) {
-  ASSERT_TRUE(levelharness::LoadLevel(kDataDir, 1));
+  ASSERT_TRUE(levelharness::LoadLevel(DATA_DIR, 1));
   for (size_t i = 0; i < nummapthings; i++) {
     const mapthing_t &mt = mapthings[i];
     const mobjinfo_t *info = TypeOf(mt);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "level_fixture.h"
+#include "p_blockmap.h"
 #include "p_loadmap.h"
-#include "p_local.h"
 #include "p_setup.h"
 #include "r_sky.h"
 #include "r_state.h"
@@ -168,7 +168,7 @@ struct RefusedCase {
   const char *message;
 };
 
-const RefusedCase kRefused[] = {
+const RefusedCase REFUSED[] = {
     {"no vertices", [](Map &m) { m.vertexes.clear(); }, false, "Level has no vertices"},
     {"no sectors", [](Map &m) { m.sectors.clear(); }, false, "Level has no sectors"},
     {"no sides", [](Map &m) { m.sides.clear(); }, false, "Level has no sidedefs"},
@@ -216,7 +216,7 @@ TEST_P(LevelRefused, WithItsMessage) {
   EXPECT_EQ(corrupt_, GetParam().corrupt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, LevelRefused, ::testing::ValuesIn(kRefused),
+INSTANTIATE_TEST_SUITE_P(Maps, LevelRefused, ::testing::ValuesIn(REFUSED),
                          [](const auto &info) {
                            std::string name;
                            for (const char *c = info.param.what; *c; c++) name += std::isalnum(*c) ? *c : '_';

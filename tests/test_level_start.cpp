@@ -31,8 +31,10 @@
 #include "level_fixture.h"
 #include "level_wad.h"
 #include "m_random.h"
-#include "p_local.h"
+#include "p_camchase.h"
+#include "p_camera.h"
 #include "p_mobj.h"
+#include "p_mobjthink.h"
 #include "p_setup.h"
 #include "p_tick.h"
 #include "pending/calllog.h"
@@ -96,7 +98,7 @@ void WriteBase() {
 
 // The CD drive: a disc of 20 audio tracks whose plays are noted with the
 // other stand-in calls, so that the order of the start-up steps shows.
-const cddevice_t kNotingDrive = {
+const cddevice_t NOTING_DRIVE = {
     [] { return static_cast<boolean>(true); },
     [] {},
     [](INT32) -> const char * { return "cd"; },
@@ -134,7 +136,7 @@ class StartEnvironment : public ::testing::Environment {
                          &cv_ghost_bestrings, &cv_ghost_last, &cv_ghost_guest, &cv_numlaps, &cv_usemapnumlaps,
                          &cd_volume})
       CV_RegisterVar(v);
-    cddevice = kNotingDrive;
+    cddevice = NOTING_DRIVE;
     I_InitCD();
   }
   void TearDown() override { std::filesystem::remove_all(g_dir); }

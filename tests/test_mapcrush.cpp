@@ -4,6 +4,8 @@
 
 #include "ffloor_fixture.h"
 #include "map_fixture.h"
+#include "p_camera.h"
+#include "p_mobjthink.h"
 
 using namespace mapfix;
 

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "map_fixture.h"
+#include "p_blockmap.h"
+#include "p_maputl.h"
+#include "p_tick.h"
 
 using namespace mapfix;
 

@@ -12,6 +12,7 @@
 #include "level_harness.h"
 #include "geometry_level.h"
 #include "map_fixture.h"
+#include "p_mobjthink.h"
 #include "p_tick.h"
 #include "pending/player.h"
 
@@ -20,14 +21,14 @@ using geomlevel::Room;
 
 namespace {
 
-const std::string kDataDir = std::string(QVR2_TEST_BINARY_DIR) + "/data/";
+const std::string DATA_DIR = std::string(QVR2_TEST_BINARY_DIR) + "/data/";
 
 sector_t *SectorAt(INT32 x, INT32 y) { return R_PointInSubsector(x * U, y * U)->sector; }
 
 class GeometryLevel : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(levelharness::LoadLevel(kDataDir, geomlevel::kMap));
+    ASSERT_TRUE(levelharness::LoadLevel(DATA_DIR, geomlevel::MAP));
     pending_damagecalls.clear();
     pending_damagecount = 0;
   }
@@ -45,7 +46,7 @@ class GeometryLevel : public ::testing::Test {
 };
 
 TEST_F(GeometryLevel, RoomsLieWhereTheLayoutSays) {
-  for (const Room &r : geomlevel::kRooms) {
+  for (const Room &r : geomlevel::ROOMS) {
     SCOPED_TRACE(r.name);
     sector_t *s = SectorAt(r.MidX(), r.MidY());
     EXPECT_EQ(s->floorheight, r.floor * U);
@@ -54,21 +55,21 @@ TEST_F(GeometryLevel, RoomsLieWhereTheLayoutSays) {
     EXPECT_EQ(SectorAt(r.x1 + 1, r.y1 + 1), s);
     EXPECT_EQ(SectorAt(r.x2 - 1, r.y2 - 1), s);
   }
-  EXPECT_EQ(SectorAt(geomlevel::kCrusher.MidX(), geomlevel::kCrusher.MidY())->tag, geomlevel::kCrusherTag);
+  EXPECT_EQ(SectorAt(geomlevel::CRUSHER.MidX(), geomlevel::CRUSHER.MidY())->tag, geomlevel::CRUSHER_TAG);
 
   // The crusher is driven by the one line with its special, on its west wall.
   INT32 drivers = 0;
   for (INT32 i = 0; i < numlines; ++i) {
     const line_t &l = lines[i];
-    if (l.special != geomlevel::kCrusherSpecial) continue;
+    if (l.special != geomlevel::CRUSHER_SPECIAL) continue;
     ++drivers;
-    EXPECT_EQ(l.tag, geomlevel::kCrusherTag);
+    EXPECT_EQ(l.tag, geomlevel::CRUSHER_TAG);
     EXPECT_EQ(l.sidenum[1], NO_SIDEDEF);
-    EXPECT_EQ(l.frontsector, SectorAt(geomlevel::kCrusher.MidX(), geomlevel::kCrusher.MidY()));
-    EXPECT_EQ(l.v1->x, geomlevel::kCrusherLineX * U);
-    EXPECT_EQ(l.v2->x, geomlevel::kCrusherLineX * U);
-    EXPECT_EQ(std::min(l.v1->y, l.v2->y), geomlevel::kCrusherLineY1 * U);
-    EXPECT_EQ(std::max(l.v1->y, l.v2->y), geomlevel::kCrusherLineY2 * U);
+    EXPECT_EQ(l.frontsector, SectorAt(geomlevel::CRUSHER.MidX(), geomlevel::CRUSHER.MidY()));
+    EXPECT_EQ(l.v1->x, geomlevel::CRUSHER_LINE_X * U);
+    EXPECT_EQ(l.v2->x, geomlevel::CRUSHER_LINE_X * U);
+    EXPECT_EQ(std::min(l.v1->y, l.v2->y), geomlevel::CRUSHER_LINE_Y1 * U);
+    EXPECT_EQ(std::max(l.v1->y, l.v2->y), geomlevel::CRUSHER_LINE_Y2 * U);
   }
   EXPECT_EQ(drivers, 1);
 
@@ -77,7 +78,7 @@ TEST_F(GeometryLevel, RoomsLieWhereTheLayoutSays) {
   for (INT32 i = 0; i < numlines; ++i) {
     const line_t &l = lines[i];
     for (const vertex_t *v : {l.v1, l.v2}) {
-      if (v->x != geomlevel::kCornerX * U || v->y != geomlevel::kCornerY * U) continue;
+      if (v->x != geomlevel::CORNER_X * U || v->y != geomlevel::CORNER_Y * U) continue;
       ++atcorner;
       EXPECT_EQ(l.backsector, nullptr) << "line " << i;
     }
@@ -96,14 +97,14 @@ struct StepCase {
 
 TEST_F(GeometryLevel, StepUpTakesTheLimitAndRefusesOneUnitMore) {
   const StepCase cases[] = {
-      {"24 up", geomlevel::kStep24, FRACUNIT, true},
-      {"25 up", geomlevel::kStep25, FRACUNIT, false},
-      {"25 up at twice the size", geomlevel::kStep25, 2 * FRACUNIT, true},
+      {"24 up", geomlevel::STEP24, FRACUNIT, true},
+      {"25 up", geomlevel::STEP25, FRACUNIT, false},
+      {"25 up at twice the size", geomlevel::STEP25, 2 * FRACUNIT, true},
   };
   for (const StepCase &c : cases) {
     SCOPED_TRACE(c.name);
     // Two units short of the wall; the move puts its box over the edge.
-    const fixed_t x = (geomlevel::kStep24.x1 - 18) * U, y = c.room.MidY() * U;
+    const fixed_t x = (geomlevel::STEP24.x1 - 18) * U, y = c.room.MidY() * U;
     mobj_t *mo = Spawn(MT_PLAYER, x, y, 0);
     mo->scale = c.scale;
     EXPECT_EQ(P_TryMove(mo, x + 8 * U, y, false), c.moves);
@@ -124,9 +125,9 @@ struct DropCase {
 
 TEST_F(GeometryLevel, WalkingOffAStepTakesTheLimitAndRefusesOneUnitMore) {
   const DropCase cases[] = {
-      {"24 down", geomlevel::kStep24, false, true},
-      {"25 down", geomlevel::kStep25, false, false},
-      {"25 down, drop-offs allowed", geomlevel::kStep25, true, true},
+      {"24 down", geomlevel::STEP24, false, true},
+      {"25 down", geomlevel::STEP25, false, false},
+      {"25 down, drop-offs allowed", geomlevel::STEP25, true, true},
   };
   for (const DropCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,7 +149,7 @@ TEST_F(GeometryLevel, PassageTakesObjectsUpToItsOwnHeight) {
     INT32 height;
     bool moves;
   } const cases[] = {{48, true}, {56, true}, {57, false}};
-  const Room &gap = geomlevel::kGap56;
+  const Room &gap = geomlevel::GAP56;
   for (const auto &c : cases) {
     SCOPED_TRACE(c.height);
     const fixed_t x = gap.MidX() * U, y = (gap.y1 - 18) * U;
@@ -180,7 +181,7 @@ struct SightCase {
 TEST_F(GeometryLevel, SightThroughTheWindowFollowsItsOpening) {
   // Objects 48 tall: the eye is 36 above the looker's feet. Straight
   // through the window's middle, from the hall into the yard.
-  const Room &w = geomlevel::kWindow;
+  const Room &w = geomlevel::WINDOW;
   const INT32 x = w.MidX();
   const INT32 in = w.floor + 6;       // eye and target within the opening
   const INT32 high = w.ceiling - 8;   // eye above the opening
@@ -197,8 +198,8 @@ TEST_F(GeometryLevel, SightThroughTheWindowFollowsItsOpening) {
     SCOPED_TRACE(c.name);
     mobj_t *looker = Spawn(MT_PLAYER, c.lookerx * U, c.lookery * U, c.lookerz * U);
     mobj_t *target = Spawn(MT_PLAYER, c.targetx * U, c.targety * U, c.targetz * U);
-    ASSERT_EQ(looker->subsector->sector, SectorAt(geomlevel::kHall.MidX(), geomlevel::kHall.MidY()));
-    ASSERT_EQ(target->subsector->sector, SectorAt(geomlevel::kYard.MidX(), geomlevel::kYard.MidY()));
+    ASSERT_EQ(looker->subsector->sector, SectorAt(geomlevel::HALL.MidX(), geomlevel::HALL.MidY()));
+    ASSERT_EQ(target->subsector->sector, SectorAt(geomlevel::YARD.MidX(), geomlevel::YARD.MidY()));
     EXPECT_EQ(P_CheckSight(looker, target), c.visible);
     for (mobj_t *mo : {looker, target}) {
       P_UnsetThingPosition(mo);
@@ -215,12 +216,12 @@ TEST_F(GeometryLevel, DiagonalRunIntoTheCornerEndsInItAndStaysInside) {
     mo->momx = -8 * U;
     mo->momy = -8 * U;
     MoveOrSlide(mo);
-    ASSERT_GE(mo->x - mo->radius, geomlevel::kCornerX * U) << "tic " << tic;
-    ASSERT_GE(mo->y - mo->radius, geomlevel::kCornerY * U) << "tic " << tic;
+    ASSERT_GE(mo->x - mo->radius, geomlevel::CORNER_X * U) << "tic " << tic;
+    ASSERT_GE(mo->y - mo->radius, geomlevel::CORNER_Y * U) << "tic " << tic;
   }
   // Pressed into the corner: within a unit of both walls.
-  EXPECT_LE(mo->x - mo->radius, (geomlevel::kCornerX + 1) * U);
-  EXPECT_LE(mo->y - mo->radius, (geomlevel::kCornerY + 1) * U);
+  EXPECT_LE(mo->x - mo->radius, (geomlevel::CORNER_X + 1) * U);
+  EXPECT_LE(mo->y - mo->radius, (geomlevel::CORNER_Y + 1) * U);
 }
 
 TEST_F(GeometryLevel, SlideAlongTheSouthWallKeepsOnlyTheAlongWallMotion) {
@@ -240,10 +241,10 @@ class CrusherTest : public GeometryLevel {
  protected:
   void SetUp() override {
     GeometryLevel::SetUp();
-    crusher = SectorAt(geomlevel::kCrusher.MidX(), geomlevel::kCrusher.MidY());
+    crusher = SectorAt(geomlevel::CRUSHER.MidX(), geomlevel::CRUSHER.MidY());
   }
-  mobj_t *SpawnInCrusher(mobjtype_t type, INT32 x = geomlevel::kCrusher.MidX()) {
-    return Spawn(type, x * U, geomlevel::kCrusher.MidY() * U, 0);
+  mobj_t *SpawnInCrusher(mobjtype_t type, INT32 x = geomlevel::CRUSHER.MidX()) {
+    return Spawn(type, x * U, geomlevel::CRUSHER.MidY() * U, 0);
   }
   sector_t *crusher = nullptr;
 };
@@ -288,7 +289,7 @@ TEST_F(CrusherTest, ObjectThatNoLongerFitsIsCrushedWithTheExtraPointOnlyWhenCrun
     EndCheck();
     P_UnsetThingPosition(mo);
     sector_list = P_DelSeclist(sector_list);
-    crusher->ceilingheight = geomlevel::kCrusher.ceiling * U;
+    crusher->ceilingheight = geomlevel::CRUSHER.ceiling * U;
   }
 }
 
@@ -296,10 +297,10 @@ TEST_F(CrusherTest, DescentHurtsEveryTicFromTheTicTheCeilingPassesTheObjectsTop)
   // The ceiling comes down at the crusher's pace to a unit above the floor,
   // each tic refitting with crunching on, as the crusher's mover does.
   mobj_t *mo = SpawnInCrusher(MT_PLAYER);  // 48 tall
-  const fixed_t bottom = (geomlevel::kCrusher.floor + 1) * U;
+  const fixed_t bottom = (geomlevel::CRUSHER.floor + 1) * U;
   INT32 crushedtics = 0, firstcrushceiling = 0;
-  for (fixed_t ceiling = geomlevel::kCrusher.ceiling * U; ceiling > bottom;) {
-    ceiling = std::max(ceiling - geomlevel::kCrusherDownSpeed * U, bottom);
+  for (fixed_t ceiling = geomlevel::CRUSHER.ceiling * U; ceiling > bottom;) {
+    ceiling = std::max(ceiling - geomlevel::CRUSHER_DOWN_SPEED * U, bottom);
     crusher->ceilingheight = ceiling;
     pending_damagecalls.clear();
     EXPECT_FALSE(P_CheckSector(crusher, true));
@@ -367,7 +368,7 @@ TEST_F(CrusherTest, OneCallCrushesOneObjectTheFirstOfTheSectorsList) {
 
 TEST_F(CrusherTest, ObjectInTheDoorwayIsCrushedByTheCeilingOverHalfOfIt) {
   // Its box reaches 8 units under the crusher from the hall.
-  mobj_t *mo = SpawnInCrusher(MT_PLAYER, geomlevel::kHall.x1 + 8);
+  mobj_t *mo = SpawnInCrusher(MT_PLAYER, geomlevel::HALL.x1 + 8);
   ASSERT_NE(mo->subsector->sector, crusher);
   crusher->ceilingheight = 40 * U;
   EXPECT_FALSE(P_CheckSector(crusher, true));

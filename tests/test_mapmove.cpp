@@ -7,6 +7,9 @@
 #include "ffloor_fixture.h"
 #include "hu_stuff.h"
 #include "map_fixture.h"
+#include "p_blockmap.h"
+#include "p_map.h"
+#include "p_tick.h"
 #include "r_main.h"
 
 using namespace mapfix;

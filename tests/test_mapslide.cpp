@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "map_fixture.h"
+#include "p_camera.h"
 
 using namespace mapfix;
 

@@ -33,7 +33,7 @@ struct Vector {
 };
 
 // The test suite of RFC 1321, appendix A.5.
-const std::vector<Vector> kRfcSuite = {
+const std::vector<Vector> RFC_SUITE = {
     {"", "d41d8cd98f00b204e9800998ecf8427e"},
     {"a", "0cc175b9c0f1b6a831c399e269772661"},
     {"abc", "900150983cd24fb0d6963f7d28e17f72"},
@@ -46,7 +46,7 @@ const std::vector<Vector> kRfcSuite = {
 };
 
 TEST(Md5, BufferMatchesRfcSuite) {
-  for (const auto &v : kRfcSuite) EXPECT_EQ(DigestOf(v.message), v.digest) << '"' << v.message << '"';
+  for (const auto &v : RFC_SUITE) EXPECT_EQ(DigestOf(v.message), v.digest) << '"' << v.message << '"';
 }
 
 TEST(Md5, PaddingBoundaries) {

@@ -10,7 +10,9 @@
 #include "level_harness.h"
 #include "p_map.h"
 #include "p_mobj.h"
+#include "p_mobjthink.h"
 #include "p_setup.h"
+#include "p_tick.h"
 #include "r_state.h"
 
 namespace {

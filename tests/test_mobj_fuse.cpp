@@ -9,9 +9,11 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "level_harness.h"
+#include "p_mapthing.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_mobjthink.h"
+#include "p_playerspawn.h"
 #include "p_setup.h"
 #include "p_tick.h"
 #include "r_defs.h"
@@ -19,7 +21,7 @@
 namespace {
 
 constexpr fixed_t U = FRACUNIT;
-constexpr fixed_t kCeiling = 384 * U;
+constexpr fixed_t CEILING = 384 * U;
 
 class Fuses : public levelharness::LevelTest {
  protected:
@@ -107,7 +109,7 @@ TEST_F(Fuses, FlagsReturnToTheirMapThing) {
   mobj_t *home = redflag;
   ASSERT_FALSE(P_MobjWasRemoved(home));
   EXPECT_EQ(home->x, 300 * U);
-  EXPECT_EQ(home->z, kCeiling - mobjinfo[MT_REDFLAG].height);
+  EXPECT_EQ(home->z, CEILING - mobjinfo[MT_REDFLAG].height);
   EXPECT_EQ(home->spawnpoint, mt);
 
   // On the raised plaza a flag placed 16 units up comes back 16 units up.

@@ -7,7 +7,11 @@
 #include "g_game.h"
 #include "level_harness.h"
 #include "m_random.h"
+#include "p_missile.h"
 #include "p_mobj.h"
+#include "p_mobjphys.h"
+#include "p_mobjthink.h"
+#include "p_tick.h"
 #include "r_state.h"
 
 namespace {

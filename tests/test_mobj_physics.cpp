@@ -5,12 +5,15 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "level_harness.h"
-#include "p_local.h"
+#include "p_camera.h"
 #include "p_mobj.h"
+#include "p_mobjphys.h"
 #include "p_setup.h"
+#include "p_tick.h"
 #include "p_user.h"
 #include "r_geometry.h"
 #include "r_state.h"
+#include "p_camchase.h"
 
 namespace {
 

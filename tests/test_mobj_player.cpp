@@ -10,13 +10,17 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "kdf_maincfg.h"
 #include "level_harness.h"
 #include "m_random.h"
-#include "p_local.h"
+#include "p_map.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_mobjthink.h"
+#include "p_playerbody.h"
+#include "p_playerspawn.h"
 #include "p_setup.h"
+#include "p_shields.h"
 #include "p_tick.h"
 #include "r_defs.h"
 #include "r_state.h"
@@ -24,7 +28,7 @@
 namespace {
 
 constexpr fixed_t U = FRACUNIT;
-constexpr fixed_t kCeiling = 384 * U;  // MAP01's field: floor 0, ceiling 384
+constexpr fixed_t CEILING = 384 * U;  // MAP01's field: floor 0, ceiling 384
 
 // Position checks outside the ticker run inside the same brackets as a tic.
 struct MapWork {
@@ -83,7 +87,7 @@ TEST_F(PlayerBody, StartsPlaceTheBodyOnTheFloorOrUnderTheCeiling) {
     body->flags2 &= ~MF2_OBJECTFLIP;
     body->eflags &= ~MFE_ONGROUND;
     P_MovePlayerToSpawn(0, Start(c.options));
-    const fixed_t want = c.z == INT32_MIN ? kCeiling - mobjinfo[MT_PLAYER].height : c.z;
+    const fixed_t want = c.z == INT32_MIN ? CEILING - mobjinfo[MT_PLAYER].height : c.z;
     EXPECT_EQ(body->z, want);
     EXPECT_EQ(body->x, 384 * U);
     EXPECT_EQ(body->angle, ANGLE_90);
@@ -315,11 +319,11 @@ TEST_F(PlayerBody, FlightModeBouncesOffFloorAndCeiling) {
   EXPECT_EQ(p->speed, FixedMul(10 * U, 0xCCCC));
 
   p->flyangle = 120;
-  body->z = kCeiling - body->height - 4 * U;
+  body->z = CEILING - body->height - 4 * U;
   body->momz = 8 * U;
   { MapWork work; P_PlayerMobjThinker(body); }
   EXPECT_EQ(p->flyangle, 210);
-  EXPECT_EQ(body->z, kCeiling - body->height);
+  EXPECT_EQ(body->z, CEILING - body->height);
   EXPECT_EQ(body->momz, 0);
 }
 
@@ -327,11 +331,11 @@ TEST_F(PlayerBody, BumpingTheCeilingStopsTheRiseUnlessClimbing) {
   for (const UINT8 climbing : {0, 1}) {
     SCOPED_TRACE(climbing ? "climbing" : "jumping");
     p->climbing = climbing;
-    body->z = kCeiling - body->height - 4 * U;
+    body->z = CEILING - body->height - 4 * U;
     body->eflags &= ~MFE_ONGROUND;
     body->momz = 8 * U;
     { MapWork work; P_PlayerMobjThinker(body); }
-    EXPECT_EQ(body->z, kCeiling - body->height);
+    EXPECT_EQ(body->z, CEILING - body->height);
     EXPECT_EQ(body->momz, climbing ? 8 * U : 0);
   }
 }

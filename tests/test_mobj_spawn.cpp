@@ -12,17 +12,21 @@
 #include "d_netcmd.h"
 #include "g_game.h"
 #include "level_harness.h"
+#include "p_encircle.h"
+#include "p_map.h"
+#include "p_mapthing.h"
 #include "p_mobj.h"
+#include "p_mobjthink.h"
 #include "p_setup.h"
+#include "p_shields.h"
 #include "p_tick.h"
-#include "p_local.h"
 #include "r_defs.h"
 #include "r_state.h"
 
 namespace {
 
 constexpr fixed_t U = FRACUNIT;
-constexpr fixed_t kSliver = U / 8;  // trigonometry rounding of the fine tables
+constexpr fixed_t SLIVER = U / 8;  // trigonometry rounding of the fine tables
 
 class MapThings : public levelharness::LevelTest {
  protected:
@@ -64,7 +68,7 @@ class MapThings : public levelharness::LevelTest {
 };
 
 // Field of MAP01: floor 0, ceiling 384.
-constexpr fixed_t kCeiling = 384 * U;
+constexpr fixed_t CEILING = 384 * U;
 
 struct HeightCase {
   const char *what;
@@ -93,7 +97,7 @@ TEST_F(MapThings, HeightsFollowTheOptionsAndTheTypeDefaults) {
     P_SpawnMapThing(mt);
     ASSERT_NE(mt->mobj, nullptr);
     const mobj_t *mo = mt->mobj;
-    const fixed_t want = c.z == INT32_MIN ? kCeiling - mobjinfo[c.type].height - c.belowceiling : c.z;
+    const fixed_t want = c.z == INT32_MIN ? CEILING - mobjinfo[c.type].height - c.belowceiling : c.z;
     EXPECT_EQ(mo->z, want);
     EXPECT_EQ(static_cast<bool>(mo->eflags & MFE_VERTICALFLIP), c.flipped);
     gametype = GT_MATCH;
@@ -114,7 +118,7 @@ TEST_F(MapThings, SpawnCeilingTypesPlacedFlippedStandOnTheFloor) {
   P_SpawnMapThing(flipped);
   ASSERT_NE(plain->mobj, nullptr);
   ASSERT_NE(flipped->mobj, nullptr);
-  EXPECT_EQ(plain->mobj->z, kCeiling - plain->mobj->height);
+  EXPECT_EQ(plain->mobj->z, CEILING - plain->mobj->height);
   EXPECT_EQ(plain->z, 32767);
   EXPECT_EQ(flipped->mobj->z, 0);
   EXPECT_EQ(flipped->z, 0);
@@ -237,7 +241,7 @@ TEST_F(MapThings, SingleRingsAreLiftedByOptionsAndAmbush) {
   mapthing_t *hanging = Thing(300, 400, 384, MTF_OBJECTFLIP | MTF_AMBUSH);
   P_SpawnHoopsAndRings(hanging);
   ASSERT_NE(hanging->mobj, nullptr);
-  EXPECT_EQ(hanging->mobj->z, kCeiling - mobjinfo[MT_RING].height - 24 * U);
+  EXPECT_EQ(hanging->mobj->z, CEILING - mobjinfo[MT_RING].height - 24 * U);
   EXPECT_TRUE(hanging->mobj->eflags & MFE_VERTICALFLIP);
 }
 
@@ -274,9 +278,9 @@ TEST_F(MapThings, AnUnturnedHoopStartsItsRingEastOfTheCentre) {
   P_SpawnHoopsAndRings(Thing(1705, 384, 384, 64));
   const mobj_t *seg = Objects(MT_HOOP).front();
   // The fine tables are sampled half a step off the axes: allow a sliver.
-  EXPECT_NEAR(seg->x, (384 + 96) * U, kSliver);
-  EXPECT_NEAR(seg->y, 384 * U, kSliver);
-  EXPECT_NEAR(seg->z, 64 * U - seg->height / 2, kSliver);
+  EXPECT_NEAR(seg->x, (384 + 96) * U, SLIVER);
+  EXPECT_NEAR(seg->y, 384 * U, SLIVER);
+  EXPECT_NEAR(seg->z, 64 * U - seg->height / 2, SLIVER);
   const mobj_t *centre = seg->target;
   EXPECT_EQ(centre->z, 64 * U - centre->height / 2);
 }
@@ -300,9 +304,9 @@ TEST_F(MapThings, AHoopsAngleTurnsAndTiltsItsRing) {
     const mobj_t *centre = seg->target;
     EXPECT_EQ(centre->movedir, c.movedir);
     EXPECT_EQ(centre->movecount, c.movecount);
-    EXPECT_NEAR(seg->x, 384 * U + c.dx, kSliver);
-    EXPECT_NEAR(seg->y, 384 * U + c.dy, kSliver);
-    EXPECT_NEAR(seg->z + seg->height / 2, 128 * U + c.dz, kSliver);
+    EXPECT_NEAR(seg->x, 384 * U + c.dx, SLIVER);
+    EXPECT_NEAR(seg->y, 384 * U + c.dy, SLIVER);
+    EXPECT_NEAR(seg->z + seg->height / 2, 128 * U + c.dz, SLIVER);
   }
 }
 
@@ -317,8 +321,8 @@ TEST_F(MapThings, RingPatternsPlaceColumnsDiagonalsAndCircles) {
   rings = Objects(MT_RING);
   ASSERT_EQ(rings.size(), before + 10);
   const mobj_t *third = rings[before + 7];
-  EXPECT_NEAR(third->x, 100 * U, kSliver);
-  EXPECT_NEAR(third->y, (100 + 3 * 64) * U, kSliver);
+  EXPECT_NEAR(third->x, 100 * U, SLIVER);
+  EXPECT_NEAR(third->y, (100 + 3 * 64) * U, SLIVER);
   EXPECT_EQ(third->z, 3 * 64 * U);
 
   P_SpawnHoopsAndRings(Thing(604, 384, 384, 200 << 4));
@@ -404,7 +408,7 @@ TEST_F(ItemRespawn, TheItemComesBackByTheFloorAndCeilingItsSpawnFound) {
   states[mobjinfo[MT_RING].spawnstate].action = FindALedge;
   mobjinfo[MT_RING].flags |= MF_RUNSPAWNFUNC;
 
-  constexpr fixed_t kRingHeight = 24 * U;
+  constexpr fixed_t RING_HEIGHT = 24 * U;
   const struct {
     const char *what;
     UINT16 options;
@@ -413,8 +417,8 @@ TEST_F(ItemRespawn, TheItemComesBackByTheFloorAndCeilingItsSpawnFound) {
   } cases[] = {
       {"on the ledge", 0, 64 * U, false},
       {"one unit and the ambush lift above it", (1 << 4) | MTF_AMBUSH, (64 + 1 + 24) * U, false},
-      {"flipped, under the lower ceiling", MTF_OBJECTFLIP, 320 * U - kRingHeight, true},
-      {"flipped, two units under it", (2 << 4) | MTF_OBJECTFLIP, (320 - 2) * U - kRingHeight, true},
+      {"flipped, under the lower ceiling", MTF_OBJECTFLIP, 320 * U - RING_HEIGHT, true},
+      {"flipped, two units under it", (2 << 4) | MTF_OBJECTFLIP, (320 - 2) * U - RING_HEIGHT, true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -446,7 +450,7 @@ TEST_F(MapThings, EncircleSetsFuseTicsAndInwardMomentum) {
   const mobj_t *east = sparks[before];
   EXPECT_EQ(east->fuse, 9);
   EXPECT_EQ(east->tics, 2);
-  EXPECT_NEAR(east->x, 384 * U + FixedDiv(40 * U, U + U / 4), kSliver);
+  EXPECT_NEAR(east->x, 384 * U + FixedDiv(40 * U, U + U / 4), SLIVER);
   EXPECT_LT(east->momx, 0);  // towards the centre
   EXPECT_FALSE(east->flags & MF_SPECIAL);
   EXPECT_TRUE(east->flags & MF_NOCLIPTHING);
@@ -486,9 +490,9 @@ TEST_F(MapThings, HoopsOfSomethingGatherOnTheNearestAxisCircle) {
   // The radius is taken in whole units against the trigonometry's 16.16, so
   // a 64-unit radius leaves every object on the circle's point itself.
   for (size_t i = before; i < sparks.size(); ++i) {
-    EXPECT_NEAR(sparks[i]->x, 484 * U, kSliver);
-    EXPECT_NEAR(sparks[i]->y, 384 * U, kSliver);
-    EXPECT_NEAR(sparks[i]->z, 100 * U - sparks[i]->height / 2, kSliver);
+    EXPECT_NEAR(sparks[i]->x, 484 * U, SLIVER);
+    EXPECT_NEAR(sparks[i]->y, 384 * U, SLIVER);
+    EXPECT_NEAR(sparks[i]->z, 100 * U - sparks[i]->height / 2, SLIVER);
   }
 }
 
@@ -534,9 +538,9 @@ TEST_F(MapThings, SpikeBallChainsHangAroundTheBossAThirdOfATurnApart) {
   P_MapStart();
   P_Boss4MoveSpikeballs(boss, 0, 9 * U);
   P_MapEnd();
-  EXPECT_NEAR(balls[0]->x, (384 + 172) * U, kSliver);
+  EXPECT_NEAR(balls[0]->x, (384 + 172) * U, SLIVER);
   EXPECT_EQ(balls[0]->z, (10 + 16 + 9) * U);
-  EXPECT_NEAR(balls[1]->x, (384 + 172 + 124) * U, kSliver);
+  EXPECT_NEAR(balls[1]->x, (384 + 172 + 124) * U, SLIVER);
   EXPECT_NEAR(balls[1]->z, (10 + 16 + 8) * U, 4);  // 9 x 8/9 in fixed point
   // 120 degrees round: west of the boss and to the north.
   EXPECT_LT(balls[2]->x, boss->x);

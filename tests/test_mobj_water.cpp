@@ -10,6 +10,8 @@
 #include "level_harness.h"
 #include "p_map.h"
 #include "p_mobj.h"
+#include "p_mobjphys.h"
+#include "p_mobjwater.h"
 #include "r_geometry.h"
 #include "r_state.h"
 

@@ -29,7 +29,7 @@
 
 namespace {
 
-const std::string kDataDir = std::string(QVR2_TEST_BINARY_DIR) + "/data/";
+const std::string DATA_DIR = std::string(QVR2_TEST_BINARY_DIR) + "/data/";
 
 using goldenpng::ReadIndexedPng;
 
@@ -37,7 +37,7 @@ class WaitingScreen : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     Z_Init();
-    const std::string wad = kDataDir + "qvr2.wad";
+    const std::string wad = DATA_DIR + "qvr2.wad";
     const char *files[] = {wad.c_str(), nullptr};
     ready_ = W_InitMultipleFiles(files);
     if (!ready_) return;

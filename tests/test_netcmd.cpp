@@ -25,6 +25,7 @@
 #include "p_tick.h"
 #include "pending/calllog.h"
 #include "r_things.h"
+#include "kdf_maincfg.h"
 
 namespace {
 

@@ -12,9 +12,10 @@
 #include "g_game.h"
 #include "kdf_maincfg.h"
 #include "level_harness.h"
-#include "p_local.h"
 #include "p_map.h"
 #include "p_mobj.h"
+#include "p_playerbody.h"
+#include "p_playerspawn.h"
 #include "p_setup.h"
 #include "p_user.h"
 #include "pending/player.h"
@@ -26,7 +27,7 @@
 namespace {
 
 constexpr fixed_t U = FRACUNIT;
-const std::string kDataDir = std::string(QVR2_TEST_BINARY_DIR) + "/data/";
+const std::string DATA_DIR = std::string(QVR2_TEST_BINARY_DIR) + "/data/";
 
 ticcmd_t Cmd(INT8 forward = 0, INT8 side = 0, UINT16 buttons = 0, INT16 angleturn = 0) {
   return ticcmd_t{forward, side, angleturn, 0, buttons};
@@ -42,7 +43,7 @@ class PlayerControl : public ::testing::Test {
  protected:
   void Load(INT16 map, INT16 x, INT16 y, INT16 angle = 0) {
     std::string error;
-    if (!levelharness::LoadLevel(kDataDir, map, &error)) GTEST_SKIP() << error;
+    if (!levelharness::LoadLevel(DATA_DIR, map, &error)) GTEST_SKIP() << error;
     gametype = GT_COOP;
     netgame = multiplayer = false;
     consoleplayer = displayplayer = 0;
@@ -471,16 +472,16 @@ class ProvingGround : public PlayerControl {
 
 TEST_F(ProvingGround, RoomsAreWhereTheHeaderSays) {
   using namespace playerlevel;
-  Load(kMap, kStartX, kStartY);
+  Load(MAP, START_X, START_Y);
   if (IsSkipped()) return;
-  for (const Room &r : kRooms) {
+  for (const Room &r : ROOMS) {
     SCOPED_TRACE(r.name);
     const sector_t *sec = R_PointInSubsector(r.MidX() * U, r.MidY() * U)->sector;
     EXPECT_EQ(sec->floorheight, r.floor * U);
     EXPECT_EQ(sec->ceilingheight, r.ceiling * U);
   }
-  EXPECT_EQ(R_PointInSubsector(kRolling.MidX() * U, kRolling.MidY() * U)->sector->special, kRollingSpecial);
-  EXPECT_EQ(R_PointInSubsector(kSpace.MidX() * U, kSpace.MidY() * U)->sector->special, kSpaceSpecial);
+  EXPECT_EQ(R_PointInSubsector(ROLLING.MidX() * U, ROLLING.MidY() * U)->sector->special, ROLLING_SPECIAL);
+  EXPECT_EQ(R_PointInSubsector(SPACE.MidX() * U, SPACE.MidY() * U)->sector->special, SPACE_SPECIAL);
 }
 
 TEST_F(ProvingGround, TeetersAtA25UnitLedgeButNotA24UnitOne) {
@@ -488,11 +489,11 @@ TEST_F(ProvingGround, TeetersAtA25UnitLedgeButNotA24UnitOne) {
   struct Case {
     const Room &room;
     bool teeters;
-  } cases[] = {{kLedge25, true}, {kLedge24, false}};
+  } cases[] = {{LEDGE25, true}, {LEDGE24, false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.room.name);
     // Feet on the ledge, the body hanging over the hall's floor.
-    Load(kMap, static_cast<INT16>(c.room.MidX()), static_cast<INT16>(c.room.y2 - 10));
+    Load(MAP, static_cast<INT16>(c.room.MidX()), static_cast<INT16>(c.room.y2 - 10));
     if (IsSkipped()) return;
     ASSERT_EQ(body->z, c.room.floor * U);
     Think(Cmd());
@@ -506,7 +507,7 @@ TEST_F(ProvingGround, ThePassageCurlsASpinnerAndCrushesAWalker) {
   using namespace playerlevel;
   for (const UINT8 ability2 : {static_cast<UINT8>(CA2_SPINDASH), static_cast<UINT8>(CA2_NONE)}) {
     SCOPED_TRACE(ability2);
-    Load(kMap, static_cast<INT16>(kPassage40.MidX()), static_cast<INT16>(kPassage40.MidY()));
+    Load(MAP, static_cast<INT16>(PASSAGE40.MidX()), static_cast<INT16>(PASSAGE40.MidY()));
     if (IsSkipped()) return;
     p->charability2 = ability2;
     Think(Cmd());
@@ -521,7 +522,7 @@ TEST_F(ProvingGround, ThePassageCurlsASpinnerAndCrushesAWalker) {
 
 TEST_F(ProvingGround, ARollCannotStopOnAForcedRollingFloor) {
   using namespace playerlevel;
-  Load(kMap, static_cast<INT16>(kRolling.MidX()), static_cast<INT16>(kRolling.MidY()), 90);
+  Load(MAP, static_cast<INT16>(ROLLING.MidX()), static_cast<INT16>(ROLLING.MidY()), 90);
   if (IsSkipped()) return;
   p->pflags |= PF_SPINNING;
   Think(Cmd(0, 0, 0, 0x4000));

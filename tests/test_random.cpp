@@ -118,11 +118,11 @@ TEST(MRandom, KeyAndRangeStayInRange) {
 TEST(MRandom, KeyBelowNWhenRandIsNearItsMaximum) {
   // rand() values within 64 of 2^31 become 1.0 in single precision, which
   // would give n itself. Find one in the C library's sequence and replay it.
-  constexpr int kNearMax = 2147483647 - 64;
-  if (RAND_MAX < kNearMax) GTEST_SKIP() << "rand() never gets that close to 2^31";
+  constexpr int NEAR_MAX = 2147483647 - 64;
+  if (RAND_MAX < NEAR_MAX) GTEST_SKIP() << "rand() never gets that close to 2^31";
   std::srand(7);
   long calls = 0;
-  while (std::rand() < kNearMax) {
+  while (std::rand() < NEAR_MAX) {
     if (++calls > 400000000) GTEST_SKIP() << "no such value in reach";
   }
   std::srand(7);

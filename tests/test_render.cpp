@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "p_camchase.h"
+#include "p_camera.h"
 #include "p_mobj.h"
 #include "r_bsp.h"
 #include "r_segs.h"
@@ -27,7 +29,7 @@ struct ScreenCase {
   INT32 width, height;
   bool split;
 };
-constexpr ScreenCase kScreens[] = {{320, 200, false}, {1920, 1200, false}, {320, 200, true}, {1920, 1200, true}};
+constexpr ScreenCase SCREENS[] = {{320, 200, false}, {1920, 1200, false}, {320, 200, true}, {1920, 1200, true}};
 
 std::vector<Viewpoint> WithSteepPitches(const Viewpoint *first, const Viewpoint *last) {
   std::vector<Viewpoint> views(first, last);
@@ -39,7 +41,7 @@ std::vector<Viewpoint> WithSteepPitches(const Viewpoint *first, const Viewpoint 
 }
 
 void ExpectAllViewsDrawn(const std::vector<Viewpoint> &views) {
-  for (const ScreenCase &s : kScreens) {
+  for (const ScreenCase &s : SCREENS) {
     renderharness::SetScreen(s.width, s.height, s.split);
     for (size_t i = 0; i < views.size(); i++) {
       const Viewpoint &other = views[(i + 1) % views.size()];
@@ -50,18 +52,18 @@ void ExpectAllViewsDrawn(const std::vector<Viewpoint> &views) {
 }
 
 TEST_F(RenderTest, EveryPixelOfTheProvingGroundIsDrawn) {
-  Load(renderlevel::kMap);
-  ExpectAllViewsDrawn(WithSteepPitches(std::begin(renderlevel::kProvingViews), std::end(renderlevel::kProvingViews)));
+  Load(renderlevel::MAP);
+  ExpectAllViewsDrawn(WithSteepPitches(std::begin(renderlevel::PROVING_VIEWS), std::end(renderlevel::PROVING_VIEWS)));
 }
 
 TEST_F(RenderTest, EveryPixelOfTheFieldIsDrawn) {
-  Load(renderlevel::kFieldMap);
-  ExpectAllViewsDrawn(WithSteepPitches(std::begin(renderlevel::kFieldViews), std::end(renderlevel::kFieldViews)));
+  Load(renderlevel::FIELD_MAP);
+  ExpectAllViewsDrawn(WithSteepPitches(std::begin(renderlevel::FIELD_VIEWS), std::end(renderlevel::FIELD_VIEWS)));
 }
 
 TEST_F(RenderTest, EveryPixelOfMap01IsDrawn) {
   Load(1);
-  ExpectAllViewsDrawn(WithSteepPitches(std::begin(renderlevel::kMap01Views), std::end(renderlevel::kMap01Views)));
+  ExpectAllViewsDrawn(WithSteepPitches(std::begin(renderlevel::MAP01_VIEWS), std::end(renderlevel::MAP01_VIEWS)));
 }
 
 // ---- Golden pictures ----
@@ -69,9 +71,9 @@ TEST_F(RenderTest, EveryPixelOfMap01IsDrawn) {
 // The proving ground's golden pictures: tests/golden/render_<name>.png,
 // written anew when QVR2_UPDATE_GOLDENS is set.
 TEST_F(RenderTest, ProvingGroundMatchesItsGoldenPictures) {
-  Load(renderlevel::kMap);
+  Load(renderlevel::MAP);
   renderharness::SetScreen(320, 200);
-  for (const Viewpoint &vp : renderlevel::kProvingViews) {
+  for (const Viewpoint &vp : renderlevel::PROVING_VIEWS) {
     renderharness::Render(vp);
     renderharness::Render(vp);
     rendercheck::ExpectMatchesGolden(vp.name);
@@ -81,9 +83,9 @@ TEST_F(RenderTest, ProvingGroundMatchesItsGoldenPictures) {
 // ---- The view's eye ----
 
 TEST_F(RenderTest, AMissingAwayViewObjectOrBodyFallsBackToTheCamera) {
-  Load(renderlevel::kMap);
+  Load(renderlevel::MAP);
   renderharness::SetScreen(320, 200);
-  const Viewpoint vp = renderlevel::kProvingViews[0];
+  const Viewpoint vp = renderlevel::PROVING_VIEWS[0];
   // A warm-up frame first: the first frame that meets the sky of a level
   // with a skybox leaves it undrawn, and only the eye is compared here.
   renderharness::Render(vp);
@@ -118,7 +120,7 @@ TEST_F(RenderTest, AMissingAwayViewObjectOrBodyFallsBackToTheCamera) {
 // the ends of the coordinate range and the largest scales move it without
 // 32-bit overflow, and it stays at the edge of the range.
 TEST_F(RenderTest, TheSkyboxEyeFollowsFarViewersWithoutOverflow) {
-  Load(renderlevel::kMap);
+  Load(renderlevel::MAP);
   renderharness::SetScreen(320, 200);
   mapheader_t *header = mapheaderinfo[gamemap - 1];
   ASSERT_NE(header, nullptr);
@@ -148,13 +150,13 @@ TEST_F(RenderTest, TheSkyboxEyeFollowsFarViewersWithoutOverflow) {
     const INT64 dz = c.scale > 0 ? INT64{c.z} / c.scale : -INT64{c.scale} * c.z;
     EXPECT_EQ(viewx, clamp(skyboxmo[0]->x - dy)) << c.x;
     EXPECT_EQ(viewy, clamp(skyboxmo[0]->y + dx)) << c.y;
-    EXPECT_EQ(viewz, clamp(INT64{renderlevel::kSkyboxHeight} * FRACUNIT + dz)) << c.z;
+    EXPECT_EQ(viewz, clamp(INT64{renderlevel::SKYBOX_HEIGHT} * FRACUNIT + dz)) << c.z;
   }
   *header = saved;
 }
 
 TEST_F(RenderTest, SteepestPitchInSplitScreenStaysInsideTheSlopeTable) {
-  Load(renderlevel::kMap);
+  Load(renderlevel::MAP);
   renderharness::SetScreen(320, 200, true);
   // Beyond the limit: the pitch is clamped to 80 degrees before the shear.
   for (INT32 pitch : {89, -89, 80, -80}) {
@@ -168,7 +170,7 @@ TEST_F(RenderTest, SteepestPitchInSplitScreenStaysInsideTheSlopeTable) {
 }
 
 TEST_F(RenderTest, WithoutSkyboxTheSkyIsDrawnInTheMainPass) {
-  Load(renderlevel::kMap);
+  Load(renderlevel::MAP);
   renderharness::SetScreen(320, 200);
   const Viewpoint up{"up", 512, 384, 41, 0, 10};
   cv_skybox.value = 0;
@@ -193,7 +195,7 @@ TEST_F(RenderTest, WithoutSkyboxTheSkyIsDrawnInTheMainPass) {
 // carry) is drawn from what it holds, its missing rows from nothing, and
 // never read past its end.
 TEST_F(RenderTest, AShortFlatLumpIsNeverReadPastItsEnd) {
-  Load(renderlevel::kMap);
+  Load(renderlevel::MAP);
   renderharness::SetScreen(320, 200);
   const lumpnum_t shortlump = W_GetNumForName("brdr_t");
   const size_t length = W_LumpLength(shortlump);
@@ -214,9 +216,9 @@ TEST_F(RenderTest, AShortFlatLumpIsNeverReadPastItsEnd) {
 // At 1920 columns the pool outgrows its first 16384 entries within a frame;
 // every per-column array of every record must then lie in the new pool.
 TEST_F(RenderTest, WallRecordsFollowTheOpeningsPoolWhenItGrows) {
-  Load(renderlevel::kFieldMap);
+  Load(renderlevel::FIELD_MAP);
   renderharness::SetScreen(1920, 1200);
-  renderharness::Render(renderlevel::kFieldViews[1]);
+  renderharness::Render(renderlevel::FIELD_VIEWS[1]);
   ASSERT_GT(maxopenings, 16384u);
   ASSERT_GT(ds_p - drawsegs, 0);
   for (const drawseg_t *ds = drawsegs; ds < ds_p; ds++) {

@@ -46,7 +46,7 @@ class SpecialRenderTest : public rendercheck::RenderFixture {
   void SetUp() override {
     rendercheck::RenderFixture::SetUp();
     if (IsSkipped()) return;
-    Load(renderlevel::kMap);
+    Load(renderlevel::MAP);
     renderharness::SetScreen(320, 200);
   }
   void TearDown() override {
@@ -60,7 +60,7 @@ struct ScreenCase {
   INT32 width, height;
   bool split;
 };
-constexpr ScreenCase kScreens[] = {{320, 200, false}, {1920, 1200, false}, {320, 200, true}, {1920, 1200, true}};
+constexpr ScreenCase SCREENS[] = {{320, 200, false}, {1920, 1200, false}, {320, 200, true}, {1920, 1200, true}};
 
 // The views, and each again looking fully up and fully down.
 template <size_t N>
@@ -80,7 +80,7 @@ std::vector<Viewpoint> WithSteepPitches(const Viewpoint (&views)[N]) {
 // finds special-40 lines once the test asks it to.
 
 // From the hub, under the sky (pitch 0), and from inside the porch.
-constexpr Viewpoint kPortalViews[] = {
+constexpr Viewpoint PORTAL_VIEWS[] = {
     {"portal_hub", 512, 384, 41, 180, 0},
     {"portal_porch", -64, 384, 57, 180, 5},
 };
@@ -95,7 +95,7 @@ std::pair<INT32, INT32> PortalColumns() {
 }
 
 TEST_F(SpecialRenderTest, APortalShowsThePartnersPlaceAndNothingElseChanges) {
-  for (const Viewpoint &vp : kPortalViews) {
+  for (const Viewpoint &vp : PORTAL_VIEWS) {
     renderharness::Render(vp);
     const Frame plain = renderharness::Render(vp);
     const auto [x1, x2] = PortalColumns();
@@ -141,7 +141,7 @@ TEST_F(SpecialRenderTest, APortalShowsThePartnersPlaceAndNothingElseChanges) {
 }
 
 TEST_F(SpecialRenderTest, APortalWithoutPartnerIsAnOrdinaryWall) {
-  const Viewpoint vp = kPortalViews[0];
+  const Viewpoint vp = PORTAL_VIEWS[0];
   renderharness::Render(vp);
   const Frame plain = renderharness::Render(vp);
   // The partner's tag changed: the porch's line finds only itself.
@@ -152,15 +152,15 @@ TEST_F(SpecialRenderTest, APortalWithoutPartnerIsAnOrdinaryWall) {
   partner->tag = 6;
   pending_searchedspecials = {40};
   EXPECT_EQ(renderharness::Render(vp), plain);
-  partner->tag = renderlevel::kPortalTag;
+  partner->tag = renderlevel::PORTAL_TAG;
 }
 
 TEST_F(SpecialRenderTest, EveryPixelThroughThePortalIsDrawn) {
   pending_searchedspecials = {40};
-  for (const ScreenCase &s : kScreens) {
+  for (const ScreenCase &s : SCREENS) {
     renderharness::SetScreen(s.width, s.height, s.split);
-    for (const Viewpoint &vp : WithSteepPitches(kPortalViews))
-      ExpectEveryPixelDrawn(vp, s.split ? &kPortalViews[1] : nullptr);
+    for (const Viewpoint &vp : WithSteepPitches(PORTAL_VIEWS))
+      ExpectEveryPixelDrawn(vp, s.split ? &PORTAL_VIEWS[1] : nullptr);
   }
 }
 
@@ -177,8 +177,8 @@ TEST_F(SpecialRenderTest, PortalLinesAtTheCoordinateLimitsMoveTheEyeWithoutOverf
   for (const fixed_t x : {INT32_MAX, INT32_MIN + 1}) {
     partner->v1->x = partner->v2->x = x;
     partner->v1->y = partner->v2->y = x;
-    renderharness::Render(kPortalViews[0]);
-    const INT64 moved = INT64{kPortalViews[0].x} * U + x - (-256 * U);
+    renderharness::Render(PORTAL_VIEWS[0]);
+    const INT64 moved = INT64{PORTAL_VIEWS[0].x} * U + x - (-256 * U);
     EXPECT_EQ(viewx, std::clamp<INT64>(moved, INT32_MIN, INT32_MAX));
     EXPECT_EQ(viewy, x);
   }
@@ -192,21 +192,21 @@ TEST_F(SpecialRenderTest, PortalLinesAtTheCoordinateLimitsMoveTheEyeWithoutOverf
 // and a tag of its own, as a level's 3D-floor target has; the masked stage
 // draws its planes and its sides.
 
-constexpr INT32 kFieldX = 1600, kFieldY = 384;  // a point in the first field
+constexpr INT32 FIELD_X = 1600, FIELD_Y = 384;  // a point in the first field
 
 struct FFloorCase {
   const char *name;
   UINT32 flags;
   INT32 alpha;
 };
-constexpr UINT32 kSolid = FOF_EXISTS | FOF_SOLID | FOF_RENDERALL | FOF_CUTLEVEL;
-constexpr UINT32 kWater = FOF_EXISTS | FOF_RENDERALL | FOF_SWIMMABLE | FOF_BOTHPLANES | FOF_ALLSIDES |
+constexpr UINT32 SOLID = FOF_EXISTS | FOF_SOLID | FOF_RENDERALL | FOF_CUTLEVEL;
+constexpr UINT32 WATER = FOF_EXISTS | FOF_RENDERALL | FOF_SWIMMABLE | FOF_BOTHPLANES | FOF_ALLSIDES |
                           FOF_TRANSLUCENT | FOF_NOSHADE | FOF_CUTEXTRA | FOF_EXTRA;
-constexpr FFloorCase kFFloors[] = {{"solid", kSolid, 255}, {"water", kWater, 128}};
+constexpr FFloorCase F_FLOORS[] = {{"solid", SOLID, 255}, {"water", WATER, 128}};
 
 // From the hub, looking into the field: below the 3D floor, above it, and
 // inside it.
-constexpr Viewpoint kFFloorViews[] = {
+constexpr Viewpoint F_FLOOR_VIEWS[] = {
     {"below", 900, 384, 41, 0, 15},
     {"above", 900, 384, 300, 0, -25},
     {"inside", 1300, 384, 100, 20, 0},
@@ -217,7 +217,7 @@ class FFloorRenderTest : public SpecialRenderTest {
   void SetUp() override {
     SpecialRenderTest::SetUp();
     if (IsSkipped()) return;
-    field_ = &SectorAt(kFieldX, kFieldY);
+    field_ = &SectorAt(FIELD_X, FIELD_Y);
     field_->tag = 77;
   }
   void TearDown() override {
@@ -245,11 +245,11 @@ class FFloorRenderTest : public SpecialRenderTest {
 };
 
 TEST_F(FFloorRenderTest, SolidAndTranslucent3DFloorsMatchTheirPictures) {
-  for (const FFloorCase &c : kFFloors) {
+  for (const FFloorCase &c : F_FLOORS) {
     TestFFloor f(96 * U, 160 * U, 0);
     Dress(f, c);
     AttachedFFloor attached(f, *field_);
-    for (const Viewpoint &vp : kFFloorViews) {
+    for (const Viewpoint &vp : F_FLOOR_VIEWS) {
       renderharness::Render(vp, 0, 0);
       renderharness::Render(vp, 0, 0);
       ExpectMatchesGolden(std::string("ffloor_") + c.name + "_" + vp.name);
@@ -258,14 +258,14 @@ TEST_F(FFloorRenderTest, SolidAndTranslucent3DFloorsMatchTheirPictures) {
 }
 
 TEST_F(FFloorRenderTest, EveryPixelAround3DFloorsIsDrawn) {
-  for (const FFloorCase &c : kFFloors) {
+  for (const FFloorCase &c : F_FLOORS) {
     TestFFloor f(96 * U, 160 * U, 0);
     Dress(f, c);
     AttachedFFloor attached(f, *field_);
-    for (const ScreenCase &s : kScreens) {
+    for (const ScreenCase &s : SCREENS) {
       renderharness::SetScreen(s.width, s.height, s.split);
-      for (const Viewpoint &vp : WithSteepPitches(kFFloorViews))
-        ExpectEveryPixelDrawn(vp, s.split ? &kFFloorViews[1] : nullptr);
+      for (const Viewpoint &vp : WithSteepPitches(F_FLOOR_VIEWS))
+        ExpectEveryPixelDrawn(vp, s.split ? &F_FLOOR_VIEWS[1] : nullptr);
     }
   }
 }
@@ -274,12 +274,12 @@ TEST_F(FFloorRenderTest, EveryPixelAround3DFloorsIsDrawn) {
 // at all, 243 or more is drawn opaque.
 TEST_F(FFloorRenderTest, AlphaChoosesInvisibleBlendedOrOpaque) {
   TestFFloor f(96 * U, 160 * U, 0);
-  Dress(f, kFFloors[1]);
+  Dress(f, F_FLOORS[1]);
   AttachedFFloor attached(f, *field_);
   auto frame = [&](INT32 alpha) {
     f.ff.alpha = alpha;
-    renderharness::Render(kFFloorViews[1], 0, 0);
-    return renderharness::Render(kFFloorViews[1], 0, 0);
+    renderharness::Render(F_FLOOR_VIEWS[1], 0, 0);
+    return renderharness::Render(F_FLOOR_VIEWS[1], 0, 0);
   };
   struct Case {
     INT32 a, b;
@@ -294,13 +294,13 @@ TEST_F(FFloorRenderTest, AlphaChoosesInvisibleBlendedOrOpaque) {
 // those rows are the lower view's, never past the screen's end.
 TEST_F(FFloorRenderTest, RipplingWaterInTheLowerSplitViewStaysOnTheScreen) {
   TestFFloor f(96 * U, 160 * U, 0);
-  Dress(f, kFFloors[1]);
+  Dress(f, F_FLOORS[1]);
   f.ff.flags |= FOF_RIPPLE;
   AttachedFFloor attached(f, *field_);
   // Late in a long level, too: the ripple's phase never overflows.
   for (const tic_t time : {tic_t{0}, tic_t{0x7FFFFFF0}}) {
     leveltime = time;
-    for (const ScreenCase &s : kScreens) {
+    for (const ScreenCase &s : SCREENS) {
       renderharness::SetScreen(s.width, s.height, s.split);
       const Viewpoint down{"ripple", 1300, 384, 300, 0, -80};
       ExpectEveryPixelDrawn(down, &down);
@@ -320,29 +320,29 @@ TEST_F(FFloorRenderTest, SurfacesFacingTheEyeGetPlanes) {
     UINT16 cullflags = 0;
   };
   const Case cases[] = {
-      {"solid from above", kSolid, 300, true, false},
-      {"solid from below", kSolid, 41, false, true},
-      {"solid from inside", kSolid, 128, false, false},
-      {"both planes from inside", kSolid | FOF_BOTHPLANES, 128, true, true},
-      {"both planes from above", kSolid | FOF_BOTHPLANES, 300, true, true},
-      {"inverted from above", kSolid | FOF_INVERTPLANES, 300, false, false},
-      {"inverted, both, from inside", kSolid | FOF_INVERTPLANES | FOF_BOTHPLANES, 128, true, true},
-      {"eye exactly at the top", kSolid | FOF_BOTHPLANES, 160, false, true},
+      {"solid from above", SOLID, 300, true, false},
+      {"solid from below", SOLID, 41, false, true},
+      {"solid from inside", SOLID, 128, false, false},
+      {"both planes from inside", SOLID | FOF_BOTHPLANES, 128, true, true},
+      {"both planes from above", SOLID | FOF_BOTHPLANES, 300, true, true},
+      {"inverted from above", SOLID | FOF_INVERTPLANES, 300, false, false},
+      {"inverted, both, from inside", SOLID | FOF_INVERTPLANES | FOF_BOTHPLANES, 128, true, true},
+      {"eye exactly at the top", SOLID | FOF_BOTHPLANES, 160, false, true},
       {"not rendered", FOF_EXISTS | FOF_SOLID | FOF_RENDERSIDES, 300, false, false},
       {"not existing", FOF_SOLID | FOF_RENDERALL, 300, false, false},
       // A culling line at 200: a 3D floor wholly below it is not drawn
       // from above it, and one wholly above it not from below it.
-      {"culled from above", kSolid | FOF_BOTHPLANES, 300, false, false, 200},
-      {"not culled from below", kSolid, 41, false, true, 200},
-      {"culled from below", kSolid, 41, false, false, 64},
-      {"no-climb culling line of the eye's own sector", kSolid, 300, false, false, 200, ML_NOCLIMB},
+      {"culled from above", SOLID | FOF_BOTHPLANES, 300, false, false, 200},
+      {"not culled from below", SOLID, 41, false, true, 200},
+      {"culled from below", SOLID, 41, false, false, 64},
+      {"no-climb culling line of the eye's own sector", SOLID, 300, false, false, 200, ML_NOCLIMB},
   };
   sector_t cullfront{};
   line_t cullline{};
   cullline.frontsector = &cullfront;
   for (const Case &c : cases) {
     TestFFloor f(96 * U, 160 * U, 0);
-    Dress(f, kFFloors[0]);
+    Dress(f, F_FLOORS[0]);
     f.ff.flags = c.flags;
     AttachedFFloor attached(f, *field_);
     cullfront.floorheight = c.cull * U;
@@ -370,10 +370,10 @@ TEST_F(FFloorRenderTest, SurfacesFacingTheEyeGetPlanes) {
 // differ; with the same tag the line shows none.
 TEST_F(FFloorRenderTest, TheWallIntoTheFieldRecordsThe3DFloorsSide) {
   TestFFloor f(96 * U, 160 * U, 0);
-  Dress(f, kFFloors[0]);
+  Dress(f, F_FLOORS[0]);
   AttachedFFloor attached(f, *field_);
   auto sides_seen = [&] {
-    renderharness::Render(kFFloorViews[0]);
+    renderharness::Render(F_FLOOR_VIEWS[0]);
     INT32 found = 0;
     for (const drawseg_t *ds = drawsegs; ds < ds_p; ds++) {
       if (ds->curline->backsector != field_ || ds->curline->frontsector == field_) continue;
@@ -401,7 +401,7 @@ TEST_F(FFloorRenderTest, LightListsFollowTheShadowCastingSurfaces) {
   sec.floorheight = 0;
   sec.ceilingheight = 512 * U;
   sec.lightlevel = 100;
-  TestFFloor a(300 * U, 400 * U, kSolid), b(100 * U, 200 * U, FOF_EXISTS | FOF_DOUBLESHADOW),
+  TestFFloor a(300 * U, 400 * U, SOLID), b(100 * U, 200 * U, FOF_EXISTS | FOF_DOUBLESHADOW),
       c(250 * U, 260 * U, FOF_EXISTS | FOF_NOSHADE), d(220 * U, 230 * U, FOF_EXISTS | FOF_NOSHADE | FOF_CUTSPRITES);
   a.control.lightlevel = 200;
   b.control.lightlevel = 50;
@@ -455,18 +455,18 @@ TEST_F(FFloorRenderTest, TheWallShowsTheSidesThatAreNotCut) {
     std::vector<Floor> floors;
     std::vector<INT32> shown;  // indices into floors
   };
-  const UINT32 water = kWater & ~FOF_CUTEXTRA;
+  const UINT32 water = WATER & ~FOF_CUTEXTRA;
   const Case cases[] = {
-      {"field's", {{false, 96, 160, kSolid}}, {0}},
-      {"field's, turned inward", {{false, 96, 160, kSolid | FOF_INVERTSIDES}}, {}},
-      {"field's, above the hub's ceiling", {{false, 400, 500, kSolid}}, {}},
-      {"hub's", {{true, 96, 160, kSolid}}, {}},
-      {"hub's with all sides", {{true, 96, 160, kSolid | FOF_ALLSIDES}}, {0}},
-      {"field's inside the hub's solid", {{false, 96, 160, kSolid}, {true, 64, 200, kSolid}}, {}},
-      {"both, all sides", {{false, 96, 160, kSolid}, {true, 64, 200, kSolid | FOF_ALLSIDES}}, {1}},
-      {"field's, hub's does not cut", {{false, 96, 160, kSolid}, {true, 64, 200, FOF_EXISTS | FOF_RENDERALL}}, {0}},
-      {"water in water", {{false, 96, 160, water}, {true, 64, 200, kWater}}, {1}},
-      {"water in fog", {{false, 96, 160, water}, {true, 64, 200, (kWater & ~FOF_TRANSLUCENT) | FOF_FOG}}, {0, 1}},
+      {"field's", {{false, 96, 160, SOLID}}, {0}},
+      {"field's, turned inward", {{false, 96, 160, SOLID | FOF_INVERTSIDES}}, {}},
+      {"field's, above the hub's ceiling", {{false, 400, 500, SOLID}}, {}},
+      {"hub's", {{true, 96, 160, SOLID}}, {}},
+      {"hub's with all sides", {{true, 96, 160, SOLID | FOF_ALLSIDES}}, {0}},
+      {"field's inside the hub's solid", {{false, 96, 160, SOLID}, {true, 64, 200, SOLID}}, {}},
+      {"both, all sides", {{false, 96, 160, SOLID}, {true, 64, 200, SOLID | FOF_ALLSIDES}}, {1}},
+      {"field's, hub's does not cut", {{false, 96, 160, SOLID}, {true, 64, 200, FOF_EXISTS | FOF_RENDERALL}}, {0}},
+      {"water in water", {{false, 96, 160, water}, {true, 64, 200, WATER}}, {1}},
+      {"water in fog", {{false, 96, 160, water}, {true, 64, 200, (WATER & ~FOF_TRANSLUCENT) | FOF_FOG}}, {0, 1}},
   };
   for (const Case &c : cases) {
     std::vector<std::unique_ptr<TestFFloor>> floors;
@@ -474,11 +474,11 @@ TEST_F(FFloorRenderTest, TheWallShowsTheSidesThatAreNotCut) {
     sector_t &hub = SectorAt(512, 384);
     for (const Floor &f : c.floors) {
       floors.push_back(std::make_unique<TestFFloor>(f.bottom * U, f.top * U, f.flags));
-      Dress(*floors.back(), kFFloors[0]);
+      Dress(*floors.back(), F_FLOORS[0]);
       floors.back()->ff.flags = f.flags;
       attached.push_back(std::make_unique<AttachedFFloor>(*floors.back(), f.inhub ? hub : *field_));
     }
-    renderharness::Render(kFFloorViews[0]);
+    renderharness::Render(F_FLOOR_VIEWS[0]);
     std::vector<INT32> shown;
     bool found = false;
     for (const drawseg_t *ds = drawsegs; ds < ds_p; ds++) {
@@ -502,14 +502,14 @@ TEST_F(FFloorRenderTest, AWallKeepsForty3DFloorSides) {
   std::vector<std::unique_ptr<AttachedFFloor>> attached;
   for (INT32 i = 0; i < 45; i++) {
     floors.push_back(std::make_unique<TestFFloor>((10 + 6 * i) * U, (12 + 6 * i) * U, 0));
-    Dress(*floors.back(), kFFloors[0]);
+    Dress(*floors.back(), F_FLOORS[0]);
     attached.push_back(std::make_unique<AttachedFFloor>(*floors.back(), *field_));
   }
-  renderharness::Render(kFFloorViews[0]);
+  renderharness::Render(F_FLOOR_VIEWS[0]);
   INT32 most = 0;
   for (const drawseg_t *ds = drawsegs; ds < ds_p; ds++) most = std::max(most, ds->numthicksides);
   EXPECT_EQ(most, MAXFFLOORS);
-  rendercheck::ExpectEveryPixelDrawn(kFFloorViews[0]);
+  rendercheck::ExpectEveryPixelDrawn(F_FLOOR_VIEWS[0]);
   attached.clear();
 }
 
@@ -572,37 +572,37 @@ struct TestPolyobject {
   TestPolyobject &operator=(const TestPolyobject &) = delete;
 };
 
-constexpr Viewpoint kPolyView{"polyobj", 512, 384, 41, 0, 0};
+constexpr Viewpoint POLY_VIEW{"polyobj", 512, 384, 41, 0, 0};
 
 TEST_F(SpecialRenderTest, PolyobjectsStandInTheViewNearestFirst) {
-  renderharness::Render(kPolyView);
-  const Frame empty = renderharness::Render(kPolyView);
+  renderharness::Render(POLY_VIEW);
+  const Frame empty = renderharness::Render(POLY_VIEW);
   {
     // The far block is listed first; the near one must still hide it.
     TestPolyobject far(760, 400, 48, R_TextureNumForName("METAL"));
     TestPolyobject near(640, 360, 48, R_TextureNumForName("HAZARD"), far.sub);
-    renderharness::Render(kPolyView);
+    renderharness::Render(POLY_VIEW);
     ExpectMatchesGolden("polyobj");
     ASSERT_EQ(numpolys, 2);
     EXPECT_EQ(po_ptrs[0], &near.po);
     EXPECT_EQ(po_ptrs[1], &far.po);
     EXPECT_LT(po_ptrs[0]->viewDist, po_ptrs[1]->viewDist);
-    ExpectEveryPixelDrawn(kPolyView);
+    ExpectEveryPixelDrawn(POLY_VIEW);
 
     // Sides not drawn: the polyobjects leave the view as it was.
     near.po.flags &= ~PO_DRAWSIDES;
     far.po.flags &= ~PO_DRAWSIDES;
-    EXPECT_EQ(renderharness::Render(kPolyView), empty);
+    EXPECT_EQ(renderharness::Render(POLY_VIEW), empty);
   }
-  EXPECT_EQ(renderharness::Render(kPolyView), empty);
+  EXPECT_EQ(renderharness::Render(POLY_VIEW), empty);
 }
 
 TEST_F(SpecialRenderTest, EveryPixelAroundPolyobjectsIsDrawn) {
   TestPolyobject block(640, 360, 48, R_TextureNumForName("HAZARD"));
-  for (const ScreenCase &s : kScreens) {
+  for (const ScreenCase &s : SCREENS) {
     renderharness::SetScreen(s.width, s.height, s.split);
-    const Viewpoint views[] = {kPolyView, {"poly_side", 560, 300, 41, 30, 0}};
-    for (const Viewpoint &vp : WithSteepPitches(views)) ExpectEveryPixelDrawn(vp, s.split ? &kPolyView : nullptr);
+    const Viewpoint views[] = {POLY_VIEW, {"poly_side", 560, 300, 41, 30, 0}};
+    for (const Viewpoint &vp : WithSteepPitches(views)) ExpectEveryPixelDrawn(vp, s.split ? &POLY_VIEW : nullptr);
   }
 }
 

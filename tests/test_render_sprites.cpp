@@ -34,7 +34,7 @@ class SpriteRenderTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     if (!renderharness::Start(DataDir(), &error)) GTEST_SKIP() << error;
-    ASSERT_TRUE(renderharness::LoadMap(renderlevel::kMap, DataDir(), &error)) << error;
+    ASSERT_TRUE(renderharness::LoadMap(renderlevel::MAP, DataDir(), &error)) << error;
     renderharness::SetScreen(320, 200);
     cv_drawdist.value = 0;
     cv_drawdist_precip.value = 0;
@@ -63,15 +63,15 @@ void ExpectGolden(const Frame &frame, const std::string &name) {
 }
 
 TEST_F(SpriteRenderTest, GalleryMatchesItsGoldenPictures) {
-  for (const Viewpoint &vp : renderlevel::kGalleryViews) {
+  for (const Viewpoint &vp : renderlevel::GALLERY_VIEWS) {
     renderharness::Render(vp);
     ExpectGolden(renderharness::Render(vp), vp.name);
   }
   // Split screen: the two views of the fences from either side.
   renderharness::SetScreen(320, 200, true);
-  const Viewpoint &second = renderlevel::kGalleryViews[1];
-  renderharness::Render(renderlevel::kGalleryViews[0], 0, 0, &second);
-  ExpectGolden(renderharness::Render(renderlevel::kGalleryViews[0], 0, 0, &second), "gallery_split");
+  const Viewpoint &second = renderlevel::GALLERY_VIEWS[1];
+  renderharness::Render(renderlevel::GALLERY_VIEWS[0], 0, 0, &second);
+  ExpectGolden(renderharness::Render(renderlevel::GALLERY_VIEWS[0], 0, 0, &second), "gallery_split");
 }
 
 // The solid 3D floor of the gallery's east room, made as the level's
@@ -103,17 +103,17 @@ TEST_F(SpriteRenderTest, ThreeDFloorSidesAndTopMatchTheirGoldenPictures) {
   ff.culltic = static_cast<tic_t>(-1);
   target->ffloors = &ff;
   target->lightsdirty = true;
-  for (const Viewpoint &vp : renderlevel::kBlockViews) {
+  for (const Viewpoint &vp : renderlevel::BLOCK_VIEWS) {
     renderharness::Render(vp);
     ExpectGolden(renderharness::Render(vp), vp.name);
   }
   target->ffloors = nullptr;
   target->lightsdirty = true;
-  renderharness::Render(renderlevel::kBlockViews[0]);
+  renderharness::Render(renderlevel::BLOCK_VIEWS[0]);
 }
 
 TEST_F(SpriteRenderTest, GalleryObjectsAreProjected) {
-  renderharness::Render(renderlevel::kGalleryViews[0]);
+  renderharness::Render(renderlevel::GALLERY_VIEWS[0]);
   INT32 rings = 0, creepers = 0;
   for (UINT32 i = 0; i < visspritecount; i++) {
     const vissprite_t *v = R_GetVisSprite(i);

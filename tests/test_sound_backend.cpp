@@ -275,7 +275,7 @@ TEST(BackendLoopTags, TheLastTagWinsAndNothingIsReadPastTheEnd) {
 }
 
 // Songs of a tenth of a second, so that their ends come quickly.
-constexpr size_t kSongFrames = 4410;
+constexpr size_t SONG_FRAMES = 4410;
 
 class BackendMusic : public Backend {
  protected:
@@ -290,7 +290,7 @@ class BackendMusic : public Backend {
 
 TEST_F(BackendMusic, ALoopingSongRestartsFromTheMainThreadAfterItEnds) {
   wadwriter::WadWriter wad;
-  wad.add("O_LOOPER", wave(kSongFrames, 1000, "COMMENT=LOOPMS=20"));
+  wad.add("O_LOOPER", wave(SONG_FRAMES, 1000, "COMMENT=LOOPMS=20"));
   useLumps(wad);
 
   ASSERT_TRUE(I_StartDigSong("LOOPER", true));
@@ -314,8 +314,8 @@ TEST_F(BackendMusic, ALoopingSongRestartsFromTheMainThreadAfterItEnds) {
 
 TEST_F(BackendMusic, LoopTagsOnlyCountForLoopingSongs) {
   wadwriter::WadWriter wad;
-  wad.add("O_TAGGED", wave(kSongFrames, 1000, "LOOPPOINT=441"));
-  wad.add("O_PLAIN", wave(kSongFrames));
+  wad.add("O_TAGGED", wave(SONG_FRAMES, 1000, "LOOPPOINT=441"));
+  wad.add("O_PLAIN", wave(SONG_FRAMES));
   useLumps(wad);
 
   ASSERT_TRUE(I_StartDigSong("TAGGED", false));
@@ -333,8 +333,8 @@ TEST_F(BackendMusic, LoopTagsOnlyCountForLoopingSongs) {
 
 TEST_F(BackendMusic, SongLumpsAndVolumes) {
   wadwriter::WadWriter wad;
-  wad.add("O_DIGI", wave(kSongFrames));
-  wad.add("D_MIDI", wave(kSongFrames));
+  wad.add("O_DIGI", wave(SONG_FRAMES));
+  wad.add("D_MIDI", wave(SONG_FRAMES));
   wad.add("O_BROKEN", std::string_view("not a song at all"));
   useLumps(wad);
   I_SetDigMusicVolume(10);
@@ -362,7 +362,7 @@ TEST_F(BackendMusic, SongLumpsAndVolumes) {
 }
 
 TEST_F(BackendMusic, RegisteredSongsPlayFromTheCallersData) {
-  const Bytes song = wave(kSongFrames);
+  const Bytes song = wave(SONG_FRAMES);
   Bytes copy = song;
   EXPECT_EQ(I_RegisterSong(copy.data(), copy.size()), REGISTERED_SONG_HANDLE);
   EXPECT_TRUE(I_PlaySong(REGISTERED_SONG_HANDLE, false));
@@ -393,7 +393,7 @@ TEST(BackendDevice, NoAudioDeviceLeavesTheGameSilent) {
 
   wadwriter::WadWriter wad;
   wad.add("DSJOLT", format3(22050, 100, 200));
-  wad.add("O_SONG", wave(kSongFrames));
+  wad.add("O_SONG", wave(SONG_FRAMES));
   LumpFile file(wad);
   S_sfx[sfx_jolt].lumpnum = LUMPERROR;
   S_sfx[sfx_jolt].data = I_GetSfx(&S_sfx[sfx_jolt]);

@@ -20,7 +20,7 @@
 #include "g_game.h"
 #include "i_sound.h"
 #include "m_menu.h"
-#include "p_local.h"
+#include "p_camera.h"
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "r_sky.h"

@@ -545,7 +545,7 @@ TEST(Startup, InterruptQuitsInOrder) {
 
 // Saved variables of the game and the first line the configuration holds
 // for each after a start with nothing set.
-const char *const kSavedGameVariables[] = {
+const char *const SAVED_GAME_VARIABLES[] = {
     "maxplayers \"8\"",           "maxsend \"1024\"",          "nettimeout \"525\"",
     "skipmapcheck \"Off\"",       "cpusleep \"-1\"",           "maxping \"0\"",
     "screenshot_option \"Default\"", "screenshot_folder \"\"",  "moviemode_mode \"GIF\"",
@@ -574,7 +574,7 @@ const char *const kSavedGameVariables[] = {
 };
 
 // Variables that exist but are not written: net settings, colours, skins.
-const char *const kUnsavedGameVariables[] = {"color ", "skin ", "color2 ", "skin2 ", "pointlimit ", "renderview ",
+const char *const UNSAVED_GAME_VARIABLES[] = {"color ", "skin ", "color2 ", "skin2 ", "pointlimit ", "renderview ",
                                              "forceskin ", "mute ", "netstat ", "op_speed "};
 
 TEST(GameVariables, ConfigurationHoldsTheSavedVariablesAtTheirDefaults) {
@@ -585,8 +585,8 @@ TEST(GameVariables, ConfigurationHoldsTheSavedVariablesAtTheirDefaults) {
   ASSERT_TRUE(run.exited);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string config = ReadFile(program.userdir() / "config.cfg");
-  for (const char *line : kSavedGameVariables) EXPECT_EQ(Count(config, std::string("\n") + line + "\n"), 1u) << line;
-  for (const char *name : kUnsavedGameVariables)
+  for (const char *line : SAVED_GAME_VARIABLES) EXPECT_EQ(Count(config, std::string("\n") + line + "\n"), 1u) << line;
+  for (const char *name : UNSAVED_GAME_VARIABLES)
     EXPECT_EQ(config.find(std::string("\n") + name), std::string::npos) << name;
   // Without a login name the player is called by the built-in name.
   EXPECT_NE(config.find("\nname \"Pelko\"\n"), std::string::npos) << config;

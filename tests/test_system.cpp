@@ -151,13 +151,13 @@ void Record() {
 
 template <int... N>
 constexpr void (*recorders[])() = {Record<N>...};
-constexpr auto &kRecorders = recorders<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16>;
+constexpr auto &RECORDERS = recorders<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16>;
 
 class ExitFunctions : public ::testing::Test {
  protected:
   void SetUp() override { exit_calls.clear(); }
   void TearDown() override {
-    for (auto func : kRecorders) I_RemoveExitFunc(func);
+    for (auto func : RECORDERS) I_RemoveExitFunc(func);
   }
   std::vector<int> RunShutdown() {
     exit_calls.clear();
@@ -175,7 +175,7 @@ TEST_F(ExitFunctions, RunLastAddedFirstAndStayRegistered) {
 }
 
 TEST_F(ExitFunctions, AFullTableDropsTheSeventeenth) {
-  for (int i = 0; i < MAX_QUIT_FUNCS; i++) I_AddExitFunc(kRecorders[i]);
+  for (int i = 0; i < MAX_QUIT_FUNCS; i++) I_AddExitFunc(RECORDERS[i]);
   I_AddExitFunc(Record<16>);
   const std::vector<int> calls = RunShutdown();
   ASSERT_EQ(calls.size(), 16u);

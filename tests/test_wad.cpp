@@ -18,6 +18,7 @@
 #include "console_capture.h"
 #include "md5.h"
 #include "w_wad.h"
+#include "w_wad_internal.h"
 #include "wadwriter.h"
 #include "z_zone.h"
 
@@ -138,8 +139,8 @@ TEST_P(WadKinds, LoadsEveryLumpWithItsNameSizeAndData) {
     // The size word is not part of the data: a stored lump's data starts
     // after it and is 4 bytes shorter than its directory size.
     const Bytes image = w.build();
-    const size_t dirpos = wadwriter::readLE32(image, wadwriter::kDirOffsetOffset);
-    const size_t entry = dirpos + 3 * wadwriter::kDirEntrySize;
+    const size_t dirpos = wadwriter::readLE32(image, wadwriter::DIR_OFFSET_OFFSET);
+    const size_t entry = dirpos + 3 * wadwriter::DIR_ENTRY_SIZE;
     EXPECT_EQ(wad->lumpinfo[3].position, wadwriter::readLE32(image, entry) + 4);
     EXPECT_EQ(wad->lumpinfo[3].disksize, wadwriter::readLE32(image, entry + 4) - 4);
     EXPECT_EQ(wad->lumpinfo[3].size, big.size());
@@ -249,7 +250,7 @@ Bytes twoLumpImage(WadKind kind = WadKind::PWAD) {
 }
 
 size_t dirEntry(const Bytes &image, size_t lump) {
-  return wadwriter::readLE32(image, wadwriter::kDirOffsetOffset) + lump * wadwriter::kDirEntrySize;
+  return wadwriter::readLE32(image, wadwriter::DIR_OFFSET_OFFSET) + lump * wadwriter::DIR_ENTRY_SIZE;
 }
 
 struct BadFile {
@@ -258,7 +259,7 @@ struct BadFile {
   const char *message;
 };
 
-const BadFile kBadFiles[] = {
+const BadFile BAD_FILES[] = {
     {"unknown identification",
      [] {
        Bytes b = twoLumpImage();
@@ -270,35 +271,35 @@ const BadFile kBadFiles[] = {
     {"negative lump count",
      [] {
        Bytes b = twoLumpImage();
-       wadwriter::writeLE32(b, wadwriter::kNumLumpsOffset, 0xFFFFFFFEu);
+       wadwriter::writeLE32(b, wadwriter::NUM_LUMPS_OFFSET, 0xFFFFFFFEu);
        return b;
      },
      "is corrupted ("},
     {"lump count beyond 16 bits",
      [] {
        Bytes b = twoLumpImage();
-       wadwriter::writeLE32(b, wadwriter::kNumLumpsOffset, 0x10000);
+       wadwriter::writeLE32(b, wadwriter::NUM_LUMPS_OFFSET, 0x10000);
        return b;
      },
      "is corrupted ("},
     {"lump count larger than the directory",
      [] {
        Bytes b = twoLumpImage();
-       wadwriter::writeLE32(b, wadwriter::kNumLumpsOffset, 3);
+       wadwriter::writeLE32(b, wadwriter::NUM_LUMPS_OFFSET, 3);
        return b;
      },
      "is corrupted ("},
     {"directory past the end",
      [] {
        Bytes b = twoLumpImage();
-       wadwriter::writeLE32(b, wadwriter::kDirOffsetOffset, 0x7FFFFFF0);
+       wadwriter::writeLE32(b, wadwriter::DIR_OFFSET_OFFSET, 0x7FFFFFF0);
        return b;
      },
      "is corrupted ("},
     {"negative directory offset",
      [] {
        Bytes b = twoLumpImage();
-       wadwriter::writeLE32(b, wadwriter::kDirOffsetOffset, 0x80000000u);
+       wadwriter::writeLE32(b, wadwriter::DIR_OFFSET_OFFSET, 0x80000000u);
        return b;
      },
      "is corrupted ("},
@@ -365,7 +366,7 @@ TEST_F(Wad, BadFilesAreRefusedWithAMessageAndLeaveNothingBehind) {
   good.add("GOOD", std::string_view("good"));
   ASSERT_EQ(loadQuietly(write("good.wad", good)), 1);
 
-  for (const BadFile &bad : kBadFiles) {
+  for (const BadFile &bad : BAD_FILES) {
     SCOPED_TRACE(bad.what);
     const std::string p = writeBytes("bad.wad", bad.make());
     load(p);  // once, so that anything the console sets up on first use exists
@@ -800,14 +801,14 @@ TEST_F(Wad, FreelyChangeableFilesAreRecognised) {
     return write(name, w);
   };
   Bytes negativeDir = twoLumpImage();
-  wadwriter::writeLE32(negativeDir, wadwriter::kDirOffsetOffset, 0x80000000u);
+  wadwriter::writeLE32(negativeDir, wadwriter::DIR_OFFSET_OFFSET, 0x80000000u);
   Bytes shortDir;
   {
     WadWriter w;
     w.add("D_A", "music");
     w.add("DSB", "sound");
     shortDir = w.build();
-    wadwriter::writeLE32(shortDir, wadwriter::kNumLumpsOffset, 5);
+    wadwriter::writeLE32(shortDir, wadwriter::NUM_LUMPS_OFFSET, 5);
   }
   const Bytes notWad = {'J', 'U', 'N', 'K', 1, 0, 0, 0, 12, 0, 0, 0};
 

@@ -38,7 +38,7 @@ struct MobjDef {
   std::vector<std::pair<std::string, std::string>> fields;
 };
 
-const char *const kMobjFields[] = {
+const char *const MOBJ_FIELDS[] = {
     "editornum",   "spawnstate",   "spawnhealth", "seestate",    "seesound", "reactiontime",
     "attacksound", "painstate",    "painchance",  "painsound",   "meleestate", "missilestate",
     "deathstate",  "xdeathstate",  "deathsound",  "speed",       "radius",   "height",
@@ -191,7 +191,7 @@ std::vector<MobjDef> ReadMobjs(const std::string &path) {
     const std::string field = body.substr(0, space);
     const std::string value = Trim(body.substr(space));
     bool known = false;
-    for (const char *f : kMobjFields) known |= field == f;
+    for (const char *f : MOBJ_FIELDS) known |= field == f;
     if (!known) Fail(path, lineno, "unknown field " + field);
     for (const auto &[f, v] : mobjs.back().fields)
       if (f == field) Fail(path, lineno, "field " + field + " given twice");
@@ -245,7 +245,7 @@ void WriteTables(const std::string &path, const std::vector<SpriteDef> &sprites,
   out << "mobjinfo_t mobjinfo[NUMMOBJTYPES] = {\n";
   for (const auto &m : mobjs) {
     out << "  {  // " << m.name << "\n";
-    for (const char *field : kMobjFields) {
+    for (const char *field : MOBJ_FIELDS) {
       std::string value;
       for (const auto &[f, v] : m.fields)
         if (f == field) value = v;

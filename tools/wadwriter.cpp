@@ -10,7 +10,7 @@ namespace wadwriter {
 
 namespace {
 
-constexpr std::uint64_t kMaxFileSize = std::numeric_limits<std::int32_t>::max();
+constexpr std::uint64_t MAX_FILE_SIZE = std::numeric_limits<std::int32_t>::max();
 
 const char *identification(WadKind kind) {
   switch (kind) {
@@ -52,7 +52,7 @@ std::vector<std::uint8_t> encodeLump(WadKind kind, const Lump &lump) {
 }  // namespace
 
 bool WadWriter::add(std::string_view name, std::span<const std::uint8_t> data, Packing packing) {
-  if (name.size() > 8 || data.size() > kMaxFileSize) return false;
+  if (name.size() > 8 || data.size() > MAX_FILE_SIZE) return false;
   lumps_.push_back(Lump{std::string(name), std::vector<std::uint8_t>(data.begin(), data.end()), packing});
   return true;
 }
@@ -63,9 +63,9 @@ bool WadWriter::add(std::string_view name, std::string_view text, Packing packin
 }
 
 std::vector<std::uint8_t> WadWriter::build() const {
-  std::vector<std::uint8_t> image(kHeaderSize, 0);
+  std::vector<std::uint8_t> image(HEADER_SIZE, 0);
   std::vector<std::uint8_t> directory;
-  directory.reserve(lumps_.size() * kDirEntrySize);
+  directory.reserve(lumps_.size() * DIR_ENTRY_SIZE);
 
   for (const Lump &lump : lumps_) {
     const std::vector<std::uint8_t> stored = encodeLump(kind_, lump);
@@ -82,8 +82,8 @@ std::vector<std::uint8_t> WadWriter::build() const {
   image[1] = static_cast<std::uint8_t>(id[1]);
   image[2] = static_cast<std::uint8_t>(id[2]);
   image[3] = static_cast<std::uint8_t>(id[3]);
-  writeLE32(image, kNumLumpsOffset, static_cast<std::uint32_t>(lumps_.size()));
-  writeLE32(image, kDirOffsetOffset, static_cast<std::uint32_t>(image.size()));
+  writeLE32(image, NUM_LUMPS_OFFSET, static_cast<std::uint32_t>(lumps_.size()));
+  writeLE32(image, DIR_OFFSET_OFFSET, static_cast<std::uint32_t>(image.size()));
   image.insert(image.end(), directory.begin(), directory.end());
   return image;
 }

@@ -58,10 +58,10 @@ class WadWriter {
 
 // Offsets of the header fields and the size of one directory entry, for
 // code that inspects or patches a built image.
-inline constexpr std::size_t kHeaderSize = 12;
-inline constexpr std::size_t kNumLumpsOffset = 4;
-inline constexpr std::size_t kDirOffsetOffset = 8;
-inline constexpr std::size_t kDirEntrySize = 16;
+inline constexpr std::size_t HEADER_SIZE = 12;
+inline constexpr std::size_t NUM_LUMPS_OFFSET = 4;
+inline constexpr std::size_t DIR_OFFSET_OFFSET = 8;
+inline constexpr std::size_t DIR_ENTRY_SIZE = 16;
 
 // Little-endian access to a built image.
 std::uint32_t readLE32(std::span<const std::uint8_t> image, std::size_t offset);

@@ -1,5 +1,5 @@
 // Stand-ins for player control and interactions.
-#include "p_local.h"
+#include "p_camera.h"
 
 
 // ---- Player control and interactions, until p_user.cpp and p_inter.cpp
@@ -29,7 +29,8 @@ boolean P_DamageMobj(mobj_t *target, mobj_t *inflictor, mobj_t *source, INT32 da
 }
 void P_KillMobj(mobj_t *, mobj_t *, mobj_t *) {}
 
-#include "p_local.h"
+#include "p_camchase.h"
+#include "p_inter.h"
 
 // The after-think is not built yet; players take no damage.
 void P_PlayerAfterThink(player_t *) {}

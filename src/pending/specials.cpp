@@ -1,4 +1,5 @@
 // Stand-ins for the sector specials and moving geometry.
+#include "p_precip.h"
 #include "p_spec.h"
 #include "pending/specials.h"
 #include "r_defs.h"

@@ -202,10 +202,12 @@ int lua_toboolean(lua_State *L, int idx) {
   return !l_isfalse(o);
 }
 
+namespace {
+
 // Text of a userdata through its "__strhook": only host functions that the
 // host registered with lua_registerstrhook are ever called, so a script
 // cannot make the interpreter jump to an address of its choosing.
-static const char *userdata_text(lua_State *L, StkId o, int idx, size_t *len) {
+const char *userdata_text(lua_State *L, StkId o, int idx, size_t *len) {
   Table *mt = uvalue(o)->metatable;
   if (mt != nullptr) {
     const TValue *tm = luaH_getstr(mt, G(L)->tmname[TM_STRHOOK]);
@@ -225,6 +227,8 @@ static const char *userdata_text(lua_State *L, StkId o, int idx, size_t *len) {
   if (len) *len = 0;
   return nullptr;
 }
+
+} // namespace
 
 void lua_registerstrhook(lua_State *L, const lua_StrHook *slot) {
   global_State *g = G(L);
@@ -637,7 +641,9 @@ void *lua_newuserdata(lua_State *L, size_t size) {
   return udata_payload(u);
 }
 
-static const char *aux_upvalue(StkId fi, int n, TValue **val) {
+namespace {
+
+const char *aux_upvalue(StkId fi, int n, TValue **val) {
   if (!ttisfunction(fi)) return nullptr;
   Closure *f = clvalue(fi);
   if (f->isC) {
@@ -650,6 +656,8 @@ static const char *aux_upvalue(StkId fi, int n, TValue **val) {
   *val = toL(f)->upvals()[n - 1]->v;
   return getstr(p->upvalues[n - 1]);
 }
+
+} // namespace
 
 const char *lua_getupvalue(lua_State *L, int funcindex, int n) {
   TValue *val = nullptr;

@@ -156,11 +156,15 @@ int luaL_callmeta(lua_State *L, int obj, const char *event) {
 
 void luaL_register(lua_State *L, const char *libname, const luaL_Reg *l) { luaI_openlib(L, libname, l, 0); }
 
-static int libsize(const luaL_Reg *l) {
+namespace {
+
+int libsize(const luaL_Reg *l) {
   int size = 0;
   for (; l->name; l++) size++;
   return size;
 }
+
+} // namespace
 
 void luaI_openlib(lua_State *L, const char *libname, const luaL_Reg *l, int nup) {
   if (libname) {

@@ -516,7 +516,7 @@ void base_open(lua_State *L) {
   lua_setglobal(L, "newproxy");
 }
 
-}  // namespace
+} // namespace
 
 int luaopen_base(lua_State *L) {
   base_open(L);

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int kMaxRegisters = 250;  // "function or expression too complex" beyond
-constexpr int kMaxCode = std::numeric_limits<int>::max() - 2;
+constexpr int MAX_REGISTERS = 250;  // "function or expression too complex" beyond
+constexpr int MAX_CODE = std::numeric_limits<int>::max() - 2;
 
 bool hasjumps(const expdesc *e) { return e->t != e->f; }
 
@@ -337,7 +337,7 @@ void codenot(FuncState *fs, expdesc *e) {
   removevalues(fs, e->t);
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Public interface
@@ -345,9 +345,9 @@ void codenot(FuncState *fs, expdesc *e) {
 int luaK_code(FuncState *fs, Instruction i, int line) {
   Proto *f = fs->f;
   dischargejpc(fs);  // pending jumps land here
-  luaM_growvector(fs->L, f->code, fs->pc, f->sizecode, kMaxCode, "code size overflow");
+  luaM_growvector(fs->L, f->code, fs->pc, f->sizecode, MAX_CODE, "code size overflow");
   f->code[fs->pc] = i;
-  luaM_growvector(fs->L, f->lineinfo, fs->pc, f->sizelineinfo, kMaxCode, "code size overflow");
+  luaM_growvector(fs->L, f->lineinfo, fs->pc, f->sizelineinfo, MAX_CODE, "code size overflow");
   f->lineinfo[fs->pc] = line;
   return fs->pc++;
 }
@@ -423,7 +423,7 @@ void luaK_concat(FuncState *fs, int *l1, int l2) {
 void luaK_checkstack(FuncState *fs, int n) {
   int newstack = fs->freereg + n;
   if (newstack > fs->f->maxstacksize) {
-    if (newstack >= kMaxRegisters) luaX_syntaxerror(fs->ls, "function or expression too complex");
+    if (newstack >= MAX_REGISTERS) luaX_syntaxerror(fs->ls, "function or expression too complex");
     fs->f->maxstacksize = static_cast<lu_byte>(newstack);
   }
 }

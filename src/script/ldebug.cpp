@@ -14,19 +14,23 @@
 #include "ltm.h"
 #include "lvm.h"
 
-static const char *getfuncname(lua_State *L, CallInfo *ci, const char **name);
+namespace {
 
-static int currentpc(lua_State *L, CallInfo *ci) {
+const char *getfuncname(lua_State *L, CallInfo *ci, const char **name);
+
+int currentpc(lua_State *L, CallInfo *ci) {
   if (!isLua(ci)) return -1; // function is not a script function?
   if (ci == L->ci) ci->savedpc = L->savedpc;
   return pcRel(ci->savedpc, toL(ci_func(ci))->p);
 }
 
-static int currentline(lua_State *L, CallInfo *ci) {
+int currentline(lua_State *L, CallInfo *ci) {
   int pc = currentpc(L, ci);
   if (pc < 0) return -1; // only script functions have line information
   return getline(toL(ci_func(ci))->p, pc);
 }
+
+} // namespace
 
 int lua_sethook(lua_State *L, lua_Hook func, int mask, int count) {
   if (func == nullptr || mask == 0) { // turn off hooks?
@@ -63,9 +67,11 @@ int lua_getstack(lua_State *L, int level, lua_Debug *ar) {
   return status;
 }
 
-static Proto *getluaproto(CallInfo *ci) { return isLua(ci) ? toL(ci_func(ci))->p : nullptr; }
+namespace {
 
-static const char *findlocal(lua_State *L, CallInfo *ci, int n) {
+Proto *getluaproto(CallInfo *ci) { return isLua(ci) ? toL(ci_func(ci))->p : nullptr; }
+
+const char *findlocal(lua_State *L, CallInfo *ci, int n) {
   Proto *fp = getluaproto(ci);
   const char *name;
   if (fp && (name = luaF_getlocalname(fp, n, currentpc(L, ci))) != nullptr) return name;
@@ -73,6 +79,8 @@ static const char *findlocal(lua_State *L, CallInfo *ci, int n) {
   if (limit - ci->base >= n && n > 0) return "(*temporary)";
   return nullptr;
 }
+
+} // namespace
 
 const char *lua_getlocal(lua_State *L, const lua_Debug *ar, int n) {
   CallInfo *ci = L->base_ci + ar->i_ci;
@@ -89,7 +97,9 @@ const char *lua_setlocal(lua_State *L, const lua_Debug *ar, int n) {
   return name;
 }
 
-static void funcinfo(lua_Debug *ar, Closure *cl) {
+namespace {
+
+void funcinfo(lua_Debug *ar, Closure *cl) {
   if (cl->isC) {
     ar->source = "=[C]";
     ar->linedefined = -1;
@@ -105,7 +115,7 @@ static void funcinfo(lua_Debug *ar, Closure *cl) {
   luaO_chunkid(ar->short_src, ar->source, LUA_IDSIZE);
 }
 
-static void info_tailcall(lua_Debug *ar) {
+void info_tailcall(lua_Debug *ar) {
   ar->name = ar->namewhat = "";
   ar->what = "tail";
   ar->lastlinedefined = ar->linedefined = ar->currentline = -1;
@@ -114,7 +124,7 @@ static void info_tailcall(lua_Debug *ar) {
   ar->nups = 0;
 }
 
-static void collectvalidlines(lua_State *L, Closure *f) {
+void collectvalidlines(lua_State *L, Closure *f) {
   if (f == nullptr || f->isC) {
     setnilvalue(L->top);
   } else {
@@ -126,7 +136,7 @@ static void collectvalidlines(lua_State *L, Closure *f) {
   incr_top(L);
 }
 
-static int auxgetinfo(lua_State *L, const char *what, lua_Debug *ar, Closure *f, CallInfo *ci) {
+int auxgetinfo(lua_State *L, const char *what, lua_Debug *ar, Closure *f, CallInfo *ci) {
   int status = 1;
   if (f == nullptr) {
     info_tailcall(ar);
@@ -151,6 +161,8 @@ static int auxgetinfo(lua_State *L, const char *what, lua_Debug *ar, Closure *f,
   }
   return status;
 }
+
+} // namespace
 
 int lua_getinfo(lua_State *L, const char *what, lua_Debug *ar) {
   Closure *f = nullptr;
@@ -180,7 +192,9 @@ int lua_getinfo(lua_State *L, const char *what, lua_Debug *ar) {
 // name variables in messages; precompiled code is never loaded, so the
 // code comes from our own compiler.
 
-static Instruction symbexec(const Proto *pt, int lastpc, int reg) {
+namespace {
+
+Instruction symbexec(const Proto *pt, int lastpc, int reg) {
   int last = pt->sizecode - 1; // final return: a neutral instruction
   for (int pc = 0; pc < lastpc; pc++) {
     Instruction i = pt->code[pc];
@@ -231,6 +245,8 @@ static Instruction symbexec(const Proto *pt, int lastpc, int reg) {
   return pt->code[last];
 }
 
+} // namespace
+
 int luaG_checkcode(const Proto *pt) { return pt->sizecode > 0 && GET_OPCODE(pt->code[pt->sizecode - 1]) == OP_RETURN; }
 
 int luaG_checkopenop(Instruction i) {
@@ -243,12 +259,14 @@ int luaG_checkopenop(Instruction i) {
   }
 }
 
-static const char *kname(const Proto *p, int c) {
+namespace {
+
+const char *kname(const Proto *p, int c) {
   if (ISK(c) && ttisstring(&p->k[INDEXK(c)])) return svalue(&p->k[INDEXK(c)]);
   return "?";
 }
 
-static const char *getobjname(lua_State *L, CallInfo *ci, int stackpos, const char **name) {
+const char *getobjname(lua_State *L, CallInfo *ci, int stackpos, const char **name) {
   if (!isLua(ci)) return nullptr;
   Proto *p = toL(ci_func(ci))->p;
   int pc = currentpc(L, ci);
@@ -286,7 +304,7 @@ static const char *getobjname(lua_State *L, CallInfo *ci, int stackpos, const ch
   return nullptr; // no useful name found
 }
 
-static const char *getfuncname(lua_State *L, CallInfo *ci, const char **name) {
+const char *getfuncname(lua_State *L, CallInfo *ci, const char **name) {
   if ((isLua(ci) && ci->tailcalls > 0) || !isLua(ci - 1)) return nullptr; // calling function is not a script
   ci--; // calling function
   Instruction i = toL(ci_func(ci))->p->code[currentpc(L, ci)];
@@ -296,11 +314,13 @@ static const char *getfuncname(lua_State *L, CallInfo *ci, const char **name) {
 }
 
 // Only values in the current frame's registers can be named.
-static bool isinstack(CallInfo *ci, const TValue *o) {
+bool isinstack(CallInfo *ci, const TValue *o) {
   for (StkId p = ci->base; p < ci->top; p++)
     if (o == p) return true;
   return false;
 }
+
+} // namespace
 
 void luaG_typeerror(lua_State *L, const TValue *o, const char *op) {
   const char *name = nullptr;
@@ -328,7 +348,9 @@ int luaG_ordererror(lua_State *L, const TValue *p1, const TValue *p2) {
   luaG_runerror(L, "attempt to compare %s with %s", t1, t2);
 }
 
-static void addinfo(lua_State *L, const char *msg) {
+namespace {
+
+void addinfo(lua_State *L, const char *msg) {
   CallInfo *ci = L->ci;
   if (isLua(ci)) { // is a script function? add source:line information
     char buff[LUA_IDSIZE];
@@ -338,6 +360,8 @@ static void addinfo(lua_State *L, const char *msg) {
     luaO_pushfstring(L, "%s:%d: %s", buff, line, msg);
   }
 }
+
+} // namespace
 
 void luaG_errormsg(lua_State *L) {
   if (L->errfunc != 0) { // is there an error handling function?

@@ -107,7 +107,9 @@ int luaD_rawrunprotected(lua_State *L, Pfunc f, void *ud) {
 // Stack and call-record growth. New blocks are allocated before the old
 // ones are freed so that every pointer can be rebased from a live block.
 
-static void correctstack(lua_State *L, TValue *oldstack) {
+namespace {
+
+void correctstack(lua_State *L, TValue *oldstack) {
   auto rebase = [&](TValue *p) { return L->stack + (p - oldstack); };
   L->top = rebase(L->top);
   for (GCObject *up = L->openupval; up != nullptr; up = up->next) gco2uv(up)->v = rebase(gco2uv(up)->v);
@@ -118,6 +120,8 @@ static void correctstack(lua_State *L, TValue *oldstack) {
   }
   L->base = rebase(L->base);
 }
+
+} // namespace
 
 void luaD_reallocstack(lua_State *L, int newsize) {
   TValue *oldstack = L->stack;
@@ -152,14 +156,18 @@ void luaD_growstack(lua_State *L, int n) {
   else luaD_reallocstack(L, L->stacksize + n);
 }
 
-static CallInfo *growCI(lua_State *L) {
+namespace {
+
+CallInfo *growCI(lua_State *L) {
   if (L->size_ci > LUAI_MAXCALLS) luaD_throw(L, LUA_ERRERR); // overflow while handling overflow
   luaD_reallocCI(L, 2 * L->size_ci);
   if (L->size_ci > LUAI_MAXCALLS) luaG_runerror(L, "stack overflow");
   return ++L->ci;
 }
 
-static inline CallInfo *inc_ci(lua_State *L) { return (L->ci == L->end_ci) ? growCI(L) : ++L->ci; }
+inline CallInfo *inc_ci(lua_State *L) { return (L->ci == L->end_ci) ? growCI(L) : ++L->ci; }
+
+} // namespace
 
 void luaD_callhook(lua_State *L, int event, int line) {
   lua_Hook hook = L->hook;
@@ -180,9 +188,11 @@ void luaD_callhook(lua_State *L, int event, int line) {
   }
 }
 
+namespace {
+
 // Moves the fixed parameters of a vararg function above its extra
 // arguments; returns the new base. There is no implicit "arg" table.
-static StkId adjust_varargs(lua_State *L, Proto *p, int actual) {
+StkId adjust_varargs(lua_State *L, Proto *p, int actual) {
   int nfixargs = p->numparams;
   for (; actual < nfixargs; ++actual) setnilvalue(L->top++);
   StkId fixed = L->top - actual; // first fixed argument
@@ -196,7 +206,7 @@ static StkId adjust_varargs(lua_State *L, Proto *p, int actual) {
 
 // Replaces a non-function callee by its "__call" handler, which receives
 // the original value as first argument.
-static StkId tryfuncTM(lua_State *L, StkId func) {
+StkId tryfuncTM(lua_State *L, StkId func) {
   const TValue *tm = luaT_gettmbyobj(L, func, TM_CALL);
   ptrdiff_t funcr = savestack(L, func);
   if (!ttisfunction(tm)) luaG_typeerror(L, func, "call");
@@ -207,6 +217,8 @@ static StkId tryfuncTM(lua_State *L, StkId func) {
   setobj2s(L, func, tm);         // tag method is the new function to be called
   return func;
 }
+
+} // namespace
 
 int luaD_precall(lua_State *L, StkId func, int nresults) {
   if (!ttisfunction(func)) func = tryfuncTM(L, func); // func is not a function? check "__call"
@@ -257,7 +269,9 @@ int luaD_precall(lua_State *L, StkId func, int nresults) {
   return PCRC;
 }
 
-static StkId callrethooks(lua_State *L, StkId firstResult) {
+namespace {
+
+StkId callrethooks(lua_State *L, StkId firstResult) {
   ptrdiff_t fr = savestack(L, firstResult); // next call may change stack
   luaD_callhook(L, LUA_HOOKRET, -1);
   if (f_isLua(L->ci)) { // script function?
@@ -266,6 +280,8 @@ static StkId callrethooks(lua_State *L, StkId firstResult) {
   }
   return restorestack(L, fr);
 }
+
+} // namespace
 
 int luaD_poscall(lua_State *L, StkId firstResult) {
   if (L->hookmask & LUA_MASKRET) firstResult = callrethooks(L, firstResult);
@@ -298,7 +314,9 @@ void luaD_call(lua_State *L, StkId func, int nResults) {
 // ---------------------------------------------------------------------------
 // Coroutines
 
-static void resume(lua_State *L, void *ud) {
+namespace {
+
+void resume(lua_State *L, void *ud) {
   StkId firstArg = static_cast<StkId>(ud);
   CallInfo *ci = L->ci;
   if (L->status == 0) { // start coroutine?
@@ -315,12 +333,14 @@ static void resume(lua_State *L, void *ud) {
   luaV_execute(L, static_cast<int>(L->ci - L->base_ci));
 }
 
-static int resume_error(lua_State *L, const char *msg) {
+int resume_error(lua_State *L, const char *msg) {
   L->top = L->ci->base;
   setsvalue2s(L, L->top, luaS_newlstr(L, msg, std::strlen(msg)));
   incr_top(L);
   return LUA_ERRRUN;
 }
+
+} // namespace
 
 // A coroutine runs on the C stack of its resumer, so it continues the
 // resumer's count of nested calls: a chain of resumes is bounded like a

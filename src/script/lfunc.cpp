@@ -63,10 +63,14 @@ UpVal *luaF_findupval(lua_State *L, StkId level) {
   return uv;
 }
 
-static void unlinkupval(UpVal *uv) {
+namespace {
+
+void unlinkupval(UpVal *uv) {
   uv->u.l.next->u.l.prev = uv->u.l.prev;
   uv->u.l.prev->u.l.next = uv->u.l.next;
 }
+
+} // namespace
 
 void luaF_freeupval(lua_State *L, UpVal *uv) {
   if (uv->v != &uv->u.value) unlinkupval(uv); // still open

@@ -14,7 +14,7 @@ const luaL_Reg lualibs[] = {
   {nullptr, nullptr}
 };
 
-}  // namespace
+} // namespace
 
 void luaL_openlibs(lua_State *L) {
   for (const luaL_Reg *lib = lualibs; lib->func; lib++) {

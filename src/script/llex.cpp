@@ -21,13 +21,13 @@
 
 namespace {
 
-constexpr size_t kMaxBufferSize = ~size_t(0) / 2;
-constexpr int kMinBuffer = 32;
-constexpr int kMaxLines = 0x7ffffffe;
+constexpr size_t MAX_BUFFER_SIZE = ~size_t(0) / 2;
+constexpr int MIN_BUFFER = 32;
+constexpr int MAX_LINES = 0x7ffffffe;
 // Lexical messages show at most this many bytes of the chunk name.
-constexpr size_t kMaxSourceShown = 80;
+constexpr size_t MAX_SOURCE_SHOWN = 80;
 
-}  // namespace
+} // namespace
 
 const char *const luaX_tokens[] = {
   "and", "break", "continue", "do", "else", "elseif",
@@ -49,7 +49,7 @@ bool currIsNewline(const LexState *ls) { return ls->current == '\n' || ls->curre
 void save(LexState *ls, int c) {
   Mbuffer *b = ls->buff;
   if (luaZ_bufflen(b) + 1 > luaZ_sizebuffer(b)) {
-    if (luaZ_sizebuffer(b) >= kMaxBufferSize)
+    if (luaZ_sizebuffer(b) >= MAX_BUFFER_SIZE)
       luaX_lexerror(ls, "lexical element too long", 0);
     size_t newsize = luaZ_sizebuffer(b) * 2;
     luaZ_resizebuffer(ls->L, b, newsize);
@@ -79,7 +79,7 @@ void inclinenumber(LexState *ls) {
   int old = ls->current;
   next(ls);
   if (currIsNewline(ls) && ls->current != old) next(ls);
-  if (++ls->linenumber >= kMaxLines) luaX_syntaxerror(ls, "chunk has too many lines");
+  if (++ls->linenumber >= MAX_LINES) luaX_syntaxerror(ls, "chunk has too many lines");
 }
 
 bool check_next(LexState *ls, const char *set) {
@@ -467,7 +467,7 @@ int read_token(LexState *ls, SemInfo *seminfo) {
   return llex(ls, seminfo);
 }
 
-}  // namespace
+} // namespace
 
 void luaX_init(lua_State *L) {
   for (int i = 0; i < NUM_RESERVED; i++) {
@@ -486,8 +486,8 @@ const char *luaX_token2str(LexState *ls, int token) {
 }
 
 void luaX_lexerror(LexState *ls, const char *msg, int token) {
-  char buff[kMaxSourceShown];
-  luaO_chunkid(buff, getstr(ls->source), kMaxSourceShown);
+  char buff[MAX_SOURCE_SHOWN];
+  luaO_chunkid(buff, getstr(ls->source), MAX_SOURCE_SHOWN);
   msg = luaO_pushfstring(ls->L, "%s:%d: %s", buff, ls->linenumber, msg);
   if (token) luaO_pushfstring(ls->L, "%s near '%s'", msg, txtToken(ls, token));
   luaD_throw(ls->L, LUA_ERRSYNTAX);
@@ -516,7 +516,7 @@ void luaX_setinput(lua_State *L, LexState *ls, ZIO *z, TString *source) {
   ls->lastline = 1;
   ls->source = source;
   ls->interpolations = 0;
-  luaZ_resizebuffer(ls->L, ls->buff, kMinBuffer);
+  luaZ_resizebuffer(ls->L, ls->buff, MIN_BUFFER);
   next(ls);
 }
 

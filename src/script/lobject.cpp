@@ -69,9 +69,11 @@ int luaO_rawequalObj(const TValue *t1, const TValue *t2) {
   }
 }
 
+namespace {
+
 // Hexadecimal reading as a 32-bit strtoul would do it: magnitudes beyond
 // 32 bits clamp to 0xFFFFFFFF, a minus sign negates modulo 2^32.
-static uint32_t read_hex32(const char *s, char **endptr) {
+uint32_t read_hex32(const char *s, char **endptr) {
   const char *p = s;
   while (std::isspace(static_cast<unsigned char>(*p))) p++;
   bool neg = false;
@@ -86,6 +88,8 @@ static uint32_t read_hex32(const char *s, char **endptr) {
   uint32_t r = static_cast<uint32_t>(v);
   return neg ? 0u - r : r;
 }
+
+} // namespace
 
 int luaO_str2d(const char *s, lua_Number *result) {
   char *endptr;
@@ -104,12 +108,16 @@ int luaO_str2d(const char *s, lua_Number *result) {
   return *endptr == '\0';
 }
 
-static void format_into(std::string &out, const char *fmt, va_list argp);
+namespace {
 
-static void pushstr(lua_State *L, const char *str, size_t len) {
+void format_into(std::string &out, const char *fmt, va_list argp);
+
+void pushstr(lua_State *L, const char *str, size_t len) {
   setsvalue2s(L, L->top, luaS_newlstr(L, str, len));
   incr_top(L);
 }
+
+} // namespace
 
 // Formats with %d, %f (both take an integer), %c, %s, %p and %%, and pushes
 // the result as a string.
@@ -124,7 +132,9 @@ const char *luaO_pushvfstring(lua_State *L, const char *fmt, va_list argp) {
   return svalue(L->top - 1);
 }
 
-static void format_into(std::string &out, const char *fmt, va_list argp) {
+namespace {
+
+void format_into(std::string &out, const char *fmt, va_list argp) {
   for (;;) {
     const char *e = std::strchr(fmt, '%');
     if (e == nullptr) break;
@@ -163,6 +173,8 @@ static void format_into(std::string &out, const char *fmt, va_list argp) {
   }
   out += fmt;
 }
+
+} // namespace
 
 const char *luaO_pushfstring(lua_State *L, const char *fmt, ...) {
   va_list argp;

@@ -37,7 +37,7 @@ struct LHS_assign {
 
 namespace {
 
-constexpr int kMaxSyntaxLevels = LUAI_MAXCCALLS;
+constexpr int MAX_SYNTAX_LEVELS = LUAI_MAXCCALLS;
 
 void chunk(LexState *ls);
 void expr(LexState *ls, expdesc *v);
@@ -110,7 +110,7 @@ void codestring(LexState *ls, expdesc *e, TString *s) { init_exp(e, VK, luaK_str
 void checkname(LexState *ls, expdesc *e) { codestring(ls, e, str_checkname(ls)); }
 
 void enterlevel(LexState *ls) {
-  if (++ls->L->nCcalls > kMaxSyntaxLevels) luaX_lexerror(ls, "chunk has too many syntax levels", 0);
+  if (++ls->L->nCcalls > MAX_SYNTAX_LEVELS) luaX_lexerror(ls, "chunk has too many syntax levels", 0);
 }
 
 void leavelevel(LexState *ls) { ls->L->nCcalls--; }
@@ -1221,7 +1221,7 @@ void chunk(LexState *ls) {
   leavelevel(ls);
 }
 
-}  // namespace
+} // namespace
 
 Proto *luaY_parser(lua_State *L, ZIO *z, Mbuffer *buff, const char *name) {
   LexState lexstate;

@@ -30,7 +30,9 @@ void luaS_resize(lua_State *L, int newsize) {
   tb->hash = newhash;
 }
 
-static TString *newlstr(lua_State *L, const char *str, size_t l, unsigned int h) {
+namespace {
+
+TString *newlstr(lua_State *L, const char *str, size_t l, unsigned int h) {
   if (l + 1 > MAX_SIZET - sizeof(TString)) luaM_toobig(L);
   TString *ts = static_cast<TString *>(luaM_malloc(L, (l + 1) + sizeof(TString)));
   ts->len = l;
@@ -51,7 +53,7 @@ static TString *newlstr(lua_State *L, const char *str, size_t l, unsigned int h)
 
 // Hash of a string: its length mixed with at most about 32 of its bytes,
 // sampled from the end.
-static unsigned int hashstr(const char *str, size_t l) {
+unsigned int hashstr(const char *str, size_t l) {
   unsigned int h = static_cast<unsigned int>(l); // seed
   size_t step = (l >> 5) + 1; // long strings: do not hash every byte
   for (size_t l1 = l; l1 >= step; l1 -= step)
@@ -60,7 +62,7 @@ static unsigned int hashstr(const char *str, size_t l) {
 }
 
 // The interned string equal to str[0..l) with hash h, or null.
-static TString *findstr(global_State *g, const char *str, size_t l, unsigned int h) {
+TString *findstr(global_State *g, const char *str, size_t l, unsigned int h) {
   for (GCObject *o = g->strt.hash[lmod(h, g->strt.size)]; o != nullptr; o = o->next) {
     TString *ts = gco2ts(o);
     if (ts->hash == h && ts->len == l && std::memcmp(str, getstr(ts), l) == 0) {
@@ -70,6 +72,8 @@ static TString *findstr(global_State *g, const char *str, size_t l, unsigned int
   }
   return nullptr;
 }
+
+} // namespace
 
 TString *luaS_newlstr(lua_State *L, const char *str, size_t l) {
   unsigned int h = hashstr(str, l);

@@ -122,7 +122,7 @@ constexpr const char *SPECIALS = "^$*+?.([%-";
 constexpr int LUA_MAXCAPTURES = 32;
 // Nested matching calls allowed before "pattern too complex": keeps deep
 // patterns from exhausting the native stack.
-constexpr int kMaxMatchDepth = 200;
+constexpr int MAX_MATCH_DEPTH = 200;
 
 struct MatchState {
   const char *src_init;  // start of the subject
@@ -351,7 +351,7 @@ const char *do_match(MatchState *ms, const char *s, const char *p) {
 }
 
 const char *match(MatchState *ms, const char *s, const char *p) {
-  if (++ms->matchdepth > kMaxMatchDepth) luaL_error(ms->L, "pattern too complex");
+  if (++ms->matchdepth > MAX_MATCH_DEPTH) luaL_error(ms->L, "pattern too complex");
   const char *res = do_match(ms, s, p);
   ms->matchdepth--;
   return res;
@@ -762,7 +762,7 @@ void createmetatable(lua_State *L) {
   lua_pop(L, 1);
 }
 
-}  // namespace
+} // namespace
 
 int luaopen_string(lua_State *L) {
   luaL_register(L, LUA_STRLIBNAME, strlib);

@@ -36,7 +36,11 @@ inline Node *hashpointer(const Table *t, const void *p) {
 } // namespace
 
 Node luaH_dummynode_ = {{{nullptr}, LUA_TNIL}, {{nullptr}, LUA_TNIL}, nullptr};
-static Node *const dummynode = &luaH_dummynode_;
+namespace {
+
+Node *const dummynode = &luaH_dummynode_;
+
+} // namespace
 
 bool luaH_isdummy(const Table *t) { return t->node == dummynode; }
 
@@ -50,12 +54,14 @@ Node *luaH_mainposition(const Table *t, const TValue *key) {
   }
 }
 
+namespace {
+
 // Index of key in the array part (1-based), or 0 when it cannot be there.
-static int arrayindex(const TValue *key) { return ttisnumber(key) ? nvalue(key) : 0; }
+int arrayindex(const TValue *key) { return ttisnumber(key) ? nvalue(key) : 0; }
 
 // Position of key in the traversal order of next: array part first, then
 // the hash part; -1 for the start.
-static int findindex(lua_State *L, Table *t, StkId key) {
+int findindex(lua_State *L, Table *t, StkId key) {
   if (ttisnil(key)) return -1;
   int i = arrayindex(key);
   if (0 < i && i <= t->sizearray) return i - 1;
@@ -71,6 +77,8 @@ static int findindex(lua_State *L, Table *t, StkId key) {
   } while (n);
   luaG_runerror(L, "invalid key to 'next'");
 }
+
+} // namespace
 
 int luaH_next(lua_State *L, Table *t, StkId key) {
   int i = findindex(L, t, key);
@@ -94,10 +102,12 @@ int luaH_next(lua_State *L, Table *t, StkId key) {
 // ---------------------------------------------------------------------------
 // Rehash
 
+namespace {
+
 // Picks the array size: the largest power of two n such that more than
 // half of the slots 1..n would be in use. nums[i] counts the integer keys
 // in (2^(i-1), 2^i].
-static int computesizes(const int nums[], int *narray) {
+int computesizes(const int nums[], int *narray) {
   int a = 0;  // number of keys smaller than 2^i
   int na = 0; // number of keys that go to the array part
   int n = 0;  // optimal size so far
@@ -115,7 +125,7 @@ static int computesizes(const int nums[], int *narray) {
   return na;
 }
 
-static int countint(const TValue *key, int *nums) {
+int countint(const TValue *key, int *nums) {
   int k = arrayindex(key);
   if (0 < k && k <= MAXASIZE) {
     nums[ceillog2(static_cast<unsigned>(k))]++;
@@ -124,7 +134,7 @@ static int countint(const TValue *key, int *nums) {
   return 0;
 }
 
-static int numusearray(const Table *t, int *nums) {
+int numusearray(const Table *t, int *nums) {
   int ause = 0;
   int i = 1;
   for (int lg = 0, ttlg = 1; lg <= MAXBITS; lg++, ttlg *= 2) {
@@ -143,7 +153,7 @@ static int numusearray(const Table *t, int *nums) {
   return ause;
 }
 
-static int numusehash(const Table *t, int *nums, int *pnasize) {
+int numusehash(const Table *t, int *nums, int *pnasize) {
   int totaluse = 0;
   int ause = 0;
   int i = sizenode(t);
@@ -158,14 +168,14 @@ static int numusehash(const Table *t, int *nums, int *pnasize) {
   return totaluse;
 }
 
-static void setarrayvector(lua_State *L, Table *t, int size) {
+void setarrayvector(lua_State *L, Table *t, int size) {
   luaM_reallocvector(L, t->array, t->sizearray, size);
   TValue *array = t->array;
   for (int i = t->sizearray; i < size; i++) setnilvalue(&array[i]);
   t->sizearray = size;
 }
 
-static void setnodevector(lua_State *L, Table *t, int size) {
+void setnodevector(lua_State *L, Table *t, int size) {
   int lsize;
   if (size == 0) {
     t->node = dummynode;
@@ -186,7 +196,7 @@ static void setnodevector(lua_State *L, Table *t, int size) {
   t->lastfree = t->node + (size == 0 ? 0 : size); // all positions are free
 }
 
-static void resize(lua_State *L, Table *t, int nasize, int nhsize) {
+void resize(lua_State *L, Table *t, int nasize, int nhsize) {
   int oldasize = t->sizearray;
   int oldhsize = t->lsizenode;
   Node *nold = t->node;
@@ -206,12 +216,16 @@ static void resize(lua_State *L, Table *t, int nasize, int nhsize) {
   if (nold != dummynode) luaM_freearray(L, nold, static_cast<size_t>(twoto(oldhsize)));
 }
 
+} // namespace
+
 void luaH_resizearray(lua_State *L, Table *t, int nasize) {
   int nsize = (t->node == dummynode) ? 0 : sizenode(t);
   resize(L, t, nasize, nsize);
 }
 
-static void rehash(lua_State *L, Table *t, const TValue *ek) {
+namespace {
+
+void rehash(lua_State *L, Table *t, const TValue *ek) {
   int nums[MAXBITS + 1] = {};
   int nasize = numusearray(t, nums);
   int totaluse = nasize;
@@ -221,6 +235,8 @@ static void rehash(lua_State *L, Table *t, const TValue *ek) {
   int na = computesizes(nums, &nasize);
   resize(L, t, nasize, totaluse - na);
 }
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 
@@ -246,7 +262,9 @@ void luaH_free(lua_State *L, Table *t) {
   luaM_free(L, t);
 }
 
-static Node *getfreepos(Table *t) {
+namespace {
+
+Node *getfreepos(Table *t) {
   while (t->lastfree > t->node) {
     t->lastfree--;
     if (ttisnil(gkey(t->lastfree))) return t->lastfree;
@@ -257,7 +275,7 @@ static Node *getfreepos(Table *t) {
 // Inserts a new key. If its main position is taken, the colliding node
 // moves to a free position when it is not in its own main position;
 // otherwise the new key goes to the free position.
-static TValue *newkey(lua_State *L, Table *t, const TValue *key) {
+TValue *newkey(lua_State *L, Table *t, const TValue *key) {
   Node *mp = luaH_mainposition(t, key);
   if (!ttisnil(gval(mp)) || mp == dummynode) {
     Node *n = getfreepos(t);
@@ -283,6 +301,8 @@ static TValue *newkey(lua_State *L, Table *t, const TValue *key) {
   luaC_barriert(L, t, key);
   return gval(mp);
 }
+
+} // namespace
 
 const TValue *luaH_getnumhash(Table *t, int key) {
   Node *n = hashnum(t, key);
@@ -334,7 +354,9 @@ TValue *luaH_setstr(lua_State *L, Table *t, TString *key) {
   return newkey(L, t, &k);
 }
 
-static int unbound_search(Table *t, unsigned int j) {
+namespace {
+
+int unbound_search(Table *t, unsigned int j) {
   unsigned int i = j; // i is zero or a present index
   j++;
   while (!ttisnil(luaH_getnum(t, static_cast<int>(j)))) { // find i, j with t[i] present and t[j] absent
@@ -353,6 +375,8 @@ static int unbound_search(Table *t, unsigned int j) {
   }
   return static_cast<int>(i);
 }
+
+} // namespace
 
 // A border of the table: an index n with t[n] present and t[n+1] absent
 // (0 when t[1] is absent).

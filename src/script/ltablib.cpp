@@ -237,7 +237,7 @@ const luaL_Reg tab_funcs[] = {
   {nullptr, nullptr}
 };
 
-}  // namespace
+} // namespace
 
 int luaopen_table(lua_State *L) {
   luaL_register(L, LUA_TABLIBNAME, tab_funcs);

@@ -15,8 +15,12 @@
 #include "ltable.h"
 #include "ltm.h"
 
+namespace {
+
 // Limit for table tag-method chains (to avoid loops).
-static constexpr int MAXTAGLOOP = 100;
+constexpr int MAXTAGLOOP = 100;
+
+} // namespace
 
 const TValue *luaV_tonumber(const TValue *obj, TValue *n) {
   if (ttisnumber(obj)) return obj;
@@ -36,7 +40,9 @@ int luaV_tostring(lua_State *L, StkId obj) {
   return 1;
 }
 
-static void traceexec(lua_State *L, const Instruction *pc) {
+namespace {
+
+void traceexec(lua_State *L, const Instruction *pc) {
   lu_byte mask = L->hookmask;
   const Instruction *oldpc = L->savedpc;
   L->savedpc = pc;
@@ -54,7 +60,7 @@ static void traceexec(lua_State *L, const Instruction *pc) {
   }
 }
 
-static void callTMres(lua_State *L, StkId res, const TValue *f, const TValue *p1, const TValue *p2) {
+void callTMres(lua_State *L, StkId res, const TValue *f, const TValue *p1, const TValue *p2) {
   ptrdiff_t result = savestack(L, res);
   setobj2s(L, L->top, f);      // push function
   setobj2s(L, L->top + 1, p1); // 1st argument
@@ -67,7 +73,7 @@ static void callTMres(lua_State *L, StkId res, const TValue *f, const TValue *p1
   setobjs2s(L, res, L->top);
 }
 
-static void callTM(lua_State *L, const TValue *f, const TValue *p1, const TValue *p2, const TValue *p3) {
+void callTM(lua_State *L, const TValue *f, const TValue *p1, const TValue *p2, const TValue *p3) {
   setobj2s(L, L->top, f);      // push function
   setobj2s(L, L->top + 1, p1); // 1st argument
   setobj2s(L, L->top + 2, p2); // 2nd argument
@@ -76,6 +82,8 @@ static void callTM(lua_State *L, const TValue *f, const TValue *p1, const TValue
   L->top += 4;
   luaD_call(L, L->top - 4, 0);
 }
+
+} // namespace
 
 void luaV_gettable(lua_State *L, const TValue *t, TValue *key, StkId val) {
   for (int loop = 0; loop < MAXTAGLOOP; loop++) {
@@ -127,7 +135,9 @@ void luaV_settable(lua_State *L, const TValue *t, TValue *key, StkId val) {
   luaG_runerror(L, "loop in settable");
 }
 
-static int call_binTM(lua_State *L, const TValue *p1, const TValue *p2, StkId res, TMS event) {
+namespace {
+
+int call_binTM(lua_State *L, const TValue *p1, const TValue *p2, StkId res, TMS event) {
   const TValue *tm = luaT_gettmbyobj(L, p1, event); // try first operand
   if (ttisnil(tm)) tm = luaT_gettmbyobj(L, p2, event); // try second operand
   if (ttisnil(tm)) return 0;
@@ -135,7 +145,7 @@ static int call_binTM(lua_State *L, const TValue *p1, const TValue *p2, StkId re
   return 1;
 }
 
-static const TValue *get_compTM(lua_State *L, Table *mt1, Table *mt2, TMS event) {
+const TValue *get_compTM(lua_State *L, Table *mt1, Table *mt2, TMS event) {
   const TValue *tm1 = fasttm(L, mt1, event);
   if (tm1 == nullptr) return nullptr; // no metamethod
   if (mt1 == mt2) return tm1; // same metatables => same metamethods
@@ -145,7 +155,7 @@ static const TValue *get_compTM(lua_State *L, Table *mt1, Table *mt2, TMS event)
   return nullptr;
 }
 
-static int call_orderTM(lua_State *L, const TValue *p1, const TValue *p2, TMS event) {
+int call_orderTM(lua_State *L, const TValue *p1, const TValue *p2, TMS event) {
   const TValue *tm1 = luaT_gettmbyobj(L, p1, event);
   if (ttisnil(tm1)) return -1; // no metamethod?
   const TValue *tm2 = luaT_gettmbyobj(L, p2, event);
@@ -155,7 +165,7 @@ static int call_orderTM(lua_State *L, const TValue *p1, const TValue *p2, TMS ev
 }
 
 // Compares strings with the locale's collation, also past embedded zeros.
-static int l_strcmp(const TString *ls, const TString *rs) {
+int l_strcmp(const TString *ls, const TString *rs) {
   const char *l = getstr(ls);
   size_t ll = ls->len;
   const char *r = getstr(rs);
@@ -176,6 +186,8 @@ static int l_strcmp(const TString *ls, const TString *rs) {
   }
 }
 
+} // namespace
+
 int luaV_lessthan(lua_State *L, const TValue *l, const TValue *r) {
   if (ttype(l) != ttype(r)) return luaG_ordererror(L, l, r);
   if (ttisnumber(l)) return nvalue(l) < nvalue(r);
@@ -185,7 +197,9 @@ int luaV_lessthan(lua_State *L, const TValue *l, const TValue *r) {
   return luaG_ordererror(L, l, r);
 }
 
-static int lessequal(lua_State *L, const TValue *l, const TValue *r) {
+namespace {
+
+int lessequal(lua_State *L, const TValue *l, const TValue *r) {
   if (ttype(l) != ttype(r)) return luaG_ordererror(L, l, r);
   if (ttisnumber(l)) return nvalue(l) <= nvalue(r);
   if (ttisstring(l)) return l_strcmp(rawtsvalue(l), rawtsvalue(r)) <= 0;
@@ -195,6 +209,8 @@ static int lessequal(lua_State *L, const TValue *l, const TValue *r) {
   if (res != -1) return !res;
   return luaG_ordererror(L, l, r);
 }
+
+} // namespace
 
 int luaV_equalval(lua_State *L, const TValue *t1, const TValue *t2) {
   const TValue *tm;
@@ -218,8 +234,12 @@ int luaV_equalval(lua_State *L, const TValue *t1, const TValue *t2) {
   return !l_isfalse(L->top);
 }
 
+namespace {
+
 // Results at least this long are concatenated in place.
-static constexpr size_t CONCAT_IN_PLACE = 64;
+constexpr size_t CONCAT_IN_PLACE = 64;
+
+} // namespace
 
 // Concatenates the total values ending at register last, leaving the
 // result in the first of them; runs of strings and numbers are joined in
@@ -257,13 +277,15 @@ void luaV_concat(lua_State *L, int total, int last) {
   } while (total > 1); // repeat until only 1 result left
 }
 
-[[noreturn]] static void divzero_error(lua_State *L) {
+namespace {
+
+[[noreturn]] void divzero_error(lua_State *L) {
   setsvalue2s(L, L->top, luaS_newlstr(L, LUA_DIVZERO_MSG, std::strlen(LUA_DIVZERO_MSG)));
   incr_top(L);
   luaG_errormsg(L); // bare message: no position in front
 }
 
-static lua_Number arith_value(lua_State *L, lua_Number nb, lua_Number nc, TMS op) {
+lua_Number arith_value(lua_State *L, lua_Number nb, lua_Number nc, TMS op) {
   switch (op) {
   case TM_ADD: return luai_numadd(nb, nc);
   case TM_SUB: return luai_numsub(nb, nc);
@@ -288,7 +310,7 @@ static lua_Number arith_value(lua_State *L, lua_Number nb, lua_Number nc, TMS op
 
 // Slow path of the arithmetic and bitwise instructions: string operands
 // are converted, otherwise the event's metamethod is tried.
-static void Arith(lua_State *L, StkId ra, const TValue *rb, const TValue *rc, TMS op) {
+void Arith(lua_State *L, StkId ra, const TValue *rb, const TValue *rc, TMS op) {
   TValue tempb, tempc;
   const TValue *b, *c;
   if ((b = luaV_tonumber(rb, &tempb)) != nullptr && (c = luaV_tonumber(rc, &tempc)) != nullptr) {
@@ -301,7 +323,7 @@ static void Arith(lua_State *L, StkId ra, const TValue *rb, const TValue *rc, TM
 // The common call of a script function that is not vararg, with no hooks
 // and room enough: set up inline, without the general path of luaD_precall.
 // Returns false when the general path is needed.
-static inline bool fast_luacall(lua_State *L, StkId func, int nresults) {
+inline bool fast_luacall(lua_State *L, StkId func, int nresults) {
   Proto *p = toL(clvalue(func))->p;
   if (p->is_vararg || L->hookmask || L->ci == L->end_ci ||
       L->stack_last - L->top <= static_cast<ptrdiff_t>(p->maxstacksize))
@@ -335,7 +357,7 @@ static inline bool fast_luacall(lua_State *L, StkId func, int nresults) {
 // frame, which becomes the callee's (the general path makes a new frame
 // and then moves it down; the result is the same). Returns false when the
 // general path is needed.
-static inline bool fast_tailcall(lua_State *L, StkId func) {
+inline bool fast_tailcall(lua_State *L, StkId func) {
   Proto *p = toL(clvalue(func))->p;
   if (p->is_vararg || L->hookmask || L->stack_last - L->top <= static_cast<ptrdiff_t>(p->maxstacksize))
     return false;
@@ -362,7 +384,7 @@ static inline bool fast_tailcall(lua_State *L, StkId func) {
 }
 
 // luaD_poscall without return hooks.
-static inline int fast_poscall(lua_State *L, StkId firstResult) {
+inline int fast_poscall(lua_State *L, StkId firstResult) {
   CallInfo *ci = L->ci--;
   StkId res = ci->func;
   int wanted = ci->nresults;
@@ -376,6 +398,8 @@ static inline int fast_poscall(lua_State *L, StkId firstResult) {
   return (wanted - LUA_MULTRET);
 }
 
+} // namespace
+
 // Runs the line and count hooks before the instruction at pc - 1; true
 // when a hook yielded (the instruction is then run again on resume).
 [[gnu::noinline]] static bool run_hooks(lua_State *L, const Instruction *pc) {
@@ -386,9 +410,11 @@ static inline int fast_poscall(lua_State *L, StkId firstResult) {
   return true;
 }
 
+namespace {
+
 // Reads t[key] for a table register: the raw value when it is present or
 // the table has no metatable, else null (the general path decides).
-static inline const TValue *rawget_fast(Table *h, const TValue *key) {
+inline const TValue *rawget_fast(Table *h, const TValue *key) {
   const TValue *res;
   if (ttisnumber(key)) res = luaH_getnum(h, nvalue(key));
   else if (ttisstring(key)) res = luaH_getstr(h, rawtsvalue(key));
@@ -400,7 +426,7 @@ static inline const TValue *rawget_fast(Table *h, const TValue *key) {
 // Slot for t[key] = v when the store is a plain overwrite: the key already
 // holds a value (or is in the array part) and the table has no metatable.
 // Null when the general path must decide (new keys, metamethods).
-static inline TValue *rawset_slot(Table *h, const TValue *key) {
+inline TValue *rawset_slot(Table *h, const TValue *key) {
   if (h->metatable != nullptr) return nullptr;
   if (ttisnumber(key)) {
     unsigned idx = static_cast<unsigned>(nvalue(key)) - 1u;
@@ -417,13 +443,15 @@ static inline TValue *rawset_slot(Table *h, const TValue *key) {
 // Register A of instruction i: the same as base + GETARG_A(i), with the
 // field shifted straight to a byte offset (one step fewer on every
 // instruction).
-static inline StkId register_a(StkId base, Instruction i) {
+inline StkId register_a(StkId base, Instruction i) {
   constexpr int lgsize = sizeof(TValue) == 16 ? 4 : sizeof(TValue) == 8 ? 3 : -1;
   static_assert(lgsize > 0 && lgsize <= POS_A, "a register's size is a small power of two");
   constexpr int shift = POS_A - lgsize;
   constexpr Instruction mask = static_cast<Instruction>(MAXARG_A) << lgsize;
   return reinterpret_cast<StkId>(reinterpret_cast<char *>(base) + ((i >> shift) & mask));
 }
+
+} // namespace
 
 // Helpers of the dispatch loop; they read and update its locals (pc, base).
 #define RA(i) (base + GETARG_A(i))

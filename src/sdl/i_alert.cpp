@@ -5,12 +5,16 @@
 
 #include "i_system.h"
 
-static void WriteAlert(FILE *stream, const char *title, const char *message) {
+namespace {
+
+void WriteAlert(FILE *stream, const char *title, const char *message) {
   const size_t length = std::strlen(message);
   const bool ends_line = length > 0 && message[length - 1] == '\n';
   std::fprintf(stream, "%s: %s%s", title, message, ends_line ? "" : "\n");
   std::fflush(stream);
 }
+
+}  // namespace
 
 void I_ShowAlert(const char *title, const char *message) {
   if (logstream != nullptr) WriteAlert(logstream, title, message);

@@ -17,32 +17,36 @@
 #include "m_misc.h"
 
 namespace {
-const CV_PossibleValue_t kVolumeRange[] = {{0, "MIN"}, {31, "MAX"}, {0, nullptr}};
+const CV_PossibleValue_t VOLUME_RANGE[] = {{0, "MIN"}, {31, "MAX"}, {0, nullptr}};
 }
 
-consvar_t cd_volume = {"cd_volume", "31", CV_SAVE, kVolumeRange, nullptr, 31};
+consvar_t cd_volume = {"cd_volume", "31", CV_SAVE, VOLUME_RANGE, nullptr, 31};
 
 // ---- SDL as the device.
 
-static SDL_CD *Drive(void *cd) { return static_cast<SDL_CD *>(cd); }
-static boolean SdlInit() { return SDL_InitSubSystem(SDL_INIT_CDROM) == 0; }
-static void SdlQuit() { SDL_QuitSubSystem(SDL_INIT_CDROM); }
-static const char *SdlName(INT32 drive) { return SDL_CDName(drive); }
-static void *SdlOpen(INT32 drive) { return SDL_CDOpen(drive); }
-static void SdlClose(void *cd) { SDL_CDClose(Drive(cd)); }
-static INT32 SdlStatus(void *cd) { return SDL_CDStatus(Drive(cd)); }
-static INT32 SdlNumTracks(void *cd) { return Drive(cd)->numtracks; }
-static boolean SdlIsDataTrack(void *cd, INT32 track) {
+namespace {
+
+SDL_CD *Drive(void *cd) { return static_cast<SDL_CD *>(cd); }
+boolean SdlInit() { return SDL_InitSubSystem(SDL_INIT_CDROM) == 0; }
+void SdlQuit() { SDL_QuitSubSystem(SDL_INIT_CDROM); }
+const char *SdlName(INT32 drive) { return SDL_CDName(drive); }
+void *SdlOpen(INT32 drive) { return SDL_CDOpen(drive); }
+void SdlClose(void *cd) { SDL_CDClose(Drive(cd)); }
+INT32 SdlStatus(void *cd) { return SDL_CDStatus(Drive(cd)); }
+INT32 SdlNumTracks(void *cd) { return Drive(cd)->numtracks; }
+boolean SdlIsDataTrack(void *cd, INT32 track) {
   // The track table has room for SDL_MAX_TRACKS + 1 entries.
   return track >= 0 && track <= SDL_MAX_TRACKS && Drive(cd)->track[track].type == SDL_DATA_TRACK;
 }
-static INT32 SdlPlayTrack(void *cd, INT32 track) { return SDL_CDPlayTracks(Drive(cd), track, 0, 1, 0); }
-static INT32 SdlPause(void *cd) { return SDL_CDPause(Drive(cd)); }
-static INT32 SdlResume(void *cd) { return SDL_CDResume(Drive(cd)); }
-static INT32 SdlStop(void *cd) { return SDL_CDStop(Drive(cd)); }
-static INT32 SdlEject(void *cd) { return SDL_CDEject(Drive(cd)); }
-static UINT32 SdlTicks() { return SDL_GetTicks(); }
-static const char *SdlError() { return SDL_GetError(); }
+INT32 SdlPlayTrack(void *cd, INT32 track) { return SDL_CDPlayTracks(Drive(cd), track, 0, 1, 0); }
+INT32 SdlPause(void *cd) { return SDL_CDPause(Drive(cd)); }
+INT32 SdlResume(void *cd) { return SDL_CDResume(Drive(cd)); }
+INT32 SdlStop(void *cd) { return SDL_CDStop(Drive(cd)); }
+INT32 SdlEject(void *cd) { return SDL_CDEject(Drive(cd)); }
+UINT32 SdlTicks() { return SDL_GetTicks(); }
+const char *SdlError() { return SDL_GetError(); }
+
+}  // namespace
 
 const cddevice_t sdlcddevice = {SdlInit,  SdlQuit,     SdlName,        SdlOpen,      SdlClose,
                                 SdlStatus, SdlNumTracks, SdlIsDataTrack, SdlPlayTrack, SdlPause,
@@ -67,8 +71,8 @@ UINT32 lastchk = 0;
 
 namespace {
 
-constexpr INT32 kStatusPlaying = 2, kStatusPaused = 3;
-constexpr UINT32 kCheckInterval = 2000;  // ms between end-of-track checks
+constexpr INT32 STATUS_PLAYING = 2, STATUS_PAUSED = 3;
+constexpr UINT32 CHECK_INTERVAL = 2000;  // ms between end-of-track checks
 
 void IdentityRemap() {
   for (int i = 0; i < 256; i++) cdRemap[i] = static_cast<UINT8>(i);
@@ -179,13 +183,13 @@ void I_UpdateCD() {
 
   const UINT32 now = cddevice.Ticks();
   if (now <= lastchk) return;
-  lastchk = now + kCheckInterval;
+  lastchk = now + CHECK_INTERVAL;
   cdStatus = cddevice.Status(cdrom);
   if (cdStatus < 0) {
     cdPlaying = 0;
     return;
   }
-  if (cdStatus != kStatusPlaying && cdStatus != kStatusPaused) {
+  if (cdStatus != STATUS_PLAYING && cdStatus != STATUS_PAUSED) {
     // The track ended.
     cdPlaying = 0;
     if (playLooping) I_PlayCD(playTrack, true);

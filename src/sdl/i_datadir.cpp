@@ -14,21 +14,27 @@
 #include "m_misc.h"
 #include "sdl/i_datadir.h"
 
-static const char *const WADDIR_VARIABLE = "QVR2WADDIR";
+namespace {
+
+const char *const WADDIR_VARIABLE = "QVR2WADDIR";
 // Searched for in this order.
-static const char *const main_data_files[] = {"qvr2.qvr", "qvr2.wad"};
+const char *const main_data_files[] = {"qvr2.qvr", "qvr2.wad"};
+
+}  // namespace
 
 inline constexpr size_t WADPATH_SIZE = 256;
 // As long as the longest path the tree search can report.
 inline constexpr size_t SEARCHPATH_SIZE = 1024;
 inline constexpr int WAD_SEARCH_DEPTH = 20;
 
-static char returnWadPath[WADPATH_SIZE];
-static char tempsw[SEARCHPATH_SIZE];
+namespace {
+
+char returnWadPath[WADPATH_SIZE];
+char tempsw[SEARCHPATH_SIZE];
 
 // Whether the directory holds a readable main data file. A directory name
 // too long for the path buffer is refused.
-static bool isWadPathOk(const char *path) {
+bool isWadPathOk(const char *path) {
   char wad3path[WADPATH_SIZE];
   for (const char *name : main_data_files) {
     const int length = std::snprintf(wad3path, sizeof wad3path, "%s/%s", path, name);
@@ -40,7 +46,7 @@ static bool isWadPathOk(const char *path) {
 
 // Cuts the path at its last separator: a slash or backslash goes, a colon
 // stays. A path without separator is left as it is.
-static void pathonly(char *path) {
+void pathonly(char *path) {
   for (size_t i = std::strlen(path); i-- > 0;) {
     if (path[i] == '/' || path[i] == '\\') {
       path[i] = '\0';
@@ -55,7 +61,7 @@ static void pathonly(char *path) {
 
 // Searches the tree under the directory for a main data file; its
 // directory, or nullptr.
-static char *searchWad(const char *searchDir) {
+char *searchWad(const char *searchDir) {
   for (const char *name : main_data_files) {
     std::snprintf(tempsw, sizeof tempsw, "%s", name);
     if (filesearch(tempsw, searchDir, nullptr, true, WAD_SEARCH_DEPTH) == FS_FOUND) {
@@ -66,7 +72,7 @@ static char *searchWad(const char *searchDir) {
   return nullptr;
 }
 
-static char *locateWad() {
+char *locateWad() {
   I_OutputMsg("%s", WADDIR_VARIABLE);
   if (char *envstr = I_GetEnv(WADDIR_VARIABLE); envstr != nullptr && isWadPathOk(envstr)) {
     return envstr;
@@ -103,6 +109,8 @@ static char *locateWad() {
   return nullptr;
 }
 
+}  // namespace
+
 char *I_LocateWad() {
   I_OutputMsg("Looking for WADs in: ");
   char *waddir = locateWad();
@@ -118,10 +126,14 @@ char *I_LocateWad() {
 
 // ---- Default data directory of an installed program ----
 
+namespace {
+
 // Where the data sits relative to the executable's directory: a "data"
 // directory beside it (a build tree), the shared-data directory of an
 // installation prefix, or the executable's own directory.
-static const char *const data_dirs_beside_program[] = {"data", "../share/qvr2", "."};
+const char *const data_dirs_beside_program[] = {"data", "../share/qvr2", "."};
+
+}  // namespace
 
 std::string I_FindDataDirBeside(const char *programdir) {
   for (const char *relative : data_dirs_beside_program) {

@@ -46,10 +46,14 @@ void hwClose(void *handle) {
   if (handle) SDL_UnloadObject(handle);
 }
 
+namespace {
+
 template <typename F>
-static F Bind(const char *name) {
+F Bind(const char *name) {
   return reinterpret_cast<F>(hwSym(name, nullptr));
 }
+
+}  // namespace
 
 void I_BindRendererDriver() {
   hwdriver.Init = Bind<decltype(hwdriver.Init)>("Init");

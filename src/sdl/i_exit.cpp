@@ -25,17 +25,25 @@
 #include "m_misc.h"
 #include "w_wad.h"
 
+namespace {
+
 // Set by the first I_Error; never cleared.
-static INT32 shutdowning = 0;
+INT32 shutdowning = 0;
 // I_Error calls made while a fatal shut-down was already under way.
-static INT32 errorcount = 0;
+INT32 errorcount = 0;
+
+}  // namespace
 
 inline constexpr INT32 MAX_NESTED_ERRORS = 20;
 inline constexpr size_t ERROR_TEXT_SIZE = 8192;
 
 // ---- Exit functions ----
 
-static void (*quit_funcs[MAX_QUIT_FUNCS])() = {};
+namespace {
+
+void (*quit_funcs[MAX_QUIT_FUNCS])() = {};
+
+}  // namespace
 
 void I_AddExitFunc(void (*func)()) {
   for (auto &slot : quit_funcs) {
@@ -55,21 +63,25 @@ void I_RemoveExitFunc(void (*func)()) {
   }
 }
 
+namespace {
+
 // Runs the exit functions from slot `next` down to slot 0, moving `next`
 // past each one before calling it.
-static void RunExitFunctions(int &next) {
+void RunExitFunctions(int &next) {
   while (next >= 0) {
     void (*func)() = quit_funcs[next--];
     if (func != nullptr) func();
   }
 }
 
-static void CloseLog() {
+void CloseLog() {
   if (logstream != nullptr) {
     std::fclose(logstream);
     logstream = nullptr;
   }
 }
+
+}  // namespace
 
 void I_ShutdownSystem() {
   int next = MAX_QUIT_FUNCS - 1;
@@ -79,42 +91,48 @@ void I_ShutdownSystem() {
 
 // ---- The shut-down sequence ----
 
-static void SaveConfiguration() { M_SaveConfig(nullptr); }
-static void StopReplayRecording() {
+namespace {
+
+void SaveConfiguration() { M_SaveConfig(nullptr); }
+void StopReplayRecording() {
   if (demorecording) G_CheckDemoStatus();
 }
-static void StopMetalRecording() {
+void StopMetalRecording() {
   if (metalrecording) G_StopMetalRecording();
 }
-static void QuitSDL() { SDL_Quit(); }
+void QuitSDL() { SDL_Quit(); }
 
 // The system layer's part of the sequence keeps its own place among the
 // exit functions, so that an error raised by one of them goes on with the
 // next instead of running them all again.
-static int next_exit_slot = MAX_QUIT_FUNCS - 1;
-static void ShutdownSystemOnce() {
+int next_exit_slot = MAX_QUIT_FUNCS - 1;
+void ShutdownSystemOnce() {
   RunExitFunctions(next_exit_slot);
   CloseLog();
 }
+
+}  // namespace
 
 struct ShutdownStep {
   void (*run)();
   bool resumable;  // may be entered again and carries on where it stopped
 };
 
+namespace {
+
 // Save what the player would lose first, then leave the game, then close
 // the platform parts, the system layer last but SDL itself.
-static constexpr ShutdownStep shutdown_steps[] = {
+constexpr ShutdownStep shutdown_steps[] = {
     {SDLforceUngrabMouse, false}, {SaveConfiguration, false}, {D_SaveBan, false},
     {G_SaveGameData, false},      {StopReplayRecording, false}, {StopMetalRecording, false},
     {D_QuitNetGame, false},       {I_ShutdownMusic, false},   {I_ShutdownSound, false},
     {I_ShutdownCD, false},        {I_ShutdownGraphics, false}, {I_ShutdownInput, false},
     {ShutdownSystemOnce, true},   {QuitSDL, false},
 };
-static size_t next_shutdown_step = 0;
-static bool lumps_closed = false;
+size_t next_shutdown_step = 0;
+bool lumps_closed = false;
 
-static void RunShutdownSteps() {
+void RunShutdownSteps() {
   while (next_shutdown_step < std::size(shutdown_steps)) {
     const ShutdownStep &step = shutdown_steps[next_shutdown_step];
     if (step.resumable) {
@@ -127,11 +145,13 @@ static void RunShutdownSteps() {
   }
 }
 
-static void CloseLumpFiles() {
+void CloseLumpFiles() {
   if (lumps_closed) return;
   lumps_closed = true;
   W_Shutdown();
 }
+
+}  // namespace
 
 // ---- Ways out ----
 
@@ -170,8 +190,12 @@ void I_Quit() {
 
 // ---- Signals ----
 
+namespace {
+
 // Only this flag is touched inside the handler; the main loop does the quit.
-static volatile std::sig_atomic_t quit_signal = 0;
+volatile std::sig_atomic_t quit_signal = 0;
+
+}  // namespace
 
 extern "C" void quit_handler(int) { quit_signal = 1; }
 

@@ -20,21 +20,27 @@
 
 INT32 sdlquit = 0;
 
-static bool firsttimeonfocus = true;
-static bool firsttimeonmouse = true;
+namespace {
+
+bool firsttimeonfocus = true;
+bool firsttimeonmouse = true;
 
 // Engine key codes of the mouse wheel.
-static constexpr INT32 KEY_WHEEL1UP = 480;
-static constexpr INT32 KEY_WHEEL1DOWN = 481;
+constexpr INT32 KEY_WHEEL1UP = 480;
+constexpr INT32 KEY_WHEEL1DOWN = 481;
 
 // Keypad 0..9 in SDL's order.
-static constexpr INT32 kKeypadDigits[10] = {210, 207, 208, 209, 203, 204, 205, 199, 200, 201};
+constexpr INT32 KEYPAD_DIGITS[10] = {210, 207, 208, 209, 203, 204, 205, 199, 200, 201};
+
+}  // namespace
 
 struct keymap_t {
   INT32 sdl, engine;
 };
 
-static constexpr keymap_t kSpecialKeys[] = {
+namespace {
+
+constexpr keymap_t SPECIAL_KEYS[] = {
     {SDLK_BACKSPACE, 8},   {SDLK_TAB, 9},         {SDLK_ESCAPE, 27},     {SDLK_RETURN, 13},
     {SDLK_KP_ENTER, 13},   {SDLK_PAUSE, 255},     {SDLK_KP_EQUALS, 255}, {SDLK_PLUS, 61},
     {SDLK_DELETE, 241},    {SDLK_KP_PERIOD, 211}, {SDLK_KP_DIVIDE, 228}, {SDLK_KP_MULTIPLY, 42},
@@ -48,20 +54,20 @@ static constexpr keymap_t kSpecialKeys[] = {
 };
 
 // The engine key code of an SDL key; 0 posts nothing.
-static INT32 TranslateKey(SDLKey sym) {
+INT32 TranslateKey(SDLKey sym) {
   const INT32 key = static_cast<INT32>(sym);
   if (key == 0) return 0;
-  for (const keymap_t &k : kSpecialKeys)
+  for (const keymap_t &k : SPECIAL_KEYS)
     if (k.sdl == key) return k.engine;
   if (key >= 32 && key <= 126) return key;
-  if (key >= SDLK_KP0 && key <= SDLK_KP9) return kKeypadDigits[key - SDLK_KP0];
+  if (key >= SDLK_KP0 && key <= SDLK_KP9) return KEYPAD_DIGITS[key - SDLK_KP0];
   if (key >= SDLK_F1 && key <= SDLK_F10) return 187 + (key - SDLK_F1);
   I_OutputMsg("Unknown Keycode %i, Name: %s\n", key, SDL_GetKeyName(sym));
   return key + 128;
 }
 
 // The engine key code of a mouse button; 0 for none.
-static INT32 TranslateMouseButton(Uint8 button) {
+INT32 TranslateMouseButton(Uint8 button) {
   switch (button) {
     case SDL_BUTTON_LEFT: return 256;
     case SDL_BUTTON_RIGHT: return 257;
@@ -72,7 +78,9 @@ static INT32 TranslateMouseButton(Uint8 button) {
   }
 }
 
-static void WarpToCentre() { SDL_WarpMouse(realwidth / 2, realheight / 2); }
+void WarpToCentre() { SDL_WarpMouse(realwidth / 2, realheight / 2); }
+
+}  // namespace
 
 void SDLdoUngrabMouse() {
   if (SDL_WM_GrabInput(SDL_GRAB_QUERY) == SDL_GRAB_ON) SDL_WM_GrabInput(SDL_GRAB_OFF);
@@ -91,11 +99,13 @@ void I_StartupMouse() {
   if (!cv_usemouse.value) SDLdoUngrabMouse();
 }
 
-static bool WindowActive() { return (SDL_GetAppState() & SDL_APPACTIVE) != 0; }
+namespace {
 
-static bool MouseUsable() { return !disable_mouse && cv_usemouse.value && WindowActive(); }
+bool WindowActive() { return (SDL_GetAppState() & SDL_APPACTIVE) != 0; }
 
-static void HandleFocus(const SDL_ActiveEvent &active) {
+bool MouseUsable() { return !disable_mouse && cv_usemouse.value && WindowActive(); }
+
+void HandleFocus(const SDL_ActiveEvent &active) {
   if (active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE)) {
     if (active.gain) {
       if (firsttimeonfocus)
@@ -113,7 +123,7 @@ static void HandleFocus(const SDL_ActiveEvent &active) {
   if ((active.state & SDL_APPMOUSEFOCUS) && active.gain && MouseUsable()) WarpToCentre();
 }
 
-static void HandleMotion(const SDL_MouseMotionEvent &motion) {
+void HandleMotion(const SDL_MouseMotionEvent &motion) {
   if (!MouseUsable()) return;
   const INT32 cx = realwidth / 2, cy = realheight / 2;
   if (motion.x == cx && motion.y == cy) return;  // the echo of our own warp
@@ -128,7 +138,7 @@ static void HandleMotion(const SDL_MouseMotionEvent &motion) {
   if (motion.x < cx - qx || motion.x > cx + qx || motion.y < cy - qy || motion.y > cy + qy) WarpToCentre();
 }
 
-static void HandleButton(const SDL_MouseButtonEvent &button, bool down) {
+void HandleButton(const SDL_MouseButtonEvent &button, bool down) {
   if (!MouseUsable()) return;
   const INT32 key = TranslateMouseButton(button.button);
   if (key == 0) return;
@@ -139,13 +149,13 @@ static void HandleButton(const SDL_MouseButtonEvent &button, bool down) {
   D_PostEvent(&ev);
 }
 
-static void HandleResize(const SDL_ResizeEvent &resize) {
+void HandleResize(const SDL_ResizeEvent &resize) {
   if (gamestate == GS_LEVEL || gamestate == GS_TITLESCREEN || gamestate == GS_EVALUATION)
     setmodeneeded = VID_GetModeForSize(resize.w, resize.h) + 1;
   if (!I_ResetVideoSurface()) I_Error("Could not reset vidmode: %s\n", SDL_GetError());
 }
 
-static void HandleEvent(const SDL_Event &sdlev) {
+void HandleEvent(const SDL_Event &sdlev) {
   event_t ev{};
   switch (sdlev.type) {
     case SDL_ACTIVEEVENT: HandleFocus(sdlev.active); break;
@@ -174,6 +184,8 @@ static void HandleEvent(const SDL_Event &sdlev) {
     default: break;  // track balls, hats (polled), window-manager messages
   }
 }
+
+}  // namespace
 
 void I_GetEvent() {
   if (!graphics_started) return;

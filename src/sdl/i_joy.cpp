@@ -27,20 +27,24 @@ UINT64 lastjoybuttons = 0, lastjoy2buttons = 0;
 
 // ---- SDL as the device.
 
-static boolean SdlWasInit() { return SDL_WasInit(SDL_INIT_JOYSTICK) != 0; }
-static boolean SdlInit() { return SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0; }
-static void SdlQuit() { SDL_QuitSubSystem(SDL_INIT_JOYSTICK); }
-static INT32 SdlCount() { return SDL_NumJoysticks(); }
-static const char *SdlName(INT32 index) { return SDL_JoystickName(index); }
-static void *SdlOpen(INT32 index) { return SDL_JoystickOpen(index); }
-static void SdlClose(void *dev) { SDL_JoystickClose(static_cast<SDL_Joystick *>(dev)); }
-static INT32 SdlNumAxes(void *dev) { return SDL_JoystickNumAxes(static_cast<SDL_Joystick *>(dev)); }
-static INT32 SdlNumButtons(void *dev) { return SDL_JoystickNumButtons(static_cast<SDL_Joystick *>(dev)); }
-static INT32 SdlNumHats(void *dev) { return SDL_JoystickNumHats(static_cast<SDL_Joystick *>(dev)); }
-static INT32 SdlNumBalls(void *dev) { return SDL_JoystickNumBalls(static_cast<SDL_Joystick *>(dev)); }
-static UINT8 SdlHat(void *dev, INT32 hat) { return SDL_JoystickGetHat(static_cast<SDL_Joystick *>(dev), hat); }
-static void SdlUpdate() { SDL_JoystickUpdate(); }
-static const char *SdlError() { return SDL_GetError(); }
+namespace {
+
+boolean SdlWasInit() { return SDL_WasInit(SDL_INIT_JOYSTICK) != 0; }
+boolean SdlInit() { return SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0; }
+void SdlQuit() { SDL_QuitSubSystem(SDL_INIT_JOYSTICK); }
+INT32 SdlCount() { return SDL_NumJoysticks(); }
+const char *SdlName(INT32 index) { return SDL_JoystickName(index); }
+void *SdlOpen(INT32 index) { return SDL_JoystickOpen(index); }
+void SdlClose(void *dev) { SDL_JoystickClose(static_cast<SDL_Joystick *>(dev)); }
+INT32 SdlNumAxes(void *dev) { return SDL_JoystickNumAxes(static_cast<SDL_Joystick *>(dev)); }
+INT32 SdlNumButtons(void *dev) { return SDL_JoystickNumButtons(static_cast<SDL_Joystick *>(dev)); }
+INT32 SdlNumHats(void *dev) { return SDL_JoystickNumHats(static_cast<SDL_Joystick *>(dev)); }
+INT32 SdlNumBalls(void *dev) { return SDL_JoystickNumBalls(static_cast<SDL_Joystick *>(dev)); }
+UINT8 SdlHat(void *dev, INT32 hat) { return SDL_JoystickGetHat(static_cast<SDL_Joystick *>(dev), hat); }
+void SdlUpdate() { SDL_JoystickUpdate(); }
+const char *SdlError() { return SDL_GetError(); }
+
+}  // namespace
 
 const joydevice_t sdljoydevice = {SdlWasInit, SdlInit,       SdlQuit,    SdlCount,    SdlName,
                                   SdlOpen,    SdlClose,      SdlNumAxes, SdlNumButtons, SdlNumHats,
@@ -62,24 +66,28 @@ struct stick_t {
   const char *label;  // "Joystick" or "Joystick2"
 };
 
-static stick_t First() {
+namespace {
+
+stick_t First() {
   return {JoyInfo, joystick_started, lastjoyhats, lastjoybuttons, cv_usejoystick, cv_joyscale,
           Joystick, KEY_JOY1, ev_joystick, "Joystick"};
 }
-static stick_t Second() {
+stick_t Second() {
   return {JoyInfo2, joystick2_started, lastjoy2hats, lastjoy2buttons, cv_usejoystick2, cv_joyscale2,
           Joystick2, KEY_2JOY1, ev_joystick2, "Joystick2"};
 }
 
-static const char *DeviceName(INT32 index) {
+const char *DeviceName(INT32 index) {
   const char *name = joydevice.Name(index);
   return name ? name : "";
 }
 
-static void Post(INT32 type, INT32 data1, INT32 data2 = 0, INT32 data3 = 0) {
+void Post(INT32 type, INT32 data1, INT32 data2 = 0, INT32 data3 = 0) {
   event_t ev{type, data1, data2, data3};
   D_PostEvent(&ev);
 }
+
+}  // namespace
 
 void JoyReset(SDLJoyInfo_t *JoySet) {
   if (JoySet->dev) joydevice.Close(JoySet->dev);
@@ -88,12 +96,14 @@ void JoyReset(SDLJoyInfo_t *JoySet) {
   JoySet->axises = JoySet->buttons = JoySet->hats = JoySet->balls = 0;
 }
 
-static void ListSticks() {
+namespace {
+
+void ListSticks() {
   const INT32 count = joydevice.Count();
   for (INT32 i = 0; i < count; i++) CONS_Printf("#%d/(%s)\n", i + 1, DeviceName(i));
 }
 
-static void ShutdownStick(const stick_t &s) {
+void ShutdownStick(const stick_t &s) {
   s.lasthats = 0;
   s.lastbuttons = 0;
   // Everything the stick held is let go, and its axes centre.
@@ -114,10 +124,14 @@ static void ShutdownStick(const stick_t &s) {
   }
 }
 
+}  // namespace
+
 void I_ShutdownJoystick() { ShutdownStick(First()); }
 void I_ShutdownJoystick2() { ShutdownStick(Second()); }
 
-static void InitStick(const stick_t &s, const stick_t &other) {
+namespace {
+
+void InitStick(const stick_t &s, const stick_t &other) {
   ShutdownStick(s);
   if (!s.var.string || std::strcmp(s.var.string, "0") == 0 || M_CheckParm("-nojoy")) return;
 
@@ -182,6 +196,8 @@ static void InitStick(const stick_t &s, const stick_t &other) {
   s.info.oldjoy = n;
 }
 
+}  // namespace
+
 void I_InitJoystick() { InitStick(First(), Second()); }
 void I_InitJoystick2() { InitStick(Second(), First()); }
 
@@ -193,10 +209,14 @@ void I_ShutdownInput() {
   joydevice.Quit();
 }
 
-static void ApplyScale(const stick_t &s) {
+namespace {
+
+void ApplyScale(const stick_t &s) {
   s.joy.bGamepadStyle = s.scalevar.value == 0 ? 1 : 0;
   s.info.scale = s.scalevar.value == 0 ? 1 : s.scalevar.value;
 }
+
+}  // namespace
 
 void I_JoyScale() { ApplyScale(First()); }
 void I_JoyScale2() { ApplyScale(Second()); }
@@ -219,8 +239,10 @@ INT32 SDLJoyAxis(INT32 axis, INT32 which) {
   return (v / info->scale) * info->scale;
 }
 
+namespace {
+
 // SDL's hat position as our direction bits: up, down, left, right.
-static UINT64 HatBits(UINT8 pos) {
+UINT64 HatBits(UINT8 pos) {
   UINT64 bits = 0;
   if (pos & SDL_HAT_UP) bits |= 1;
   if (pos & SDL_HAT_DOWN) bits |= 2;
@@ -229,7 +251,7 @@ static UINT64 HatBits(UINT8 pos) {
   return bits;
 }
 
-static void PollHats(const stick_t &s) {
+void PollHats(const stick_t &s) {
   if (!s.started || !s.info.dev) return;
   UINT64 held = 0;
   for (INT32 h = s.info.hats - 1; h >= 0; h--) held |= HatBits(joydevice.Hat(s.info.dev, h)) << (4 * h);
@@ -241,6 +263,8 @@ static void PollHats(const stick_t &s) {
     Post((held & (UINT64{1} << i)) ? ev_keydown : ev_keyup, s.keybase + JOYBUTTONS + i);
   }
 }
+
+}  // namespace
 
 void I_GetJoystickEvents() { PollHats(First()); }
 void I_GetJoystick2Events() { PollHats(Second()); }
@@ -255,13 +279,17 @@ void I_PollJoysticks() {
 // ---- Queries for the menus: the subsystem runs only for the query when no
 // stick keeps it up.
 
-static bool StartForQuery(bool &startedhere) {
+namespace {
+
+bool StartForQuery(bool &startedhere) {
   startedhere = false;
   if (joydevice.WasInit()) return true;
   if (!joydevice.Init()) return false;
   startedhere = true;
   return true;
 }
+
+}  // namespace
 
 INT32 I_NumJoys() {
   bool startedhere;
@@ -286,7 +314,11 @@ const char *I_GetJoyName(INT32 joyindex) {
 
 // ---- The first stick's SDL events.
 
-static bool FromFirstStick(INT32 device) { return device + 1 == cv_usejoystick.value; }
+namespace {
+
+bool FromFirstStick(INT32 device) { return device + 1 == cv_usejoystick.value; }
+
+}  // namespace
 
 void I_JoyAxisEvent(INT32 device, INT32 axis, INT32 value) {
   if (!FromFirstStick(device) || axis < 0 || axis >= JOYAXISSET) return;

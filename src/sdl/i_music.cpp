@@ -16,29 +16,31 @@ UINT8 music_volume = 0;
 UINT8 midi_volume = 0;
 float loop_point = 0.0f;
 
+namespace {
+
 // The song, the stream the mixer reads it through (the mixer does not close
 // it), and the lump this module cached for it (nullptr when the song's data
 // belongs to the caller, as with I_RegisterSong).
-static Mix_Music *music = nullptr;
-static SDL_RWops *music_rw = nullptr;
-static void *music_lump = nullptr;
+Mix_Music *music = nullptr;
+SDL_RWops *music_rw = nullptr;
+void *music_lump = nullptr;
 // The loaded song counts as MIDI: it came from a "D_" lump or through
 // I_RegisterSong, and follows the MIDI volume.
-static int midimode = 0;
+int midimode = 0;
 
 // Set on the mixer's thread when a song with a loop point has ended; the
 // main thread restarts the song in I_UpdateMusic.
-static std::atomic<bool> music_ended{false};
+std::atomic<bool> music_ended{false};
 
-static void music_loop() { music_ended.store(true); }
+void music_loop() { music_ended.store(true); }
 
-static int MixerVolume(UINT8 volume) { return volume * 128 / 31; }
+int MixerVolume(UINT8 volume) { return volume * 128 / 31; }
 
-static void ApplySongVolume() { Mix_VolumeMusic(MixerVolume(midimode ? midi_volume : music_volume)); }
+void ApplySongVolume() { Mix_VolumeMusic(MixerVolume(midimode ? midi_volume : music_volume)); }
 
 // Frees the song after removing the end hook, so that the hook never sees a
 // freed song and a stale end does not restart the next one.
-static void FreeSong() {
+void FreeSong() {
   Mix_HookMusicFinished(nullptr);
   music_ended.store(false);
   if (music) Mix_FreeMusic(music);
@@ -51,13 +53,15 @@ static void FreeSong() {
 }
 
 // Loads a song from memory; the memory must stay valid while it plays.
-static bool LoadSong(void *data, size_t length) {
+bool LoadSong(void *data, size_t length) {
   music_rw = SDL_RWFromMem(data, static_cast<int>(length > 0x7FFFFFFF ? 0x7FFFFFFF : length));
   if (music_rw) music = Mix_LoadMUS_RW(music_rw);
   if (music) return true;
   CONS_Alert(CONS_ERROR, "Mix_LoadMUS_RW: %s\n", SDL_GetError());
   return false;
 }
+
+}  // namespace
 
 void I_InitMusic() {}
 void I_InitDigMusic() {}
@@ -76,8 +80,10 @@ void I_ShutdownMIDIMusic() {
 
 // ---- Loop tags ----
 
+namespace {
+
 // Reads the decimal number at data[pos..length); 0 when there is none.
-static long long ReadDecimal(const UINT8 *data, size_t length, size_t pos) {
+long long ReadDecimal(const UINT8 *data, size_t length, size_t pos) {
   long long value = 0;
   bool negative = false;
   if (pos < length && (data[pos] == '-' || data[pos] == '+')) negative = data[pos++] == '-';
@@ -86,10 +92,12 @@ static long long ReadDecimal(const UINT8 *data, size_t length, size_t pos) {
   return negative ? -value : value;
 }
 
-static bool HasText(const UINT8 *data, size_t length, size_t pos, const char *text) {
+bool HasText(const UINT8 *data, size_t length, size_t pos, const char *text) {
   const size_t n = std::strlen(text);
   return pos <= length && length - pos >= n && std::memcmp(data + pos, text, n) == 0;
 }
+
+}  // namespace
 
 float I_FindLoopPoint(const UINT8 *data, size_t length) {
   float point = 0.0f;

@@ -10,12 +10,14 @@
 #include "i_system.h"
 #include "m_argv.h"
 
-static const char *const LOG_NAME = "qvr2log.txt";
+namespace {
+
+const char *const LOG_NAME = "qvr2log.txt";
 
 // A relative -home names a directory seen from where the program was
 // started; start-up changes into the data directory before it saves
 // anything there, so the argument is made absolute first.
-static void MakeHomeAbsolute() {
+void MakeHomeAbsolute() {
   static std::string absolute;
   const INT32 at = M_CheckParm("-home");
   if (at == 0 || !M_IsNextParm()) return;
@@ -28,7 +30,7 @@ static void MakeHomeAbsolute() {
   myargv[at + 1] = absolute.data();
 }
 
-static void OpenLog() {
+void OpenLog() {
   std::string path = std::string("./") + LOG_NAME;
   if (const char *home = D_Home(); home != nullptr) {
     const std::string userdir = std::string(home) + "/qvr2";
@@ -42,6 +44,8 @@ static void OpenLog() {
   // A log that cannot be opened is no error.
   logstream = std::fopen(path.c_str(), "a");
 }
+
+}  // namespace
 
 int SDL_main(int argc, char **argv) {
   myargc = argc;

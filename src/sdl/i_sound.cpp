@@ -16,8 +16,12 @@
 UINT8 sound_started = 0;
 UINT8 sfx_volume = 0;
 
+namespace {
+
 // Set when this module opened the audio device (and SDL's audio part).
-static bool audio_opened = false;
+bool audio_opened = false;
+
+}  // namespace
 
 void I_StartupSound() {
   sound_started = 1;
@@ -48,19 +52,25 @@ void I_UpdateSound() {}
 
 // ---- Loading ----
 
-static UINT16 ReadLE16(const UINT8 *p) { return static_cast<UINT16>(p[0] | (p[1] << 8)); }
-static UINT32 ReadLE32(const UINT8 *p) {
+namespace {
+
+UINT16 ReadLE16(const UINT8 *p) { return static_cast<UINT16>(p[0] | (p[1] << 8)); }
+UINT32 ReadLE32(const UINT8 *p) {
   return static_cast<UINT32>(p[0]) | (static_cast<UINT32>(p[1]) << 8) | (static_cast<UINT32>(p[2]) << 16) |
          (static_cast<UINT32>(p[3]) << 24);
 }
+
+}  // namespace
 
 inline constexpr size_t FORMAT3_HEADER = 8;
 // The largest frame count whose buffer size still fits a signed 32-bit length.
 inline constexpr UINT64 MAX_FRAMES = 1073741822;
 
+namespace {
+
 // Number of 44100 Hz frames made from n samples at the given rate; false
 // when the result would be too large to allocate.
-static bool ConvertedFrameCount(UINT32 rate, UINT32 n, UINT64 *frames) {
+bool ConvertedFrameCount(UINT32 rate, UINT32 n, UINT64 *frames) {
   switch (rate) {
     case 22050:
       *frames = UINT64{n} * 2;
@@ -84,11 +94,11 @@ static bool ConvertedFrameCount(UINT32 rate, UINT32 n, UINT64 *frames) {
   return *frames <= MAX_FRAMES;
 }
 
-static INT16 Widen(UINT8 sample) { return static_cast<INT16>((sample - 128) * 256); }
+INT16 Widen(UINT8 sample) { return static_cast<INT16>((sample - 128) * 256); }
 
 // Fills `frames` frames from n 8-bit samples at `rate`, each source sample
 // held for as many frames as its share of the output (nearest sample).
-static void ResampleInto(INT16 *out, UINT64 frames, const UINT8 *src, UINT32 n, UINT32 rate) {
+void ResampleInto(INT16 *out, UINT64 frames, const UINT8 *src, UINT32 n, UINT32 rate) {
   if (n == 0) {
     std::fill(out, out + frames * 2, INT16{0});
     return;
@@ -110,7 +120,7 @@ static void ResampleInto(INT16 *out, UINT64 frames, const UINT8 *src, UINT32 n, 
 // Converts a lump of the 8-bit format; nullptr when it is not of that
 // format or cannot be converted. The frames are a zone block the chunk
 // does not own.
-static Mix_Chunk *ConvertFormat3(const UINT8 *lump, size_t length, const char *lumpname) {
+Mix_Chunk *ConvertFormat3(const UINT8 *lump, size_t length, const char *lumpname) {
   if (length < FORMAT3_HEADER || ReadLE16(lump) != 3) return nullptr;
   const UINT32 rate = ReadLE16(lump + 2);
   UINT32 n = ReadLE32(lump + 4);
@@ -133,11 +143,13 @@ static Mix_Chunk *ConvertFormat3(const UINT8 *lump, size_t length, const char *l
   return chunk;
 }
 
-static Mix_Chunk *LoadWithFileLoader(void *lump, size_t length) {
+Mix_Chunk *LoadWithFileLoader(void *lump, size_t length) {
   SDL_RWops *rw = SDL_RWFromMem(lump, static_cast<int>(std::min<size_t>(length, 0x7FFFFFFF)));
   if (!rw) return nullptr;
   return Mix_LoadWAV_RW(rw, 1);
 }
+
+}  // namespace
 
 void *I_GetSfx(sfxinfo_t *sfx) {
   if (sfx->lumpnum == LUMPERROR) sfx->lumpnum = S_GetSfxLumpNum(sfx);
@@ -174,7 +186,9 @@ void I_VoicePanning(INT32 sep, UINT8 *left, UINT8 *right) {
   *right = static_cast<UINT8>(std::min(2 * (255 - sep), 255));
 }
 
-static void ApplyVoiceParams(INT32 handle, INT32 vol, INT32 sep) {
+namespace {
+
+void ApplyVoiceParams(INT32 handle, INT32 vol, INT32 sep) {
   vol = std::clamp(vol, 0, 255);
   sep = std::clamp(sep, 0, 255);
   Mix_Volume(handle, I_VoiceVolume(sfx_volume, vol));
@@ -182,6 +196,8 @@ static void ApplyVoiceParams(INT32 handle, INT32 vol, INT32 sep) {
   I_VoicePanning(sep, &left, &right);
   Mix_SetPanning(handle, left, right);
 }
+
+}  // namespace
 
 INT32 I_StartSound(sfxenum_t id, INT32 vol, INT32 sep, INT32 pitch, INT32 priority) {
   if (id <= sfx_None || id >= NUMSFX) return -1;

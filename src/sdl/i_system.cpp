@@ -24,11 +24,15 @@ INT32 consolevent = 0;
 
 // ---- Clock and sleep ----
 
-static UINT32 SDLMilliseconds() { return SDL_GetTicks(); }
+namespace {
 
-static UINT32 (*millisecond_clock)() = SDLMilliseconds;
-static UINT32 basetime = 0;
-static bool clock_started = false;
+UINT32 SDLMilliseconds() { return SDL_GetTicks(); }
+
+UINT32 (*millisecond_clock)() = SDLMilliseconds;
+UINT32 basetime = 0;
+bool clock_started = false;
+
+}  // namespace
 
 void I_SetMillisecondClock(UINT32 (*clock)()) {
   millisecond_clock = clock != nullptr ? clock : SDLMilliseconds;
@@ -51,7 +55,11 @@ tic_t I_GetTime() {
 
 void I_StartupTimer() {}
 
-static const CV_PossibleValue_t sleep_cons_t[] = {{-1, "MIN"}, {28, "MAX"}, {0, nullptr}};
+namespace {
+
+const CV_PossibleValue_t sleep_cons_t[] = {{-1, "MIN"}, {28, "MAX"}, {0, nullptr}};
+
+}  // namespace
 consvar_t cv_sleep = {"cpusleep", "-1", CV_SAVE, sleep_cons_t, nullptr, -1};
 
 void I_Sleep() {
@@ -92,7 +100,11 @@ INT32 I_PutEnv(char *text) { return putenv(text); }
 
 inline constexpr size_t USERNAME_SIZE = 24;
 inline constexpr size_t USERNAME_MAX_LENGTH = 21;
-static char username[USERNAME_SIZE];
+namespace {
+
+char username[USERNAME_SIZE];
+
+}  // namespace
 
 const char *I_GetUserName() {
   static const char *const names[] = {"USER", "user", "USERNAME", "username"};
@@ -128,7 +140,11 @@ UINT32 I_GetFreeMem(UINT32 *total) {
 
 // ---- CPU features ----
 
-static UINT32 SDL_CPUInfo = 0;
+namespace {
+
+UINT32 SDL_CPUInfo = 0;
+
+}  // namespace
 
 const UINT32 *I_CPUInfo() {
   struct Feature {
@@ -177,8 +193,12 @@ INT32 I_GetKey() {
   return key;
 }
 
-static ticcmd_t emptycmd = {};
-static ticcmd_t emptycmd2 = {};
+namespace {
+
+ticcmd_t emptycmd = {};
+ticcmd_t emptycmd2 = {};
+
+}  // namespace
 
 ticcmd_t *I_BaseTiccmd() { return &emptycmd; }
 ticcmd_t *I_BaseTiccmd2() { return &emptycmd2; }

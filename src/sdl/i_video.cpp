@@ -43,38 +43,46 @@ const windowedmode_t windowedModes[MAXWINMODES] = {
 consvar_t cv_vidwait = {"vid_wait", "On", CV_SAVE, CV_OnOff};
 consvar_t cv_stretch = {"stretch", "Off", CV_SAVE | CV_NOSHOWHELP, CV_OnOff};
 
-static SDL_Surface *vidSurface = nullptr;
-static SDL_Surface *bufSurface = nullptr;
-static SDL_Surface *icoSurface = nullptr;  // no window icon is loaded on this platform
-static SDL_Color localPalette[256];
-static UINT8 BitsPerPixel = 16;
-static INT32 videoblitok = 0;
-static SDL_Rect **modeList = nullptr;
+namespace {
+
+SDL_Surface *vidSurface = nullptr;
+SDL_Surface *bufSurface = nullptr;
+SDL_Surface *icoSurface = nullptr;  // no window icon is loaded on this platform
+SDL_Color localPalette[256];
+UINT8 BitsPerPixel = 16;
+INT32 videoblitok = 0;
+SDL_Rect **modeList = nullptr;
 
 // Names handed out by VID_GetModeName, one per list index.
-static char vidModeName[64][32];
+char vidModeName[64][32];
 
-static constexpr const char *kCaption = VIDEO_CAPTION;
-static constexpr const char *kIconCaption = "QVR2";
+constexpr const char *CAPTION = VIDEO_CAPTION;
+constexpr const char *ICON_CAPTION = "QVR2";
 
 // ---- Mode numbering.
 
-static bool FullscreenNumbering() {
+bool FullscreenNumbering() {
   return !disable_fullscreen && allow_fullscreen && cv_fullscreen.value && numVidModes != -1;
 }
+
+}  // namespace
 
 INT32 VID_NumModes() {
   if (FullscreenNumbering()) return numVidModes - firstEntry;
   return MAXWINMODES;
 }
 
-static INT32 ModeWidth(INT32 modenum) {
+namespace {
+
+INT32 ModeWidth(INT32 modenum) {
   return FullscreenNumbering() ? modeList[firstEntry + modenum]->w : windowedModes[modenum].width;
 }
 
-static INT32 ModeHeight(INT32 modenum) {
+INT32 ModeHeight(INT32 modenum) {
   return FullscreenNumbering() ? modeList[firstEntry + modenum]->h : windowedModes[modenum].height;
 }
+
+}  // namespace
 
 const char *VID_GetModeName(INT32 modenum) {
   if (modenum < 0 || modenum >= VID_NumModes()) return nullptr;
@@ -90,12 +98,16 @@ INT32 VID_FirstModeWithinLimits(const INT32 (*sizes)[2], INT32 count) {
   return count;
 }
 
-static Uint32 FullscreenListFlags() {
+namespace {
+
+Uint32 FullscreenListFlags() {
   if (rendermode == render_opengl) return SDL_OPENGL | SDL_FULLSCREEN;
   return SDL_FULLSCREEN | SDL_HWPALETTE | SDL_HWSURFACE;
 }
 
-static bool ModeListIsAnySize(SDL_Rect **list) { return list == reinterpret_cast<SDL_Rect **>(-1); }
+bool ModeListIsAnySize(SDL_Rect **list) { return list == reinterpret_cast<SDL_Rect **>(-1); }
+
+}  // namespace
 
 void VID_PrepareModeList() {
   firstEntry = 0;
@@ -125,12 +137,14 @@ INT32 VID_GetModeForSize(INT32 w, INT32 h) {
 
 // ---- Surfaces.
 
-static bool VideoDriverIsGlSDL() {
+namespace {
+
+bool VideoDriverIsGlSDL() {
   const char *driver = std::getenv("SDL_VIDEODRIVER");
   return driver && strcasecmp(driver, "glSDL") == 0;
 }
 
-static void SDLSetMode(INT32 w, INT32 h, INT32 depth, Uint32 flags) {
+void SDLSetMode(INT32 w, INT32 h, INT32 depth, Uint32 flags) {
   if (VideoDriverIsGlSDL()) {
     depth = 0;
     flags = SDL_DOUBLEBUF;
@@ -147,11 +161,15 @@ static void SDLSetMode(INT32 w, INT32 h, INT32 depth, Uint32 flags) {
   realheight = static_cast<UINT16>(h);
 }
 
+}  // namespace
+
 void SDLWMSet() { SDL_EventState(SDL_VIDEORESIZE, SDL_IGNORE); }
 
 UINT8 *SDLGetDirect() { return nullptr; }
 
-static void FreeSoftwareBuffers() {
+namespace {
+
+void FreeSoftwareBuffers() {
   std::free(vid.buffer);
   vid.buffer = nullptr;
   if (bufSurface) SDL_FreeSurface(bufSurface);
@@ -160,7 +178,7 @@ static void FreeSoftwareBuffers() {
 
 // The software renderer's five screens, zero-filled; false when the memory
 // cannot be had.
-static bool AllocateSoftwareBuffers() {
+bool AllocateSoftwareBuffers() {
   vid.rowbytes = vid.width * vid.bpp;
   vid.direct = nullptr;
   const size_t size = static_cast<size_t>(vid.rowbytes) * static_cast<size_t>(vid.height) * 5;
@@ -168,7 +186,7 @@ static bool AllocateSoftwareBuffers() {
   return vid.buffer != nullptr;
 }
 
-static void OpenOpenGLSurface(INT32 w, INT32 h, bool fullscreen, bool fallback) {
+void OpenOpenGLSurface(INT32 w, INT32 h, bool fullscreen, bool fallback) {
   vidSurface = OglSdlSurface(w, h, fullscreen);
   if (!vidSurface && fallback) {
     CV_SetValue(&cv_fullscreen, 0);
@@ -183,6 +201,8 @@ static void OpenOpenGLSurface(INT32 w, INT32 h, bool fullscreen, bool fallback) 
   }
 }
 
+}  // namespace
+
 INT32 VID_SetMode(INT32 modenum) {
   // Before the display has started (or without one) there is no surface to
   // change and the screens are not ours to free.
@@ -190,7 +210,7 @@ INT32 VID_SetMode(INT32 modenum) {
   SDLdoUngrabMouse();
   BitsPerPixel = static_cast<UINT8>(cv_scr_depth.value);
   vid.recalc = 1;
-  SDL_WM_SetCaption(kCaption, kIconCaption);
+  SDL_WM_SetCaption(CAPTION, ICON_CAPTION);
 
   if (rendermode == render_soft) FreeSoftwareBuffers();
 
@@ -249,7 +269,9 @@ void I_SetPalette(RGBA_t *palette) {
   if (bufSurface) SDL_SetColors(bufSurface, localPalette, 0, 256);
 }
 
-static void MakeBufferSurface() {
+namespace {
+
+void MakeBufferSurface() {
   if (vid.bpp == 1) {
     bufSurface = SDL_CreateRGBSurfaceFrom(vid.buffer, vid.width, vid.height, 8, vid.rowbytes, 0, 0, 0, 0);
     if (bufSurface) SDL_SetColors(bufSurface, localPalette, 0, 256);
@@ -260,7 +282,7 @@ static void MakeBufferSurface() {
   if (!bufSurface) I_OutputMsg("No system memory for SDL buffer surface\n");
 }
 
-static void StorePixel(UINT8 *p, INT32 bytes, Uint32 colour) {
+void StorePixel(UINT8 *p, INT32 bytes, Uint32 colour) {
   switch (bytes) {
     case 2: std::memcpy(p, &colour, 2) ; break;  // native order, as SDL's surfaces are
     case 3:
@@ -277,7 +299,7 @@ static void StorePixel(UINT8 *p, INT32 bytes, Uint32 colour) {
 
 // Converts every 8-bit pixel through the palette: used only when the blit
 // surface over the screen buffer could not be made.
-static bool ConvertPixelsByHand(const SDL_Rect &rect) {
+bool ConvertPixelsByHand(const SDL_Rect &rect) {
   if (SDL_MUSTLOCK(vidSurface) && SDL_LockSurface(vidSurface) < 0) return false;
   const SDL_PixelFormat *fmt = vidSurface->format;
   const INT32 bytes = fmt->BytesPerPixel;
@@ -294,7 +316,7 @@ static bool ConvertPixelsByHand(const SDL_Rect &rect) {
   return true;
 }
 
-static void PresentSoftwareFrame() {
+void PresentSoftwareFrame() {
   SDL_Rect rect;
   rect.x = 0;
   rect.y = static_cast<Sint16>(vidSurface->h > vid.height ? (vidSurface->h - vid.height) / 2 : 0);
@@ -319,6 +341,8 @@ static void PresentSoftwareFrame() {
     SDL_UpdateRect(vidSurface, rect.x, rect.y, 0, 0);
   }
 }
+
+}  // namespace
 
 void I_FinishUpdate() {
   if (!vidSurface) return;
@@ -369,9 +393,11 @@ void I_ReadScreen(UINT8 *dest) {
 
 // ---- Console commands.
 
-static void Command_NumModes_f() { CONS_Printf("%d video mode(s) available(s)\n", VID_NumModes()); }
+namespace {
 
-static void RecountModes() {
+void Command_NumModes_f() { CONS_Printf("%d video mode(s) available(s)\n", VID_NumModes()); }
+
+void RecountModes() {
   modeList = SDL_ListModes(nullptr, FullscreenListFlags());
   if (ModeListIsAnySize(modeList)) {
     numVidModes = -1;
@@ -382,7 +408,7 @@ static void RecountModes() {
   }
 }
 
-static void Command_ModeList_f() {
+void Command_ModeList_f() {
   RecountModes();
   if (!modeList) {
     CONS_Printf("No video modes present\n");
@@ -395,7 +421,7 @@ static void Command_ModeList_f() {
   CONS_Printf("None\n");
 }
 
-static void Command_Mode_f() {
+void Command_Mode_f() {
   if (COM_Argc() == 2) {
     const INT32 modenum = std::atoi(COM_Argv(1));
     if (modenum >= 0 && modenum < VID_NumModes())
@@ -407,7 +433,7 @@ static void Command_Mode_f() {
   }
 }
 
-static void SurfaceInfo(const SDL_Surface *surface, const char *name) {
+void SurfaceInfo(const SDL_Surface *surface, const char *name) {
   if (!surface) return;
   const bool screen = surface == vidSurface;
   CONS_Printf("\x82%s\n", name ? name : "Unknown Surface");
@@ -443,7 +469,7 @@ static void SurfaceInfo(const SDL_Surface *surface, const char *name) {
   if (f & SDL_SRCALPHA) CONS_Printf(" Use alpha blending acceleration blit\n");
 }
 
-static void Command_Info_f() {
+void Command_Info_f() {
   const SDL_VideoInfo *info = SDL_GetVideoInfo();
   CONS_Printf("Video Interface Capabilities:\n");
   if (info) {
@@ -470,7 +496,7 @@ static void Command_Info_f() {
 
 // ---- Start-up and shut-down.
 
-static void SetEnvironment(const char *text) {
+void SetEnvironment(const char *text) {
   static char storage[4][64];
   static INT32 used = 0;
   if (used >= 4) return;
@@ -480,7 +506,7 @@ static void SetEnvironment(const char *text) {
 
 // Fills the renderer driver table and starts the OpenGL renderer; false when
 // it is missing, of no use or cannot open a surface.
-static bool StartOpenGL() {
+bool StartOpenGL() {
   I_BindRendererDriver();
   if (!hwdriver.GetRenderVersion || !hwdriver.Init) return false;
   if (hwdriver.GetRenderVersion() != 201)
@@ -497,11 +523,13 @@ static bool StartOpenGL() {
   return vidSurface != nullptr;
 }
 
-static bool IsFramebufferDriver(const char *name) {
+bool IsFramebufferDriver(const char *name) {
   for (const char *fb : {"gcvideo", "fbcon", "wii", "psl1ght"})
     if (strcasecmp(name, fb) == 0) return true;
   return false;
 }
+
+}  // namespace
 
 void I_StartupGraphics() {
   if (dedicated) {
@@ -541,7 +569,7 @@ void I_StartupGraphics() {
   vid.recalc = 1;
   vid.direct = nullptr;
   vid.bpp = 1;
-  SDL_WM_SetCaption("QVR2: Starting up", kIconCaption);
+  SDL_WM_SetCaption("QVR2: Starting up", ICON_CAPTION);
   SDL_WM_SetIcon(icoSurface, nullptr);
 
   if (M_CheckParm("-opengl") || rendermode == render_opengl) {

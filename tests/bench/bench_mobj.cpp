@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr INT32 kObjects = 2000;
-constexpr INT32 kTics = 350;
-constexpr double kTicSeconds = 1.0 / 35.0;
+constexpr INT32 OBJECTS = 2000;
+constexpr INT32 TICS = 350;
+constexpr double TIC_SECONDS = 1.0 / 35.0;
 constexpr mobjtype_t MT_FLYER = MT_FIRSTFREESLOT;
 
 UINT32 NextRandom(UINT32 &seed) {
@@ -36,7 +36,7 @@ void SpawnCrowd() {
   mobjinfo[MT_FLYER].flags = MF_SOLID | MF_BOUNCE | MF_NOGRAVITY;
   UINT32 seed = 12345;
   // The field runs from (0, 0) to (768, 768), floor 0, ceiling 384.
-  for (INT32 i = 0; i < kObjects; i++) {
+  for (INT32 i = 0; i < OBJECTS; i++) {
     const bool flyer = i % 2 == 0;
     mobj_t *mo = levelharness::SpawnFixed(flyer ? MT_FLYER : MT_FLINGRING, Units(seed, 16, 752),
                                           Units(seed, 16, 752), Units(seed, 0, 300));
@@ -58,12 +58,12 @@ void BM_MobjCrowdTics(benchmark::State &state) {
     }
     SpawnCrowd();
     state.ResumeTiming();
-    levelharness::RunTics(kTics);
+    levelharness::RunTics(TICS);
   }
-  const double tics = static_cast<double>(state.iterations()) * kTics;
-  const auto kPerItem = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
-  state.counters["tic_ms"] = benchmark::Counter(tics / 1000.0, kPerItem);
-  state.counters["tic_budget"] = benchmark::Counter(tics * kTicSeconds, kPerItem);
+  const double tics = static_cast<double>(state.iterations()) * TICS;
+  const auto PER_ITEM = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
+  state.counters["tic_ms"] = benchmark::Counter(tics / 1000.0, PER_ITEM);
+  state.counters["tic_budget"] = benchmark::Counter(tics * TIC_SECONDS, PER_ITEM);
 }
 BENCHMARK(BM_MobjCrowdTics)->Unit(benchmark::kMillisecond)->Iterations(3);
 

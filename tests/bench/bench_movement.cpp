@@ -11,14 +11,16 @@
 
 #include "level_harness.h"
 #include "../map_fixture.h"
+#include "p_blockmap.h"
+#include "p_map.h"
 
 namespace {
 
 using namespace mapfix;
 
-constexpr INT32 kObjects = 1000;
-constexpr INT32 kTics = 350;
-constexpr INT16 kMap = 1;
+constexpr INT32 OBJECTS = 1000;
+constexpr INT32 TICS = 350;
+constexpr INT16 MAP = 1;
 
 size_t rawallocs = 0;
 void *(*realmalloc)(size_t) = nullptr;
@@ -72,13 +74,13 @@ size_t NodesKnown(const std::vector<mobj_t *> &objects) {
 
 void BM_MoveObjects(benchmark::State &state) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
-  if (!levelharness::LoadLevel(std::string(QVR2_BENCH_BINARY_DIR) + "/data/", kMap)) {
+  if (!levelharness::LoadLevel(std::string(QVR2_BENCH_BINARY_DIR) + "/data/", MAP)) {
     state.SkipWithError("the base data set is not built");
     return;
   }
   UINT32 seed = 12345;
   std::vector<mobj_t *> objects;
-  for (INT32 i = 0; i < kObjects; ++i) objects.push_back(SpawnSomewhere(seed));
+  for (INT32 i = 0; i < OBJECTS; ++i) objects.push_back(SpawnSomewhere(seed));
   auto tic = [&objects] {
     P_MapStart();
     for (mobj_t *mo : objects) {
@@ -91,7 +93,7 @@ void BM_MoveObjects(benchmark::State &state) {
     P_MapEnd();
   };
   // Warm up: the node free list and the intercept array reach their size.
-  for (INT32 i = 0; i < 4 * kTics; ++i) tic();
+  for (INT32 i = 0; i < 4 * TICS; ++i) tic();
 
   // What is still allocated after the warm-up comes from the rare tics on
   // which the objects together touch more sectors than ever before: each
@@ -103,13 +105,13 @@ void BM_MoveObjects(benchmark::State &state) {
   Z_RawMalloc = CountingMalloc;
   rawallocs = 0;
   for (auto _ : state) {
-    for (INT32 i = 0; i < kTics; ++i) tic();
+    for (INT32 i = 0; i < TICS; ++i) tic();
   }
   Z_RawMalloc = realmalloc;
   state.counters["allocs_per_tic"] =
-      benchmark::Counter(static_cast<double>(rawallocs) / (static_cast<double>(state.iterations()) * kTics));
+      benchmark::Counter(static_cast<double>(rawallocs) / (static_cast<double>(state.iterations()) * TICS));
   state.counters["nodes_added"] = static_cast<double>(NodesKnown(objects) - nodesbefore);
-  state.SetItemsProcessed(state.iterations() * kTics * kObjects);
+  state.SetItemsProcessed(state.iterations() * TICS * OBJECTS);
 }
 BENCHMARK(BM_MoveObjects)->Unit(benchmark::kMillisecond);
 

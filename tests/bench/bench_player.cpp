@@ -17,6 +17,7 @@
 #include "g_game.h"
 #include "level_harness.h"
 #include "p_mobj.h"
+#include "p_playerspawn.h"
 #include "p_setup.h"
 #include "r_defs.h"
 #include "r_things.h"
@@ -45,8 +46,8 @@ void operator delete(void *p, size_t) noexcept { std::free(p); }
 
 namespace {
 
-constexpr INT32 kPlayers = 32;
-constexpr INT32 kTics = 3500;
+constexpr INT32 PLAYERS = 32;
+constexpr INT32 TICS = 3500;
 
 std::deque<mapthing_t> starts;
 
@@ -54,7 +55,7 @@ void SpawnPlayers() {
   // A net game: every player turns by its own ticcmd.
   netgame = multiplayer = true;
   starts.clear();
-  for (INT32 i = 0; i < kPlayers; i++) {
+  for (INT32 i = 0; i < PLAYERS; i++) {
     playeringame[i] = true;
     players[i] = player_t{};
     players[i].health = 1;
@@ -104,21 +105,21 @@ void BM_PlayerTics(benchmark::State &state) {
     SpawnPlayers();
     const size_t heapbefore = heapallocs, zonebefore = zoneallocs;
     state.ResumeTiming();
-    for (INT32 t = 0; t < kTics; t++) {
-      for (INT32 i = 0; i < kPlayers; i++) players[i].cmd = Script(i, t);
+    for (INT32 t = 0; t < TICS; t++) {
+      for (INT32 i = 0; i < PLAYERS; i++) players[i].cmd = Script(i, t);
       levelharness::RunTics(1);
     }
     state.PauseTiming();
     allocs += heapallocs - heapbefore + zoneallocs - zonebefore;
     trails += levelharness::CountObjects(static_cast<mobjtype_t>(players[0].joltitem)) +
               levelharness::CountObjects(static_cast<mobjtype_t>(players[0].spinitem));
-    for (INT32 i = 0; i < kPlayers; i++) playeringame[i] = false;
+    for (INT32 i = 0; i < PLAYERS; i++) playeringame[i] = false;
     netgame = multiplayer = false;
     state.ResumeTiming();
   }
-  const double tics = static_cast<double>(state.iterations()) * kTics;
-  const auto kPerItem = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
-  state.counters["ns_per_player_tic"] = benchmark::Counter(tics * kPlayers / 1e9, kPerItem);
+  const double tics = static_cast<double>(state.iterations()) * TICS;
+  const auto PER_ITEM = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
+  state.counters["ns_per_player_tic"] = benchmark::Counter(tics * PLAYERS / 1e9, PER_ITEM);
   state.counters["allocs_per_tic"] = static_cast<double>(allocs) / tics;
   state.counters["trails_alive_at_end"] = static_cast<double>(trails) / state.iterations();
 }

@@ -17,6 +17,7 @@
 #include "../render_level.h"
 #include "cvar.h"
 #include "p_mobj.h"
+#include "p_precip.h"
 #include "r_segs.h"
 #include "r_things.h"
 
@@ -27,16 +28,16 @@ struct Level {
   const renderharness::Viewpoint *first, *last;
 };
 
-const Level kLevels[] = {
-    {1, std::begin(renderlevel::kMap01Views), std::end(renderlevel::kMap01Views)},
-    {renderlevel::kMap, std::begin(renderlevel::kProvingViews), std::end(renderlevel::kProvingViews)},
-    {renderlevel::kFieldMap, std::begin(renderlevel::kFieldViews), std::end(renderlevel::kFieldViews)},
+const Level LEVELS[] = {
+    {1, std::begin(renderlevel::MAP01_VIEWS), std::end(renderlevel::MAP01_VIEWS)},
+    {renderlevel::MAP, std::begin(renderlevel::PROVING_VIEWS), std::end(renderlevel::PROVING_VIEWS)},
+    {renderlevel::FIELD_MAP, std::begin(renderlevel::FIELD_VIEWS), std::end(renderlevel::FIELD_VIEWS)},
 };
 
 struct Size {
   INT32 width, height;
 };
-const Size kSizes[] = {{320, 200}, {640, 400}, {1280, 800}, {1920, 1200}};
+const Size SIZES[] = {{320, 200}, {640, 400}, {1280, 800}, {1920, 1200}};
 
 INT16 loadedmap = 0;
 
@@ -108,11 +109,11 @@ void BM_RenderView(benchmark::State &state, INT16 map, renderharness::Viewpoint 
 // the same bytes as the sanitized debug build that keeps the golden
 // pictures, so an optimiser that changes a pixel fails the run.
 void BM_SameBytesAsTheGoldenPictures(benchmark::State &state) {
-  if (!Prepare(state, renderlevel::kMap, {320, 200})) return;
+  if (!Prepare(state, renderlevel::MAP, {320, 200})) return;
   size_t differing = 0;
   std::string first;
   for (auto _ : state) {
-    for (const renderharness::Viewpoint &vp : renderlevel::kProvingViews) {
+    for (const renderharness::Viewpoint &vp : renderlevel::PROVING_VIEWS) {
       renderharness::Render(vp);
       const renderharness::Frame frame = renderharness::Render(vp);
       INT32 w = 0, h = 0;
@@ -136,7 +137,7 @@ BENCHMARK(BM_SameBytesAsTheGoldenPictures)->Name("Render/golden")->Iterations(1)
 // A crowd: 2000 rings standing in view on the field, under rain at its
 // thickest, seen from a corner; reports the vissprites per frame too.
 void BM_RenderCrowd(benchmark::State &state, Size size) {
-  if (!Prepare(state, renderlevel::kFieldMap, size)) return;
+  if (!Prepare(state, renderlevel::FIELD_MAP, size)) return;
   static bool spawned = false;
   if (!spawned) {
     for (INT32 i = 0; i < 40; i++)
@@ -167,8 +168,8 @@ const bool registered = [] {
     const std::string name = "Render/Crowd/" + std::to_string(size.width) + "x" + std::to_string(size.height);
     benchmark::RegisterBenchmark(name.c_str(), BM_RenderCrowd, size)->Unit(benchmark::kMillisecond)->MinTime(0.2);
   }
-  for (const Level &level : kLevels)
-    for (const Size &size : kSizes)
+  for (const Level &level : LEVELS)
+    for (const Size &size : SIZES)
       for (const renderharness::Viewpoint *vp = level.first; vp != level.last; ++vp) {
         const std::string name = "Render/MAP" + std::to_string(level.map) + "/" + vp->name + "/" +
                                  std::to_string(size.width) + "x" + std::to_string(size.height);

@@ -20,10 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFiles = 39;
-constexpr int kLumpsPerFile = 65535;
-constexpr char kFileNames[] = "0123456789abcdefghijklmnopqrstuvwxyzABC";
-static_assert(sizeof kFileNames - 1 == kFiles);
+constexpr int FILES = 39;
+constexpr int LUMPS_PER_FILE = 65535;
+constexpr char FILE_NAMES[] = "0123456789abcdefghijklmnopqrstuvwxyzABC";
+static_assert(sizeof FILE_NAMES - 1 == FILES);
 
 std::string lumpName(int file, int lump) {
   char name[16];
@@ -39,12 +39,12 @@ struct LoadedFiles {
     char pattern[] = "/tmp/qvr2-benchwad-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     dir = pattern;
-    for (int f = 0; f < kFiles; ++f) {
+    for (int f = 0; f < FILES; ++f) {
       wadwriter::WadWriter w;
       w.add("PLAYPAL", std::to_string(f));  // in every file: the newest wins
-      for (int l = 1; l < kLumpsPerFile; ++l) w.addMarker(lumpName(f, l));
-      const std::string path = (dir / std::string(1, kFileNames[f])).string();
-      if (!w.write(path) || W_LoadWadFile(path.c_str()) != kLumpsPerFile) std::abort();
+      for (int l = 1; l < LUMPS_PER_FILE; ++l) w.addMarker(lumpName(f, l));
+      const std::string path = (dir / std::string(1, FILE_NAMES[f])).string();
+      if (!w.write(path) || W_LoadWadFile(path.c_str()) != LUMPS_PER_FILE) std::abort();
     }
   }
 
@@ -60,7 +60,7 @@ void ensureLoaded() { static LoadedFiles files; }
 // Names spread over the file's lumps, more of them than the cache holds.
 std::vector<std::string> namesIn(int file, bool lowercase) {
   std::vector<std::string> names;
-  for (int l = 1; l < kLumpsPerFile; l += 97) {
+  for (int l = 1; l < LUMPS_PER_FILE; l += 97) {
     std::string name = lumpName(file, l);
     if (lowercase)
       for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -88,7 +88,7 @@ BENCHMARK(BM_LookupInOldestFile)->Arg(0)->Arg(1)->ArgName("lowercase");
 
 void BM_LookupInNewestFile(benchmark::State &state) {
   ensureLoaded();
-  lookUp(state, namesIn(kFiles - 1, false));
+  lookUp(state, namesIn(FILES - 1, false));
 }
 BENCHMARK(BM_LookupInNewestFile);
 

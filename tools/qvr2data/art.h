@@ -13,19 +13,19 @@ struct Ramp {
   int at(int step) const { return ramp(first, count, step); }
 };
 
-inline constexpr Ramp kGreyRamp{kGrey, 32};
-inline constexpr Ramp kBeigeRamp{kBeige, 16};
-inline constexpr Ramp kBrownRamp{kBrown, 16};
-inline constexpr Ramp kOrangeRamp{kOrange, 16};
-inline constexpr Ramp kYellowRamp{kYellow, 16};
-inline constexpr Ramp kGoldRamp{kGold, 8};
-inline constexpr Ramp kRedRamp{kRed, 24};
-inline constexpr Ramp kGreenRamp{kGreen, 16};
-inline constexpr Ramp kZimRamp{kZim, 8};
-inline constexpr Ramp kBlueRamp{kBlue, 16};
-inline constexpr Ramp kCyanRamp{kCyan, 12};
-inline constexpr Ramp kSteelRamp{kSteel, 8};
-inline constexpr Ramp kPurpleRamp{kPurple, 8};
+inline constexpr Ramp GREY_RAMP{GREY, 32};
+inline constexpr Ramp BEIGE_RAMP{BEIGE, 16};
+inline constexpr Ramp BROWN_RAMP{BROWN, 16};
+inline constexpr Ramp ORANGE_RAMP{ORANGE, 16};
+inline constexpr Ramp YELLOW_RAMP{YELLOW, 16};
+inline constexpr Ramp GOLD_RAMP{GOLD, 8};
+inline constexpr Ramp RED_RAMP{RED, 24};
+inline constexpr Ramp GREEN_RAMP{GREEN, 16};
+inline constexpr Ramp ZIM_RAMP{ZIM, 8};
+inline constexpr Ramp BLUE_RAMP{BLUE, 16};
+inline constexpr Ramp CYAN_RAMP{CYAN, 12};
+inline constexpr Ramp STEEL_RAMP{STEEL, 8};
+inline constexpr Ramp PURPLE_RAMP{PURPLE, 8};
 
 // Every pixel: the ramp at base plus a random step in -spread..spread.
 void noiseFill(Image &img, Rng &rng, Ramp r, int base, int spread);

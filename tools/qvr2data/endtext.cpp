@@ -10,8 +10,8 @@ namespace qvr2data {
 
 namespace {
 
-constexpr int kCols = 80;
-constexpr int kRows = 25;
+constexpr int COLS = 80;
+constexpr int ROWS = 25;
 
 }  // namespace
 
@@ -29,15 +29,15 @@ Bytes buildEndText(const std::string &source) {
     if (line.size() < 3 || line[2] != '|') fail(where + ": rows are written AA|text");
     const unsigned long attr = std::stoul(line.substr(0, 2), nullptr, 16);
     const std::string text = line.substr(3);
-    if (static_cast<int>(text.size()) > kCols) fail(where + ": row longer than 80 characters");
-    if (++rows > kRows) fail(where + ": more than 25 rows");
-    for (int c = 0; c < kCols; ++c) {
+    if (static_cast<int>(text.size()) > COLS) fail(where + ": row longer than 80 characters");
+    if (++rows > ROWS) fail(where + ": more than 25 rows");
+    for (int c = 0; c < COLS; ++c) {
       put8(out, c < static_cast<int>(text.size()) ? static_cast<unsigned char>(text[static_cast<std::size_t>(c)]) : ' ');
       put8(out, attr);
     }
   }
-  while (rows++ < kRows)
-    for (int c = 0; c < kCols; ++c) {
+  while (rows++ < ROWS)
+    for (int c = 0; c < COLS; ++c) {
       put8(out, ' ');
       put8(out, 0x07);
     }

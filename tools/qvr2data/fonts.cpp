@@ -67,7 +67,7 @@ Image twoTone(const Image &g, int split, int top, int bottom) {
   Image out = g;
   for (int y = 0; y < g.height(); ++y)
     for (int x = 0; x < g.width(); ++x)
-      if (g.at(x, y) != kClear) out.set(x, y, y < split ? top : bottom);
+      if (g.at(x, y) != CLEAR) out.set(x, y, y < split ? top : bottom);
   return out;
 }
 
@@ -76,7 +76,7 @@ Image gradient(const Image &g, int first, int count, int rowsPerStep) {
   Image out = g;
   for (int y = 0; y < g.height(); ++y)
     for (int x = 0; x < g.width(); ++x)
-      if (g.at(x, y) != kClear) out.set(x, y, ramp(first, count, y / rowsPerStep));
+      if (g.at(x, y) != CLEAR) out.set(x, y, ramp(first, count, y / rowsPerStep));
   return out;
 }
 
@@ -85,7 +85,7 @@ Image shadowed(const Image &g) {
   Image out(g.width() + 1, g.height() + 1);
   for (int y = 0; y < g.height(); ++y)
     for (int x = 0; x < g.width(); ++x)
-      if (g.at(x, y) != kClear) out.set(x + 1, y + 1, kBlack);
+      if (g.at(x, y) != CLEAR) out.set(x + 1, y + 1, BLACK);
   out.blit(g, 0, 0);
   return out;
 }
@@ -93,7 +93,7 @@ Image shadowed(const Image &g) {
 Image outlined(const Image &g) {
   Image out(g.width() + 2, g.height() + 2);
   out.blit(g, 1, 1);
-  out.outline(kBlack);
+  out.outline(BLACK);
   return out;
 }
 
@@ -143,10 +143,10 @@ void addFonts(Build &build) {
   // advance by the spacing mode's width instead).
   for (const auto &[code, g] : glyphs) {
     if (code < 31 || code > 126 || code == ' ') continue;
-    wad.add(lumpName("STCFN", code), encodePatch(shadowed(twoTone(g, 4, kFontLight, kFontShade)), 0, 0));
+    wad.add(lumpName("STCFN", code), encodePatch(shadowed(twoTone(g, 4, FONT_LIGHT, FONT_SHADE)), 0, 0));
     // The thin font: one tone, no shadow, a clear column for spacing.
     Image thin(g.width() + 1, g.height());
-    thin.blit(twoTone(g, 99, kFontLight, kFontLight), 0, 0);
+    thin.blit(twoTone(g, 99, FONT_LIGHT, FONT_LIGHT), 0, 0);
     wad.add(lumpName("TNYFN", code), encodePatch(thin, 0, 0));
   }
 
@@ -156,8 +156,8 @@ void addFonts(Build &build) {
     auto it = glyphs.find(code);
     if (it == glyphs.end()) fail("font.txt has no glyph for '" + std::string(1, static_cast<char>(code)) + "'");
     const Image big = it->second.scaled(2, 2);
-    wad.add(lumpName("LTFNT", code), encodePatch(outlined(gradient(big, kYellow + 2, 12, 1)), 0, 0));
-    wad.add(lumpName("CRFNT", code), encodePatch(outlined(gradient(big, kGrey + 1, 14, 1)), 0, 0));
+    wad.add(lumpName("LTFNT", code), encodePatch(outlined(gradient(big, YELLOW + 2, 12, 1)), 0, 0));
+    wad.add(lumpName("CRFNT", code), encodePatch(outlined(gradient(big, GREY + 1, 14, 1)), 0, 0));
   }
 
   // Tall numbers: every digit in a cell of the same width (the drawers
@@ -167,7 +167,7 @@ void addFonts(Build &build) {
   auto tall = [&](const Image &g) {
     Image boxed(cell, g.height());
     boxed.blit(g, (cell - g.width()) / 2, 0);
-    return outlined(gradient(boxed.scaled(2, 2), kGold, 8, 2));
+    return outlined(gradient(boxed.scaled(2, 2), GOLD, 8, 2));
   };
   for (int d = 0; d <= 9; ++d) wad.add("STTNUM" + std::to_string(d), encodePatch(tall(glyphs.at('0' + d)), 0, 0));
   wad.add("STTMINUS", encodePatch(tall(glyphs.at('-')), 0, 0));
@@ -176,7 +176,7 @@ void addFonts(Build &build) {
   for (int d = 0; d <= 9; ++d) {
     Image boxed(cell, glyphs.at('0' + d).height());
     boxed.blit(glyphs.at('0' + d), (cell - glyphs.at('0' + d).width()) / 2, 0);
-    wad.add("ZKNNUM" + std::to_string(d), encodePatch(outlined(gradient(boxed.scaled(2, 2), kGreen + 2, 10, 2)), 0, 0));
+    wad.add("ZKNNUM" + std::to_string(d), encodePatch(outlined(gradient(boxed.scaled(2, 2), GREEN + 2, 10, 2)), 0, 0));
   }
 }
 

@@ -17,14 +17,14 @@ Image consoleBack(const Build &build) {
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
       const bool grid = x % 16 == 0 || y % 16 == 0;
-      img.set(x, y, kBlueRamp.at(12 + y / 50 + (grid ? -2 : 0) + (rng.below(8) == 0 ? 1 : 0)));
+      img.set(x, y, BLUE_RAMP.at(12 + y / 50 + (grid ? -2 : 0) + (rng.below(8) == 0 ? 1 : 0)));
     }
   Image title = renderText(build, "QVR2", 1, 1).scaled(8, 8);
   Image shaded(title.width(), title.height());
   for (int y = 0; y < title.height(); ++y)
     for (int x = 0; x < title.width(); ++x)
-      if (title.at(x, y) != kClear) shaded.set(x, y, kBlueRamp.at(4 + y / 10));
-  shaded.outline(kNavy + 2);
+      if (title.at(x, y) != CLEAR) shaded.set(x, y, BLUE_RAMP.at(4 + y / 10));
+  shaded.outline(NAVY + 2);
   img.blit(shaded, (320 - shaded.width()) / 2, (200 - shaded.height()) / 2);
   return img;
 }
@@ -32,10 +32,10 @@ Image consoleBack(const Build &build) {
 Image pauseSign(const Build &build) {
   Image text = renderText(build, "PAUSE", 1, 1).scaled(3, 3);
   Image img(text.width() + 8, text.height() + 8);
-  panel(img, kSteelRamp, 5, 0, 0, img.width(), img.height());
+  panel(img, STEEL_RAMP, 5, 0, 0, img.width(), img.height());
   for (int y = 0; y < text.height(); ++y)
     for (int x = 0; x < text.width(); ++x)
-      if (text.at(x, y) != kClear) img.set(x + 4, y + 4, kYellowRamp.at(2 + y / 4));
+      if (text.at(x, y) != CLEAR) img.set(x + 4, y + 4, YELLOW_RAMP.at(2 + y / 4));
   return img;
 }
 
@@ -43,16 +43,16 @@ Image pauseSign(const Build &build) {
 Image missing(const Build &build) {
   Image img(16, 16);
   for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) img.set(x, y, ((x / 4 + y / 4) % 2) ? kBlack : kRedRamp.at(6));
-  Image q = renderText(build, "?", kWhite);
-  q.outline(kBlack);
+    for (int x = 0; x < 16; ++x) img.set(x, y, ((x / 4 + y / 4) % 2) ? BLACK : RED_RAMP.at(6));
+  Image q = renderText(build, "?", WHITE);
+  q.outline(BLACK);
   img.blit(q, (16 - q.width()) / 2, (16 - q.height()) / 2);
   return img;
 }
 
 // The border around a reduced view: 8-pixel bevelled strips and corners.
 void addBorder(DataFile &file) {
-  const int dark = kSteelRamp.at(7), mid = kSteelRamp.at(4), light = kSteelRamp.at(1);
+  const int dark = STEEL_RAMP.at(7), mid = STEEL_RAMP.at(4), light = STEEL_RAMP.at(1);
   auto strip = [&](int w, int h, bool horizontal, bool flip) {
     Image img(w, h);
     for (int y = 0; y < h; ++y)

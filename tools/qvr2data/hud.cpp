@@ -17,12 +17,12 @@ Image lifeIcon(Ramp skin) {
   Image img(16, 16);
   img.disc(8, 8, 7, 7, skin.at(6));
   img.disc(7, 6, 5, 4, skin.at(3));
-  img.disc(6, 7, 1, 2, kWhite);
-  img.disc(10, 7, 1, 2, kWhite);
-  img.set(6, 7, kBlack);
-  img.set(10, 7, kBlack);
-  img.line(5, 11, 11, 11, kBlack);
-  img.outline(kBlack);
+  img.disc(6, 7, 1, 2, WHITE);
+  img.disc(10, 7, 1, 2, WHITE);
+  img.set(6, 7, BLACK);
+  img.set(10, 7, BLACK);
+  img.line(5, 11, 11, 11, BLACK);
+  img.outline(BLACK);
   return img;
 }
 
@@ -35,25 +35,25 @@ Image gem(Ramp r, int size) {
       const int d = std::abs(x - c) + std::abs(y - c);
       if (d <= c - 1) img.set(x, y, r.at(d * 2 / std::max(1, c / 3) + (y < c ? 0 : 3)));
     }
-  img.outline(kBlack);
+  img.outline(BLACK);
   return img;
 }
 
 Image emblem() {
   Image img(16, 16);
-  img.disc(8, 8, 7, 7, kGoldRamp.at(3));
-  img.disc(8, 8, 4, 4, kGoldRamp.at(1));
-  img.line(8, 4, 8, 12, kGoldRamp.at(6));
-  img.line(4, 8, 12, 8, kGoldRamp.at(6));
-  img.outline(kBlack);
+  img.disc(8, 8, 7, 7, GOLD_RAMP.at(3));
+  img.disc(8, 8, 4, 4, GOLD_RAMP.at(1));
+  img.line(8, 4, 8, 12, GOLD_RAMP.at(6));
+  img.line(4, 8, 12, 8, GOLD_RAMP.at(6));
+  img.outline(BLACK);
   return img;
 }
 
 Image token() {
   Image img(12, 12);
-  img.disc(6, 6, 5, 5, kBlueRamp.at(4));
-  img.disc(6, 6, 2, 2, kGreyRamp.at(2));
-  img.outline(kBlack);
+  img.disc(6, 6, 5, 5, BLUE_RAMP.at(4));
+  img.disc(6, 6, 2, 2, GREY_RAMP.at(2));
+  img.outline(BLACK);
   return img;
 }
 
@@ -64,22 +64,22 @@ Image crosshairPic(int style) {
   Image img(15, 15);
   const int c = 7;
   if (style == 1) {
-    img.line(c, 1, c, 5, kWhite);
-    img.line(c, 9, c, 13, kWhite);
-    img.line(1, c, 5, c, kWhite);
-    img.line(9, c, 13, c, kWhite);
+    img.line(c, 1, c, 5, WHITE);
+    img.line(c, 9, c, 13, WHITE);
+    img.line(1, c, 5, c, WHITE);
+    img.line(9, c, 13, c, WHITE);
   } else if (style == 2) {
     for (int sx : {-1, 1})
       for (int sy : {-1, 1}) {
-        img.line(c + sx * 6, c + sy * 6, c + sx * 3, c + sy * 6, kWhite);
-        img.line(c + sx * 6, c + sy * 6, c + sx * 6, c + sy * 3, kWhite);
+        img.line(c + sx * 6, c + sy * 6, c + sx * 3, c + sy * 6, WHITE);
+        img.line(c + sx * 6, c + sy * 6, c + sx * 6, c + sy * 3, WHITE);
       }
   } else {
-    img.fillRect(c - 1, c - 1, 3, 3, kWhite);
+    img.fillRect(c - 1, c - 1, 3, 3, WHITE);
     for (int i = 0; i < 8; ++i) {
-      static constexpr int kDx[8] = {0, 4, 6, 4, 0, -4, -6, -4};
-      static constexpr int kDy[8] = {-6, -4, 0, 4, 6, 4, 0, -4};
-      img.set(c + kDx[i], c + kDy[i], kWhite);
+      static constexpr int DX[8] = {0, 4, 6, 4, 0, -4, -6, -4};
+      static constexpr int DY[8] = {-6, -4, 0, 4, 6, 4, 0, -4};
+      img.set(c + DX[i], c + DY[i], WHITE);
     }
   }
   return img;
@@ -88,13 +88,13 @@ Image crosshairPic(int style) {
 }  // namespace
 
 void addHudGraphics(Build &build) {
-  build.player.add("LIVPELKO", encodePatch(lifeIcon(kBlueRamp), 0, 0));
-  build.player.add("LIVSUPER", encodePatch(lifeIcon(kGoldRamp), 0, 0));
+  build.player.add("LIVPELKO", encodePatch(lifeIcon(BLUE_RAMP), 0, 0));
+  build.player.add("LIVSUPER", encodePatch(lifeIcon(GOLD_RAMP), 0, 0));
 
-  constexpr Ramp kEmeraldRamps[7] = {kGreenRamp, kPurpleRamp, kBlueRamp, kCyanRamp, kOrangeRamp, kRedRamp, kGreyRamp};
+  constexpr Ramp EMERALD_RAMPS[7] = {GREEN_RAMP, PURPLE_RAMP, BLUE_RAMP, CYAN_RAMP, ORANGE_RAMP, RED_RAMP, GREY_RAMP};
   for (int i = 0; i < 7; ++i) {
-    build.rings.add("EMRLD" + std::to_string(i + 1), encodePatch(gem(kEmeraldRamps[i], 16), 0, 0));
-    build.rings.add("TEMER" + std::to_string(i + 1), encodePatch(gem(kEmeraldRamps[i], 8), 0, 0));
+    build.rings.add("EMRLD" + std::to_string(i + 1), encodePatch(gem(EMERALD_RAMPS[i], 16), 0, 0));
+    build.rings.add("TEMER" + std::to_string(i + 1), encodePatch(gem(EMERALD_RAMPS[i], 8), 0, 0));
   }
   build.rings.add("EMBLICON", encodePatch(emblem(), 0, 0));
   build.rings.add("TOKNICON", encodePatch(token(), 0, 0));

@@ -58,15 +58,15 @@ void Image::disc(int cx, int cy, int rx, int ry, int colour) {
 void Image::blit(const Image &src, int x, int y) {
   for (int j = 0; j < src.height(); ++j)
     for (int i = 0; i < src.width(); ++i)
-      if (src.at(i, j) != kClear) set(x + i, y + j, src.at(i, j));
+      if (src.at(i, j) != CLEAR) set(x + i, y + j, src.at(i, j));
 }
 
 void Image::outline(int colour) {
   const Image before = *this;
-  auto coloured = [&](int x, int y) { return before.inside(x, y) && before.at(x, y) != kClear; };
+  auto coloured = [&](int x, int y) { return before.inside(x, y) && before.at(x, y) != CLEAR; };
   for (int y = 0; y < height_; ++y)
     for (int x = 0; x < width_; ++x)
-      if (before.at(x, y) == kClear &&
+      if (before.at(x, y) == CLEAR &&
           (coloured(x - 1, y) || coloured(x + 1, y) || coloured(x, y - 1) || coloured(x, y + 1)))
         set(x, y, colour);
 }
@@ -92,8 +92,8 @@ Image Image::mirrored() const {
 
 namespace {
 
-constexpr int kMaxPostLength = 254;
-constexpr int kMaxDelta = 254;
+constexpr int MAX_POST_LENGTH = 254;
+constexpr int MAX_DELTA = 254;
 
 void putPost(Bytes &col, int delta, const std::vector<std::uint8_t> &pixels) {
   put8(col, static_cast<unsigned>(delta));
@@ -113,23 +113,23 @@ Bytes encodeColumn(const Image &img, int x) {
   int y = 0;
   const int h = img.height();
   while (y < h) {
-    if (img.at(x, y) == kClear) {
+    if (img.at(x, y) == CLEAR) {
       ++y;
       continue;
     }
     std::vector<std::uint8_t> pixels;
     const int top = y;
-    while (y < h && img.at(x, y) != kClear && static_cast<int>(pixels.size()) < kMaxPostLength)
+    while (y < h && img.at(x, y) != CLEAR && static_cast<int>(pixels.size()) < MAX_POST_LENGTH)
       pixels.push_back(static_cast<std::uint8_t>(img.at(x, y++)));
 
-    if (top > kMaxDelta) {
+    if (top > MAX_DELTA) {
       // Relative step: 1 .. min(previous top row, 254).
-      while (top - prevTop > std::min(prevTop, kMaxDelta)) {
-        if (prevTop < kMaxDelta) {
-          putPost(col, kMaxDelta, {});  // absolute, since it is below the previous top
-          prevTop = kMaxDelta;
+      while (top - prevTop > std::min(prevTop, MAX_DELTA)) {
+        if (prevTop < MAX_DELTA) {
+          putPost(col, MAX_DELTA, {});  // absolute, since it is below the previous top
+          prevTop = MAX_DELTA;
         } else {
-          const int step = std::min(prevTop, kMaxDelta);
+          const int step = std::min(prevTop, MAX_DELTA);
           putPost(col, step, {});
           prevTop += step;
         }
@@ -175,7 +175,7 @@ Bytes encodeFlat(const Image &img) {
   Bytes out;
   out.reserve(static_cast<std::size_t>(img.width()) * img.height());
   for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x) put8(out, img.at(x, y) == kClear ? 0u : static_cast<unsigned>(img.at(x, y)));
+    for (int x = 0; x < img.width(); ++x) put8(out, img.at(x, y) == CLEAR ? 0u : static_cast<unsigned>(img.at(x, y)));
   return out;
 }
 

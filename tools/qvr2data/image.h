@@ -10,12 +10,12 @@
 
 namespace qvr2data {
 
-inline constexpr int kClear = -1;  // a pixel with no colour
+inline constexpr int CLEAR = -1;  // a pixel with no colour
 
 class Image {
  public:
   Image() = default;
-  Image(int width, int height, int fill = kClear);
+  Image(int width, int height, int fill = CLEAR);
 
   int width() const { return width_; }
   int height() const { return height_; }

@@ -71,7 +71,7 @@ struct ThingDef {
   int x, y, angle, type, options;
 };
 
-constexpr const char *kLineFlagNames[16] = {"IMPASSIBLE", "BLOCKMONSTERS", "TWOSIDED", "DONTPEGTOP",
+constexpr const char *LINE_FLAG_NAMES[16] = {"IMPASSIBLE", "BLOCKMONSTERS", "TWOSIDED", "DONTPEGTOP",
                                             "DONTPEGBOTTOM", "EFFECT1", "NOCLIMB", "EFFECT2",
                                             "EFFECT3", "EFFECT4", "EFFECT5", "NOPELKO",
                                             "NORULTA", "NODROV", "BOUNCY", "TFERLINE"};
@@ -166,7 +166,7 @@ int Compiler::lineFlags(const std::string &v) const {
     const std::string name = v.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
     int bit = -1;
     for (int i = 0; i < 16; ++i)
-      if (name == kLineFlagNames[i]) bit = i;
+      if (name == LINE_FLAG_NAMES[i]) bit = i;
     if (bit < 0) error("unknown line flag '" + name + "'");
     flags |= 1 << bit;
     if (bar == std::string::npos) break;
@@ -457,7 +457,7 @@ struct LumpRule {
   const char *name;
   std::size_t record;  // 0: no fixed record size
 };
-constexpr LumpRule kMapLumps[10] = {{"THINGS", 10}, {"LINEDEFS", 14}, {"SIDEDEFS", 30}, {"VERTEXES", 4},
+constexpr LumpRule MAP_LUMPS[10] = {{"THINGS", 10}, {"LINEDEFS", 14}, {"SIDEDEFS", 30}, {"VERTEXES", 4},
                                     {"SEGS", 12},   {"SSECTORS", 4},  {"NODES", 28},    {"SECTORS", 26},
                                     {"REJECT", 0},  {"BLOCKMAP", 2}};
 
@@ -465,8 +465,8 @@ constexpr LumpRule kMapLumps[10] = {{"THINGS", 10}, {"LINEDEFS", 14}, {"SIDEDEFS
 // the sky, each cell a little higher or lower than its neighbours, with a
 // pillar standing in some cells, so that every view looks across thousands
 // of sectors and lines.
-constexpr int kFieldCells = 48;
-constexpr int kFieldCell = 128;
+constexpr int FIELD_CELLS = 48;
+constexpr int FIELD_CELL = 128;
 
 std::uint32_t cellHash(int i, int j) {
   std::uint32_t h = static_cast<std::uint32_t>(i) * 73856093u ^ static_cast<std::uint32_t>(j) * 19349663u;
@@ -480,12 +480,12 @@ std::string fieldLevelText() {
   static const char *const floors[] = {"GRASS1", "DIRT1", "STONE1", "CHECK256", "TILEFLR", "CHECK32"};
   static const char *const walls[] = {"GRASSWAL", "STONE", "BRICKS", "METAL"};
   std::string text = "map MAP97\n";
-  for (int j = 0; j < kFieldCells; ++j)
-    for (int i = 0; i < kFieldCells; ++i) {
+  for (int j = 0; j < FIELD_CELLS; ++j)
+    for (int i = 0; i < FIELD_CELLS; ++i) {
       const std::uint32_t h = cellHash(i, j);
       const bool pillar = h % 11 == 0;
       const int floor = pillar ? 192 + static_cast<int>(h % 4) * 64 : static_cast<int>((h >> 4) % 4) * 16;
-      const int x0 = i * kFieldCell, y0 = j * kFieldCell, x1 = x0 + kFieldCell, y1 = y0 + kFieldCell;
+      const int x0 = i * FIELD_CELL, y0 = j * FIELD_CELL, x1 = x0 + FIELD_CELL, y1 = y0 + FIELD_CELL;
       text += "sector c" + std::to_string(i) + "_" + std::to_string(j) + " floor=" + std::to_string(floor) +
               " ceiling=1024 light=" + std::to_string(160 + static_cast<int>((h >> 8) % 5) * 16) +
               " floorpic=" + floors[(h >> 12) % 6] + " ceilingpic=F_SKY1 wall=" + walls[(h >> 16) % 4] +
@@ -493,12 +493,12 @@ std::string fieldLevelText() {
               std::to_string(x0) + "," + std::to_string(y1) + " " + std::to_string(x1) + "," + std::to_string(y1) +
               " " + std::to_string(x1) + "," + std::to_string(y0) + "\n";
     }
-  const int mid = kFieldCells / 2 * kFieldCell + kFieldCell / 2;
+  const int mid = FIELD_CELLS / 2 * FIELD_CELL + FIELD_CELL / 2;
   text += "thing 1 " + std::to_string(mid) + "," + std::to_string(mid) + " angle=45\n";
   return text;
 }
 
-constexpr const char *kFieldHeader =
+constexpr const char *FIELD_HEADER =
     "LEVEL 97\nLEVELNAME = Render Field\nTYPEOFLEVEL = SOLO,COOP\nNEXTLEVEL = 1100\nMUSICSLOT = 1\nSKYNUM = 1\n"
     "HIDDEN = true\nHIDEINSTATS = true\nNOZONE = true\n";
 
@@ -533,9 +533,9 @@ std::vector<Lump> buildNodes(const Build &build, const MapLumps &map) {
   std::vector<Lump> result{{map.name, {}}};
   for (int i = 0; i < 10; ++i) {
     const WadEntry &e = lumps[at + 1 + static_cast<std::size_t>(i)];
-    if (e.name != kMapLumps[i].name)
-      fail("node builder output for " + map.name + " has " + e.name + " where " + kMapLumps[i].name + " belongs");
-    if (kMapLumps[i].record && e.data.size() % kMapLumps[i].record)
+    if (e.name != MAP_LUMPS[i].name)
+      fail("node builder output for " + map.name + " has " + e.name + " where " + MAP_LUMPS[i].name + " belongs");
+    if (MAP_LUMPS[i].record && e.data.size() % MAP_LUMPS[i].record)
       fail("node builder output for " + map.name + ": " + e.name + " is not whole records");
     result.push_back({e.name, e.data});
   }
@@ -585,7 +585,7 @@ void addLevels(Build &build) {
   const MapLumps field = compileLevel(fieldLevelText(), names, "the generated field level");
   if (!seen.insert(field.name).second) fail("map " + field.name + " defined twice");
   for (Lump &l : buildNodes(build, field)) build.zones.add(l.name, std::move(l.data));
-  build.zones.add("MAP97D", kFieldHeader);
+  build.zones.add("MAP97D", FIELD_HEADER);
 }
 
 }  // namespace qvr2data

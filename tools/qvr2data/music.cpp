@@ -26,14 +26,14 @@ namespace qvr2data {
 namespace {
 
 // Note periods of three octaves (C to B), the player's pitch unit.
-constexpr std::array<int, 36> kPeriods = {
+constexpr std::array<int, 36> PERIODS = {
     856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,  // octave 1
     428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,  // octave 2
     214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113,  // octave 3
 };
 
-constexpr int kRows = 64;
-constexpr int kChannels = 4;
+constexpr int ROWS = 64;
+constexpr int CHANNELS = 4;
 
 struct Instrument {
   std::string name;
@@ -61,7 +61,7 @@ std::vector<Instrument> instruments() {
 // One note cell: instrument (1-based, 0 none), period index (-1 none),
 // effect and its parameter.
 void putNote(Bytes &b, int instrument, int note, int effect = 0, int param = 0) {
-  const int period = note < 0 ? 0 : kPeriods[static_cast<std::size_t>(note)];
+  const int period = note < 0 ? 0 : PERIODS[static_cast<std::size_t>(note)];
   b.push_back(static_cast<std::uint8_t>((instrument & 0xF0) | (period >> 8)));
   b.push_back(static_cast<std::uint8_t>(period & 0xFF));
   b.push_back(static_cast<std::uint8_t>(((instrument & 0x0F) << 4) | effect));
@@ -71,20 +71,20 @@ void putNote(Bytes &b, int instrument, int note, int effect = 0, int param = 0) 
 // A pattern: a melody walking a pentatonic scale, a bass on the chord
 // roots, a drum on the beat.
 Bytes pattern(Rng &rng, int root, int speed) {
-  constexpr int kScale[] = {0, 2, 4, 7, 9, 12, 14, 16};
-  constexpr int kRoots[] = {0, 5, 7, 0};
+  constexpr int SCALE[] = {0, 2, 4, 7, 9, 12, 14, 16};
+  constexpr int ROOTS[] = {0, 5, 7, 0};
   Bytes b;
   int degree = rng.below(5);
-  for (int row = 0; row < kRows; ++row) {
+  for (int row = 0; row < ROWS; ++row) {
     // Lead: a note every other row, now and then a rest.
     if (row % 2 == 0 && rng.below(6) != 0) {
       degree = std::clamp(degree + rng.range(-2, 2), 0, 7);
-      putNote(b, 1, 12 + root + kScale[degree]);
+      putNote(b, 1, 12 + root + SCALE[degree]);
     } else {
       putNote(b, 0, -1);
     }
     // Bass: a root every eight rows, the chord changing each bar.
-    if (row % 8 == 0) putNote(b, 2, root + kRoots[row / 16]);
+    if (row % 8 == 0) putNote(b, 2, root + ROOTS[row / 16]);
     else putNote(b, 0, -1);
     // Drum on the beat.
     if (row % 4 == 0) putNote(b, 3, 24);

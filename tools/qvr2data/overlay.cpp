@@ -25,7 +25,7 @@ Image outlinedText(const Build &build, std::string_view text, int ink) {
   const Image t = renderText(build, text, ink);
   Image out(t.width() + 2, t.height() + 2);
   out.blit(t, 1, 1);
-  out.outline(kBlack);
+  out.outline(BLACK);
   return out;
 }
 
@@ -37,19 +37,19 @@ Image badge(const Build &build, int size, int rim, int fill, std::string_view le
   img.disc(c, c, c - 1, c - 1, rim);
   img.disc(c, c, c - 3, c - 3, fill);
   if (!letter.empty()) {
-    const Image t = renderText(build, letter, kWhite);
+    const Image t = renderText(build, letter, WHITE);
     img.blit(t, c - t.width() / 2, c - t.height() / 2);
   }
-  img.outline(kBlack);
+  img.outline(BLACK);
   return img;
 }
 
 // A pennant on a pole.
 Image flag(int ink) {
   Image img(16, 16);
-  img.line(3, 1, 3, 14, kGreyRamp.at(20));
+  img.line(3, 1, 3, 14, GREY_RAMP.at(20));
   for (int y = 2; y < 9; ++y) img.line(4, y, 4 + (9 - y) + 2, y, ink);
-  img.outline(kBlack);
+  img.outline(BLACK);
   return img;
 }
 
@@ -58,8 +58,8 @@ Image ringIcon(int ink, int size = 16) {
   Image img(size, size);
   const int c = size / 2;
   img.disc(c, c, c - 1, c - 1, ink);
-  img.disc(c, c, c - 4, c - 4, kTransparent);
-  img.outline(kBlack);
+  img.disc(c, c, c - 4, c - 4, TRANSPARENT);
+  img.outline(BLACK);
   return img;
 }
 
@@ -72,7 +72,7 @@ Image bar(int w, int h, int ink) {
 Image frame(int w, int h, int ink) {
   Image img(w, h);
   img.frameRect(0, 0, w, h, ink);
-  img.frameRect(1, 1, w - 2, h - 2, kBlack);
+  img.frameRect(1, 1, w - 2, h - 2, BLACK);
   return img;
 }
 
@@ -81,7 +81,7 @@ Image arrow(int ink) {
   Image img(12, 12);
   for (int i = 0; i < 6; ++i) img.line(2 + i, 6 - (5 - i), 2 + i, 6 + (5 - i), ink);
   img.fillRect(0, 4, 3, 5, ink);
-  img.outline(kBlack);
+  img.outline(BLACK);
   return img;
 }
 
@@ -91,115 +91,115 @@ void addOverlayGraphics(Build &build) {
   Adder add{build};
 
   // Labels of the counters and the big signs.
-  add("SBOSCORE", outlinedText(build, "SCORE", kYellow + 4));
-  add("SBOTIME", outlinedText(build, "TIME", kYellow + 4));
-  add("SBORINGS", outlinedText(build, "RINGS", kYellow + 4));
-  add("RRINGS", outlinedText(build, "RINGS", kRed + 4));
-  add("SBOCOLON", outlinedText(build, ":", kYellow + 4).scaled(2, 2));
-  add("SBOPERIO", outlinedText(build, ".", kYellow + 4).scaled(2, 2));
-  add("SBOOVER", outlinedText(build, "GAME OVER", kRed + 4).scaled(2, 2));
-  add("TIMEOVER", outlinedText(build, "TIME OVER", kRed + 4).scaled(2, 2));
-  add("TIMEUP", outlinedText(build, "TIME UP", kRed + 4).scaled(2, 2));
-  add("GETALL", outlinedText(build, "GET ALL", kYellow + 4));
-  add("NGRTIMER", outlinedText(build, "TIME", kCyanRamp.at(3)));
-  add("ZKNQLINK", outlinedText(build, "LINK", kCyanRamp.at(3)));
-  add("STLIVEX", outlinedText(build, "x", kWhite));
-  add("STLIVEBK", frame(20, 20, kGreyRamp.at(16)));
-  add("MINUS5", outlinedText(build, "-5", kRed + 4).scaled(2, 2));
-  add("RACE3", outlinedText(build, "3", kYellow + 4).scaled(3, 3));
-  add("RACE2", outlinedText(build, "2", kYellow + 4).scaled(3, 3));
-  add("RACE1", outlinedText(build, "1", kYellow + 4).scaled(3, 3));
-  add("RACEGO", outlinedText(build, "GO!", kGreenRamp.at(4)).scaled(3, 3));
-  for (int act = 1; act <= 3; ++act) add("TTL0" + std::to_string(act), outlinedText(build, std::to_string(act), kYellow + 2).scaled(3, 3));
+  add("SBOSCORE", outlinedText(build, "SCORE", YELLOW + 4));
+  add("SBOTIME", outlinedText(build, "TIME", YELLOW + 4));
+  add("SBORINGS", outlinedText(build, "RINGS", YELLOW + 4));
+  add("RRINGS", outlinedText(build, "RINGS", RED + 4));
+  add("SBOCOLON", outlinedText(build, ":", YELLOW + 4).scaled(2, 2));
+  add("SBOPERIO", outlinedText(build, ".", YELLOW + 4).scaled(2, 2));
+  add("SBOOVER", outlinedText(build, "GAME OVER", RED + 4).scaled(2, 2));
+  add("TIMEOVER", outlinedText(build, "TIME OVER", RED + 4).scaled(2, 2));
+  add("TIMEUP", outlinedText(build, "TIME UP", RED + 4).scaled(2, 2));
+  add("GETALL", outlinedText(build, "GET ALL", YELLOW + 4));
+  add("NGRTIMER", outlinedText(build, "TIME", CYAN_RAMP.at(3)));
+  add("ZKNQLINK", outlinedText(build, "LINK", CYAN_RAMP.at(3)));
+  add("STLIVEX", outlinedText(build, "x", WHITE));
+  add("STLIVEBK", frame(20, 20, GREY_RAMP.at(16)));
+  add("MINUS5", outlinedText(build, "-5", RED + 4).scaled(2, 2));
+  add("RACE3", outlinedText(build, "3", YELLOW + 4).scaled(3, 3));
+  add("RACE2", outlinedText(build, "2", YELLOW + 4).scaled(3, 3));
+  add("RACE1", outlinedText(build, "1", YELLOW + 4).scaled(3, 3));
+  add("RACEGO", outlinedText(build, "GO!", GREEN_RAMP.at(4)).scaled(3, 3));
+  for (int act = 1; act <= 3; ++act) add("TTL0" + std::to_string(act), outlinedText(build, std::to_string(act), YELLOW + 2).scaled(3, 3));
   for (int g = 0; g <= 6; ++g) {
-    static constexpr const char *kGrades[7] = {"F", "E", "D", "C", "B", "A", "S"};
-    add("GRADE" + std::to_string(g), outlinedText(build, kGrades[g], kGoldRamp.at(2)).scaled(2, 2));
+    static constexpr const char *GRADES[7] = {"F", "E", "D", "C", "B", "A", "S"};
+    add("GRADE" + std::to_string(g), outlinedText(build, GRADES[g], GOLD_RAMP.at(2)).scaled(2, 2));
   }
 
   // The drowning countdown, 5 down to 0.
-  static constexpr const char *kDrown[6] = {"DRWNF0", "DRWNE0", "DRWND0", "DRWNC0", "DRWNB0", "DRWNA0"};
+  static constexpr const char *DROWN[6] = {"DRWNF0", "DRWNE0", "DRWND0", "DRWNC0", "DRWNB0", "DRWNA0"};
   for (int i = 0; i < 6; ++i)
-    add(kDrown[i], outlinedText(build, std::to_string(5 - i), kCyanRamp.at(2)).scaled(2, 2), 4, 8);
+    add(DROWN[i], outlinedText(build, std::to_string(5 - i), CYAN_RAMP.at(2)).scaled(2, 2), 4, 8);
 
   // Radar and emblem finder icons, far (1) to near (6): fuller as they near.
   for (int n = 1; n <= 6; ++n) {
     Image radar(16, 16);
-    radar.disc(8, 8, 7, 7, kGreenRamp.at(12));
-    radar.disc(8, 8, n + 1, n + 1, kGreenRamp.at(2));
-    radar.outline(kBlack);
+    radar.disc(8, 8, 7, 7, GREEN_RAMP.at(12));
+    radar.disc(8, 8, n + 1, n + 1, GREEN_RAMP.at(2));
+    radar.outline(BLACK);
     add("HOMING" + std::to_string(n), radar);
     Image finder(16, 16);
-    finder.disc(8, 8, 7, 7, kGoldRamp.at(6));
-    finder.disc(8, 8, n + 1, n + 1, kGoldRamp.at(1));
-    finder.outline(kBlack);
+    finder.disc(8, 8, 7, 7, GOLD_RAMP.at(6));
+    finder.disc(8, 8, n + 1, n + 1, GOLD_RAMP.at(1));
+    finder.outline(BLACK);
     add("HOMITM" + std::to_string(n), finder);
   }
 
   // The weapon rings and their selector.
-  add("CURWEAP", frame(20, 20, kYellow + 4));
-  add("RINGIND", ringIcon(kRedRamp.at(6)));
-  add("BNCEIND", ringIcon(kGreenRamp.at(4)));
-  add("INFNIND", ringIcon(kPurpleRamp.at(3)));
-  add("AUTOIND", ringIcon(kOrangeRamp.at(4)));
-  add("BOMBIND", ringIcon(kRedRamp.at(14)));
-  add("SCATIND", ringIcon(kBlueRamp.at(4)));
-  add("GRENIND", ringIcon(kCyanRamp.at(4)));
-  add("RAILIND", ringIcon(kGreyRamp.at(4)));
+  add("CURWEAP", frame(20, 20, YELLOW + 4));
+  add("RINGIND", ringIcon(RED_RAMP.at(6)));
+  add("BNCEIND", ringIcon(GREEN_RAMP.at(4)));
+  add("INFNIND", ringIcon(PURPLE_RAMP.at(3)));
+  add("AUTOIND", ringIcon(ORANGE_RAMP.at(4)));
+  add("BOMBIND", ringIcon(RED_RAMP.at(14)));
+  add("SCATIND", ringIcon(BLUE_RAMP.at(4)));
+  add("GRENIND", ringIcon(CYAN_RAMP.at(4)));
+  add("RAILIND", ringIcon(GREY_RAMP.at(4)));
 
   // Power icons: jump, force, attraction, elemental, armageddon and pity
   // shields, invincibility, sneakers, gravity boots.
-  add("WHTVB0", badge(build, 16, kGreyRamp.at(2), kGreyRamp.at(8), "J"));
-  add("BLTVB0", badge(build, 16, kBlueRamp.at(3), kBlueRamp.at(8), "F"));
-  add("YLTVB0", badge(build, 16, kYellowRamp.at(3), kYellowRamp.at(9), "A"));
-  add("ELTVB0", badge(build, 16, kCyanRamp.at(3), kCyanRamp.at(8), "E"));
-  add("BKTVB0", badge(build, 16, kGreyRamp.at(20), kGreyRamp.at(26), "B"));
-  add("GRTVB0", badge(build, 16, kGreenRamp.at(3), kGreenRamp.at(9), "P"));
-  add("PINVB0", badge(build, 16, kGoldRamp.at(1), kPurpleRamp.at(3), "I"));
-  add("SHTVB0", badge(build, 16, kRedRamp.at(4), kRedRamp.at(12), "S"));
-  add("GBTVB0", badge(build, 16, kBrownRamp.at(4), kBrownRamp.at(10), "G"));
+  add("WHTVB0", badge(build, 16, GREY_RAMP.at(2), GREY_RAMP.at(8), "J"));
+  add("BLTVB0", badge(build, 16, BLUE_RAMP.at(3), BLUE_RAMP.at(8), "F"));
+  add("YLTVB0", badge(build, 16, YELLOW_RAMP.at(3), YELLOW_RAMP.at(9), "A"));
+  add("ELTVB0", badge(build, 16, CYAN_RAMP.at(3), CYAN_RAMP.at(8), "E"));
+  add("BKTVB0", badge(build, 16, GREY_RAMP.at(20), GREY_RAMP.at(26), "B"));
+  add("GRTVB0", badge(build, 16, GREEN_RAMP.at(3), GREEN_RAMP.at(9), "P"));
+  add("PINVB0", badge(build, 16, GOLD_RAMP.at(1), PURPLE_RAMP.at(3), "I"));
+  add("SHTVB0", badge(build, 16, RED_RAMP.at(4), RED_RAMP.at(12), "S"));
+  add("GBTVB0", badge(build, 16, BROWN_RAMP.at(4), BROWN_RAMP.at(10), "G"));
 
   // Tag, team and flag icons.
-  add("TAGICO", badge(build, 16, kOrangeRamp.at(3), kOrangeRamp.at(9), "!"));
-  add("RFLAGICO", flag(kRedRamp.at(6)));
-  add("BFLAGICO", flag(kBlueRamp.at(4)));
-  add("RMATCICO", badge(build, 16, kRedRamp.at(4), kRedRamp.at(12)));
-  add("BMATCICO", badge(build, 16, kBlueRamp.at(3), kBlueRamp.at(9)));
-  add("GOTRFLAG", flag(kRedRamp.at(6)).scaled(2, 2));
-  add("GOTBFLAG", flag(kBlueRamp.at(4)).scaled(2, 2));
-  add("NONICON", badge(build, 16, kGreyRamp.at(10), kBlack));
+  add("TAGICO", badge(build, 16, ORANGE_RAMP.at(3), ORANGE_RAMP.at(9), "!"));
+  add("RFLAGICO", flag(RED_RAMP.at(6)));
+  add("BFLAGICO", flag(BLUE_RAMP.at(4)));
+  add("RMATCICO", badge(build, 16, RED_RAMP.at(4), RED_RAMP.at(12)));
+  add("BMATCICO", badge(build, 16, BLUE_RAMP.at(3), BLUE_RAMP.at(9)));
+  add("GOTRFLAG", flag(RED_RAMP.at(6)).scaled(2, 2));
+  add("GOTBFLAG", flag(BLUE_RAMP.at(4)).scaled(2, 2));
+  add("NONICON", badge(build, 16, GREY_RAMP.at(10), BLACK));
 
   // The Zelkin display: capsule meter segments, brackets, sphere icons,
   // arrows, bars and power timers.
-  add("BLUESTAT", bar(8, 8, kBlueRamp.at(4)));
-  add("BYELSTAT", bar(8, 8, kYellowRamp.at(10)));
-  add("ORNGSTAT", bar(8, 8, kOrangeRamp.at(4)));
-  add("REDSTAT", bar(8, 8, kRedRamp.at(6)));
-  add("YELSTAT", bar(8, 8, kYellowRamp.at(3)));
-  add("NBRACKET", frame(24, 24, kCyanRamp.at(3)));
+  add("BLUESTAT", bar(8, 8, BLUE_RAMP.at(4)));
+  add("BYELSTAT", bar(8, 8, YELLOW_RAMP.at(10)));
+  add("ORNGSTAT", bar(8, 8, ORANGE_RAMP.at(4)));
+  add("REDSTAT", bar(8, 8, RED_RAMP.at(6)));
+  add("YELSTAT", bar(8, 8, YELLOW_RAMP.at(3)));
+  add("NBRACKET", frame(24, 24, CYAN_RAMP.at(3)));
   for (int n = 1; n <= 12; ++n) {
     Image sphere(16, 16);
-    sphere.disc(8, 8, 6, 6, kBlueRamp.at(6));
+    sphere.disc(8, 8, 6, 6, BLUE_RAMP.at(6));
     const int hx = 8 + (n % 6) - 3, hy = 5 + (n / 6);
-    sphere.disc(hx, hy, 1, 1, kWhite);
-    sphere.outline(kBlack);
+    sphere.disc(hx, hy, 1, 1, WHITE);
+    sphere.outline(BLACK);
     add("NHUD" + std::to_string(n), sphere);
   }
-  add("NSSHUD", badge(build, 16, kPurpleRamp.at(2), kPurpleRamp.at(6)));
-  add("MINICAPS", badge(build, 16, kGreyRamp.at(6), kYellowRamp.at(6)));
+  add("NSSHUD", badge(build, 16, PURPLE_RAMP.at(2), PURPLE_RAMP.at(6)));
+  add("MINICAPS", badge(build, 16, GREY_RAMP.at(6), YELLOW_RAMP.at(6)));
   for (int n = 1; n <= 8; ++n) {
-    add("NARROW" + std::to_string(n), arrow(kCyanRamp.at(n % 8)));
-    add("NREDAR" + std::to_string(n), arrow(kRedRamp.at(2 + n)));
+    add("NARROW" + std::to_string(n), arrow(CYAN_RAMP.at(n % 8)));
+    add("NREDAR" + std::to_string(n), arrow(RED_RAMP.at(2 + n)));
   }
-  add("NARROW9", arrow(kGreyRamp.at(12)));
-  add("DRILLBAR", frame(100, 8, kGreyRamp.at(6)));
-  add("DRILLFI1", bar(1, 4, kGreenRamp.at(4)));
-  add("DRILLFI2", bar(1, 4, kYellowRamp.at(4)));
-  add("DRILLFI3", bar(1, 4, kRedRamp.at(6)));
-  add("CAPSBAR", frame(92, 8, kGreyRamp.at(6)));
-  add("CAPSFILL", bar(1, 4, kOrangeRamp.at(4)));
-  add("NPRUA0", badge(build, 16, kBlueRamp.at(2), kBlueRamp.at(6), "L"));
-  add("NPRUC0", badge(build, 16, kGreenRamp.at(2), kGreenRamp.at(6), "H"));
-  add("NPRUE0", badge(build, 16, kCyanRamp.at(2), kCyanRamp.at(6), "F"));
+  add("NARROW9", arrow(GREY_RAMP.at(12)));
+  add("DRILLBAR", frame(100, 8, GREY_RAMP.at(6)));
+  add("DRILLFI1", bar(1, 4, GREEN_RAMP.at(4)));
+  add("DRILLFI2", bar(1, 4, YELLOW_RAMP.at(4)));
+  add("DRILLFI3", bar(1, 4, RED_RAMP.at(6)));
+  add("CAPSBAR", frame(92, 8, GREY_RAMP.at(6)));
+  add("CAPSFILL", bar(1, 4, ORANGE_RAMP.at(4)));
+  add("NPRUA0", badge(build, 16, BLUE_RAMP.at(2), BLUE_RAMP.at(6), "L"));
+  add("NPRUC0", badge(build, 16, GREEN_RAMP.at(2), GREEN_RAMP.at(6), "H"));
+  add("NPRUE0", badge(build, 16, CYAN_RAMP.at(2), CYAN_RAMP.at(6), "F"));
 }
 
 }  // namespace qvr2data

@@ -15,35 +15,35 @@ struct RampDef {
 
 // The colour ramps. Their positions are fixed by the player colour ramps,
 // the text colour maps and the fixed indexes (31 black, 247 transparent).
-constexpr RampDef kRamps[] = {
-    {kGrey, 32, {255, 255, 255}, {0, 0, 0}},
-    {kBeige, 16, {255, 240, 208}, {112, 88, 60}},
-    {kBrown, 16, {204, 144, 92}, {36, 18, 6}},
-    {kPeach, 8, {255, 218, 188}, {216, 150, 112}},
-    {kTan, 8, {232, 192, 142}, {148, 108, 68}},
-    {kOrange, 16, {255, 204, 124}, {120, 40, 0}},
-    {kYellow, 16, {255, 255, 204}, {128, 108, 0}},
-    {kGold, 8, {255, 216, 84}, {148, 100, 12}},
-    {kRed, 24, {255, 172, 160}, {56, 0, 0}},
-    {kPink, 8, {255, 192, 232}, {200, 88, 152}},
-    {kRosewood, 8, {172, 82, 42}, {68, 20, 10}},
-    {kGreen, 16, {184, 255, 172}, {0, 56, 0}},
-    {kZim, 8, {156, 228, 124}, {40, 104, 20}},
-    {kNeon, 8, {124, 255, 64}, {20, 148, 0}},
-    {kPurple, 8, {220, 164, 255}, {88, 20, 140}},
-    {kSteel, 8, {172, 200, 232}, {48, 80, 120}},
-    {kCyan, 12, {184, 255, 255}, {0, 108, 128}},
-    {kTeal, 4, {84, 200, 180}, {10, 100, 90}},
-    {kSlate, 2, {120, 120, 144}, {88, 88, 108}},
-    {kBlue, 16, {192, 212, 255}, {0, 0, 92}},
-    {kNavy, 5, {0, 0, 72}, {0, 0, 24}},
-    {kTransparent, 1, {255, 0, 255}, {255, 0, 255}},
-    {kLavender, 8, {236, 216, 255}, {152, 120, 212}},
+constexpr RampDef RAMPS[] = {
+    {GREY, 32, {255, 255, 255}, {0, 0, 0}},
+    {BEIGE, 16, {255, 240, 208}, {112, 88, 60}},
+    {BROWN, 16, {204, 144, 92}, {36, 18, 6}},
+    {PEACH, 8, {255, 218, 188}, {216, 150, 112}},
+    {TAN, 8, {232, 192, 142}, {148, 108, 68}},
+    {ORANGE, 16, {255, 204, 124}, {120, 40, 0}},
+    {YELLOW, 16, {255, 255, 204}, {128, 108, 0}},
+    {GOLD, 8, {255, 216, 84}, {148, 100, 12}},
+    {RED, 24, {255, 172, 160}, {56, 0, 0}},
+    {PINK, 8, {255, 192, 232}, {200, 88, 152}},
+    {ROSEWOOD, 8, {172, 82, 42}, {68, 20, 10}},
+    {GREEN, 16, {184, 255, 172}, {0, 56, 0}},
+    {ZIM, 8, {156, 228, 124}, {40, 104, 20}},
+    {NEON, 8, {124, 255, 64}, {20, 148, 0}},
+    {PURPLE, 8, {220, 164, 255}, {88, 20, 140}},
+    {STEEL, 8, {172, 200, 232}, {48, 80, 120}},
+    {CYAN, 12, {184, 255, 255}, {0, 108, 128}},
+    {TEAL, 4, {84, 200, 180}, {10, 100, 90}},
+    {SLATE, 2, {120, 120, 144}, {88, 88, 108}},
+    {BLUE, 16, {192, 212, 255}, {0, 0, 92}},
+    {NAVY, 5, {0, 0, 72}, {0, 0, 24}},
+    {TRANSPARENT, 1, {255, 0, 255}, {255, 0, 255}},
+    {LAVENDER, 8, {236, 216, 255}, {152, 120, 212}},
 };
 
 Palette makeBase() {
   Palette pal{};
-  for (const RampDef &rd : kRamps) {
+  for (const RampDef &rd : RAMPS) {
     for (int k = 0; k < rd.count; ++k) {
       const int d = rd.count > 1 ? rd.count - 1 : 1;
       pal[rd.first + k] = {rd.light.r + (rd.dark.r - rd.light.r) * k / d, rd.light.g + (rd.dark.g - rd.light.g) * k / d,
@@ -72,7 +72,7 @@ struct FlashDef {
 
 // Palettes 1..4 are the flashes the game switches to: white, mix-up,
 // recycle and the screen-clearing blast.
-constexpr FlashDef kFlashes[] = {
+constexpr FlashDef FLASHES[] = {
     {{255, 255, 255}, 160},
     {{255, 96, 255}, 112},
     {{64, 160, 255}, 112},
@@ -87,7 +87,7 @@ Bytes playpal() {
     put8(out, c.g);
     put8(out, c.b);
   }
-  for (const FlashDef &f : kFlashes)
+  for (const FlashDef &f : FLASHES)
     for (const Rgb &c : base) {
       const Rgb t = towards(c, f.tint, f.amount);
       put8(out, t.r);
@@ -97,24 +97,24 @@ Bytes playpal() {
   return out;
 }
 
-constexpr int kLightLevels = 32;
-constexpr int kColormapRows = 34;  // two spare rows of darkness after the 32 levels
+constexpr int LIGHT_LEVELS = 32;
+constexpr int COLORMAP_ROWS = 34;  // two spare rows of darkness after the 32 levels
 
 // Row 0 is full light (the identity); row k keeps (32 - k)/32 of each
 // colour. The transparent index maps to itself so masks survive lighting.
 Bytes colormap() {
   const Palette &pal = basePalette();
   Bytes out;
-  for (int row = 0; row < kColormapRows; ++row)
+  for (int row = 0; row < COLORMAP_ROWS; ++row)
     for (int c = 0; c < 256; ++c) {
-      if (c == kTransparent || row == 0) {
+      if (c == TRANSPARENT || row == 0) {
         put8(out, c);
-      } else if (row >= kLightLevels) {
-        put8(out, kBlack);
+      } else if (row >= LIGHT_LEVELS) {
+        put8(out, BLACK);
       } else {
-        const int keep = kLightLevels - row;
-        put8(out, nearestIndex(pal[c].r * keep / kLightLevels, pal[c].g * keep / kLightLevels,
-                               pal[c].b * keep / kLightLevels));
+        const int keep = LIGHT_LEVELS - row;
+        put8(out, nearestIndex(pal[c].r * keep / LIGHT_LEVELS, pal[c].g * keep / LIGHT_LEVELS,
+                               pal[c].b * keep / LIGHT_LEVELS));
       }
     }
   return out;
@@ -150,7 +150,7 @@ int nearestIndex(int r, int g, int b) {
   int best = 0;
   long bestDist = -1;
   for (int i = 0; i < 256; ++i) {
-    if (i == kTransparent) continue;
+    if (i == TRANSPARENT) continue;
     const long dr = pal[i].r - r, dg = pal[i].g - g, db = pal[i].b - b;
     const long dist = dr * dr + dg * dg + db * db;
     if (bestDist < 0 || dist < bestDist) {

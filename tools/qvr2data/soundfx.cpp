@@ -31,7 +31,7 @@ struct Recipe {
 
 // A 32-bit phase step for a pitch at the sound rate.
 std::uint32_t phaseStep(int hz) {
-  return static_cast<std::uint32_t>((static_cast<std::uint64_t>(hz) << 32) / kSoundRate);
+  return static_cast<std::uint32_t>((static_cast<std::uint64_t>(hz) << 32) / SOUND_RATE);
 }
 
 // A square wave softened into a trapezoid, so the tone is less harsh.
@@ -44,25 +44,25 @@ int wave(std::uint32_t phase) {
 Recipe recipeFor(const std::string &name) {
   Rng rng = Rng::forName(name);
   auto starts = [&](const char *prefix) { return name.rfind(prefix, 0) == 0; };
-  if (starts("jing")) return {Voice::Arpeggio, rng.range(330, 660), 0, kSoundRate, 90};
+  if (starts("jing")) return {Voice::Arpeggio, rng.range(330, 660), 0, SOUND_RATE, 90};
   if (starts("altdi") || starts("altow")) {
     const int hz = rng.range(300, 600);
-    return {Voice::Sweep, hz, hz / 3, kSoundRate / 3, 100};
+    return {Voice::Sweep, hz, hz / 3, SOUND_RATE / 3, 100};
   }
-  if (starts("victr")) return {Voice::Arpeggio, rng.range(400, 700), 0, kSoundRate / 2, 90};
+  if (starts("victr")) return {Voice::Arpeggio, rng.range(400, 700), 0, SOUND_RATE / 2, 90};
   switch (rng.below(4)) {
     case 0: {
       const int a = rng.range(200, 1400), b = rng.range(200, 1400);
-      return {Voice::Sweep, a, b, rng.range(kSoundRate / 12, kSoundRate / 4), 96};
+      return {Voice::Sweep, a, b, rng.range(SOUND_RATE / 12, SOUND_RATE / 4), 96};
     }
     case 1:
-      return {Voice::Noise, rng.range(1000, 8000), 0, rng.range(kSoundRate / 16, kSoundRate / 4), 80};
+      return {Voice::Noise, rng.range(1000, 8000), 0, rng.range(SOUND_RATE / 16, SOUND_RATE / 4), 80};
     case 2: {
       const int hz = rng.range(600, 2000);
-      return {Voice::Blip, hz, hz, rng.range(kSoundRate / 30, kSoundRate / 10), 90};
+      return {Voice::Blip, hz, hz, rng.range(SOUND_RATE / 30, SOUND_RATE / 10), 90};
     }
     default:
-      return {Voice::Arpeggio, rng.range(300, 900), 0, rng.range(kSoundRate / 6, kSoundRate / 3), 84};
+      return {Voice::Arpeggio, rng.range(300, 900), 0, rng.range(SOUND_RATE / 6, SOUND_RATE / 3), 84};
   }
 }
 
@@ -71,12 +71,12 @@ Bytes synthesise(const std::string &name) {
   Rng noise = Rng::forName("noise:" + name);
   Bytes lump;
   put16(lump, 3);
-  put16(lump, kSoundRate);
+  put16(lump, SOUND_RATE);
   put32(lump, r.samples);
   std::uint32_t phase = 0;
   int held = 0, noiseValue = 0;
   // Four notes of a major chord climbing, for the arpeggio voice.
-  constexpr int kChord[4][2] = {{1, 1}, {5, 4}, {3, 2}, {2, 1}};  // ratios
+  constexpr int CHORD[4][2] = {{1, 1}, {5, 4}, {3, 2}, {2, 1}};  // ratios
   for (int i = 0; i < r.samples; ++i) {
     // Linear fade out over the last three quarters; a short attack.
     const int attack = std::min(i, 32) * 4;  // 0..128
@@ -96,7 +96,7 @@ Bytes synthesise(const std::string &name) {
         // gives the burst its colour.
         if (held-- <= 0) {
           noiseValue = noise.range(-128, 127);
-          held = kSoundRate / r.startHz;
+          held = SOUND_RATE / r.startHz;
         }
         s = noiseValue;
         break;
@@ -107,7 +107,7 @@ Bytes synthesise(const std::string &name) {
         break;
       case Voice::Arpeggio: {
         const int note = std::min(3, i * 4 / r.samples);
-        phase += phaseStep(r.startHz * kChord[note][0] / kChord[note][1]);
+        phase += phaseStep(r.startHz * CHORD[note][0] / CHORD[note][1]);
         s = wave(phase);
         break;
       }

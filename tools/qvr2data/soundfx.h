@@ -8,7 +8,7 @@ namespace qvr2data {
 
 // Sample rate of the synthesised sounds; the mixer repeats each sample four
 // times on its way to 44100 Hz.
-inline constexpr int kSoundRate = 11025;
+inline constexpr int SOUND_RATE = 11025;
 
 void addSounds(Build &build);
 

@@ -42,7 +42,7 @@ struct Keyword {
 };
 
 // First match wins; the description is searched in lower case.
-constexpr Keyword kShapes[] = {
+constexpr Keyword SHAPES[] = {
     {"ring", Shape::Ring},     {"coin", Shape::Ring},     {"hoop", Shape::Ring},     {"monitor", Shape::Box},
     {"box", Shape::Box},       {"crate", Shape::Box},     {"capsule", Shape::Box},   {"panel", Shape::Box},
     {"spring", Shape::Box},    {"sign", Shape::Box},      {"spike", Shape::Spike},   {"thorn", Shape::Spike},
@@ -62,21 +62,21 @@ Shape shapeOf(const SpriteName &s) {
   if (s.rotations == 8) return Shape::Creature;
   std::string text = s.comment;
   for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const Keyword &k : kShapes)
+  for (const Keyword &k : SHAPES)
     if (text.find(k.word) != std::string::npos) return k.shape;
   return Shape::Ball;
 }
 
-constexpr Ramp kArtRamps[] = {kRedRamp,  kBlueRamp,   kGreenRamp, kYellowRamp, kPurpleRamp, kCyanRamp,
-                              kOrangeRamp, kSteelRamp, kBrownRamp, kGoldRamp,  kZimRamp,    kBeigeRamp};
+constexpr Ramp ART_RAMPS[] = {RED_RAMP,  BLUE_RAMP,   GREEN_RAMP, YELLOW_RAMP, PURPLE_RAMP, CYAN_RAMP,
+                              ORANGE_RAMP, STEEL_RAMP, BROWN_RAMP, GOLD_RAMP,  ZIM_RAMP,    BEIGE_RAMP};
 
 Ramp rampOf(const SpriteName &s, Shape shape) {
-  if (shape == Shape::Ring) return kGoldRamp;
-  if (shape == Shape::Flame) return kOrangeRamp;
-  if (shape == Shape::Plant) return kGreenRamp;
-  if (s.name == "PLAY") return kBlueRamp;
+  if (shape == Shape::Ring) return GOLD_RAMP;
+  if (shape == Shape::Flame) return ORANGE_RAMP;
+  if (shape == Shape::Plant) return GREEN_RAMP;
+  if (s.name == "PLAY") return BLUE_RAMP;
   Rng rng = Rng::forName(s.name);
-  return kArtRamps[rng.below(static_cast<int>(std::size(kArtRamps)))];
+  return ART_RAMPS[rng.below(static_cast<int>(std::size(ART_RAMPS)))];
 }
 
 // A round body standing on its feet. `dir` is the view direction 1..5
@@ -88,8 +88,8 @@ Image creature(Ramp r, int size, int frame, int dir) {
   const int cy = h - size / 2 - 3 - bob;
   // Feet step with the frame.
   const int step = (frame % 2) ? 2 : -2;
-  img.fillRect(cx - size / 4 + step, h - 4, size / 6 + 1, 3, kBlack);
-  img.fillRect(cx + size / 4 - size / 6 - step, h - 4, size / 6 + 1, 3, kBlack);
+  img.fillRect(cx - size / 4 + step, h - 4, size / 6 + 1, 3, BLACK);
+  img.fillRect(cx + size / 4 - size / 6 - step, h - 4, size / 6 + 1, 3, BLACK);
   img.disc(cx, cy, size / 2 - 2, size / 2 - 2, r.at(r.count / 2));
   img.disc(cx - size / 8, cy - size / 8, size / 4, size / 4, r.at(r.count / 4));
   // Eyes: centred facing the viewer, sliding to the side as it turns away,
@@ -100,13 +100,13 @@ Image creature(Ramp r, int size, int frame, int dir) {
     for (int e : {-1, 1}) {
       const int ex = cx + e * size / 6 + shift;
       if (dir >= 3 && e < 0) continue;  // the far eye is hidden in profile
-      img.disc(ex, ey, std::max(1, size / 12), std::max(1, size / 8), kWhite);
-      img.set(ex + (dir > 1 ? 1 : 0), ey, kBlack);
+      img.disc(ex, ey, std::max(1, size / 12), std::max(1, size / 8), WHITE);
+      img.set(ex + (dir > 1 ? 1 : 0), ey, BLACK);
     }
   } else {
     img.line(cx - size / 6, cy, cx + size / 6, cy, r.at(r.count - 1));
   }
-  img.outline(kBlack);
+  img.outline(BLACK);
   return img;
 }
 
@@ -115,19 +115,19 @@ Image item(Shape shape, Ramp r, int frame, Rng &rng) {
   switch (shape) {
     case Shape::Ring: {
       // Spins: the ring narrows and widens again over eight frames.
-      constexpr int kWidth[8] = {8, 7, 5, 2, 1, 2, 5, 7};
+      constexpr int WIDTH[8] = {8, 7, 5, 2, 1, 2, 5, 7};
       Image img(20, 20);
-      const int rx = kWidth[phase];
+      const int rx = WIDTH[phase];
       img.disc(10, 10, rx + 1, 9, r.at(2));
-      if (rx > 2) img.disc(10, 10, rx - 2, 6, kClear);
+      if (rx > 2) img.disc(10, 10, rx - 2, 6, CLEAR);
       img.outline(r.at(r.count - 1));
       return img;
     }
     case Shape::Box: {
       Image img(28, 28);
-      panel(img, kSteelRamp, 2, 0, 0, 28, 28);
+      panel(img, STEEL_RAMP, 2, 0, 0, 28, 28);
       img.fillRect(5, 5, 18, 14, r.at(1 + phase % 3));
-      img.frameRect(5, 5, 18, 14, kBlack);
+      img.frameRect(5, 5, 18, 14, BLACK);
       return img;
     }
     case Shape::Spike: {
@@ -136,14 +136,14 @@ Image item(Shape shape, Ramp r, int frame, Rng &rng) {
         const int half = y * 8 / 24;
         img.line(8 - half, y, 8 + half, y, r.at(y / 4 + (phase & 1)));
       }
-      img.outline(kBlack);
+      img.outline(BLACK);
       return img;
     }
     case Shape::Flame: {
       Image img(16, 24);
       img.disc(8, 16, 7, 7, r.at(6));
       for (int y = 0; y < 12; ++y) img.line(8 - (y * 6) / 12, 12 - y + 4, 8 + (y * 6) / 12, 12 - y + 4, r.at(6));
-      img.disc(8 + (phase % 3) - 1, 17, 3, 4, kYellowRamp.at(1));
+      img.disc(8 + (phase % 3) - 1, 17, 3, 4, YELLOW_RAMP.at(1));
       return img;
     }
     case Shape::Spark: {
@@ -159,14 +159,14 @@ Image item(Shape shape, Ramp r, int frame, Rng &rng) {
     }
     case Shape::Plant: {
       Image img(32, 48);
-      img.fillRect(14, 24, 4, 24, kBrownRamp.at(8));
+      img.fillRect(14, 24, 4, 24, BROWN_RAMP.at(8));
       img.disc(16, 18, 14, 16, r.at(6 + phase % 2));
       for (int i = 0; i < 12; ++i) {
         // Drawn one by one: a call's arguments are evaluated in no fixed order.
         const int x = rng.range(4, 27), y = rng.range(6, 30);
         img.set(x, y, r.at(3));
       }
-      img.outline(kBlack);
+      img.outline(BLACK);
       return img;
     }
     case Shape::Column: {
@@ -187,7 +187,7 @@ Image item(Shape shape, Ramp r, int frame, Rng &rng) {
   Image img(16, 16);
   img.disc(8, 8, 7, 7, r.at(5));
   img.disc(6, 5 + (phase & 1), 2, 2, r.at(1));
-  img.outline(kBlack);
+  img.outline(BLACK);
   return img;
 }
 
@@ -235,14 +235,14 @@ struct SkinArt {
   const char *text;
 };
 
-constexpr SkinArt kSkins[] = {
-    {"RULT", kOrangeRamp,
+constexpr SkinArt SKINS[] = {
+    {"RULT", ORANGE_RAMP,
      "# A flyer: slower on foot, carried up by its tails.\n"
      "name = rulta\nrealname = Rulta\nhudname = RULTA\nface = LIVRULTA\nsuperface = LIVRULTA\n"
      "charsel = CHRRULTA\nability = 2\nability2 = 1\nactionspd = 28\nnormalspeed = 32\n"
      "runspeed = 26\naccelstart = 100\nacceleration = 40\nthrustfactor = 5\nprefcolor = Orange\n"
      "startcolor = 160\n"},
-    {"DROV", kRedRamp,
+    {"DROV", RED_RAMP,
      "# Glides through the air and climbs the walls it glides into.\n"
      "name = drov\nrealname = Drov\nhudname = DROV\nface = LIVDROV\nsuperface = LIVDROV\n"
      "charsel = CHRDROV\nability = 3\nability2 = 1\nactionspd = 20\nnormalspeed = 34\n"
@@ -253,7 +253,7 @@ void addSkins(Build &build, const std::vector<SpriteName> &names) {
   auto play = std::find_if(names.begin(), names.end(), [](const SpriteName &s) { return s.name == "PLAY"; });
   if (play == names.end() || play->frames == 0) fail("sprites.def: the player sprite PLAY has no frames");
   int n = 0;
-  for (const SkinArt &skin : kSkins) {
+  for (const SkinArt &skin : SKINS) {
     build.player.add("S_SKIN" + std::to_string(++n), std::string_view(skin.text));
     SpriteName art{skin.prefix, 8, "", play->frames};
     for (int f = 0; f < art.frames; ++f) {

@@ -22,50 +22,50 @@ struct Art {
   Painter paint;
 };
 
-Image sized(int w, int h) { return Image(w, h, kBlack); }
+Image sized(int w, int h) { return Image(w, h, BLACK); }
 
 // ---- Wall patches -------------------------------------------------------
 
 Image redBricks(Rng &rng) {
   Image img = sized(64, 128);
-  bricks(img, rng, kRedRamp, 8, 32, 16, ramp(kGrey, 32, 20));
+  bricks(img, rng, RED_RAMP, 8, 32, 16, ramp(GREY, 32, 20));
   return img;
 }
 
 Image greyBricks(Rng &rng) {
   Image img = sized(64, 64);
-  bricks(img, rng, kGreyRamp, 14, 32, 16, ramp(kGrey, 32, 24));
+  bricks(img, rng, GREY_RAMP, 14, 32, 16, ramp(GREY, 32, 24));
   return img;
 }
 
 Image stone(Rng &rng) {
   Image img = sized(64, 64);
-  noiseFill(img, rng, kBeigeRamp, 9, 2);
+  noiseFill(img, rng, BEIGE_RAMP, 9, 2);
   for (int k = 0; k < 10; ++k) {
     // One draw per statement: the order in which a call's arguments are
     // evaluated differs between compilers, and the picture must not.
     const int x = rng.below(64), y = rng.below(64);
     const int rx = rng.range(2, 6), ry = rng.range(2, 4);
     const int shade = rng.range(11, 14);
-    img.disc(x, y, rx, ry, kBeigeRamp.at(shade));
+    img.disc(x, y, rx, ry, BEIGE_RAMP.at(shade));
   }
   return img;
 }
 
 Image metal(Rng &rng) {
   Image img = sized(64, 64);
-  panel(img, kSteelRamp, 3, 0, 0, 64, 32);
-  panel(img, kSteelRamp, 4, 0, 32, 32, 32);
-  panel(img, kSteelRamp, 4, 32, 32, 32, 32);
+  panel(img, STEEL_RAMP, 3, 0, 0, 64, 32);
+  panel(img, STEEL_RAMP, 4, 0, 32, 32, 32);
+  panel(img, STEEL_RAMP, 4, 32, 32, 32, 32);
   for (int x : {4, 59})
-    for (int y : {4, 27, 36, 59}) img.set(x, y, kGreyRamp.at(6));
+    for (int y : {4, 27, 36, 59}) img.set(x, y, GREY_RAMP.at(6));
   (void)rng;
   return img;
 }
 
 Image dirt(Rng &rng) {
   Image img = sized(64, 64);
-  noiseFill(img, rng, kBrownRamp, 8, 2);
+  noiseFill(img, rng, BROWN_RAMP, 8, 2);
   return img;
 }
 
@@ -74,7 +74,7 @@ Image grassLip(Rng &rng) {
   Image img(64, 16);
   for (int x = 0; x < 64; ++x) {
     const int depth = 6 + rng.below(8);
-    for (int y = 0; y < depth; ++y) img.set(x, y, kGreenRamp.at(5 + y / 2 + rng.range(-1, 1)));
+    for (int y = 0; y < depth; ++y) img.set(x, y, GREEN_RAMP.at(5 + y / 2 + rng.range(-1, 1)));
   }
   return img;
 }
@@ -85,8 +85,8 @@ Image wood(Rng &rng) {
     const int shade = 6 + rng.range(-1, 1);
     for (int y = 0; y < 128; ++y)
       for (int x = plank * 16; x < plank * 16 + 16; ++x)
-        img.set(x, y, kBrownRamp.at(shade + ((y + x * 7 + plank * 13) % 23 < 3 ? 2 : 0) + rng.range(0, 1)));
-    for (int y = 0; y < 128; ++y) img.set(plank * 16 + 15, y, kBrownRamp.at(13));
+        img.set(x, y, BROWN_RAMP.at(shade + ((y + x * 7 + plank * 13) % 23 < 3 ? 2 : 0) + rng.range(0, 1)));
+    for (int y = 0; y < 128; ++y) img.set(plank * 16 + 15, y, BROWN_RAMP.at(13));
   }
   return img;
 }
@@ -94,22 +94,22 @@ Image wood(Rng &rng) {
 Image tiles(Rng &rng) {
   Image img = sized(64, 64);
   for (int ty = 0; ty < 4; ++ty)
-    for (int tx = 0; tx < 4; ++tx) panel(img, kCyanRamp, 4 + ((tx + ty) % 2) * 2 + rng.range(0, 1), tx * 16, ty * 16, 16, 16);
+    for (int tx = 0; tx < 4; ++tx) panel(img, CYAN_RAMP, 4 + ((tx + ty) % 2) * 2 + rng.range(0, 1), tx * 16, ty * 16, 16, 16);
   return img;
 }
 
 Image hazard(Rng &) {
   Image img = sized(64, 64);
-  stripes(img, kYellowRamp.at(3), kGreyRamp.at(28), 8);
+  stripes(img, YELLOW_RAMP.at(3), GREY_RAMP.at(28), 8);
   return img;
 }
 
 Image riser(Rng &rng) {
   Image img = sized(64, 16);
-  noiseFill(img, rng, kGreyRamp, 12, 1);
+  noiseFill(img, rng, GREY_RAMP, 12, 1);
   for (int x = 0; x < 64; ++x) {
-    img.set(x, 0, kGreyRamp.at(6));
-    img.set(x, 15, kGreyRamp.at(20));
+    img.set(x, 0, GREY_RAMP.at(6));
+    img.set(x, 15, GREY_RAMP.at(20));
   }
   return img;
 }
@@ -119,16 +119,16 @@ Image riser(Rng &rng) {
 Image sky(Rng &rng) {
   Image img = sized(256, 128);
   for (int y = 0; y < 128; ++y)
-    for (int x = 0; x < 256; ++x) img.set(x, y, kBlueRamp.at(9 - y / 16 + ((x + y) % 4 == 0 ? 1 : 0)));
+    for (int x = 0; x < 256; ++x) img.set(x, y, BLUE_RAMP.at(9 - y / 16 + ((x + y) % 4 == 0 ? 1 : 0)));
   for (int k = 0; k < 14; ++k) {
     const int cx = rng.below(256), cy = 70 + rng.below(40);
     for (int part = 0; part < 4; ++part) {
       const int px = cx + rng.range(-14, 14), py = cy + rng.range(-4, 4);
       const int rx = rng.range(8, 16), ry = rng.range(3, 6);
-      img.disc(px, py, rx, ry, kGreyRamp.at(rng.range(1, 3)));
+      img.disc(px, py, rx, ry, GREY_RAMP.at(rng.range(1, 3)));
       // Wrap the blobs around the seam.
-      img.disc(px - 256, py, rx, ry, kGreyRamp.at(2));
-      img.disc(px + 256, py, rx, ry, kGreyRamp.at(2));
+      img.disc(px - 256, py, rx, ry, GREY_RAMP.at(2));
+      img.disc(px + 256, py, rx, ry, GREY_RAMP.at(2));
     }
   }
   return img;
@@ -136,10 +136,10 @@ Image sky(Rng &rng) {
 
 Image goalPanel(Rng &rng) {
   Image img = sized(64, 64);
-  noiseFill(img, rng, kBlueRamp, 6, 1);
+  noiseFill(img, rng, BLUE_RAMP, 6, 1);
   for (int y = 0; y < 64; y += 8)
     for (int x = 0; x < 64; x += 8)
-      if (((x + y) / 8) % 2) img.fillRect(x, y, 8, 8, kGoldRamp.at(2));
+      if (((x + y) / 8) % 2) img.fillRect(x, y, 8, 8, GOLD_RAMP.at(2));
   return img;
 }
 
@@ -147,10 +147,10 @@ Image goalPanel(Rng &rng) {
 // with open (transparent) space between them.
 Image fence(Rng &rng) {
   Image img(64, 64);
-  for (int x = 0; x < 64; x += 16) noiseRect(img, rng, kBrownRamp, 6, 1, x, 0, 4, 64);
-  for (int y : {10, 44}) noiseRect(img, rng, kBrownRamp, 8, 1, 0, y, 64, 6);
+  for (int x = 0; x < 64; x += 16) noiseRect(img, rng, BROWN_RAMP, 6, 1, x, 0, 4, 64);
+  for (int y : {10, 44}) noiseRect(img, rng, BROWN_RAMP, 8, 1, 0, y, 64, 6);
   for (int x = 4; x < 64; x += 16)
-    for (int y = 24; y < 40; y += 4) img.set(x + 6, y, kSteelRamp.at(2));
+    for (int y = 24; y < 40; y += 4) img.set(x + 6, y, STEEL_RAMP.at(2));
   return img;
 }
 
@@ -171,46 +171,46 @@ Image redFloor(Rng &rng) {
   Image img = sized(64, 64);
   for (int ty = 0; ty < 2; ++ty)
     for (int tx = 0; tx < 2; ++tx) {
-      noiseRect(img, rng, kRedRamp, 8 + ((tx + ty) % 2) * 3, 1, tx * 32, ty * 32, 32, 32);
-      img.frameRect(tx * 32, ty * 32, 32, 32, kRedRamp.at(18));
+      noiseRect(img, rng, RED_RAMP, 8 + ((tx + ty) % 2) * 3, 1, tx * 32, ty * 32, 32, 32);
+      img.frameRect(tx * 32, ty * 32, 32, 32, RED_RAMP.at(18));
     }
   return img;
 }
 
 Image skyFlat(Rng &) {
   Image img = sized(64, 64);
-  img.fill(kBlueRamp.at(5));
+  img.fill(BLUE_RAMP.at(5));
   return img;
 }
 
 Image grassFlat(Rng &rng) {
   Image img = sized(64, 64);
-  noiseFill(img, rng, kGreenRamp, 7, 2);
+  noiseFill(img, rng, GREEN_RAMP, 7, 2);
   for (int k = 0; k < 6; ++k) {
     const int x = rng.below(64), y = rng.below(64);  // in this order on every compiler
-    img.disc(x, y, 1, 1, kYellowRamp.at(2));
+    img.disc(x, y, 1, 1, YELLOW_RAMP.at(2));
   }
   return img;
 }
 
 Image dirtFlat(Rng &rng) {
   Image img = sized(64, 64);
-  noiseFill(img, rng, kBrownRamp, 7, 2);
+  noiseFill(img, rng, BROWN_RAMP, 7, 2);
   return img;
 }
 
 Image stoneFlat(Rng &rng) {
   Image img = sized(64, 64);
-  bricks(img, rng, kBeigeRamp, 8, 32, 32, kBeigeRamp.at(14));
+  bricks(img, rng, BEIGE_RAMP, 8, 32, 32, BEIGE_RAMP.at(14));
   return img;
 }
 
 Image metalFlat(Rng &rng) {
   Image img = sized(64, 64);
-  panel(img, kSteelRamp, 3, 0, 0, 32, 32);
-  panel(img, kSteelRamp, 4, 32, 0, 32, 32);
-  panel(img, kSteelRamp, 4, 0, 32, 32, 32);
-  panel(img, kSteelRamp, 3, 32, 32, 32, 32);
+  panel(img, STEEL_RAMP, 3, 0, 0, 32, 32);
+  panel(img, STEEL_RAMP, 4, 32, 0, 32, 32);
+  panel(img, STEEL_RAMP, 4, 0, 32, 32, 32);
+  panel(img, STEEL_RAMP, 3, 32, 32, 32, 32);
   (void)rng;
   return img;
 }
@@ -218,14 +218,14 @@ Image metalFlat(Rng &rng) {
 Image waterFlat(Rng &rng) {
   Image img = sized(64, 64);
   for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) img.set(x, y, kCyanRamp.at(6 + ((x / 4 + y / 3) % 5 == 0 ? -2 : 0) + rng.range(0, 1)));
+    for (int x = 0; x < 64; ++x) img.set(x, y, CYAN_RAMP.at(6 + ((x / 4 + y / 3) % 5 == 0 ? -2 : 0) + rng.range(0, 1)));
   return img;
 }
 
 Image liftFlat(Rng &) {
   Image img = sized(64, 64);
-  stripes(img, kYellowRamp.at(3), kGreyRamp.at(28), 8);
-  img.frameRect(0, 0, 64, 64, kGreyRamp.at(20));
+  stripes(img, YELLOW_RAMP.at(3), GREY_RAMP.at(28), 8);
+  img.frameRect(0, 0, 64, 64, GREY_RAMP.at(20));
   return img;
 }
 
@@ -233,15 +233,15 @@ Image tileFlat(Rng &rng) { return tiles(rng); }
 
 Image ceilingFlat(Rng &rng) {
   Image img = sized(64, 64);
-  noiseFill(img, rng, kGreyRamp, 16, 1);
-  panel(img, kGreyRamp, 8, 24, 24, 16, 16);  // a light fitting
+  noiseFill(img, rng, GREY_RAMP, 16, 1);
+  panel(img, GREY_RAMP, 8, 24, 24, 16, 16);  // a light fitting
   return img;
 }
 
 Image borderFlat(Rng &rng) {
   Image img = sized(64, 64);
   for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) img.set(x, y, kSteelRamp.at(5 + ((x / 8 + y / 8) % 2) + rng.range(0, 1)));
+    for (int x = 0; x < 64; ++x) img.set(x, y, STEEL_RAMP.at(5 + ((x / 8 + y / 8) % 2) + rng.range(0, 1)));
   return img;
 }
 
@@ -259,12 +259,12 @@ Image checkerFlat(Rng &rng, int size, int cells, Ramp a, Ramp b) {
       noiseRect(img, rng, r, 5, 1, cx * cell, cy * cell, cell, cell);
       img.frameRect(cx * cell, cy * cell, cell, cell, r.at(12));
     }
-  img.fillRect(cell / 4, cell / 4, cell / 2, cell / 4, kRedRamp.at(4));
+  img.fillRect(cell / 4, cell / 4, cell / 2, cell / 4, RED_RAMP.at(4));
   return img;
 }
-Image checker32(Rng &rng) { return checkerFlat(rng, 32, 2, kOrangeRamp, kBeigeRamp); }
-Image checker128(Rng &rng) { return checkerFlat(rng, 128, 4, kPurpleRamp, kSteelRamp); }
-Image checker256(Rng &rng) { return checkerFlat(rng, 256, 8, kCyanRamp, kGreyRamp); }
+Image checker32(Rng &rng) { return checkerFlat(rng, 32, 2, ORANGE_RAMP, BEIGE_RAMP); }
+Image checker128(Rng &rng) { return checkerFlat(rng, 128, 4, PURPLE_RAMP, STEEL_RAMP); }
+Image checker256(Rng &rng) { return checkerFlat(rng, 256, 8, CYAN_RAMP, GREY_RAMP); }
 
 const std::vector<Art> &flats() {
   static const std::vector<Art> list = {
