@@ -19,6 +19,7 @@
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_mobjflags.h"
+#include "p_mobjthink.h"
 #include "p_tick.h"
 #include "w_wad.h"
 

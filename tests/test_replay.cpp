@@ -26,6 +26,7 @@
 #include "g_game.h"
 #include "g_ghost.h"
 #include "level_harness.h"
+#include "g_metal.h"
 #include "m_argv.h"
 #include "m_cursor.h"
 #include "m_random.h"
@@ -33,8 +34,12 @@
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "p_tick.h"
+#include "p_map.h"
+#include "p_mobjthink.h"
 #include "player_level.h"
 #include "r_things.h"
+#include "w_wad.h"
+#include "wadwriter.h"
 
 namespace fs = std::filesystem;
 
@@ -131,7 +136,7 @@ class Replay : public levelharness::LevelTest {
   // Records the scripted run on the proving ground; the file's path.
   fs::path RecordRun(INT32 tics, std::vector<Pos> *track = nullptr) {
     G_RecordDemo("run");
-    WarpTo(playerlevel::kMap);
+    WarpTo(playerlevel::MAP);
     EXPECT_TRUE(demo_p);
     std::vector<Pos> t = RunScripted(tics);
     if (track) *track = t;
@@ -191,7 +196,7 @@ TEST_F(Replay, HeaderBytesAreLaidOutAsTheFormatSays) {
   md5_buffer(reinterpret_cast<const char *>(b.data() + 32), b.size() - 32, digest);
   EXPECT_EQ(std::memcmp(b.data() + 16, digest, 16), 0);
   EXPECT_EQ(std::memcmp(b.data() + 32, "PLAY", 4), 0);
-  EXPECT_EQ(b[36] | (b[37] << 8), playerlevel::kMap);
+  EXPECT_EQ(b[36] | (b[37] << 8), playerlevel::MAP);
   EXPECT_EQ(std::memcmp(b.data() + 38, mapmd5, 16), 0);
   EXPECT_EQ(b[54], DF_GHOST);  // not record attack: no result fields
   const UINT32 seed = b[55] | (b[56] << 8) | (b[57] << 16) | (static_cast<UINT32>(b[58]) << 24);
@@ -338,7 +343,7 @@ TEST_F(Replay, ReplayCutAtEveryOffsetIsRefusedOrEnds) {
 
 TEST_F(Replay, RecordingNeverWritesPastItsBuffer) {
   G_RecordDemo("small");
-  WarpTo(playerlevel::kMap);
+  WarpTo(playerlevel::MAP);
   ASSERT_TRUE(demo_p);
   // Leave room for only a few tics: the buffer is cut to a size just above
   // what was written (an exact allocation, so the sanitizers see any
@@ -401,7 +406,7 @@ TEST_F(Replay, RecordingNamesAreKeptWholeAndTheBufferSizeIsBounded) {
 
 TEST_F(Replay, PlayerWithoutABodyKeepsTheTicsInStep) {
   G_RecordDemo("nobody");
-  WarpTo(playerlevel::kMap);
+  WarpTo(playerlevel::MAP);
   ASSERT_TRUE(demo_p);
   RunScripted(5);
   const UINT8 *before = demo_p;
@@ -506,7 +511,7 @@ class Ghosts : public Replay {};
 
 TEST_F(Ghosts, ReplayRunsAsAGhostOnceAndLeavesAtItsEnd) {
   const fs::path file = RecordRun(40);
-  WarpTo(playerlevel::kMap);
+  WarpTo(playerlevel::MAP);
   std::string out = consolecapture::Capture([&] {
     G_AddGhost(const_cast<char *>(file.c_str()));
     G_AddGhost(const_cast<char *>(file.c_str()));  // the same replay again
@@ -521,10 +526,10 @@ TEST_F(Ghosts, ReplayRunsAsAGhostOnceAndLeavesAtItsEnd) {
 
 TEST_F(Ghosts, LevelStartForgetsTheGhostsAndARemovedObjectEndsItsGhost) {
   const fs::path file = RecordRun(40);
-  WarpTo(playerlevel::kMap);
+  WarpTo(playerlevel::MAP);
   consolecapture::Capture([&] { G_AddGhost(const_cast<char *>(file.c_str())); });
   ASSERT_EQ(G_GhostCount(), 1u);
-  WarpTo(playerlevel::kMap);
+  WarpTo(playerlevel::MAP);
   EXPECT_EQ(G_GhostCount(), 0u);
 
   consolecapture::Capture([&] { G_AddGhost(const_cast<char *>(file.c_str())); });
@@ -545,7 +550,7 @@ TEST_F(Ghosts, LevelStartForgetsTheGhostsAndARemovedObjectEndsItsGhost) {
 TEST_F(Ghosts, BrokenGhostDataIsRefusedOrEnds) {
   const fs::path file = RecordRun(20);
   const std::vector<UINT8> base = ReadBytes(file);
-  WarpTo(playerlevel::kMap);
+  WarpTo(playerlevel::MAP);
   // Every prefix: refused, or a ghost whose track ends where the data does.
   for (size_t len = 0; len < base.size(); len++) {
     std::vector<UINT8> cut(base.begin(), base.begin() + static_cast<long>(len));
@@ -581,13 +586,60 @@ TEST_F(Ghosts, PositionsWrapAroundInsteadOfOverflowing) {
 
 TEST_F(Ghosts, NoGhostWithoutAPlayerStart) {
   const fs::path file = RecordRun(10);
-  WarpTo(playerlevel::kMap);
+  WarpTo(playerlevel::MAP);
   mapthing_t *saved = playerstarts[0];
   playerstarts[0] = nullptr;
   std::string out = consolecapture::Capture([&] { G_AddGhost(const_cast<char *>(file.c_str())); });
   playerstarts[0] = saved;
   EXPECT_EQ(G_GhostCount(), 0u);
   EXPECT_NE(out.find("no player start"), std::string::npos) << out;
+}
+
+// Metal recordings: the body's track recorded with -metal, saved as the
+// map's "MS" lump and run by the level's race object.
+class Metal : public Replay {};
+
+TEST_F(Metal, RecordedTrackDrivesTheRaceObjectToTheSameSpot) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const fs::path file = dir_ / "MAP96MS.LMP";
+  auto record = [this] {
+    G_RecordMetal();
+    WarpTo(playerlevel::MAP);
+    RunScripted(60);
+    const mobj_t *mo = players[0].mo;
+    std::ofstream(dir_ / "end.txt") << mo->x << " " << mo->y << " " << mo->z;
+    G_StopMetalRecording();
+  };
+  EXPECT_EXIT(record(), ::testing::ExitedWithCode(255), "Saved to MAP96MS.LMP");
+  ASSERT_TRUE(fs::exists(file));
+  fixed_t endx = 0, endy = 0, endz = 0;
+  std::ifstream(dir_ / "end.txt") >> endx >> endy >> endz;
+  const std::vector<UINT8> b = ReadBytes(file);
+  ASSERT_GT(b.size(), 36u);
+  EXPECT_EQ(std::memcmp(b.data() + 32, "METL", 4), 0);
+  EXPECT_EQ(b.back(), DEMOMARKER);
+
+  wadwriter::WadWriter wad;
+  wad.add("MAP96MS", std::span<const std::uint8_t>(b.data(), b.size()));
+  ASSERT_TRUE(wad.write((dir_ / "metal.wad").string()));
+  ASSERT_NE(W_LoadWadFile((dir_ / "metal.wad").c_str()), LUMP_ABSENT);
+
+  WarpTo(playerlevel::MAP);
+  std::string out = consolecapture::Capture([] { G_DoPlayMetal(); });
+  EXPECT_NE(out.find("Failed to find bot entity."), std::string::npos) << out;
+  EXPECT_EQ(metalplayback, nullptr);
+
+  mobj_t *racer = levelharness::Spawn(MT_METALPELKO_RACE, playerlevel::START_X, playerlevel::START_Y);
+  const mobj_t *body = players[0].mo;
+  P_TeleportMove(racer, body->x, body->y, body->z);
+  G_DoPlayMetal();
+  ASSERT_EQ(metalplayback, racer);
+  metal_start = true;
+  for (INT32 i = 0; i < 100 && metalplayback; i++) G_ReadMetalTic(racer);
+  EXPECT_EQ(metalplayback, nullptr);  // the track ended; the object stays
+  EXPECT_FALSE(P_MobjWasRemoved(racer));
+  EXPECT_EQ(racer->x >> FRACBITS, endx >> FRACBITS);
+  EXPECT_EQ(racer->y >> FRACBITS, endy >> FRACBITS);
 }
 
 }  // namespace
