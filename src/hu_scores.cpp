@@ -12,6 +12,8 @@
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "p_tick.h"
+#include "r_data.h"
+#include "r_things.h"
 #include "st_pics.h"
 #include "v_video.h"
 
@@ -24,6 +26,21 @@ void DrawEntryEmeralds(INT32 x, INT32 y, const playersort_t &e) {
   const player_t &p = players[e.num];
   if (p.powers[pw_super] && !((leveltime / 7) & 1)) return;
   HU_DrawEmeralds(x, y, e.emeralds);
+}
+
+// The entry's life icon at half scale, its super icon while super, in the
+// colour of the player's body (else the entry's); colour 0 is untranslated.
+void DrawEntryFace(INT32 x, INT32 y, const playersort_t &e, INT32 flags) {
+  const player_t &p = players[e.num];
+  if (p.skin < 0 || p.skin >= MAXSKINS) return;
+  patch_t *pic = p.powers[pw_super] ? superprefix[p.skin] : faceprefix[p.skin];
+  if (!pic) return;
+  const UINT8 *colormap = nullptr;
+  if (e.color) {
+    const INT32 color = p.mo ? p.mo->color : e.color;
+    colormap = R_GetTranslationColormap(p.skin, static_cast<UINT8>(color), GTC_CACHE);
+  }
+  V_DrawFixedPatch(x << FRACBITS, (y - 4) << FRACBITS, FRACUNIT / 2, flags, pic, colormap);
 }
 
 std::string TimeText(tic_t t) {
@@ -71,6 +88,7 @@ void HU_DrawTabRankings(INT32 x, INT32 y, playersort_t *tab, INT32 scorelines, I
     const INT32 namecolour = e.num == whiteplayer ? V_YELLOWMAP : 0;
     V_DrawString(x + 20, y, V_ALLOWLOWERCASE | namecolour | (dead ? V_60TRANS : 0), e.name ? e.name : "");
     if (stlivebk) V_DrawScaledPatch(x, y - 4, dead ? V_80TRANS : 0, stlivebk);
+    DrawEntryFace(x, y, e, (dead && !p.powers[pw_super]) ? V_80TRANS : 0);
     DrawEntryEmeralds(x - 12, y + 2, e);
     if (G_GametypeUsesLives()) {
       char lives[16];
@@ -106,6 +124,7 @@ void HU_DrawDualTabRankings(INT32 x, INT32 y, playersort_t *tab, INT32 scoreline
       V_DrawScaledPatch(x - 28, y - 4, 0, tagico);
     }
     DrawEntryEmeralds(x - 12, y + 2, e);
+    DrawEntryFace(x, y, e, 0);
     bool fades;
     const std::string value = ValueText(e, fades);
     const INT32 right = gametype == GT_RACE ? x + 156 : x + 120;
@@ -145,6 +164,7 @@ void HU_DrawTeamTabRankings(playersort_t *tab, INT32 whiteplayer) {
       else if ((p.gotflag & 2) && bflagico) V_DrawScaledPatch(side->facex - 28, y - 4, 0, bflagico);
     }
     DrawEntryEmeralds(side->facex - 12, y + 2, e);
+    DrawEntryFace(side->facex, y, e, 0);
     V_DrawRightAlignedThinString(side->valueright, y, dead ? V_50TRANS : 0, std::to_string(e.count).c_str());
   }
 }

@@ -2,14 +2,18 @@
 // that puts the chat line and the centred echo over the game.
 #include "hu_stuff.h"
 
+#include <algorithm>
+
 #include "am_map.h"
 #include "d_main.h"
 #include "d_net.h"
 #include "g_game.h"
 #include "g_input.h"
+#include "hardware/hw_main.h"
 #include "hu_cecho.h"
 #include "hu_chat.h"
 #include "hu_rankings.h"
+#include "console.h"
 #include "cvar.h"
 #include "d_clisrv.h"
 #include "d_netcmd.h"
@@ -87,6 +91,43 @@ void HU_Drawer() {
                     rendermode == render_soft ? viewheight : vid.height / 2);
   }
   if (hu_resynching) V_DrawCenteredString(160, 180, V_YELLOWMAP, "Resynching...");
+}
+
+namespace {
+
+INT32 oldclearlines = 0;  // the console rows covered in the previous frame
+
+// One screen row of the border, from the background screen: the whole row
+// outside the view window, the strips left and right of it inside.
+void EraseRow(INT32 y) {
+  const size_t row = static_cast<size_t>(y) * vid.width;
+  if (y < viewwindowy || y >= viewwindowy + viewheight) {
+    R_VideoErase(row, vid.width);
+    return;
+  }
+  R_VideoErase(row, viewwindowx);
+  const INT32 right = viewwindowx + viewwidth;
+  R_VideoErase(row + right, vid.width - right);
+}
+
+}  // namespace
+
+// Console text or the chat line that went away leaves its pixels on the
+// border, which the view does not redraw: repaint the rows it covered.
+void HU_Erase() {
+  const bool changed = con_clearlines != oldclearlines;
+  if (!changed && !con_hudupdate && !chat_on) return;
+  INT32 rows = changed ? oldclearlines : con_clearlines;
+  oldclearlines = con_clearlines;
+  con_hudupdate = false;
+  if (automapactive || viewwidth >= vid.width) return;
+  if (chat_on && rows < 8) rows = 8;
+  if (rendermode == render_soft) {
+    rows = std::min(rows, vid.height);
+    for (INT32 y = 0; y < rows; y++) EraseRow(y);
+  } else if (rendermode != render_none) {
+    HWR_DrawViewBorder(rows);
+  }
 }
 
 void HU_DrawEmeralds(INT32 x, INT32 y, INT32 pemeralds) {

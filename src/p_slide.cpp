@@ -177,8 +177,11 @@ void TryClimb(line_t *li) {
   player->secondjump = 0;
   if (player->climbing > 1) mo->momx = mo->momy = mo->momz = 0;
   if (fofclimb || side == 0) {
-    player->lastsidehit = static_cast<INT16>(wall->sidenum[0]);
-    player->lastlinehit = static_cast<INT16>(wall - lines);
+    // The fields are 16-bit: a wall past their range is stored as none,
+    // never as a wrapped negative index.
+    const auto fit = [](INT64 index) { return static_cast<INT16>(index >= 0 && index <= INT16_MAX ? index : -1); };
+    player->lastsidehit = fit(wall->sidenum[0]);
+    player->lastlinehit = fit(wall - lines);
   }
   P_Thrust(mo, mo->angle, FixedMul(5 * FRACUNIT, mo->scale));
 }

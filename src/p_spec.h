@@ -83,6 +83,8 @@ void EV_CrumbleChain(sector_t *sector, ffloor_t *rover);
 // Set when some 3D floor of the level can be broken, and when some sector
 // reverses gravity; objects skip those tests otherwise.
 extern boolean CheckForBustableBlocks;
+// Whether the level has quicksand and bouncy 3D floors.
+extern boolean CheckForQuicksand, CheckForBouncySector;
 extern boolean CheckForReverseGravity;
 // Set when some 3D floor of the level bobs, and when some can be bumped
 // from below.

@@ -108,6 +108,14 @@ void P_CheckUnderwaterAndSpaceTimer(player_t *player);
 void P_DoBubbleBreath(player_t *player);
 boolean P_InQuicksand(mobj_t *mo);
 void P_DoPlayerHeadSigns(player_t *player);
+// The 3D floors a body reacts to, checked only on levels that have them.
+void P_CheckQuicksand(player_t *player);
+void P_CheckBouncySectors(player_t *player);
+void P_CheckBustableBlocks(player_t *player);
+// The number (0..6) of the emerald to give next.
+INT32 P_GetNextEmerald();
+// The shot delay; the third character fires faster.
+void P_SetWeaponDelay(player_t *player, INT32 delay);
 // The view height of this tic.
 void P_CalcHeight(player_t *player);
 // Zelkin mode: leaving it, the capsule of the mare, and flight.
@@ -120,9 +128,12 @@ boolean B_CheckRespawn(player_t *player);
 boolean P_PlayerMoving(INT32 pnum);
 // A flag carrier drops its flag (tossed or not).
 void P_PlayerFlagBurst(player_t *player, boolean toss);
-// Ends the round when the tag game types or the races have no one left.
+// A player throws (or, hit, scatters) the match emeralds it holds.
+void P_PlayerEmeraldBurst(player_t *player, boolean toss);
+// Ends the round when the tag game types or the races have no one left;
+// the races' check is true when nobody races any more.
 void P_CheckSurvivors();
-void P_CheckRacers();
+boolean P_CheckRacers();
 // Finds the emerald-hunt targets again.
 void P_FindEmerald();
 // The lowest mare with a live capsule; 255 when none.

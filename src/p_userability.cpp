@@ -134,6 +134,7 @@ void P_NukeEnemies(mobj_t *inflictor, mobj_t *source, fixed_t radius) {
 
 void P_BlackOw(player_t *player) {
   mobj_t *body = player->mo;
+  if (!body || P_MobjWasRemoved(body)) return;  // no body, nowhere to go off
   S_StartSound(body, sfx_bkpoof);
   for (INT32 i = 0; i < MAXPLAYERS; i++) {
     mobj_t *other = players[i].mo;

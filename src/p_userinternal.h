@@ -7,6 +7,8 @@
 #include "p_mobj.h"
 
 struct camera_t;
+struct ffloor_t;
+struct sector_t;
 
 // What the movement of this tic worked out, for the phases after it.
 struct playermove_t {
@@ -35,6 +37,9 @@ INT32 P_WholeSpeed(fixed_t speed, fixed_t scale);
 // camera, and that camera.
 bool P_AnalogControl(const player_t *player);
 camera_t *P_PlayerCamera(const player_t *player);
+// The control sector of a 3D floor (its master line's front sector when
+// the index is not one of the level's); null when it has none.
+sector_t *P_RoverControl(const ffloor_t *rover);
 // Turns a local player's view to the body's facing.
 void P_FollowViewAngle(player_t *player);
 
@@ -56,6 +61,22 @@ void P_DoTeeter(player_t *player);
 // False when the player died of a crush and the tic ends.
 bool P_BodyHeightAndCrush(player_t *player);
 void P_FieldOfView(player_t *player);
+void P_GlideAndCling(player_t *player);
+void P_DoClimbing(player_t *player);
+void P_GlideIntoWall2d(player_t *player);
+void P_TossAndFire(player_t *player);
+// Spectators: true when the phase took the tic.
+bool P_SpectatorJoin(player_t *player);
+bool P_SpectatorFlight(player_t *player);
+// The zoom-tube or zip-line ride of a body whose tracer is a waypoint.
+void P_DoZoomTube(player_t *player);
+void P_DoRopeHang(player_t *player);
+
+// Rides of the after-think, and the view effect of a local player's eye.
+void P_RideCarrier(player_t *player);
+void P_HangFromObject(player_t *player);
+void P_SpinOnMace(player_t *player);
+INT32 P_ViewEffect(player_t *player);
 
 #include "p_setup.h"
 

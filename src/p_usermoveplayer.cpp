@@ -10,6 +10,7 @@
 #include "p_mobj.h"
 #include "p_mobjthink.h"
 #include "p_setup.h"
+#include "p_spec.h"
 #include "p_tick.h"
 #include "p_user.h"
 #include "p_userinternal.h"
@@ -66,6 +67,12 @@ void ZelkinFallLanding(player_t *player) {
   player->pflags &= ~static_cast<UINT32>(PF_ZELKINFALL);
 }
 
+// Bouncy floors and quicksand, on levels that have them.
+void SurfacesUnderfoot(player_t *player) {
+  if (CheckForBouncySector) P_CheckBouncySectors(player);
+  if (CheckForQuicksand) P_CheckQuicksand(player);
+}
+
 enum class zelkin_t { none, handled, flight };
 
 // The Zelkin-map phase: true when the capsule or the flight took the tic.
@@ -100,12 +107,18 @@ void P_MovePlayer(player_t *player) {
     return;
   }
 
+  if (P_SpectatorJoin(player) || P_BodyGone(player)) return;
   P_StasisFlags(player);
 
   const zelkin_t zelkin = ZelkinUpkeep(player);
   if (zelkin == zelkin_t::handled || P_BodyGone(player)) return;
   // Zelkin flight moves the body by itself.
-  if (zelkin == zelkin_t::flight) return;
+  if (zelkin == zelkin_t::flight) {
+    if (CheckForBustableBlocks) P_CheckBustableBlocks(player);
+    if (!P_BodyGone(player)) SurfacesUnderfoot(player);
+    return;
+  }
+  if (P_SpectatorFlight(player)) return;
 
   playermove_t move;
   move.analog = P_AnalogControl(player);
@@ -118,6 +131,7 @@ void P_MovePlayer(player_t *player) {
   P_SkidAndGlideLanding(player, move);
   P_RunningAnimations(player, move);
   P_DashSpeedLimits(player);
+  P_GlideAndCling(player);
   P_WaterSurfaceAndImages(player, move);
   if (P_BodyGone(player)) return;
 
@@ -142,8 +156,15 @@ void P_MovePlayer(player_t *player) {
   P_AirSpinButton(player);
   P_HomingInProgress(player);
   if (P_BodyGone(player)) return;
+  P_DoClimbing(player);
   P_DoTeeter(player);
+  P_TossAndFire(player);
+  if (P_BodyGone(player)) return;
 
   if (!P_BodyHeightAndCrush(player)) return;
   P_FieldOfView(player);
+  if (CheckForBustableBlocks) P_CheckBustableBlocks(player);
+  P_GlideIntoWall2d(player);
+  if (P_BodyGone(player)) return;
+  SurfacesUnderfoot(player);
 }

@@ -14,6 +14,8 @@
 #include "p_setup.h"
 #include "p_user.h"
 #include "p_userinternal.h"
+#include "r_defs.h"
+#include "r_state.h"
 
 boolean P_IsLocalPlayer(player_t *player) {
   if (player == &players[consoleplayer]) return true;
@@ -100,4 +102,9 @@ void P_FollowViewAngle(player_t *player) {
   if (!player->mo) return;
   if (player == &players[consoleplayer]) localangle = player->mo->angle;
   else if (splitscreen && player == &players[secondarydisplayplayer]) localangle2 = player->mo->angle;
+}
+
+sector_t *P_RoverControl(const ffloor_t *rover) {
+  if (rover->controlsec >= 0 && rover->controlsec < numsectors) return &sectors[rover->controlsec];
+  return rover->masterline ? rover->masterline->frontsector : nullptr;
 }

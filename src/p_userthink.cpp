@@ -69,7 +69,7 @@ void SeeNamesProbe(player_t *player) {
   if (!probe || P_MobjWasRemoved(probe)) return;
   probe->flags |= MF_NOCLIPHEIGHT;
   for (INT32 i = 0; i < 32; i++) {
-    if (P_MobjWasRemoved(probe) || !P_RailThinker(probe)) break;
+    if (P_MobjWasRemoved(probe) || P_RailThinker(probe)) break;
   }
 }
 
@@ -91,6 +91,9 @@ bool TimeOut(player_t *player) {
   return player->playerstate == PST_DEAD;
 }
 
+// The game tic whose exit-level command was sent.
+tic_t exitlevelsent = static_cast<tic_t>(-1);
+
 void ExitCountdown(player_t *player) {
   if (player->exiting > 1 && player->exiting < 105) player->exiting--;
   if (player->exiting && countdown2) player->exiting = 5;
@@ -105,7 +108,11 @@ void ExitCountdown(player_t *player) {
       }
     }
   }
-  if (server) SendNetXCmd(XD_EXITLEVEL, nullptr, 0);
+  // Several players may finish in the same tic: the level ends once.
+  if (server && exitlevelsent != gametic) {
+    exitlevelsent = gametic;
+    SendNetXCmd(XD_EXITLEVEL, nullptr, 0);
+  }
 }
 
 // A dead player's tic: continues, respawns and the restart of a lost level.
@@ -276,6 +283,11 @@ void LivePlayer(player_t *player) {
   if (mo->reactiontime) {
     mo->reactiontime--;
   } else if (mo->tracer && !P_MobjWasRemoved(mo->tracer) && mo->tracer->type == MT_TUBEWAYPOINT) {
+    if (player->pflags & PF_ROPEHANG)
+      P_DoRopeHang(player);
+    else
+      P_DoZoomTube(player);
+    if (P_BodyGone(player)) return;
     player->rmomx = player->rmomy = 0;
     P_DoSuperStuff(player);
     P_CheckSneakerAndLivesTimer(player);

@@ -5,7 +5,9 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "p_mobj.h"
 #include "p_tick.h"
+#include "r_data.h"
 #include "r_things.h"
 #include "screen.h"
 #include "st_pics.h"
@@ -55,6 +57,18 @@ void DrawRings() {
   V_DrawTallNum(SCX(num.x), SCY(num.y), HUD_FLAGS, stplyr->health > 0 ? stplyr->health - 1 : 0);
 }
 
+// The skin's life icon in the player's colour: the super icon while super
+// or in the special flight mode.
+void DrawLifeIcon(INT32 x, INT32 y, INT32 flags) {
+  if (stplyr->skin < 0 || stplyr->skin >= MAXSKINS) return;
+  const bool super = stplyr->powers[pw_super] || (stplyr->pflags & PF_ZELKINMODE);
+  patch_t *face = super ? superprefix[stplyr->skin] : faceprefix[stplyr->skin];
+  if (!face) return;
+  const UINT8 color = stplyr->mo ? stplyr->mo->color : stplyr->skincolor;
+  const UINT8 *colormap = color ? R_GetTranslationColormap(stplyr->skin, color, GTC_CACHE) : nullptr;
+  V_DrawFixedPatch(x << FRACBITS, y << FRACBITS, FRACUNIT / 2, flags, face, colormap);
+}
+
 void DrawLives() {
   INT32 flags = V_SNAPTOLEFT | V_SNAPTOBOTTOM | V_HUDTRANS;
   INT32 lift = 0, xlift = 0;
@@ -65,6 +79,7 @@ void DrawLives() {
   }
   const hudinfo_t &pic = hudinfo[HUD_LIVESPIC];
   if (stlivebk) V_DrawFixedPatch(pic.x << FRACBITS, (pic.y - lift) << FRACBITS, FRACUNIT / 2, flags, stlivebk, nullptr);
+  DrawLifeIcon(pic.x, pic.y - lift, flags);
   const hudinfo_t &name = hudinfo[HUD_LIVESNAME];
   const char *skinname = (stplyr->skin >= 0 && stplyr->skin < numskins) ? skins[stplyr->skin].name : "";
   if (std::strlen(skinname) >= 9)

@@ -9,3 +9,6 @@ extern patch_t *sboover, *timeover, *stlivex, *stlivebk;
 extern patch_t *ngrtimer, *getall, *timeup;
 extern patch_t *race1, *race2, *race3, *racego;
 extern patch_t *tagico, *rflagico, *bflagico, *rmatcico, *bmatcico, *gotrflag, *gotbflag, *nonicon;
+// The life icons of each skin, normal and super; a freed face is not loaded.
+extern patch_t *faceprefix[], *superprefix[];
+extern boolean facefreed[];

@@ -8,6 +8,7 @@
 #include "g_game.h"
 #include "i_video.h"
 #include "m_menu.h"
+#include "r_things.h"
 #include "screen.h"
 #include "v_video.h"
 #include "st_pics.h"
@@ -31,6 +32,8 @@ patch_t *sboover, *timeover, *stlivex, *stlivebk;
 patch_t *ngrtimer, *getall, *timeup;
 patch_t *race1, *race2, *race3, *racego;
 patch_t *tagico, *rflagico, *bflagico, *rmatcico, *bmatcico, *gotrflag, *gotbflag, *nonicon;
+patch_t *faceprefix[MAXSKINS], *superprefix[MAXSKINS];
+boolean facefreed[MAXSKINS];
 
 namespace {
 
@@ -58,12 +61,32 @@ void ST_LoadGraphics() {
   st_graphicsloaded = true;
 }
 
+// The life icons live under the HUD tag too: freeing it frees them.
 void ST_UnloadGraphics() {
   Z_FreeTags(ZT_HUDGFX, ZT_HUDGFX);
   st_graphicsloaded = false;
+  for (INT32 i = 0; i < MAXSKINS; i++) {
+    faceprefix[i] = superprefix[i] = nullptr;
+    facefreed[i] = true;
+  }
+}
+
+void ST_LoadFaceGraphics(const char *facestr, const char *superstr, INT32 skinnum) {
+  if (skinnum < 0 || skinnum >= MAXSKINS) return;
+  faceprefix[skinnum] = Pic(facestr);
+  superprefix[skinnum] = Pic(superstr);
+  facefreed[skinnum] = false;
+}
+
+void ST_ReloadSkinFaceGraphics() {
+  for (INT32 i = 0; i < numskins; i++) ST_LoadFaceGraphics(skins[i].face, skins[i].superface, i);
 }
 
 void ST_Init() {
+  for (INT32 i = 0; i < MAXSKINS; i++) {
+    // The skins the renderer added during start-up have loaded theirs.
+    if (!faceprefix[i]) facefreed[i] = true;
+  }
   if (dedicated) return;
   ST_LoadGraphics();
 }

@@ -40,6 +40,15 @@ inline constexpr Room SKY_YARD{"skyyard", 576, 512, 832, 768, 0, 512};  // its f
 inline constexpr INT32 START_X = 448, START_Y = 256;
 inline constexpr INT32 SPRING_X = 896, SPRING_Y = 256;
 
+// Waypoints: a zip line looping through four corners 200 units up, and a
+// straight zoom tube of three, 16 units up, both in the hall.
+struct Waypoint {
+  INT32 x, y, z;
+};
+inline constexpr INT32 ZIP_LINE = 1, ZOOM_TUBE = 2;
+inline constexpr Waypoint ZIP_LINE_POINTS[] = {{128, 128, 200}, {320, 128, 200}, {320, 384, 200}, {128, 384, 200}};
+inline constexpr Waypoint ZOOM_TUBE_POINTS[] = {{600, 64, 16}, {700, 64, 16}, {800, 64, 16}};
+
 inline constexpr Room ROOMS[] = {HALL, LEDGE25, LEDGE24, PASSAGE40, ROLLING, SPACE, CLIFF, SKY_YARD};
 
 }  // namespace playerlevel

@@ -377,3 +377,33 @@ TEST_F(NewGame, DebounceCountersRunDownOncePerTic) {
 }
 
 }  // namespace
+
+// The bytes a local map change queues: flags, game type and the map's lump
+// name with its NUL; a local game sends no seed. The first change starts
+// the local server, and a new server always resets its players.
+TEST_F(NewGame, ALocalMapChangeQueuesItsExactBytes) {
+  struct Case {
+    const char *what;
+    INT32 map, type;
+    boolean ultimate, reset, skipcutscene, levelselect;
+    std::vector<UINT8> bytes;
+  };
+  const Case cases[] = {
+      {"plain", 1, GT_COOP, false, true, false, false, {XD_MAP, 0, GT_COOP, 'M', 'A', 'P', '0', '1', 0}},
+      {"every flag", 12, GT_RACE, true, false, true, true, {XD_MAP, 1 | 2 | 4 | 8, GT_RACE, 'M', 'A', 'P', '1', '2', 0}},
+      {"two-letter code", 110, GT_MATCH, false, true, false, false, {XD_MAP, 0, GT_MATCH, 'M', 'A', 'P', 'A', 'A', 0}},
+  };
+  const UINT8 savedbot = botskin;
+  botskin = 0;
+  SV_SpawnServer();  // started already: the keep-players flag stays as asked
+  for (const Case &c : cases) {
+    localtextcmd[0] = 0;
+    const INT32 pending = chmappending;
+    D_MapChange(c.map, c.type, c.ultimate, c.reset, 0, c.skipcutscene, c.levelselect);
+    const std::vector<UINT8> queued(localtextcmd + 1, localtextcmd + 1 + localtextcmd[0]);
+    EXPECT_EQ(queued, c.bytes) << c.what;
+    EXPECT_EQ(chmappending, pending + 1) << c.what;
+  }
+  localtextcmd[0] = 0;
+  botskin = savedbot;
+}

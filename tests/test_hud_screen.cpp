@@ -4,6 +4,7 @@
 // looked at and committed); QVR2_UPDATE_GOLDEN=1 rewrites them all.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "command.h"
+#include "am_map.h"
 #include "golden_png.h"
 #include "console.h"
 #include "console_capture.h"
@@ -71,6 +73,7 @@ class HudScreenEnvironment : public ::testing::Environment {
     graphics_started = true;
     HU_LoadGraphics();
     ST_LoadGraphics();
+    ST_LoadFaceGraphics("LIVPELKO", "LIVSUPER", 0);
     CON_Init();
     con_startup = false;
   }
@@ -526,6 +529,94 @@ TEST_F(Rankings, TeamTableWalksEverySlotAndSkipsSpectatorsAndEmptySlots) {
   skincolor_redteam = savedred;
   skincolor_blueteam = savedblue;
   ExpectScreenMatches("rankings_team");
+}
+
+// ---- Repainting the border that console text or chat uncovered ----
+
+class BorderErase : public ::testing::Test {
+ protected:
+  static constexpr UINT8 BORDER = 5, DRAWN = 9;
+  void SetUp() override {
+    saved_ = {viewwindowx, viewwindowy, viewwidth, viewheight};
+    viewwindowx = 16;
+    viewwindowy = 8;
+    viewwidth = vid.width - 32;
+    viewheight = 100;
+    std::memset(screens[1], BORDER, static_cast<size_t>(vid.width) * vid.height);
+    chat_on = false;
+    automapactive = false;
+    con_clearlines = 0;
+    con_hudupdate = false;
+    HU_Erase();  // forget what earlier tests left covered
+    Paint();
+  }
+  void TearDown() override {
+    viewwindowx = saved_[0];
+    viewwindowy = saved_[1];
+    viewwidth = saved_[2];
+    viewheight = saved_[3];
+    con_clearlines = 0;
+    chat_on = false;
+    automapactive = false;
+    HU_Erase();
+  }
+  static void Paint() { std::memset(screens[0], DRAWN, static_cast<size_t>(vid.width) * vid.height); }
+  static UINT8 At(INT32 x, INT32 y) { return screens[0][y * vid.width + x]; }
+  // The last screen row the erase repainted, -1 for none; a row inside the
+  // view window counts when its side strips were repainted and the view
+  // itself was not.
+  static INT32 LastErasedRow() {
+    INT32 last = -1;
+    for (INT32 y = 0; y < vid.height; y++) {
+      const bool inview = y >= viewwindowy && y < viewwindowy + viewheight;
+      const bool left = At(0, y) == BORDER, right = At(vid.width - 1, y) == BORDER;
+      const bool middle = At(vid.width / 2, y) == BORDER;
+      if (left && right && middle == !inview) last = y;
+      else break;
+    }
+    return last;
+  }
+  std::array<INT32, 4> saved_{};
+};
+
+TEST_F(BorderErase, RowsTheConsoleLeftAreRepaintedAroundTheView) {
+  con_clearlines = 24;  // the console text now covers 24 rows: nothing to repaint yet
+  HU_Erase();
+  EXPECT_EQ(LastErasedRow(), -1);
+
+  con_clearlines = 8;  // fewer lines: the rows the previous frame covered go
+  HU_Erase();
+  EXPECT_EQ(LastErasedRow(), 23) << "rows above and beside the view, not the view itself";
+  EXPECT_EQ(At(viewwindowx, 12), DRAWN);
+  EXPECT_EQ(At(viewwindowx - 1, 12), BORDER);
+  EXPECT_EQ(At(viewwindowx + viewwidth, 12), BORDER);
+
+  Paint();
+  HU_Erase();  // nothing changed and nothing asked: nothing repainted
+  EXPECT_EQ(LastErasedRow(), -1);
+  con_hudupdate = true;  // the console asked: its current rows
+  HU_Erase();
+  EXPECT_EQ(LastErasedRow(), 7);
+  EXPECT_FALSE(con_hudupdate);
+}
+
+TEST_F(BorderErase, OpenChatRepaintsAtLeastItsLine) {
+  chat_on = true;
+  HU_Erase();
+  EXPECT_EQ(LastErasedRow(), 7);
+}
+
+TEST_F(BorderErase, NothingIsRepaintedOverTheAutomapOrAroundAFullWidthView) {
+  automapactive = true;
+  con_clearlines = 30;
+  HU_Erase();
+  EXPECT_EQ(LastErasedRow(), -1);
+  automapactive = false;
+  viewwindowx = 0;
+  viewwidth = vid.width;
+  con_clearlines = 40;
+  HU_Erase();
+  EXPECT_EQ(LastErasedRow(), -1);
 }
 
 }  // namespace

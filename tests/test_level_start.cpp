@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +43,7 @@
 #include "r_state.h"
 #include "r_things.h"
 #include "sounds.h"
+#include "st_pics.h"
 #include "v_video.h"
 #include "w_wad.h"
 #include "wadwriter.h"
@@ -583,12 +585,18 @@ class AddFile : public ::testing::Test {
 TEST_F(AddFile, SoundsOnlyFileReplacesSoundsAndReloadsEverything) {
   const std::string path = Write("sounds.wad", {{"DSALTDI1", Bytes(40, 128)}, {"DSALTDI2", Bytes(40, 128)}});
   boolean added = false;
+  // One skin whose life icon is not loaded: reloading the skins' icons loads it.
+  const INT32 savedskins = numskins;
+  numskins = 1;
+  std::snprintf(skins[0].face, sizeof skins[0].face, "LIVPELKO");
+  std::snprintf(skins[0].superface, sizeof skins[0].superface, "LIVSUPER");
+  faceprefix[0] = nullptr;
   const std::string out = consolecapture::CaptureStderr([&] { added = P_AddWadFile(path.c_str(), nullptr); });
   ASSERT_TRUE(added);
   EXPECT_NE(out.find("2 sounds replaced\n"), std::string::npos) << out;
   EXPECT_NE(out.find("No maps added\n"), std::string::npos) << out;
-  const std::vector<std::string> expected = {"ST_ReloadSkinFaceGraphics"};
-  EXPECT_EQ(pending_calls, expected);
+  EXPECT_NE(faceprefix[0], nullptr);
+  numskins = savedskins;
   EXPECT_EQ(cursaveslot, -1);
 }
 

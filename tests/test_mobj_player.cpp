@@ -381,9 +381,14 @@ TEST_F(PlayerBody, ShieldOrbsFollowTheirOwnerAndLeaveWithTheShield) {
   EXPECT_EQ(orb->z, body->z + 2 * U);
   EXPECT_EQ(numshields, 0);
 
+  // Ending the super form replaces the orb within the tic: a counted
+  // reference keeps the removed one readable.
+  mobj_t *held = nullptr;
+  P_SetTarget(&held, orb);
   p->powers[pw_super] = 1;
   levelharness::RunTics(1);
-  EXPECT_TRUE(P_MobjWasRemoved(orb));
+  EXPECT_TRUE(P_MobjWasRemoved(held));
+  P_SetTarget(&held, nullptr);
 }
 
 TEST_F(PlayerBody, AForceShieldOnItsLastHitShows) {

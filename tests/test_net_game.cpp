@@ -225,9 +225,9 @@ TEST_F(NetGame, AnUnknownOrCutCommandDropsTheTicsCommandsAndKicksTheSender) {
     next[1] = XD_SUICIDE;
     next[2] = 5;
     neededtic = maketic = gametic + 1;
-    testing::internal::CaptureStderr();
-    TryRunTics(0);
-    testing::internal::GetCapturedStderr();
+    consolecapture::CaptureStderr([&] {
+      TryRunTics(0);
+    });
     EXPECT_TRUE(seen.empty()) << c.what;
     EXPECT_EQ(Queued(), (std::vector<UINT8>{XD_KICK, 0, KICK_SYNCHFAILURE})) << c.what;
     EXPECT_EQ(D_GetExistingTextcmd(gametic - 1, 1), nullptr) << c.what;
@@ -324,9 +324,9 @@ TEST_F(NetGame, IllegalMovementIsNeverStoredAndKicksThePlayer) {
       body.insert(body.end(), second.begin(), second.end());
     }
     fakenet::Queue(fakenet::Make(1, c.type, body));
-    testing::internal::CaptureStderr();
-    GetPackets();
-    testing::internal::GetCapturedStderr();
+    consolecapture::CaptureStderr([&] {
+      GetPackets();
+    });
     const ticcmd_t &stored = netcmds[maketic % BACKUPTICS][1];
     if (c.legal) {
       EXPECT_EQ(stored.forwardmove, c.forward) << c.what;
@@ -515,10 +515,10 @@ TEST_F(NetClient, ARefusalReasonIsCutWithinItsPacket) {
   std::vector<UINT8> reason(600, 'x');
   reason[10] = '%';
   reason[11] = 's';
-  testing::internal::CaptureStderr();
-  fakenet::Queue(fakenet::Make(1, PT_SERVERREFUSE, reason, 1));
-  GetPackets();
-  testing::internal::GetCapturedStderr();
+  consolecapture::CaptureStderr([&] {
+    fakenet::Queue(fakenet::Make(1, PT_SERVERREFUSE, reason, 1));
+    GetPackets();
+  });
   EXPECT_EQ(cl_mode, CL_ABORTED);
   fakenet::drift_ms = 0;
 }
@@ -706,9 +706,9 @@ TEST_F(NetGame, ConnectToANodeIsRangeChecked) {
   serverrunning = false;
   const INT8 before = servernode;
   for (const char *line : {"connect node 99", "connect node -3", "connect node", "connect somewhere"}) {
-    testing::internal::CaptureStderr();
-    COM_ImmedExecute(line);
-    testing::internal::GetCapturedStderr();
+    consolecapture::CaptureStderr([&] {
+      COM_ImmedExecute(line);
+    });
     EXPECT_EQ(servernode, before) << line;
   }
 }

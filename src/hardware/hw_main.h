@@ -21,6 +21,8 @@ void HWR_DrawFill(INT32 x, INT32 y, INT32 w, INT32 h, INT32 color);
 void HWR_DrawFlatFill(INT32 x, INT32 y, INT32 w, INT32 h, INT32 flatlumpnum);
 void HWR_FadeScreenMenuBack(UINT32 color, INT32 strength);
 void HWR_DrawConsoleBack(UINT32 color, INT32 height);
+// Redraws the border around the view window down to row clearlines (0: all).
+void HWR_DrawViewBorder(INT32 clearlines);
 void HWR_SetPalette(RGBA_t *palette);
 
 // Level set-up of the OpenGL renderer.

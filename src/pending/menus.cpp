@@ -61,7 +61,6 @@ void Moviemode_mode_Onchange() {}
 
 void cht_Init() {}
 // The border repaint needs the renderer's view erase, not built yet.
-void HU_Erase() {}
 void M_Init() {}
 void M_Drawer() {}
 void AM_Drawer() {}
@@ -73,9 +72,7 @@ player_t *seenplayer = nullptr;
 // nothing is shown yet, the calls are only noted.
 #include "pending/calllog.h"
 
-void ST_ReloadSkinFaceGraphics() { PendingCall("ST_ReloadSkinFaceGraphics"); }
 // The life icons of a skin wait for the overlay's face pictures.
-void ST_LoadFaceGraphics(const char *, const char *, INT32) {}
 // ---- The cheat and object-placement commands, until their module lands.
 #include "command.h"
 

@@ -18,6 +18,7 @@ void HWR_DrawFill(INT32, INT32, INT32, INT32, INT32) {}
 void HWR_DrawFlatFill(INT32, INT32, INT32, INT32, INT32) {}
 void HWR_FadeScreenMenuBack(UINT32, INT32) {}
 void HWR_DrawConsoleBack(UINT32, INT32) {}
+void HWR_DrawViewBorder(INT32) {}
 void HWR_SetPalette(RGBA_t *) {}
 
 #include "sdl/ogl_sdl.h"

@@ -85,6 +85,7 @@ boolean P_BBoxInsidePolyobj(polyobj_t *po, fixed_t *bbox) {
 // No breakable 3D floors and no reversed gravity until the specials set
 // their levels up.
 boolean CheckForBustableBlocks = false;
+boolean CheckForQuicksand = false, CheckForBouncySector = false;
 boolean CheckForReverseGravity = false;
 void EV_CrumbleChain(sector_t *, ffloor_t *) {}
 

@@ -14,14 +14,16 @@ namespace {
 
 // A round face: the character's colour ramp, two eyes, a grin.
 Image lifeIcon(Ramp skin) {
-  Image img(16, 16);
-  img.disc(8, 8, 7, 7, skin.at(6));
-  img.disc(7, 6, 5, 4, skin.at(3));
-  img.disc(6, 7, 1, 2, WHITE);
-  img.disc(10, 7, 1, 2, WHITE);
-  img.set(6, 7, BLACK);
-  img.set(10, 7, BLACK);
-  img.line(5, 11, 11, 11, BLACK);
+  // Drawn at half size over the 16-pixel lives box of the score tables.
+  Image img(32, 32);
+  img.disc(16, 16, 14, 14, skin.at(6));
+  img.disc(14, 12, 10, 8, skin.at(3));
+  img.disc(12, 14, 2, 4, WHITE);
+  img.disc(20, 14, 2, 4, WHITE);
+  img.fillRect(12, 14, 2, 3, BLACK);
+  img.fillRect(20, 14, 2, 3, BLACK);
+  img.line(10, 22, 22, 22, BLACK);
+  img.line(11, 23, 21, 23, BLACK);
   img.outline(BLACK);
   return img;
 }
@@ -90,6 +92,8 @@ Image crosshairPic(int style) {
 void addHudGraphics(Build &build) {
   build.player.add("LIVPELKO", encodePatch(lifeIcon(BLUE_RAMP), 0, 0));
   build.player.add("LIVSUPER", encodePatch(lifeIcon(GOLD_RAMP), 0, 0));
+  build.player.add("LIVRULTA", encodePatch(lifeIcon(ORANGE_RAMP), 0, 0));
+  build.player.add("LIVDROV", encodePatch(lifeIcon(RED_RAMP), 0, 0));
 
   constexpr Ramp EMERALD_RAMPS[7] = {GREEN_RAMP, PURPLE_RAMP, BLUE_RAMP, CYAN_RAMP, ORANGE_RAMP, RED_RAMP, GREY_RAMP};
   for (int i = 0; i < 7; ++i) {

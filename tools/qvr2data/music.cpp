@@ -151,7 +151,7 @@ void addMusic(Build &build) {
     }
   for (int i = mus_titles; i < NUMMUSIC; ++i) songs.push_back(S_music[i].name);
   // Jingles play once; the rest loop.
-  const std::vector<std::string> jingles = {"lclear", "gmover", "xtlife", "contsc", "racent"};
+  const std::vector<std::string> jingles = {"lclear", "gmover", "xtlife", "contsc", "racent", "drown"};
   for (const std::string &song : songs) {
     const bool looping = std::find(jingles.begin(), jingles.end(), song) == jingles.end();
     std::string lump = "O_" + song;
