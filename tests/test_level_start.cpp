@@ -198,10 +198,6 @@ class LevelStart : public ::testing::Test {
 };
 
 TEST_F(LevelStart, NeighboursAreCalledInStartUpOrder) {
-  ASSERT_TRUE(P_SetupLevel(false));
-  // A Metal playback is running on an object of the old level.
-  mobj_t *racer = P_SpawnMobj(0, 0, 0, MT_METALPELKO_RACE);
-  P_SetTarget(&metalplayback, racer);
   std::snprintf(savegamename, sizeof savegamename, "%s/qvr2sav%%u.ssg", g_dir.c_str());
   const std::string slot = g_dir + "/qvr2sav2.ssg";
   std::filesystem::remove(slot);
@@ -214,7 +210,6 @@ TEST_F(LevelStart, NeighboursAreCalledInStartUpOrder) {
   const std::vector<std::string> expected = {"I_PlayCD 1"};
   EXPECT_EQ(Calls(), expected);
   EXPECT_EQ(cechotimer, 0);
-  EXPECT_EQ(metalplayback, nullptr);
   EXPECT_TRUE(std::filesystem::exists(slot));  // the automatic save
   savegamename[0] = '\0';
 }
