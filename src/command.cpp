@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <vector>
 
 #include "console.h"
 #include "cvar.h"
@@ -595,3 +597,74 @@ void COM_ExecuteString(const char *ptext) {
 
   if (con_destlines) CONS_Printf("Unknown command '%s'\n", name);
 }
+
+// ---- Level scripts ----
+
+namespace {
+
+std::vector<std::string> com_levelscripts;
+
+// The only commands a level script may run: none of them reads or writes
+// a file, binds a key, quits or talks to the network.
+constexpr const char *kLevelScriptCommands[] = {"echo", "cecho", "cechoflags", "cechoduration"};
+
+bool LevelScriptMayRun(const char *name) {
+  for (const char *allowed : kLevelScriptCommands)
+    if (!strcasecmp(name, allowed)) return FindCommand(name) != nullptr;
+  return false;
+}
+
+void RunLevelScriptLine(const char *text, size_t len) {
+  if (len >= COM_LINE_SIZE) {
+    CONS_Alert(CONS_WARNING, "Command line of %zu characters is too long; not executed\n", len);
+    return;
+  }
+  char line[COM_LINE_SIZE];
+  std::memcpy(line, text, len);
+  line[len] = '\0';
+  TokenizeString(line);
+  if (!com_argc) return;
+  const char *name = com_argv[0];
+  if (LevelScriptMayRun(name)) {
+    FindCommand(name)->function();
+    return;
+  }
+  consvar_t *cvar = FindCommand(name) || FindAlias(name) ? nullptr : CV_FindVar(name);
+  if (cvar && !(cvar->flags & (CV_SAVE | CV_NETVAR))) {
+    if (com_argc > 1) {
+      CV_Set(cvar, com_argv[1]);
+      cvar->changed = 1;
+    }
+    return;
+  }
+  CONS_Alert(CONS_WARNING, "A level script may not run \"%s\"; skipped\n", name);
+}
+
+void RunLevelScript(const std::string &text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    bool cut;
+    const size_t len = FindLineEnd(text.data() + start, text.size() - start, start == 0, &cut);
+    if (cut) return;
+    RunLevelScriptLine(text.data() + start, len);
+    start += len + 1;
+  }
+}
+
+}  // namespace
+
+void COM_QueueLevelScript(const char *text, size_t length) {
+  const void *nul = std::memchr(text, '\0', length);
+  if (nul) length = static_cast<size_t>(static_cast<const char *>(nul) - text);
+  if (length) com_levelscripts.emplace_back(text, length);
+}
+
+void COM_RunLevelScripts() {
+  // A script's commands cannot queue more scripts, but take the queue
+  // first all the same so that the loop never runs over a changing list.
+  std::vector<std::string> scripts;
+  scripts.swap(com_levelscripts);
+  for (const std::string &text : scripts) RunLevelScript(text);
+}
+
+void COM_ClearLevelScripts() { com_levelscripts.clear(); }

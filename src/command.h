@@ -66,3 +66,16 @@ void COM_BufInsertText(const char *text);
 void COM_BufExecute();
 void COM_ImmedExecute(const char *text);
 void COM_ExecuteString(const char *ptext);
+
+// Level scripts: command text that a level carries (its header's script
+// lump, the script executor) reaches every machine of a net game, so it
+// never runs in the middle of a tic and only through a restricted set: the
+// echo commands and variables that are neither saved in the configuration
+// nor shared over the network. Files, bindings, the configuration, aliases,
+// quitting and network or administration commands are refused.
+// Queues `length` bytes of text (not NUL-terminated; a NUL ends it early).
+void COM_QueueLevelScript(const char *text, size_t length);
+// Runs the queued level scripts; the game ticker calls it after each tic.
+void COM_RunLevelScripts();
+// Drops level scripts still queued (a new level starts).
+void COM_ClearLevelScripts();

@@ -20,7 +20,9 @@
 #include "d_netcmd.h"
 #include "d_netplayer.h"
 #include "d_netdump.h"
+#include "d_netban.h"
 #include "d_netfil.h"
+#include "d_netsynch.h"
 #include "g_game.h"
 #include "g_spawn.h"
 #include "i_system.h"
@@ -202,6 +204,7 @@ void SV_GotJoin(INT32 node) {
   if (newnode) {
     const gamestate_t savedstate = gamestate;
     nettics[node] = supposedtics[node] = gametic;
+    SV_ResetResynch(node, TICRATE);
     if (node) nodeingame[node] = true;
     if (cv_joinnextround.value && gameaction == GA_NONE) gamestate = GS_WAITING;
     const bool sent = SV_SendServerConfig(node);
@@ -457,6 +460,9 @@ void HandleUnknownNode(INT32 node) {
       break;
     case PT_ASKINFOVIAMS:
       if (server && serverrunning) SV_GotAskInfoViaMS();
+      break;
+    case PT_REQUESTFILE:
+      if (server) Got_RequestFilePak(node);
       break;
     case PT_FILEFRAGMENT:
       // Only the server being joined sends files.
@@ -804,10 +810,12 @@ void D_ClientServerInit() {
     CV_RegisterVar(&cv_showjoinaddress);
     CV_RegisterVar(&cv_resynchattempts);
     CV_RegisterVar(&cv_blamecfail);
+    D_RegisterBanCommands();
   }
   RegisterNetXCmd(XD_KICK, Got_KickCmd);
   RegisterNetXCmd(XD_ADDPLAYER, Got_AddPlayer);
 
+  Ban_Load_File(false);
   gametic = 0;
   leveltime = 0;
   SV_StopServer();

@@ -11,6 +11,8 @@
 #include "d_net.h"
 #include "d_netcmd.h"
 #include "d_netfil.h"
+#include "d_netsynch.h"
+#include "i_tcp.h"
 #include "g_game.h"
 #include "lua_script.h"
 #include "m_menu.h"
@@ -170,7 +172,12 @@ void Got_KickCmd(UINT8 **p, const UINT8 *end, INT32 playernum) {
   CONS_Printf("\x82%s ", player_names[pnum]);
   KickText text = KickTexts(reason);
   std::string message = text.message;
-  if (reason == KICK_CUSTOMKICK) {
+  // A remote admin's ban is recorded by the server when it runs the kick.
+  if (server && reason == KICK_BANNED && playernum != 0 && I_Ban) {
+    if (!I_Ban(playernode[pnum]))
+      CONS_Alert(CONS_WARNING, "Too many bans! Geez, that's a lot of people you're excluding...\n");
+    CONS_Printf("has been banned (Don't come back)\n");
+  } else if (reason == KICK_CUSTOMKICK) {
     CONS_Printf("has been kicked (%s)\n", custom.c_str());
     message = std::string("You have been kicked\n(") + custom + ")\nPress ESC\n";
   } else if (reason == KICK_CUSTOMBAN) {
@@ -199,6 +206,7 @@ void ResetNode(INT32 node) {
   nettics[node] = supposedtics[node] = gametic;
   nodewaiting[node] = 0;
   playerpernode[node] = 0;
+  SV_ResetResynch(node);
 }
 
 void CL_ClearPlayer(INT32 playernum) {

@@ -16,6 +16,7 @@
 #include "d_netcmd.h"
 #include "d_netgame.h"
 #include "d_netfil.h"
+#include "d_netsynch.h"
 #include "g_game.h"
 #include "g_state.h"
 #include "g_ticcmd.h"
@@ -214,7 +215,7 @@ void CL_SendClientCmd() {
     w.u8(static_cast<UINT8>(gametic));
     w.u8(static_cast<UINT8>(neededtic));
     HSendPacket(servernode, false, 0, w.size());
-  } else if (gamestate != GS_NONE) {
+  } else if (gamestate != GS_NONE && !resynch_local_inprogress) {
     const bool two = HasSecondLocalPlayer();
     ByteWriter w = BeginPacket(static_cast<UINT8>(two ? type + 2 : type));
     w.u8(static_cast<UINT8>(gametic));
@@ -252,7 +253,6 @@ void SV_GotClientCmd(INT32 node) {
   ByteReader r = PacketBody();
   const tic_t realstart = ExpandTics(r.u8());
   const tic_t realend = ExpandTics(r.u8());
-  (void)realstart;
 
   const bool missed = type == PT_CLIENTMIS || type == PT_CLIENT2MIS || type == PT_NODEKEEPALIVEMIS;
   if (missed || supposedtics[node] < realend) supposedtics[node] = realend;
@@ -265,7 +265,7 @@ void SV_GotClientCmd(INT32 node) {
   const INT32 player = NodePlayer(node);
   if (player < 0 || type == PT_NODEKEEPALIVE || type == PT_NODEKEEPALIVEMIS) return;
 
-  r.s16();  // the client's consistency value: checked by the resynchronisation
+  const INT16 clientvalue = r.s16();
   const ticcmd_t first = ReadTiccmd(r);
   const bool two = type == PT_CLIENT2CMD;
   const ticcmd_t second = two ? ReadTiccmd(r) : ticcmd_t{};
@@ -279,6 +279,7 @@ void SV_GotClientCmd(INT32 node) {
   }
   netcmds[maketic % BACKUPTICS][player] = first;
   if (two && nodetoplayer2[node] >= 0) netcmds[maketic % BACKUPTICS][nodetoplayer2[node]] = second;
+  SV_CheckConsistency(node, realstart, clientvalue);
 }
 
 INT32 PlayerSlotsToCome() {
@@ -413,7 +414,9 @@ void SV_MakeAndSendTics(tic_t realtics) {
   for (INT32 n = 0; n < MAXNETNODES; n++)
     if (nodeingame[n] && nettics[n] < firstticstosend) firstticstosend = nettics[n];
 
-  tic_t counts = realtics;
+  // No tics while a client is being repaired: they would build on a state
+  // it does not have yet.
+  tic_t counts = SV_ResynchInProgress() ? 0 : realtics;
   if (maketic + counts >= firstticstosend + BACKUPTICS) counts = firstticstosend + BACKUPTICS - 1 - maketic;
   for (tic_t i = 0; i < counts; i++) SV_Maketic();
 
@@ -544,6 +547,15 @@ void HandlePacketFromPlayer(INT32 node) {
     case PT_FILEFRAGMENT:
       if (!server && node == servernode) Got_Filetxpak();
       break;
+    case PT_RESYNCHING:
+      CL_GotResynching(node);
+      break;
+    case PT_RESYNCHEND:
+      CL_GotResynchEnd(node);
+      break;
+    case PT_RESYNCHACK:
+      if (server) SV_GotResynchAck(node);
+      break;
     default:
       CONS_Debug(DBG_NETPLAY, "UNKNOWN PACKET TYPE RECEIVED %d from host %d\n", type, node);
       break;
@@ -666,6 +678,7 @@ void NetUpdate() {
   if (!server) {
     CL_SendClientCmd();
   } else if (!demoplayback) {
+    SV_SendResynchs();
     SV_MakeAndSendTics(realtics);
   }
 

@@ -62,11 +62,7 @@ void GetPackets();
 void SV_SpawnPlayer(INT32 playernum, fixed_t x, fixed_t y, angle_t angle);
 // gametic - the tics the node confirmed.
 tic_t GetLag(INT32 node);
-// "ping": the players' round-trip times.
-void Command_Ping_f();
 
-// The consistency value of the current game state.
-INT16 Consistancy();
 
 // ---- Joining ----
 
@@ -113,8 +109,6 @@ extern char tmpsave[];
 
 // Leaves the network game of this machine in an orderly way.
 void D_QuitNetGame();
-// Writes the ban list file.
-void D_SaveBan();
 void SV_StopServer();
 void SV_ResetServer();
 void CL_Reset();
@@ -152,5 +146,3 @@ void SL_ClearServerList(INT32 connectedserver);
 INT32 SL_SearchServer(INT32 node);
 void CL_UpdateServerList(boolean internetsearch, INT32 room);
 
-// The player named by a number or a name (ignoring case), or -1.
-INT32 nametonum(const char *name);

@@ -12,6 +12,7 @@
 #include "d_clisrv.h"
 #include "d_netdump.h"
 #include "d_netfil.h"
+#include "d_netsynch.h"
 #include "d_netpack.h"
 #include "i_system.h"
 #include "i_tcp.h"
@@ -549,6 +550,24 @@ void Net_CloseConnection(INT32 node) {
   InitNode(n);
   AbortSendFiles(node);
   if (I_NetFreeNodenum) I_NetFreeNodenum(node);
+}
+
+boolean Net_NodeIsJoining(INT32 node) {
+  if (node <= 0 || node >= MAXNETNODES) return false;
+  const netnode_t &n = nodes[node];
+  return n.lastreceived + connectiontimeout >= I_GetTime() || SlotsHeldBy(node) > 0 ||
+         FilesQueuedFor(node);
+}
+
+void Net_ForgetNode(INT32 node) {
+  if (node <= 0 || node >= MAXNETNODES) return;
+  for (ackslot_t &slot : ackpak)
+    if (slot.ack && slot.node == node) FreeSlot(slot);
+  netnode_t &n = nodes[node];
+  InitNode(n);
+  n.lastackreturn = n.lastreceived = 0;
+  AbortSendFiles(node);
+  SV_ResetResynch(node);
 }
 
 void Net_AbortPacketType(INT32 type) {

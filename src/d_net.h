@@ -131,6 +131,12 @@ boolean HGetPacket();
 void Net_AckTicker();
 boolean Net_SendAcks(INT32 node);
 void Net_CloseConnection(INT32 node);
+// A remote node that is not in the game but still joining: heard within the
+// time-out, or with packets awaiting acknowledgement or files queued.
+boolean Net_NodeIsJoining(INT32 node);
+// Drops everything kept about a node number before the driver hands it to
+// a new address: acknowledgement state, queued files, resynchronisation.
+void Net_ForgetNode(INT32 node);
 void Net_AbortPacketType(INT32 type);
 void Net_UnAcknowledgPacket(INT32 node);
 boolean Net_AllAckReceived();

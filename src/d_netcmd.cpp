@@ -14,6 +14,7 @@
 #include "d_clisrv.h"
 #include "d_main.h"
 #include "d_net.h"
+#include "d_netban.h"
 #include "d_netcmd_internal.h"
 #include "d_netgame.h"
 #include "d_netplayer.h"

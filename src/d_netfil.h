@@ -30,6 +30,8 @@ inline constexpr INT32 MAX_WADFILES_NEEDED = 48;
 inline constexpr size_t SAVEGAMESIZE = 768 * 1024;
 inline constexpr size_t FILENEEDED_NAME = 128;
 inline constexpr size_t FILENEEDED_LISTMAX = 915;
+// A file request is read only this far into its body.
+inline constexpr size_t REQUESTFILE_AREA = 255;
 
 // A client's entry of the server's file list; entry 0 is the world archive
 // while joining.
@@ -61,11 +63,17 @@ enum freemethod_t : UINT8 {
 };
 // Queues a memory block for the node as file `fileid`.
 void SendRam(INT32 node, void *data, size_t size, freemethod_t freemethod, UINT8 fileid);
+// Queues a loaded file for the node as file `fileid`.
+void SendFile(INT32 node, const char *path, UINT8 fileid);
+// Serves the file request in netbuffer from the node.
+void Got_RequestFilePak(INT32 node);
 // Sends the next fragments within the bandwidth; once per network pass.
 void FiletxTicker();
 // Frees the node's first queued item / all its items.
 void EndSend(INT32 node);
 void AbortSendFiles(INT32 node);
+// Items are queued for the node.
+boolean FilesQueuedFor(INT32 node);
 // Closes every transfer in both directions.
 void CloseNetFile();
 

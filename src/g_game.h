@@ -58,6 +58,8 @@ boolean G_CheckDemoStatus();
 void G_StopMetalRecording();
 // Writes the game data file (records, emblems and unlocks).
 void G_SaveGameData();
+// Starts the level's Metal race object playing its recording.
+void G_DoPlayMetal();
 
 extern INT16 gametype;
 extern INT32 consoleplayer;
@@ -135,6 +137,10 @@ extern tic_t invulntics;
 extern tic_t sneakertics;
 // Records a colour change in the ghost being recorded.
 void G_GhostAddColor(INT32 ghostcolor);
+// Notes a hit on that object in the ghost recording.
+void G_GhostAddHit(mobj_t *victim);
+// Keeps a mare's result of this level for the record check at its end.
+void G_AddTempZelkinRecords(UINT32 score, tic_t time, UINT8 mare);
 // Records a scale change in the ghost being recorded.
 void G_GhostAddScale(fixed_t scale);
 // Air under water before drowning, in tics.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "am_map.h"
+#include "command.h"
 #include "console.h"
 #include "cvar.h"
 #include "d_clisrv.h"
@@ -129,6 +130,8 @@ void TickCurrentState(boolean run) {
     case GS_LEVEL:
       if (titledemo) F_TitleDemoTicker();
       P_Ticker(run);
+      // What the level's scripts asked for runs between tics.
+      COM_RunLevelScripts();
       ST_Ticker();
       AM_Ticker();
       HU_Ticker();

@@ -13,6 +13,7 @@
 #include "d_event.h"
 #include "d_main.h"
 #include "d_net.h"
+#include "d_netban.h"
 #include "d_netcmd.h"
 #include "d_player.h"
 #include "g_game.h"

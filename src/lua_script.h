@@ -36,6 +36,9 @@ boolean LUAh_MobjHook(mobj_t *mo, mobjhookenum_t which);
 void LUAh_ThinkFrame();
 // Hook run at the end of loading a level.
 void LUAh_MapLoad();
+struct line_t;
+// Runs the LinedefExecute hook named by the line's text; true when one ran.
+boolean LUAh_LinedefExecute(line_t *line, mobj_t *mo);
 // Makes every script value bound to the level's records invalid.
 void LUA_InvalidateLevel();
 
@@ -65,3 +68,10 @@ struct ticcmd_t;
 // bot's skin (and passed its keys on).
 boolean LUAh_BotTiccmd(player_t *bot, ticcmd_t *cmd);
 boolean LUAh_BotAI(mobj_t *leader, mobj_t *follower, ticcmd_t *cmd);
+// Damage, death and touch hooks. ShouldDamage: 1 forces the hit, 2 refuses
+// it, anything else leaves the rules alone; the others answer true when a
+// script took the event over.
+UINT8 LUAh_ShouldDamage(mobj_t *target, mobj_t *inflictor, mobj_t *source, INT32 damage);
+boolean LUAh_MobjDamage(mobj_t *target, mobj_t *inflictor, mobj_t *source, INT32 damage);
+boolean LUAh_MobjDeath(mobj_t *target, mobj_t *inflictor, mobj_t *source);
+boolean LUAh_TouchSpecial(mobj_t *special, mobj_t *toucher);

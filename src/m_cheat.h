@@ -14,6 +14,8 @@ extern boolean objectplacing;
 boolean OP_FreezeObjectplace();
 struct player_t;
 void OP_ObjectplaceMovement(player_t *player);
+// The object-placement mode of a player flying in the Zelkin mode.
+void OP_ZelkinObjectplace(player_t *player);
 
 // Prepares the cheat sequences.
 void cht_Init();

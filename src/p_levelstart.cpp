@@ -121,11 +121,11 @@ void RunHeaderScripts(const mapheader_t *header) {
     CONS_Debug(DBG_SETUP, "KDF Error: script lump %s not found/not valid.\n", lumpname);
     return;
   }
+  // The lump reaches every machine of a net game: it runs through the
+  // level-script command set, after the first tic.
   std::string text(W_LumpLength(lump), '\0');
   W_ReadLump(lump, text.data());
-  text.resize(std::strlen(text.c_str()));
-  COM_BufInsertText(text.c_str());
-  COM_BufExecute();
+  COM_QueueLevelScript(text.data(), text.size());
 }
 
 // A variable the user has not changed goes back to its default.
@@ -418,6 +418,7 @@ boolean P_SetupLevel(boolean fromnetsave) {
   if (metalplayback) G_StopMetalDemo();
   HU_ClearCEcho();
 
+  COM_ClearLevelScripts();  // what the last level queued is not this one's
   if (header) RunHeaderScripts(header);
   P_LevelInitStuff();
   postimgtype = postimgtype2 = 0;

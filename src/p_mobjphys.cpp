@@ -75,6 +75,7 @@ void BustBlocks(mobj_t *mo) {
         const line_t *ml = rover->masterline;
         const INT16 tag = static_cast<INT16>(P_AproxDistance(ml->dx, ml->dy) >> FRACBITS);
         P_LinedefExecute(tag, mo, sec);
+        if (P_MobjWasRemoved(mo)) return;  // an executor took it away
       }
       broke = true;
       break;
@@ -518,6 +519,7 @@ void P_XYMovement(mobj_t *mo) {
   const fixed_t oldx = mo->x, oldy = mo->y;
   if (CheckForBustableBlocks && (mo->flags & MF_PUSHABLE) && !(netgame && player && player->spectator))
     BustBlocks(mo);
+  if (P_MobjWasRemoved(mo)) return;
 
   bool moved = true;
   if (!P_TryMove(mo, WrapAdd(mo->x, mo->momx), WrapAdd(mo->y, mo->momy), true) && !tmsprung) {

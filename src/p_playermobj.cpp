@@ -3,6 +3,7 @@
 // with its landing and ceiling rules, and the state timer. The player's
 // control code has already set the momentum it wants for this tic.
 #include <cstdlib>
+#include <vector>
 
 #include "cvar.h"
 #include "d_net.h"
@@ -118,9 +119,14 @@ void ClampTo3DFloors(mobj_t *mobj, player_t *player) {
 
 // Landing on a polyobject marked for it runs the polyobject's executor.
 void PolyobjectLandings(mobj_t *mobj) {
-  for (msecnode_t *node = mobj->touching_sectorlist; node; node = node->thingnext) {
+  // Executors may move the object, which rebuilds its node list: the
+  // sectors are taken first.
+  std::vector<sector_t *> touched;
+  for (msecnode_t *node = mobj->touching_sectorlist; node; node = node->thingnext) touched.push_back(node->sector);
+  for (sector_t *sector : touched) {
     for (INT32 i = 0; i < numsubsectors; ++i) {
-      if (subsectors[i].sector != node->sector) continue;
+      if (P_MobjWasRemoved(mobj)) return;
+      if (subsectors[i].sector != sector) continue;
       for (polyobj_t *po = subsectors[i].polyList; po; po = po->subsectorLink.next) {
         if (!(po->flags & PO_LANDTRIGGER) || !(po->flags & (PO_SOLIDSIDES | PO_SOLIDPLANES))) continue;
         if (!P_MobjInsidePolyobj(po, mobj) || !po->numPolyLines || !po->lineList[0]->backsector) continue;

@@ -14,3 +14,5 @@ boolean P_BBoxInsidePolyobj(polyobj_t *po, fixed_t *bbox);
 
 // False when the object's box lies wholly in front of one of its lines.
 boolean P_MobjInsidePolyobj(polyobj_t *po, mobj_t *mo);
+// Whether the object's box touches one of the polyobject's lines.
+boolean P_MobjTouchingPolyobj(polyobj_t *po, mobj_t *mo);

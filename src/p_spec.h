@@ -97,3 +97,22 @@ INT32 EV_StartCrumble(sector_t *sec, ffloor_t *rover, boolean floating, player_t
                       boolean crumblereturn);
 void EV_BounceSector(sector_t *sector, fixed_t momz, line_t *sourceline);
 void EV_RetroBlock(sector_t *control, sector_t *sector, fixed_t topheight, mobj_t *mo);
+
+// ---- Searches, movers, lights and teleports the linedef executors start.
+// The next sector after start (-1: from the first) tagged like the line,
+// or with the tag; -1 for none.
+INT32 P_FindSectorFromLineTag(line_t *line, INT32 start);
+INT32 P_FindSectorFromTag(INT16 tag, INT32 start);
+// Gives a sector a new tag, keeping the tag search chains right.
+void P_ChangeSectorTag(UINT32 sector, INT16 newtag);
+// Floor kinds of EV_DoFloor.
+enum floor_e : INT32 {};
+// Starts a floor mover in every sector tagged like the line.
+INT32 EV_DoFloor(line_t *line, floor_e floortype);
+// Starts a crusher in every sector tagged like the line.
+INT32 EV_DoCrush(line_t *line, ceiling_e type);
+// Fades the light of every sector with the tag towards the level.
+void P_FadeLight(INT16 tag, INT32 destvalue, INT32 speed);
+// Moves an object to the place and angle; always true.
+boolean P_Teleport(mobj_t *thing, fixed_t x, fixed_t y, fixed_t z, angle_t angle, boolean flash,
+                   boolean dontstopmove);

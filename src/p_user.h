@@ -140,3 +140,8 @@ void P_FindEmerald();
 UINT8 P_FindLowestMare();
 // The team scores.
 extern UINT32 redscore, bluescore;
+// The hurt reaction, one hit off the shield, and the star posts back to
+// their spawn state.
+void P_DoPlayerPain(player_t *player, mobj_t *source, mobj_t *inflictor);
+void P_RemoveShield(player_t *player);
+void P_ResetStarposts();

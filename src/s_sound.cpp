@@ -638,7 +638,7 @@ void S_InitRuntimeSounds() {
 
 sfxenum_t S_AddSoundFx(const char *name, boolean singular, INT32 flags, boolean skinsound) {
   const INT32 first = skinsound ? sfx_skinsoundslot0 : sfx_freeslot0;
-  for (INT32 i = first; i < NUMSFX; i++) {
+  for (INT32 i = first; i <= sfx_lastfreeslot; i++) {
     if (S_sfx[i].priority) continue;
     char *slotname = freeslotnames[i - sfx_freeslot0];
     std::snprintf(slotname, sizeof freeslotnames[0], "%.6s", name);

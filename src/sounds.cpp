@@ -428,6 +428,20 @@ sfxinfo_t S_sfx[NUMSFX] = {
 
 char freeslotnames[NUMFREESFXSLOTS][7];
 
+namespace {
+
+// The built-in rows after the run-time slots (the aggregate above stops
+// before the slots).
+const bool laterowsset = [] {
+    S_sfx[sfx_hidden] = Row("hidden", 0, 60, 0);
+    S_sfx[sfx_drill1] = Row("drill1", 0, 64, 0);
+    S_sfx[sfx_drill2] = Row("drill2", 0, 64, 0);
+    S_sfx[sfx_lvpass] = Row("lvpass", 0, 100, 0);
+    return true;
+}();
+
+}  // namespace
+
 // Row n of 1..1035 is the song of the map with code n.
 musicinfo_t S_music[NUMMUSIC] = {
     {nullptr},

@@ -478,9 +478,18 @@ enum sfxenum_t : int {
     sfx_freeslot0,
     sfx_skinsoundslot0 = sfx_freeslot0 + 800,
     sfx_lastfreeslot = sfx_freeslot0 + 1503,
+
+    // Built-in rows added after the run-time slots, so that no numbered row
+    // moves: the hidden-item reveal, the flight mode's drill start and loop,
+    // and the level-pass jingle of the emerald hunt.
+    sfx_hidden,
+    sfx_drill1,
+    sfx_drill2,
+    sfx_lvpass,
     NUMSFX
 };
-static_assert(sfx_freeslot0 == 409 && sfx_skinsoundslot0 == 1209 && NUMSFX == 1913);
+static_assert(sfx_freeslot0 == 409 && sfx_skinsoundslot0 == 1209 && sfx_lastfreeslot == 1912);
+static_assert(sfx_hidden == 1913 && NUMSFX == 1917);
 
 // Rows that other modules name by number.
 static_assert(sfx_altdi1 == 1 &&
@@ -523,7 +532,7 @@ static_assert(sfx_altdi1 == 1 &&
               sfx_ssfall == 264 &&
               sfx_slide == 284);
 
-inline constexpr int NUMFREESFXSLOTS = NUMSFX - sfx_freeslot0;
+inline constexpr int NUMFREESFXSLOTS = sfx_lastfreeslot + 1 - sfx_freeslot0;
 
 // Song numbers: the rows of S_music. Row n of 1..1035 is the song of map n
 // ("map01m" .. "map99m", "mapa0m" .. "mapzzm").

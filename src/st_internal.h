@@ -1,6 +1,7 @@
 // The status overlay's own pieces, shared by its drawer files.
 #pragma once
 
+#include "m_fixed.h"
 #include "qtypes.h"
 
 // The level's title card while the level is a few tics old.
@@ -14,3 +15,37 @@ struct titlecardpos_t {
   INT32 zonex, titlex, subtitley;
 };
 titlecardpos_t ST_TitleCardPosition(tic_t tic);
+
+struct mobj_t;
+
+// The countdown's seconds and the blinking "OVERTIME!" of ring-slinger games.
+void ST_drawCountdown();
+// Tag and hide-and-seek: the hide time or time limit and the player's role.
+void ST_drawTagBanner();
+// The two flag icons, who carries them and the return time of a dropped one.
+void ST_drawCTFHUD();
+// The special stage's ring target and time left, or its time-up sign.
+void ST_drawSpecialStageHUD();
+// The hunt targets' icons by distance, with the beep of the nearest.
+void ST_drawEmeraldRadar();
+// "Viewpoint:" and the name of the player whose view is shown.
+void ST_drawViewpoint();
+// The digit of the drowning countdown above the player's head.
+void ST_drawDrowning();
+
+// What the radar shows of a target at a distance: the icon 1 (far) to 6
+// (near) and the beep interval in tics, 0 for none.
+struct radarsignal_t {
+  INT32 icon;
+  tic_t beep;
+};
+radarsignal_t ST_RadarSignal(fixed_t distance);
+
+struct player_t;
+// The name of the player in sight, over the view's centre ("seenames").
+void ST_drawSeenames();
+// The colour flag the "seenames" setting gives the seen player's name.
+INT32 ST_SeenameColour(const player_t *viewer, const player_t *seen);
+// The net game's lines for the console player: watching others after the
+// last life, hiding, and how a spectator joins.
+void ST_drawNetMessages();

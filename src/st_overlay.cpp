@@ -5,7 +5,9 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "p_camera.h"
 #include "p_mobj.h"
+#include "p_setup.h"
 #include "p_tick.h"
 #include "r_data.h"
 #include "r_things.h"
@@ -94,9 +96,13 @@ void DrawLives() {
   V_DrawRightAlignedString(num.x, num.y - xlift, flags, text);
 }
 
+// "TIME OVER" when the countdown has just run out, else "GAME OVER".
 void DrawGameOver() {
-  if (!G_GametypeUsesLives() || stplyr->lives >= 1 || !sboover) return;
-  V_DrawScaledPatch((BASEVIDWIDTH - sboover->width) / 2, STRINGY(100 - sboover->height / 2), V_HUDTRANS, sboover);
+  if (!G_GametypeUsesLives() || stplyr->lives >= 1) return;
+  if (hu_showscores && multiplayer) return;
+  patch_t *pic = countdown == 1 ? timeover : sboover;
+  if (!pic) return;
+  V_DrawScaledPatch((BASEVIDWIDTH - pic->width) / 2, STRINGY(100 - pic->height / 2), V_HUDTRANS, pic);
 }
 
 // Race and competition count down from three before the start.
@@ -116,6 +122,15 @@ void DrawTeamName() {
   else if (stplyr->ctfteam == 2) V_DrawString(248, y, V_HUDTRANSHALF, "BLUE TEAM");
 }
 
+// The view shown is one of this machine's own players.
+bool DrawingLocalPlayer() {
+  return stplyr == &players[consoleplayer] || (splitscreen && stplyr == &players[secondarydisplayplayer]);
+}
+
+bool ChaseCameraOn() {
+  return (splitscreen && stplyr == &players[secondarydisplayplayer]) ? camera2.chase : camera.chase;
+}
+
 }  // namespace
 
 void ST_overlayDrawer() {
@@ -124,8 +139,16 @@ void ST_overlayDrawer() {
   DrawRings();
   if (G_GametypeUsesLives()) DrawLives();
   DrawGameOver();
+  if (!hu_showscores) ST_drawCountdown();
   if (gametype == GT_RACE || gametype == GT_COMPETITION) DrawRaceCountdown();
+  else if (G_TagGametype()) ST_drawTagBanner();
+  else if (gametype == GT_CTF) ST_drawCTFHUD();
   if (G_GametypeHasTeams()) DrawTeamName();
+  if (G_IsSpecialStage(gamemap) && stplyr == &players[consoleplayer]) ST_drawSpecialStageHUD();
+  ST_drawEmeraldRadar();
+  if (!DrawingLocalPlayer()) ST_drawViewpoint();
+  else if (!ChaseCameraOn() && stplyr->playerstate == PST_LIVE) ST_drawDrowning();
   if (!(hu_showscores && (netgame || multiplayer))) ST_drawLevelTitle();
+  ST_drawNetMessages();
   ST_drawDebugInfo();
 }

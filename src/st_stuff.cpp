@@ -11,6 +11,7 @@
 #include "r_things.h"
 #include "screen.h"
 #include "v_video.h"
+#include "st_internal.h"
 #include "st_pics.h"
 #include "w_wad.h"
 #include "z_zone.h"
@@ -73,8 +74,10 @@ void ST_UnloadGraphics() {
 
 void ST_LoadFaceGraphics(const char *facestr, const char *superstr, INT32 skinnum) {
   if (skinnum < 0 || skinnum >= MAXSKINS) return;
-  faceprefix[skinnum] = Pic(facestr);
-  superprefix[skinnum] = Pic(superstr);
+  // A skin naming an icon no file holds shows none, rather than stopping.
+  const auto face = [](const char *name) { return W_CheckNumForName(name) == LUMPERROR ? nullptr : Pic(name); };
+  faceprefix[skinnum] = face(facestr);
+  superprefix[skinnum] = face(superstr);
   facefreed[skinnum] = false;
 }
 
@@ -137,6 +140,7 @@ INT32 STRINGY(INT32 y) {
 
 void ST_Drawer(boolean refresh) {
   stplyr = &players[displayplayer];
+  if (st_graphicsloaded) ST_drawSeenames();
   if (refresh || rendermode == render_soft) ST_doPaletteStuff();
   if (!st_graphicsloaded) return;
   ST_overlayDrawer();

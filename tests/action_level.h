@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "d_net.h"
+#include "executor_log.h"
 #include "d_player.h"
 #include "p_mobjthink.h"
 #include "r_geometry.h"
@@ -58,6 +60,8 @@ class ActionLevel : public levelharness::LevelTest {
     LevelTest::SetUp();
     if (IsSkipped()) return;
     pending_specialcalls.clear();
+    executors_.reset();
+    executors_ = std::make_unique<executorlog::Recorder>();
     // Objects the level placed would take part in searches and pushes:
     // every test starts from an empty field.
     std::vector<mobj_t *> placed;
@@ -67,6 +71,7 @@ class ActionLevel : public levelharness::LevelTest {
     P_SetRandSeed(0);
   }
   void TearDown() override {
+    executors_.reset();
     P_MapEnd();
     for (INT32 i = 0; i < MAXPLAYERS; i++) playeringame[i] = false;
     netgame = multiplayer = false;
@@ -88,6 +93,9 @@ class ActionLevel : public levelharness::LevelTest {
     p.mo = body;
     p.playerstate = PST_LIVE;
     p.health = body->health = 1;
+    // The actions' tests watch what the objects do, not the player's death:
+    // hits on these players are refused.
+    p.pflags |= PF_GODMODE;
     body->player = &p;
     return body;
   }
@@ -99,13 +107,16 @@ class ActionLevel : public levelharness::LevelTest {
     action(mo);
   }
 
-  // The executor tags the specials stand-ins were asked to run, in order.
-  static std::vector<INT32> Executors() {
-    std::vector<INT32> tags;
-    for (const specialcall_t &c : pending_specialcalls)
-      if (c.kind == 'x') tags.push_back(c.tag);
-    return tags;
+  // The tags linedef executors were run for, in order.
+  std::vector<INT32> Executors() const { return executors_ ? executors_->Tags() : std::vector<INT32>{}; }
+  // Forgets the executor runs and mover starts seen so far.
+  void ClearCalls() {
+    pending_specialcalls.clear();
+    if (executors_) executors_->Clear();
   }
+
+ private:
+  std::unique_ptr<executorlog::Recorder> executors_;
 };
 
 }  // namespace actlevel

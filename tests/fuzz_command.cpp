@@ -1,5 +1,6 @@
 // Fuzz target: arbitrary text through the command buffer, immediate
-// execution and the tokenizer, with aliases, waits and variables about.
+// execution, the tokenizer and the level-script runner, with aliases,
+// waits and variables about.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -53,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   COM_BufAddText(line);
   for (int i = 0; i < 4; i++) COM_BufExecute();
   COM_BufInsertText(line);
+  // A level's script lump: taken by its length, NULs and all.
+  COM_QueueLevelScript(reinterpret_cast<const char *>(data), size);
+  COM_RunLevelScripts();
 
   // Start the next input afresh.
   VS_Clear(&com_text);

@@ -1,7 +1,9 @@
 // Fuzz target: datagrams from remote nodes through a fake network driver,
 // into this machine playing a server with a joined client, or a client
 // joined to a remote server. Whatever arrives, the game carries on: no read
-// or write outside a packet or a table, and the tics keep running.
+// or write outside a packet or a table, and the tics keep running. The
+// client is receiving the world archive and an add-on; the server serves
+// file requests and resynchronisation acknowledgements.
 //
 // Input: byte 0 picks the role (bit 0: client) and whether checksums are
 // left as given (bit 1; otherwise each datagram gets a correct one, so the
@@ -55,6 +57,14 @@ void StartClient() {
   gametic = maketic = neededtic = 300;
   playeringame[0] = playeringame[1] = true;
   CL_PrepareDownloadSaveGame(tmpsave[0] ? tmpsave : "/dev/null");
+  // An add-on asked for as well, so fragments for file 1 reach the writing
+  // and the digest check of a finished download.
+  fileneedednum = 2;
+  fileneeded[1] = fileneeded_t{};
+  fileneeded[1].important = 1;
+  fileneeded[1].status = FS_REQUESTED;
+  fileneeded[1].totalsize = 4096;
+  std::snprintf(fileneeded[1].filename, sizeof fileneeded[1].filename, "%s/addon.wad", qvr2home);
 }
 
 }  // namespace

@@ -18,7 +18,6 @@
 #include "p_setup.h"
 #include "p_tick.h"
 #include "p_user.h"
-#include "pending/player.h"
 #include "player_level.h"
 #include "r_things.h"
 
@@ -55,8 +54,6 @@ class OnProvingGround : public ::testing::Test {
     leveltime = 1000;
     p = AddPlayer(0, x, y, angle);
     body = p->mo;
-    pending_damagecalls.clear();
-    pending_damagecount = 0;
   }
 
   player_t *AddPlayer(INT32 num, INT32 x, INT32 y, INT16 angle = 0) {

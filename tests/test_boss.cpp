@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "d_net.h"
+#include "executor_log.h"
 #include "d_player.h"
 #include "g_game.h"
 #include "m_random.h"
@@ -23,6 +24,8 @@ class BossFight : public ::testing::Test {
   void SetUp() override {
     P_InitThinkers();
     pending_specialcalls.clear();
+    recorder.reset();
+    recorder = std::make_unique<executorlog::Recorder>();
     for (INT32 i = 0; i < MAXPLAYERS; ++i) {
       playeringame[i] = false;
       players[i] = player_t{};
@@ -33,6 +36,7 @@ class BossFight : public ::testing::Test {
     P_RestoreBossStateRows();
   }
   void TearDown() override {
+    recorder.reset();
     P_RestoreBossStateRows();
     P_InitThinkers();
   }
@@ -66,16 +70,27 @@ class BossFight : public ::testing::Test {
     playeringame[slot] = true;
     players[slot].mo = &body;
     players[slot].health = 1;
+    // These bodies stand outside any level: the bosses' hits on them are
+    // refused, so that no death has to unlink them.
+    players[slot].pflags |= PF_GODMODE;
     return body;
   }
 
-  static std::vector<std::pair<char, INT32>> Calls() {
+  // The executor runs ('x', tag), then the movers started (kind, tag x 10
+  // + type).
+  std::vector<std::pair<char, INT32>> Calls() const {
     std::vector<std::pair<char, INT32>> out;
-    for (const specialcall_t &c : pending_specialcalls) out.emplace_back(c.kind, c.kind == 'x' ? c.tag : c.tag * 10 + c.type);
+    for (INT32 tag : recorder->Tags()) out.emplace_back('x', tag);
+    for (const specialcall_t &c : pending_specialcalls) out.emplace_back(c.kind, c.tag * 10 + c.type);
     return out;
+  }
+  void ClearCalls() {
+    pending_specialcalls.clear();
+    recorder->Clear();
   }
 
   std::vector<std::unique_ptr<mobj_t>> objects;
+  std::unique_ptr<executorlog::Recorder> recorder;
 };
 
 using CallList = std::vector<std::pair<char, INT32>>;
@@ -109,7 +124,7 @@ TEST_F(BossFight, OnlyTheSecondOfTwoBossesEndsTheFight) {
   EXPECT_TRUE(first.flags2 & MF2_BOSSDEAD);
   EXPECT_TRUE(first.flags & MF_NOCLIP) << "the first still flies off";
 
-  pending_specialcalls.clear();
+  ClearCalls();
   A_BossDeath(&second);
   EXPECT_EQ(Calls(), ARENA_OPENS);
 }
@@ -160,7 +175,7 @@ TEST_F(BossFight, DeathRulesByType) {
   EXPECT_EQ(Calls(), expected);
   EXPECT_FALSE(turtle.flags & MF_NOCLIP) << "the turtle stays";
 
-  pending_specialcalls.clear();
+  ClearCalls();
   mobj_t &last = Make(MT_BLACKMORVAX);
   A_BossDeath(&last);
   EXPECT_FALSE(last.flags & MF_SPECIAL);
@@ -253,7 +268,7 @@ TEST_F(CageBoss, CageComingDownEndsInTheDropOrThePinch) {
   };
   const Case cases[] = {{5, -5, 1}, {3, -2, 3}};  // above the threshold of 3; in pinch
   for (const Case &c : cases) {
-    pending_specialcalls.clear();
+    ClearCalls();
     mobj_t &boss = Spinning(1, 0);
     boss.health = c.health;
     boss.movefactor = 4 * FRACUNIT;
@@ -272,7 +287,7 @@ TEST_F(CageBoss, LiftedCageStopsAt128Units) {
   EXPECT_EQ(boss.movefactor, 128 * FRACUNIT);
   P_Boss4Thinker(&boss);
   EXPECT_EQ(boss.movefactor, 128 * FRACUNIT);
-  EXPECT_TRUE(pending_specialcalls.empty());
+  EXPECT_TRUE(Calls().empty());
 }
 
 // ---- The last boss's slap.

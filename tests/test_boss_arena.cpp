@@ -205,7 +205,7 @@ TEST_F(BossArena, BeatenBossRunsItsDeathSequence) {
     mobj_t *axis = Spawn(MT_AXIS, 384, 384);  // the pogo boss dies at once without one
     axis->radius = 150 * U;
     Tics(2);
-    pending_specialcalls.clear();  // the cage boss's cage drop, if any
+    ClearCalls();  // the cage boss's cage drop, if any
     if (c.type == MT_BLACKMORVAX) {
       // Its own pain rows take the last hit point; the kill then sends it
       // to its death rows.
@@ -300,7 +300,7 @@ TEST_F(BossArena, FirstBossGetsItsJetsChasesAndInPinchRaisesThePinchExecutor) {
     boss->flags2 &= ~MF2_FRET;
     Hit(boss);
   }
-  pending_specialcalls.clear();
+  ClearCalls();
   const size_t smoke0 = ObjectsOfType(MT_SMOKE).size();
   EXPECT_TRUE(RunUntil(20 * TICRATE, [&] { return boss->state == &states[boss->info->raisestate]; }));
   EXPECT_EQ(Executors(), std::vector<INT32>{LE_PINCHPHASE});
@@ -336,7 +336,7 @@ TEST_F(BossArena, SecondBossCirclesItsAxisAndPogoesInPinch) {
   boss->health = boss->info->damage;
   P_SetMobjState(boss, static_cast<statenum_t>(boss->info->meleestate));
   P_SetTarget(&boss->target, player);
-  pending_specialcalls.clear();
+  ClearCalls();
   Tics(3);
   EXPECT_FALSE(boss->flags & MF_NOGRAVITY);
   ASSERT_FALSE(Executors().empty());
@@ -458,7 +458,7 @@ TEST_F(BossArena, CageBossWithoutACageStartsSpinningAndRisesInPinch) {
   // Pinch, back in its spawn state: the cage goes, the jet starts, it rises.
   boss->health = boss->info->damage;
   P_SetMobjState(boss, static_cast<statenum_t>(boss->info->spawnstate));
-  pending_specialcalls.clear();
+  ClearCalls();
   EXPECT_TRUE(RunUntil(TICRATE, [&] { return boss->movedir == 3; }));
   EXPECT_EQ(Executors(), std::vector<INT32>{LE_PINCHPHASE});
   // It climbs at 8 units a tic toward 512 units over its spawn height (the
@@ -555,7 +555,7 @@ TEST_F(BossArena, MetalDoubleInPinchRaisesThePinchExecutorInsteadOfItsShield) {
   EXPECT_TRUE(RunUntil(2, [&] { return boss->movecount == 1; }));
   // ...and when it is back in its spawn state its next phase step puts
   // up no shield in pinch: the pinch executor is raised instead.
-  pending_specialcalls.clear();
+  ClearCalls();
   P_SetMobjState(boss, static_cast<statenum_t>(boss->info->spawnstate));
   boss->momx = boss->momy = 0;
   boss->fuse = 0;

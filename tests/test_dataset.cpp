@@ -338,10 +338,15 @@ TEST_F(DataSet, EveryStateFrameHasItsSpritePicturesInEveryRotation) {
   }
 }
 
-// Every named row of the sound table has a sound lump the backend converts
-// itself (format 3) with the count of samples it holds.
+// Every named row of the sound table (the built-in rows before and after the
+// run-time slots) has a sound lump the backend converts itself (format 3)
+// with the count of samples it holds.
 TEST_F(DataSet, EverySoundRowHasAPlayableLump) {
-  for (int i = 1; i < sfx_freeslot0; ++i) {
+  std::vector<int> rows;
+  for (int i = 1; i < sfx_freeslot0; ++i) rows.push_back(i);
+  for (int i = sfx_lastfreeslot + 1; i < NUMSFX; ++i) rows.push_back(i);
+  ASSERT_STREQ(S_sfx[sfx_lvpass].name, "lvpass");
+  for (const int i : rows) {
     if (!S_sfx[i].name) continue;
     std::string name = "DS" + std::string(S_sfx[i].name);
     SCOPED_TRACE(name);

@@ -620,3 +620,211 @@ TEST_F(BorderErase, NothingIsRepaintedOverTheAutomapOrAroundAFullWidthView) {
 }
 
 }  // namespace
+
+// ---- Game-type items, the radar, the viewpoint and the drowning countdown ----
+
+TEST(Radar, TheDistanceBandPicksTheIconAndTheBeep) {
+  struct Case {
+    INT32 units, icon;
+    tic_t beep;
+  };
+  const Case cases[] = {
+      {0, 6, 5},     {127, 6, 5},   {128, 5, 10},  {511, 5, 10},  {512, 4, 20},     {1023, 4, 20},
+      {1024, 3, 30}, {2047, 3, 30}, {2048, 2, 35}, {3071, 2, 35}, {3072, 1, 0}, {30000, 1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.units);
+    const radarsignal_t s = ST_RadarSignal(c.units * FRACUNIT);
+    EXPECT_EQ(s.icon, c.icon);
+    EXPECT_EQ(s.beep, c.beep);
+  }
+}
+
+class GametypeOverlay : public Overlay {
+ protected:
+  void SetUp() override {
+    Overlay::SetUp();
+    playeringame[0] = playeringame[1] = true;
+    std::strcpy(player_names[0], "Alice");
+    std::strcpy(player_names[1], "Bartholomew Runs");
+    consoleplayer = 0;
+    stplyr = &players[0];
+  }
+  void TearDown() override {
+    playeringame[0] = playeringame[1] = false;
+    timelimitintics = 0;
+    hidetime = 0;
+    totalrings = 0;
+    sstimer = 0;
+    hunt1 = nullptr;
+    redflag = blueflag = nullptr;
+    cv_overtime.value = 1;
+    displayplayer = 0;
+    gametype = GT_COOP;
+    Overlay::TearDown();
+  }
+  void Clear() { std::memset(screens[0], BACKGROUND, static_cast<size_t>(vid.width) * vid.height); }
+  std::vector<UINT8> Screen() const { return {screens[0], screens[0] + vid.width * vid.height}; }
+};
+
+TEST_F(GametypeOverlay, FlagsCarriedAndOvertimeInCaptureTheFlag) {
+  gametype = GT_CTF;
+  players[0].ctfteam = 1;
+  players[1].ctfteam = 2;
+  players[0].gotflag = GF_BLUEFLAG;
+  mobj_t dropped{};
+  dropped.fuse = 12 * TICRATE;
+  redflag = &dropped;
+  timelimitintics = 60 * TICRATE;
+  leveltime = timelimitintics + 2 * TICRATE;  // an even second: "OVERTIME!" shows
+  ST_Drawer(false);
+  ExpectScreenMatches("overlay_ctf_overtime");
+  // Odd seconds hide the word, and a game with overtime off never shows it.
+  const std::vector<UINT8> shown = Screen();
+  Clear();
+  leveltime += TICRATE;
+  ST_drawCountdown();
+  const std::vector<UINT8> blank(shown.size(), BACKGROUND);
+  EXPECT_EQ(Screen(), blank);
+  leveltime -= TICRATE;
+  cv_overtime.value = 0;
+  ST_drawCountdown();
+  EXPECT_EQ(Screen(), blank);
+  cv_overtime.value = 1;
+  ST_drawCountdown();
+  EXPECT_NE(Screen(), blank);
+}
+
+TEST_F(GametypeOverlay, TheTagBannerNamesThePlayersRole) {
+  gametype = GT_TAG;
+  players[0].pflags |= PF_TAGIT;
+  hidetime = 30;
+  timelimitintics = 5 * 60 * TICRATE;
+  leveltime = 10 * TICRATE;
+  ST_drawTagBanner();
+  ExpectScreenMatches("overlay_tag_waiting");
+  Clear();
+  leveltime = 40 * TICRATE;
+  ST_drawTagBanner();
+  ExpectScreenMatches("overlay_tag_you_are_it");
+}
+
+TEST_F(GametypeOverlay, TheSpecialStageShowsItsTargetAndTimeLeft) {
+  totalrings = 50;
+  sstimer = 45 * TICRATE;
+  leveltime = 40;
+  ST_drawSpecialStageHUD();
+  ExpectScreenMatches("overlay_special_stage");
+  Clear();
+  sstimer = 0;
+  leveltime = 6 * TICRATE;
+  ST_drawSpecialStageHUD();
+  ExpectScreenMatches("overlay_special_stage_time_up");
+}
+
+TEST_F(GametypeOverlay, AnotherPlayersViewNamesThatPlayer) {
+  displayplayer = 1;
+  stplyr = &players[1];
+  ST_drawViewpoint();
+  ExpectScreenMatches("overlay_viewpoint");
+}
+
+TEST_F(GametypeOverlay, TheRadarShowsEachTargetByItsDistance) {
+  mobj_t body{}, emerald{};
+  emerald.health = 1;
+  emerald.x = 1000 * FRACUNIT;
+  players[0].mo = &body;
+  hunt1 = &emerald;
+  ST_drawEmeraldRadar();
+  const std::vector<UINT8> drawn = Screen();
+  Clear();
+  const hudinfo_t &at = hudinfo[HUD_HUNTPICS];
+  V_DrawScaledPatch(SCX(at.x - 20), SCY(at.y), V_NOSCALESTART | V_HUDTRANS,
+                    static_cast<patch_t *>(W_CachePatchName("HOMING4", ZT_STATIC)));
+  EXPECT_EQ(drawn, Screen());
+  // A collected target (no health) shows nothing.
+  Clear();
+  emerald.health = 0;
+  ST_drawEmeraldRadar();
+  EXPECT_EQ(Screen(), std::vector<UINT8>(drawn.size(), BACKGROUND));
+  players[0].mo = nullptr;
+}
+
+TEST_F(GametypeOverlay, TheDrowningCountdownShowsEachDigitInItsWindow) {
+  struct Case {
+    powertype_t power;
+    UINT16 left;
+    const char *pic;  // null: nothing drawn
+  };
+  const Case cases[] = {
+      {pw_underwater, 386, "DRWNF0"}, {pw_underwater, 351, "DRWNF0"}, {pw_underwater, 350, nullptr},
+      {pw_underwater, 316, "DRWNE0"}, {pw_underwater, 246, "DRWND0"}, {pw_underwater, 141, "DRWNC0"},
+      {pw_underwater, 71, "DRWNB0"},  {pw_underwater, 36, "DRWNA0"},  {pw_underwater, 2, "DRWNA0"},
+      {pw_underwater, 1, nullptr},    {pw_underwater, 400, nullptr},  {pw_spacetime, 200, nullptr},
+      {pw_spacetime, 176, "DRWNC0"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.left) + (c.power == pw_spacetime ? " in space" : " under water"));
+    players[0] = player_t{};
+    players[0].powers[c.power] = c.left;
+    Clear();
+    ST_drawDrowning();
+    const std::vector<UINT8> drawn = Screen();
+    Clear();
+    if (c.pic) V_DrawScaledPatch(160, 60, V_40TRANS, static_cast<patch_t *>(W_CachePatchName(c.pic, ZT_STATIC)));
+    EXPECT_EQ(drawn, Screen());
+  }
+}
+
+TEST_F(GametypeOverlay, SeenNamesAreColouredByTheSetting) {
+  struct Case {
+    INT32 setting, gametype;
+    UINT8 viewerteam, seenteam;
+    INT32 colour;
+  };
+  const Case cases[] = {
+      {1, GT_CTF, 1, 2, 0},           {2, GT_COOP, 0, 0, 0},          {2, GT_CTF, 2, 1, V_REDMAP},
+      {2, GT_CTF, 1, 2, V_BLUEMAP},   {3, GT_COOP, 0, 0, V_GREENMAP}, {3, GT_MATCH, 0, 0, V_REDMAP},
+      {3, GT_CTF, 1, 1, V_GREENMAP},  {3, GT_CTF, 1, 2, V_REDMAP},
+  };
+  const INT32 saved = cv_seenames.value;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.setting) + " in game type " + std::to_string(c.gametype));
+    cv_seenames.value = c.setting;
+    gametype = static_cast<INT16>(c.gametype);
+    players[0].ctfteam = c.viewerteam;
+    players[1].ctfteam = c.seenteam;
+    EXPECT_EQ(ST_SeenameColour(&players[0], &players[1]), c.colour);
+  }
+  // The name is drawn centred over the view, and not when the server forbids it.
+  cv_seenames.value = 1;
+  seenplayer = &players[1];
+  ST_drawSeenames();
+  ExpectScreenMatches("overlay_seename");
+  Clear();
+  cv_allowseenames.value = 0;
+  ST_drawSeenames();
+  EXPECT_EQ(Screen(), std::vector<UINT8>(static_cast<size_t>(vid.width) * vid.height, BACKGROUND));
+  cv_allowseenames.value = 1;
+  cv_seenames.value = saved;
+  seenplayer = nullptr;
+}
+
+TEST_F(GametypeOverlay, NetGameLinesForSpectatorsAndTheLastLife) {
+  netgame = true;
+  gametype = GT_MATCH;
+  players[0].spectator = true;
+  ST_drawNetMessages();
+  ExpectScreenMatches("overlay_spectator");
+  // A game with lives: the last life lost shows "TIME OVER" when the countdown
+  // has just run out, "GAME OVER" otherwise, with the line about watching.
+  Clear();
+  players[0].spectator = false;
+  players[0].lives = 0;
+  gametype = GT_COOP;
+  countdown = 1;
+  ST_overlayDrawer();
+  ExpectScreenMatches("overlay_time_over");
+  countdown = 0;
+  netgame = false;
+}

@@ -583,8 +583,8 @@ TEST_F(AddFile, SoundsOnlyFileReplacesSoundsAndReloadsEverything) {
   // One skin whose life icon is not loaded: reloading the skins' icons loads it.
   const INT32 savedskins = numskins;
   numskins = 1;
-  std::snprintf(skins[0].face, sizeof skins[0].face, "LIVPELKO");
-  std::snprintf(skins[0].superface, sizeof skins[0].superface, "LIVSUPER");
+  std::snprintf(skins[0].face, sizeof skins[0].face, "MISSING");
+  std::snprintf(skins[0].superface, sizeof skins[0].superface, "MISSING");
   faceprefix[0] = nullptr;
   const std::string out = consolecapture::CaptureStderr([&] { added = P_AddWadFile(path.c_str(), nullptr); });
   ASSERT_TRUE(added);

@@ -14,7 +14,6 @@
 #include "map_fixture.h"
 #include "p_mobjthink.h"
 #include "p_tick.h"
-#include "pending/player.h"
 
 using namespace mapfix;
 using geomlevel::Room;
@@ -29,14 +28,8 @@ class GeometryLevel : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(levelharness::LoadLevel(DATA_DIR, geomlevel::MAP));
-    pending_damagecalls.clear();
-    pending_damagecount = 0;
   }
-  void TearDown() override {
-    EndCheck();
-    pending_damagecalls.clear();
-    pending_damagecount = 0;
-  }
+  void TearDown() override { EndCheck(); }
 
   // Tries the object's momentum as the physics does; slides when blocked.
   static void MoveOrSlide(mobj_t *mo) {
@@ -249,40 +242,34 @@ class CrusherTest : public GeometryLevel {
   sector_t *crusher = nullptr;
 };
 
+// Crushed objects are given far more health than a crush takes, so that
+// what each hit cost shows in what is left: 10000 for the crush, 1 for the
+// extra point of crunching.
+constexpr INT32 PLENTY = 10000000;
+
 struct CrushCase {
   const char *name;
   boolean crunch;
-  std::vector<INT32> damages;
+  INT32 cost;
 };
 
 TEST_F(CrusherTest, ObjectThatNoLongerFitsIsCrushedWithTheExtraPointOnlyWhenCrunching) {
   const CrushCase cases[] = {
-      {"crunching", true, {10000, 1}},
-      {"not crunching", false, {10000}},
+      {"crunching", true, 10001},
+      {"not crunching", false, 10000},
   };
   for (const CrushCase &c : cases) {
     SCOPED_TRACE(c.name);
     mobj_t *mo = SpawnInCrusher(MT_PLAYER);  // 48 tall
+    mo->health = PLENTY;
     crusher->ceilingheight = 40 * U;
-    pending_damagecalls.clear();
     EXPECT_FALSE(P_CheckSector(crusher, c.crunch));
-    ASSERT_EQ(pending_damagecalls.size(), c.damages.size());
-    for (size_t i = 0; i < c.damages.size(); ++i) {
-      EXPECT_EQ(pending_damagecalls[i].target, mo);
-      EXPECT_EQ(pending_damagecalls[i].damage, c.damages[i]);
-    }
-    // The crush itself is credited to one marker object as inflictor and
-    // source (when one could be spawned); the extra point to nobody.
-    const damagecall_t &crush = pending_damagecalls[0];
-    EXPECT_EQ(crush.inflictor, crush.source);
-    if (crush.inflictor) {
-      EXPECT_EQ(crush.inflictortype, MT_NULL);
-      EXPECT_EQ(crush.inflictorthreshold, 44);
-    }
-    if (c.crunch) {
-      EXPECT_EQ(pending_damagecalls[1].inflictor, nullptr);
-      EXPECT_EQ(pending_damagecalls[1].source, nullptr);
-    }
+    EXPECT_EQ(PLENTY - mo->health, c.cost);
+    // The crush itself is credited to a marker object, which the hit makes
+    // the object's target; the extra point names nobody.
+    ASSERT_NE(mo->target, nullptr);
+    EXPECT_EQ(mo->target->type, MT_NULL);
+    EXPECT_EQ(mo->target->threshold, 44);
     // Pushed down under the ceiling, its bottom stays on the floor.
     EXPECT_EQ(mo->z, 0);
     EXPECT_EQ(mo->ceilingz, 40 * U);
@@ -297,22 +284,21 @@ TEST_F(CrusherTest, DescentHurtsEveryTicFromTheTicTheCeilingPassesTheObjectsTop)
   // The ceiling comes down at the crusher's pace to a unit above the floor,
   // each tic refitting with crunching on, as the crusher's mover does.
   mobj_t *mo = SpawnInCrusher(MT_PLAYER);  // 48 tall
+  mo->health = PLENTY;
   const fixed_t bottom = (geomlevel::CRUSHER.floor + 1) * U;
   INT32 crushedtics = 0, firstcrushceiling = 0;
   for (fixed_t ceiling = geomlevel::CRUSHER.ceiling * U; ceiling > bottom;) {
     ceiling = std::max(ceiling - geomlevel::CRUSHER_DOWN_SPEED * U, bottom);
     crusher->ceilingheight = ceiling;
-    pending_damagecalls.clear();
+    const INT32 before = mo->health;
     EXPECT_FALSE(P_CheckSector(crusher, true));
     EndCheck();
-    if (pending_damagecalls.empty()) {
+    if (mo->health == before) {
       EXPECT_GE(ceiling, mo->height) << "ceiling at " << ceiling / U;
       continue;
     }
     if (!crushedtics++) firstcrushceiling = ceiling / U;
-    ASSERT_EQ(pending_damagecalls.size(), 2u) << "ceiling at " << ceiling / U;
-    EXPECT_EQ(pending_damagecalls[0].damage, 10000);
-    EXPECT_EQ(pending_damagecalls[1].damage, 1);
+    EXPECT_EQ(before - mo->health, 10001) << "the crush and the extra point, ceiling at " << ceiling / U;
     EXPECT_EQ(mo->z, 0);
   }
   // 128 down by 4: 44 is the first height below the object's 48; then 40
@@ -330,51 +316,54 @@ TEST_F(CrusherTest, HoldingAnObjectCrushedLeavesNoMarkerObjectsBehind) {
       if (th->function == P_MobjThinker) ++n;
     return n;
   };
-  SpawnInCrusher(MT_PLAYER);
+  mobj_t *mo = SpawnInCrusher(MT_PLAYER);
+  mo->health = PLENTY;
   crusher->ceilingheight = 40 * U;
   const size_t before = liveObjects();
   for (int tic = 0; tic < 350; ++tic) {
     EXPECT_FALSE(P_CheckSector(crusher, true));
     EndCheck();
   }
-  EXPECT_EQ(pending_damagecount, 700u);
+  EXPECT_EQ(PLENTY - mo->health, 350 * 10001) << "hurt every tic";
   EXPECT_EQ(liveObjects(), before);
 }
 
 TEST_F(CrusherTest, ObjectThatStillFitsIsNotHurt) {
-  SpawnInCrusher(MT_PLAYER);
+  mobj_t *mo = SpawnInCrusher(MT_PLAYER);
+  const INT32 health = mo->health;
   crusher->ceilingheight = 48 * U;  // exactly its height
   EXPECT_FALSE(P_CheckSector(crusher, true));
-  EXPECT_EQ(pending_damagecount, 0u);
+  EXPECT_EQ(mo->health, health);
 }
 
 TEST_F(CrusherTest, PushableThatNoLongerFitsStopsTheCrusherUnhurt) {
   mobj_t *crate = SpawnInCrusher(MT_GARGOYLE);
-  crate->flags |= MF_SOLID | MF_PUSHABLE;
+  crate->flags |= MF_SOLID | MF_PUSHABLE | MF_SHOOTABLE;
+  crate->health = PLENTY;
   crusher->ceilingheight = 20 * U;
   EXPECT_TRUE(P_CheckSector(crusher, true));
-  EXPECT_EQ(pending_damagecount, 0u);
+  EXPECT_EQ(crate->health, PLENTY);
 }
 
 TEST_F(CrusherTest, OneCallCrushesOneObjectTheFirstOfTheSectorsList) {
-  SpawnInCrusher(MT_PLAYER, -96);
+  mobj_t *first = SpawnInCrusher(MT_PLAYER, -96);
   mobj_t *last = SpawnInCrusher(MT_PLAYER, -32);  // linked last: the list's head
+  first->health = last->health = PLENTY;
   ASSERT_EQ(crusher->touching_thinglist->thing, last);
   crusher->ceilingheight = 40 * U;
   EXPECT_FALSE(P_CheckSector(crusher, false));
-  ASSERT_EQ(pending_damagecalls.size(), 1u);
-  EXPECT_EQ(pending_damagecalls[0].target, last);
+  EXPECT_EQ(PLENTY - last->health, 10000);
+  EXPECT_EQ(first->health, PLENTY);
 }
 
 TEST_F(CrusherTest, ObjectInTheDoorwayIsCrushedByTheCeilingOverHalfOfIt) {
   // Its box reaches 8 units under the crusher from the hall.
   mobj_t *mo = SpawnInCrusher(MT_PLAYER, geomlevel::HALL.x1 + 8);
+  mo->health = PLENTY;
   ASSERT_NE(mo->subsector->sector, crusher);
   crusher->ceilingheight = 40 * U;
   EXPECT_FALSE(P_CheckSector(crusher, true));
-  ASSERT_EQ(pending_damagecalls.size(), 2u);
-  EXPECT_EQ(pending_damagecalls[0].target, mo);
-  EXPECT_EQ(pending_damagecalls[0].damage, 10000);
+  EXPECT_EQ(PLENTY - mo->health, 10001);
 }
 
 }  // namespace

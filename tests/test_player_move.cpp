@@ -18,7 +18,8 @@
 #include "p_playerspawn.h"
 #include "p_setup.h"
 #include "p_user.h"
-#include "pending/player.h"
+#include "console_capture.h"
+#include "d_netcmd.h"
 #include "player_level.h"
 #include "r_defs.h"
 #include "r_geometry.h"
@@ -61,8 +62,6 @@ class PlayerControl : public ::testing::Test {
     starts.push_back(mapthing_t{x, y, angle, 1, 0, 0, 0, nullptr});
     P_MovePlayerToSpawn(0, &starts.back());
     body = p->mo;
-    pending_damagecalls.clear();
-    pending_damagecount = 0;
   }
   void SetUp() override { Load(1, 384, 384); }
   void TearDown() override {
@@ -355,17 +354,22 @@ TEST_F(PlayerControl, ATightPassageCurlsASpinnerAndCrushesAnyoneElse) {
   EXPECT_TRUE(p->pflags & PF_SPINNING) << "the spin-dash skin curls up";
   Think(Cmd());
   EXPECT_EQ(body->height, FixedMul(48 * U, 43690)) << "and takes its spin height";
-  EXPECT_EQ(pending_damagecount, 0u);
+  EXPECT_EQ(p->playerstate, PST_LIVE);
+  EXPECT_EQ(body->health, 1);
 
   p->pflags = 0;
   p->charability2 = CA2_NONE;
+  p->health = body->health = 6;  // rings do not save a crushed player
   const size_t markers = levelharness::CountObjects(MT_NULL);
   body->ceilingz = body->floorz + 40 * U;
-  Think(Cmd());
-  ASSERT_EQ(pending_damagecount, 1u);
-  EXPECT_EQ(pending_damagecalls[0].damage, 10000);
-  EXPECT_EQ(pending_damagecalls[0].inflictortype, MT_NULL);
-  EXPECT_EQ(pending_damagecalls[0].inflictorthreshold, 44);
+  // The obituary of a net match names what the marker stood for.
+  netgame = true;
+  gametype = GT_MATCH;
+  const std::string obituary = consolecapture::Capture([&] { Think(Cmd()); });
+  netgame = false;
+  EXPECT_EQ(p->playerstate, PST_DEAD);
+  EXPECT_EQ(body->health, 0);
+  EXPECT_NE(obituary.find("was crushed.\n"), std::string::npos) << obituary;
   EXPECT_EQ(levelharness::CountObjects(MT_NULL), markers) << "the marker is removed after the hit";
 }
 
@@ -513,9 +517,9 @@ TEST_F(ProvingGround, ThePassageCurlsASpinnerAndCrushesAWalker) {
     Think(Cmd());
     if (ability2 == CA2_SPINDASH) {
       EXPECT_TRUE(p->pflags & PF_SPINNING);
-      EXPECT_EQ(pending_damagecount, 0u);
+      EXPECT_EQ(p->playerstate, PST_LIVE);
     } else {
-      EXPECT_EQ(pending_damagecount, 1u);
+      EXPECT_EQ(p->playerstate, PST_DEAD) << "crushed";
     }
   }
 }

@@ -274,10 +274,8 @@ TEST_F(Score, DrowningCountsDownThenDamagesOnceAndLeavesNoMarker) {
     p->powers[pw_underwater]--;
   }
   EXPECT_EQ(seen, 6);
-  ASSERT_EQ(pending_damagecount, 1u);
-  EXPECT_EQ(pending_damagecalls[0].damage, 10000);
-  EXPECT_EQ(pending_damagecalls[0].inflictortype, MT_NULL);
-  EXPECT_EQ(pending_damagecalls[0].inflictorthreshold, 42);
+  EXPECT_LE(body->health, 0) << "the last breath drowns the player";
+  EXPECT_EQ(p->playerstate, PST_DEAD);
   EXPECT_EQ(levelharness::CountObjects(MT_NULL), 0u) << "the drowning marker is gone";
 }
 

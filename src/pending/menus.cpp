@@ -49,6 +49,7 @@ void M_QuitResponse(INT32 ch) {
 boolean objectplacing = false;
 boolean OP_FreezeObjectplace() { return false; }
 void OP_ObjectplaceMovement(player_t *) {}
+void OP_ZelkinObjectplace(player_t *) {}
 #include "m_menu.h"
 
 // No options menu yet: nothing to show or hide.

@@ -57,3 +57,10 @@ void LUA_InvalidatePlayer(player_t *) {}
 // No hooks: no script drives the bot.
 boolean LUAh_BotTiccmd(player_t *, ticcmd_t *) { return false; }
 boolean LUAh_BotAI(mobj_t *, mobj_t *, ticcmd_t *) { return false; }
+// No hooks: hits, deaths and touches follow the built-in rules.
+UINT8 LUAh_ShouldDamage(mobj_t *, mobj_t *, mobj_t *, INT32) { return 0; }
+boolean LUAh_MobjDamage(mobj_t *, mobj_t *, mobj_t *, INT32) { return false; }
+boolean LUAh_MobjDeath(mobj_t *, mobj_t *, mobj_t *) { return false; }
+boolean LUAh_TouchSpecial(mobj_t *, mobj_t *) { return false; }
+// No hooks: a script-hook executor line does nothing.
+boolean LUAh_LinedefExecute(line_t *, mobj_t *) { return false; }

@@ -7,18 +7,6 @@
 #include "i_system.h"
 #include "md5.h"
 
-void D_SaveBan() {}
-
-// The digest check the file search relies on, until d_netfil.cpp lands.
-INT32 checkfilemd5(const char *s, const UINT8 *matchmd5) {
-  if (!matchmd5) return 1;
-  FILE *f = std::fopen(s, "rb");
-  if (!f) I_Error("Couldn't open %s for md5 check", s);
-  UINT8 digest[MD5_DIGEST_SIZE];
-  const bool read = md5_stream(f, digest) == 0;
-  std::fclose(f);
-  return (read && std::memcmp(digest, matchmd5, MD5_DIGEST_SIZE) == 0) ? 1 : 5;
-}
 
 #include "cvar.h"
 #include "d_net.h"
@@ -27,24 +15,6 @@ INT32 checkfilemd5(const char *s, const UINT8 *matchmd5) {
 #include "command.h"
 
 
-
-// No search of the user's and data directories yet: a file that does not
-// open as given is not found.
-INT32 findfile(char *, const UINT8 *, boolean) { return 0; }
-
-static const char *namePart(const char *s) {
-  const char *part = s;
-  for (const char *p = s; *p; ++p)
-    if (*p == '/' || *p == '\\' || *p == ':') part = p + 1;
-  return part;
-}
-
-void nameonly(char *s) {
-  const char *part = namePart(s);
-  if (part != s) std::memmove(s, part, std::strlen(part) + 1);
-}
-
-size_t nameonlylength(const char *s) { return std::strlen(namePart(s)); }
 
 boolean splitscreen = false;
 
@@ -138,7 +108,6 @@ void Command_Tunes_f() { NotYetAvailable(); }
 void Command_Teleport_f() { NotYetAvailable(); }
 void Command_RTeleport_f() { NotYetAvailable(); }
 void Command_Skynum_f() { NotYetAvailable(); }
-void Command_Ping_f() { NotYetAvailable(); }
 void NetTimeout_OnChange() {}
 void DummyConsvar_OnChange() {}
 void ItemFinder_OnChange() {}
@@ -182,35 +151,5 @@ void Got_MotD_f(UINT8 **p, const UINT8 *end, INT32) { DropUnbuilt(p, end, "Messa
 consvar_t cv_servername = {"servername", "QVR2 server", CV_SAVE, nullptr, nullptr, 0};
 char motd[254] = "";
 
-// No consistency check yet: every machine reports the same value.
-INT16 Consistancy() { return 0; }
-// No socket driver yet: a network game is what start-up asked for
-// (-server, -dedicated), with no socket behind it.
-boolean I_InitTcpNetwork() { return netgame; }
 void MasterClient_Ticker() {}
 void SendAskInfoViaMS(INT32, tic_t) {}
-// No file checks or downloads yet: only the server's main file is known to
-// match, so a server with add-ons cannot be joined.
-void D_ParseFileneeded(INT32 count, const UINT8 *, const UINT8 *) {
-  fileneedednum = count < 0 ? 0 : count > MAX_WADFILES_NEEDED ? MAX_WADFILES_NEEDED : count;
-}
-INT32 CL_CheckFiles() { return fileneedednum <= 1 ? 1 : 2; }
-boolean CL_CheckDownloadable() { return false; }
-boolean CL_SendRequestFile() { return false; }
-void CL_LoadServerFiles() {}
-// ---- The chat's neighbour in the player commands: a player by name or number.
-#include <cstdlib>
-#include <strings.h>
-
-#include "g_game.h"
-
-INT32 nametonum(const char *name) {
-  if (!std::strcmp(name, "0")) return 0;
-  const INT32 n = static_cast<INT8>(std::atoi(name));
-  if (n > 0 && n < MAXPLAYERS) return playeringame[n] ? n : -1;
-  if (n != 0) return -1;
-  for (INT32 i = 0; i < MAXPLAYERS; i++)
-    if (playeringame[i] && !strcasecmp(player_names[i], name)) return i;
-  CONS_Printf("There is no player named \"%s\"\n", name);
-  return -1;
-}

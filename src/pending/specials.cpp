@@ -6,10 +6,6 @@
 
 std::vector<specialcall_t> pending_specialcalls;
 
-void P_LinedefExecute(INT16 tag, mobj_t *actor, sector_t *) {
-  pending_specialcalls.push_back({'x', tag, 0, actor});
-}
-
 INT32 EV_DoElevator(line_t *line, elevator_e elevtype, boolean) {
   pending_specialcalls.push_back({'e', line ? line->tag : 0, elevtype, nullptr});
   return 0;
@@ -36,11 +32,9 @@ void T_Pusher(thinker_t *) {}
 
 #include "p_maputl.h"
 
-// Special 3D floors and parameter lines: none is found until the specials
-// land, except lines of the specials a test lists in
+// Parameter lines: none is found until the specials land, except lines of the specials a test lists in
 // pending_searchedspecials, found in line order. The teleport leaves the
 // body unlinked for its caller to link again; nobody is moved yet.
-sector_t *P_ThingOnSpecial3DFloor(mobj_t *) { return nullptr; }
 
 #include "r_state.h"
 
@@ -61,9 +55,6 @@ void P_MixUp(mobj_t *thing, fixed_t, fixed_t, fixed_t, angle_t, INT16, INT16, IN
 // Stand-ins for the sector specials and polyobjects.
 #include "p_spec.h"
 
-// No sector specials run yet.
-sector_t *P_PlayerTouchingSectorSpecial(player_t *, INT32, INT32) { return nullptr; }
-void P_ProcessSpecialSector(player_t *, sector_t *, sector_t *) {}
 
 #include "p_maputl.h"
 #include "p_polyobj.h"
@@ -99,6 +90,34 @@ INT32 EV_StartCrumble(sector_t *, ffloor_t *, boolean, player_t *, fixed_t, bool
 void EV_BounceSector(sector_t *, fixed_t, line_t *) {}
 void EV_RetroBlock(sector_t *, sector_t *, fixed_t, mobj_t *) {}
 boolean P_MobjInsidePolyobj(polyobj_t *, mobj_t *) { return false; }
+boolean P_MobjTouchingPolyobj(polyobj_t *, mobj_t *) { return false; }
 
-// Sector specials do not act on players yet.
-void P_PlayerInSpecialSector(player_t *) {}
+// ---- The searches, movers, lights and teleport the linedef executors
+// start, until their modules land: the searches scan the sectors in
+// order, the movers and lights are only noted, the teleport places the
+// object at once.
+#include "p_map.h"
+
+INT32 P_FindSectorFromTag(INT16 tag, INT32 start) {
+  for (INT32 i = start + 1; i < numsectors; i++)
+    if (tag == -1 || sectors[i].tag == tag) return i;
+  return -1;
+}
+INT32 P_FindSectorFromLineTag(line_t *line, INT32 start) { return P_FindSectorFromTag(line->tag, start); }
+void P_ChangeSectorTag(UINT32 sector, INT16 newtag) { sectors[sector].tag = newtag; }
+INT32 EV_DoFloor(line_t *line, floor_e type) {
+  pending_specialcalls.push_back({'f', line ? line->tag : 0, type, nullptr});
+  return 0;
+}
+INT32 EV_DoCrush(line_t *line, ceiling_e type) {
+  pending_specialcalls.push_back({'k', line ? line->tag : 0, type, nullptr});
+  return 0;
+}
+void P_FadeLight(INT16 tag, INT32 destvalue, INT32 speed) {
+  pending_specialcalls.push_back({'L', tag, destvalue * 1000 + speed, nullptr});
+}
+boolean P_Teleport(mobj_t *thing, fixed_t x, fixed_t y, fixed_t z, angle_t angle, boolean, boolean) {
+  P_TeleportMove(thing, x, y, z);
+  thing->angle = angle;
+  return true;
+}

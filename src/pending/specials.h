@@ -9,7 +9,7 @@
 struct mobj_t;
 
 struct specialcall_t {
-  char kind;   // 'x' executor, 'e' elevator, 'c' ceiling, 'l' lightning
+  char kind;   // 'e' elevator, 'c' ceiling, 'f' floor, 'k' crusher, 'l' lightning, 'L' light fade
   INT32 tag;   // executor tag or line tag
   INT32 type;  // mover type
   mobj_t *actor;

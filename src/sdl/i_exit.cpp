@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "d_clisrv.h"
+#include "d_netban.h"
 #include "g_game.h"
 #include "i_cdaudio.h"
 #include "i_joy.h"

@@ -7,7 +7,7 @@
 //   defaults floor=0 ceiling=128 light=192 floorpic=GRASS1 ceilingpic=F_SKY1 wall=GRASSWAL
 //   sector <name> [key=value ...] : x,y x,y x,y ...
 //   line x,y x,y [special=N] [tag=N] [flags=NAME|NAME] [front.upper=TEX] ...
-//   thing <MT_NAME or number> x,y [angle=deg] [flags=N] [height=N]
+//   thing <MT_NAME or number> x,y [angle=deg] [flags=N] [height=N] [extra=N]
 //
 // Sector keys: floor, ceiling, light, floorpic, ceilingpic, wall (its wall
 // texture), step (the texture of its raised edges, default wall), special,
@@ -214,6 +214,7 @@ void Compiler::statement(const std::vector<std::string> &w) {
       if (key == "angle") t.angle = number(v);
       else if (key == "flags") t.options |= number(v, 0, 15);
       else if (key == "height") t.options |= number(v, 0, 4095) << 4;
+      else if (key == "extra") t.type |= number(v, 0, 15) << 12;  // the type word's high bits
       else error("unknown thing key '" + key + "'");
     }
     things_.push_back(t);

@@ -131,6 +131,8 @@ void addSounds(Build &build) {
     if (!name || !*name) continue;
     build.mainwad.add("DS" + upper(name), synthesise(name));
   }
+  // The built-in rows after the run-time slots.
+  for (int i = sfx_lastfreeslot + 1; i < NUMSFX; ++i) build.mainwad.add("DS" + upper(S_sfx[i].name), synthesise(S_sfx[i].name));
 }
 
 }  // namespace qvr2data
