@@ -39,14 +39,14 @@ size_t demotime_offset = 0;
 // The recording buffer: 1 MiB, or -maxdemo KiB within sane bounds (a
 // buffer too small for a header would record nothing; a huge one would
 // only fail to allocate).
-constexpr size_t kDefaultDemoSize = 1024 * 1024;
-constexpr long kMinDemoKiB = 16;
-constexpr long kMaxDemoKiB = 64 * 1024;
+constexpr size_t DEFAULT_DEMO_SIZE = 1024 * 1024;
+constexpr long MIN_DEMO_KIB = 16;
+constexpr long MAX_DEMO_KIB = 64 * 1024;
 
 size_t RecordingBufferSize() {
-  if (!(M_CheckParm("-maxdemo") && M_IsNextParm())) return kDefaultDemoSize;
+  if (!(M_CheckParm("-maxdemo") && M_IsNextParm())) return DEFAULT_DEMO_SIZE;
   const long kib = std::strtol(M_GetNextParm(), nullptr, 10);
-  return static_cast<size_t>(std::clamp(kib, kMinDemoKiB, kMaxDemoKiB)) * 1024;
+  return static_cast<size_t>(std::clamp(kib, MIN_DEMO_KIB, MAX_DEMO_KIB)) * 1024;
 }
 
 bool IsAbsolutePath(const std::string &name) { return !name.empty() && (name[0] == '/' || name[0] == '\\'); }

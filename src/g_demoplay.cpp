@@ -101,7 +101,7 @@ replayheader_t playbackheader;
 void ApplyRecordedPlayer(const replayheader_t &h) {
   player_t *p = &players[0];
   SetPlayerSkin(0, h.skin);
-  for (INT32 c = 0; c < 26; c++) {
+  for (INT32 c = 0; c < MAXSKINCOLORS; c++) {
     if (strcasecmp(Color_Names[c], h.color) != 0) continue;
     CV_StealthSet(&cv_playercolor, Color_Names[c]);
     p->skincolor = static_cast<UINT8>(c);

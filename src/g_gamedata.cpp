@@ -32,9 +32,9 @@ namespace {
 bool ValidMap(INT16 map) { return map >= 1 && map <= NUMMAPS; }
 
 // Sane limits of a stored record.
-constexpr UINT32 kMaxScore = 999999990;
-constexpr UINT16 kMaxRings = 10000;
-constexpr UINT8 kMaxVisitBits = 31;
+constexpr UINT32 MAX_SCORE = 999999990;
+constexpr UINT16 MAX_RINGS = 10000;
+constexpr UINT8 MAX_VISIT_BITS = 31;
 
 std::string GameDataPath() { return std::string(qvr2home) + "/" + gamedatafilename; }
 
@@ -210,7 +210,7 @@ bool G_ReadGameDataImage(const UINT8 *data, size_t size, GameDataError *error) {
   if (modified > 1 || (modified && !savemoddata)) return corrupt();
   for (UINT8 &v : mapvisited) {
     v = r.u8();
-    if (v > kMaxVisitBits) return corrupt();
+    if (v > MAX_VISIT_BITS) return corrupt();
   }
   ReadBits(r, MAXEMBLEMS, [](size_t i, bool on) { emblemlocations[i].collected = on; });
   ReadBits(r, MAXEXTRAEMBLEMS, [](size_t i, bool on) { extraemblems[i].collected = on; });
@@ -225,7 +225,7 @@ bool G_ReadGameDataImage(const UINT8 *data, size_t size, GameDataError *error) {
     const UINT32 score = r.u32();
     const tic_t time = r.u32();
     const UINT16 rings = r.u16();
-    if (!r.ok() || score > kMaxScore || rings > kMaxRings) return corrupt();
+    if (!r.ok() || score > MAX_SCORE || rings > MAX_RINGS) return corrupt();
     if (!score && !time && !rings) continue;
     G_AllocMainRecordData(i);
     *mainrecords[i] = recorddata_t{time, score, rings};
@@ -241,7 +241,7 @@ bool G_ReadGameDataImage(const UINT8 *data, size_t size, GameDataError *error) {
       rec->score[m] = r.u32();
       rec->grade[m] = r.u8();
       rec->time[m] = r.u32();
-      if (!r.ok() || rec->score[m] > kMaxScore || rec->grade[m] > GRADE_S) return corrupt();
+      if (!r.ok() || rec->score[m] > MAX_SCORE || rec->grade[m] > GRADE_S) return corrupt();
     }
   }
   *error = GameDataError::none;

@@ -464,7 +464,7 @@ void G_AddGhost(char *defdemoname) {
   g.ownskin = static_cast<UINT8>(skin < 0 ? 0 : skin);
   if (numskins > 0) mo->skin = &skins[g.ownskin];
   g.owncolor = numskins > 0 ? skins[g.ownskin].prefcolor : 0;
-  for (INT32 c = 0; c < 26; c++)
+  for (INT32 c = 0; c < MAXSKINCOLORS; c++)
     if (!strcasecmp(Color_Names[c], h.color)) g.owncolor = static_cast<UINT8>(c);
   mo->color = g.owncolor;
   g.track.x = mo->x;
@@ -558,7 +558,7 @@ bool GhostTic(demoghost &g) {
     const INT32 base = g.ownskin == 1 ? 31 : g.ownskin == 2 ? 36 : 26;
     mo->color = static_cast<UINT8>(base + (leveltime / 2) % 5);
   } else if (g.track.color == 3) {
-    mo->color = static_cast<UINT8>(leveltime % 26);
+    mo->color = static_cast<UINT8>(leveltime % MAXSKINCOLORS);
   }
 
   const size_t left = g.data.size() - g.pos;

@@ -30,8 +30,8 @@ mobj_t *metalplayback = nullptr;
 namespace {
 
 // The largest Metal tic and the end marker after it must always fit.
-constexpr size_t kMetalRoom = 32;
-constexpr size_t kMetalTicsOffset = 36;
+constexpr size_t METAL_ROOM = 32;
+constexpr size_t METAL_TICS_OFFSET = 36;
 
 // The recorder's and the player's tracked state.
 ghosttrack_t oldmetal;
@@ -84,7 +84,7 @@ void G_BeginMetal() {
 void G_WriteMetalTic(mobj_t *metal) {
   if (!demo_p || !metal) return;
   // Room for this tic and the end marker is made sure before the tic.
-  if (static_cast<size_t>(demoend - demo_p) < kMetalRoom) {
+  if (static_cast<size_t>(demoend - demo_p) < METAL_ROOM) {
     G_StopMetalRecording();
     return;
   }
@@ -144,7 +144,7 @@ void G_WriteMetalTic(mobj_t *metal) {
   }
   w.patch_u8(changeat, changes);
   demo_p = w.pos();
-  if (static_cast<size_t>(demoend - demo_p) < kMetalRoom) G_StopMetalRecording();
+  if (static_cast<size_t>(demoend - demo_p) < METAL_ROOM) G_StopMetalRecording();
 }
 
 void G_StopMetalRecording() {
@@ -196,7 +196,7 @@ void G_DoPlayMetal() {
     return;
   }
   metalbuffer = std::move(data);
-  metal_pos = kMetalTicsOffset;
+  metal_pos = METAL_TICS_OFFSET;
   oldmetal = ghosttrack_t{};
   oldmetal.x = racer->x;
   oldmetal.y = racer->y;
@@ -224,6 +224,9 @@ void AnimateRacer(mobj_t *metal) {
   metal->threshold = cls;
   const mobjinfo_t *info = metal->info;
   const INT32 state = cls == 2 ? info->meleestate : cls == 1 ? info->seestate : info->spawnstate;
+  // A type without a walking or running state keeps the one it shows:
+  // setting the empty state would remove the object from the level.
+  if (state == S_NULL) return;
   P_SetMobjState(metal, static_cast<statenum_t>(state));
 }
 

@@ -32,8 +32,7 @@ INT16 lastmapsaved = 0;
 
 namespace {
 
-constexpr size_t kModFolderSize = 64;
-constexpr INT32 kColors = 26;
+constexpr size_t MODFOLDER_SIZE = 64;
 
 // "version 201" padded with NULs to its field.
 void VersionText(char (&text)[SAVEGAME_VERSIONSIZE]) {
@@ -71,9 +70,9 @@ void P_SaveGame() {
   UINT16 word = static_cast<UINT16>(emeralds & 0xFF);
   if (botskin) word |= SAVEGAME_BOTBIT;
   w.u16(static_cast<UINT16>(word + SAVEGAME_EMERALDOFFSET));
-  const size_t folderlen = strnlen(timeattackfolder, kModFolderSize);
+  const size_t folderlen = strnlen(timeattackfolder, MODFOLDER_SIZE);
   w.bytes(timeattackfolder, folderlen);
-  if (folderlen < kModFolderSize) w.u8(0);
+  if (folderlen < MODFOLDER_SIZE) w.u8(0);
   w.u8(p->skincolor);
   w.u8(static_cast<UINT8>(p->skin));
   w.u32(p->score);
@@ -118,13 +117,13 @@ SaveSlotStatus G_ParseSaveSlot(const UINT8 *data, size_t size, saveslot_t *slot)
   slot->bot = word & SAVEGAME_BOTBIT;
   slot->emeralds = static_cast<UINT16>(word & 0xFF);
   size_t len = 0;
-  while (len < kModFolderSize && r.ok()) {
+  while (len < MODFOLDER_SIZE && r.ok()) {
     const UINT8 c = r.u8();
     if (!c) break;
     slot->modfolder[len++] = static_cast<char>(c);
   }
   if (!r.ok()) return SaveSlotStatus::corrupt;
-  if (std::strncmp(slot->modfolder, timeattackfolder, kModFolderSize) != 0) return SaveSlotStatus::otherfolder;
+  if (std::strncmp(slot->modfolder, timeattackfolder, MODFOLDER_SIZE) != 0) return SaveSlotStatus::otherfolder;
 
   slot->skincolor = r.u8();
   slot->skin = r.u8();
@@ -141,7 +140,7 @@ SaveSlotStatus G_ParseSaveSlot(const UINT8 *data, size_t size, saveslot_t *slot)
   if (!r.ok() || end != SAVEGAME_END) return SaveSlotStatus::corrupt;
   const INT32 map = slot->mapword & ~SAVEGAME_COMPLETEBIT;
   if (!MapExists(map)) return SaveSlotStatus::corrupt;
-  if (slot->skincolor >= kColors || slot->skin >= numskins || slot->botcolor >= kColors) return SaveSlotStatus::corrupt;
+  if (slot->skincolor >= MAXSKINCOLORS || slot->skin >= numskins || slot->botcolor >= MAXSKINCOLORS) return SaveSlotStatus::corrupt;
   return SaveSlotStatus::ok;
 }
 

@@ -197,10 +197,10 @@ boolean M_UpdateUnlockablesAndExtraEmblems() {
   message += lines;
   // The centred message keeps at most 1024 bytes; whole lines are dropped
   // from the end rather than cut.
-  constexpr size_t kCEchoLimit = 1023;
-  while (message.size() > kCEchoLimit) {
+  constexpr size_t CECHO_LIMIT = 1023;
+  while (message.size() > CECHO_LIMIT) {
     const size_t cut = message.rfind('\\', message.size() - 2);
-    message.resize(cut == std::string::npos ? kCEchoLimit : cut + 1);
+    message.resize(cut == std::string::npos ? CECHO_LIMIT : cut + 1);
   }
   HU_SetCEchoFlags(V_YELLOWMAP | V_RETURN8);
   HU_SetCEchoDuration(6);

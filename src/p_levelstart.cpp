@@ -207,6 +207,9 @@ void FreeOldLevel() {
   Z_FreeTags(ZT_LEVEL, 99);
   // The level's arrays went with the level memory.
   numsectors = numlines = numsides = numvertexes = numsegs = numsubsectors = numnodes = 0;
+  // The cameras pointed into those arrays; they find their place again when
+  // they next move.
+  camera.subsector = camera2.subsector = nullptr;
   P_InitThinkers();
   P_InitCachedActions();
 }

@@ -147,7 +147,7 @@ TEST_F(GameData, LargestFileIsWrittenWhole) {
 
 TEST_F(GameData, CorruptAndForeignImagesAreRefused) {
   const std::vector<UINT8> good = Image();
-  constexpr size_t kVisited = 9, kRecords = GAMEDATA_FIXEDSIZE - 1035 * 10, kZelkin = GAMEDATA_FIXEDSIZE;
+  constexpr size_t VISITED_AT = 9, RECORDS_AT = GAMEDATA_FIXEDSIZE - 1035 * 10, ZELKIN_AT = GAMEDATA_FIXEDSIZE;
   struct Case {
     const char *name;
     std::function<void(std::vector<UINT8> &)> change;
@@ -157,16 +157,16 @@ TEST_F(GameData, CorruptAndForeignImagesAreRefused) {
       {"magic", [](auto &b) { b[0] ^= 1; }, GameDataError::version},
       {"modified flag without own data", [](auto &b) { b[8] = 1; }, GameDataError::corrupt},
       {"modified flag 2", [](auto &b) { b[8] = 2; }, GameDataError::corrupt},
-      {"visited 32", [](auto &b) { b[kVisited + 3] = 32; }, GameDataError::corrupt},
-      {"score 999999991", [](auto &b) { b[kRecords] = 0xF7; b[kRecords + 1] = 0xC9; b[kRecords + 2] = 0x9A; b[kRecords + 3] = 0x3B; },
+      {"visited 32", [](auto &b) { b[VISITED_AT + 3] = 32; }, GameDataError::corrupt},
+      {"score 999999991", [](auto &b) { b[RECORDS_AT] = 0xF7; b[RECORDS_AT + 1] = 0xC9; b[RECORDS_AT + 2] = 0x9A; b[RECORDS_AT + 3] = 0x3B; },
        GameDataError::corrupt},
-      {"rings 10001", [](auto &b) { b[kRecords + 8] = 0x11; b[kRecords + 9] = 0x27; }, GameDataError::corrupt},
-      {"nine mares", [](auto &b) { b[kZelkin] = 9; }, GameDataError::corrupt},
+      {"rings 10001", [](auto &b) { b[RECORDS_AT + 8] = 0x11; b[RECORDS_AT + 9] = 0x27; }, GameDataError::corrupt},
+      {"nine mares", [](auto &b) { b[ZELKIN_AT] = 9; }, GameDataError::corrupt},
       {"grade 7", [](auto &b) {
-         b[kZelkin] = 1;
+         b[ZELKIN_AT] = 1;
          std::vector<UINT8> rec(18, 0);
          rec[4] = 7;
-         b.insert(b.begin() + kZelkin + 1, rec.begin(), rec.end());
+         b.insert(b.begin() + ZELKIN_AT + 1, rec.begin(), rec.end());
        },
        GameDataError::corrupt},
       {"mares beyond the end", [](auto &b) { b[b.size() - 1] = 8; }, GameDataError::corrupt},

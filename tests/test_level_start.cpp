@@ -164,6 +164,9 @@ class LevelStart : public ::testing::Test {
     savedata = {};
     botskin = botcolor = 0;
     botingame = false;
+    // No camera is left over from an earlier test's level.
+    camera = camera_t{};
+    camera2 = camera_t{};
     std::memset(mapvisited, 0, NUMMAPS);
     for (INT32 i = 0; i < MAXPLAYERS; i++) {
       players[i] = player_t{};
@@ -198,6 +201,11 @@ class LevelStart : public ::testing::Test {
 };
 
 TEST_F(LevelStart, NeighboursAreCalledInStartUpOrder) {
+  ASSERT_TRUE(P_SetupLevel(false));
+  // A Metal playback is running on an object of the old level.
+  mobj_t *racer = P_SpawnMobj(0, 0, 0, MT_METALPELKO_RACE);
+  P_SetTarget(&metalplayback, racer);
+  I_StopCD();  // so the next level starts its track again
   std::snprintf(savegamename, sizeof savegamename, "%s/qvr2sav%%u.ssg", g_dir.c_str());
   const std::string slot = g_dir + "/qvr2sav2.ssg";
   std::filesystem::remove(slot);
@@ -210,6 +218,7 @@ TEST_F(LevelStart, NeighboursAreCalledInStartUpOrder) {
   const std::vector<std::string> expected = {"I_PlayCD 1"};
   EXPECT_EQ(Calls(), expected);
   EXPECT_EQ(cechotimer, 0);
+  EXPECT_EQ(metalplayback, nullptr);
   EXPECT_TRUE(std::filesystem::exists(slot));  // the automatic save
   savegamename[0] = '\0';
 }
@@ -286,24 +295,29 @@ TEST_F(LevelStart, AutomaticSaveOnlyWhenEveryConditionHolds) {
        true},
       {"net game", [] { netgame = true; }, false},
   };
+  const std::string slot = g_dir + "/qvr2sav0.ssg";
   for (const Case &c : cases) {
     SetUp();
+    std::snprintf(savegamename, sizeof savegamename, "%s/qvr2sav%%u.ssg", g_dir.c_str());
+    std::filesystem::remove(slot);
     cursaveslot = 0;
     players[0].lives = 1;
     c.change();
     ASSERT_TRUE(P_SetupLevel(false));
-    EXPECT_EQ(Called("G_SaveGame 0"), c.saved) << c.what;
+    EXPECT_EQ(std::filesystem::exists(slot), c.saved) << c.what;
   }
+  savegamename[0] = '\0';
 }
 
 TEST_F(LevelStart, SavedDataIsAppliedOnce) {
-  savedata = {4, 9, 12345, 5, 2, 0x3F};
+  // The player's skin and colour are 4 and 9; the bot keeps its own.
+  savedata = {4, 9, 12345, 5, 2, 0x3F, 6, 11};
   ASSERT_TRUE(P_SetupLevel(false));
   EXPECT_EQ(players[0].score, 12345u);
   EXPECT_EQ(players[0].lives, 5);
   EXPECT_EQ(players[0].continues, 2);
-  EXPECT_EQ(botskin, 4);
-  EXPECT_EQ(botcolor, 9);
+  EXPECT_EQ(botskin, 6);
+  EXPECT_EQ(botcolor, 11);
   EXPECT_TRUE(botingame);
   EXPECT_EQ(emeralds, 0x3F);
   EXPECT_EQ(savedata.lives, 0);

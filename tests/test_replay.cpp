@@ -5,6 +5,7 @@
 // record-attack comparisons; ghosts of saved replays.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -45,7 +46,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kDataDir = std::string(QVR2_TEST_BINARY_DIR) + "/data/";
+const std::string DATA_DIR = std::string(QVR2_TEST_BINARY_DIR) + "/data/";
 
 std::vector<UINT8> ReadBytes(const fs::path &path) {
   std::ifstream in(path, std::ios::binary);
@@ -78,7 +79,7 @@ class Replay : public levelharness::LevelTest {
   void SetUp() override {
     LevelTest::SetUp();
     if (IsSkipped()) return;
-    dir_ = fs::temp_directory_path() / ("qvr2replay-" + std::to_string(getpid()));
+    dir_ = TestDir();
     fs::create_directories(dir_);
     std::snprintf(qvr2home, sizeof qvr2home, "%s", dir_.c_str());
     gamestate = GS_NONE;
@@ -98,6 +99,17 @@ class Replay : public levelharness::LevelTest {
     modeattacking = 0;
     cv_skin.string = savedskin_;
     fs::remove_all(dir_);
+  }
+
+  // One folder per test program: a death test's child runs the program
+  // again and must write where the parent looks, so the parent's folder is
+  // handed down through the environment.
+  static fs::path TestDir() {
+    constexpr const char *VARIABLE = "QVR2_REPLAY_TEST_DIR";
+    if (const char *inherited = std::getenv(VARIABLE)) return inherited;
+    const fs::path dir = fs::temp_directory_path() / ("qvr2replay-" + std::to_string(getpid()));
+    setenv(VARIABLE, dir.c_str(), 1);
+    return dir;
   }
 
   // Starts a level as the map command does on this machine.

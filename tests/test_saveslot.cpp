@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kDataDir = std::string(QVR2_TEST_BINARY_DIR) + "/data/";
+const std::string DATA_DIR = std::string(QVR2_TEST_BINARY_DIR) + "/data/";
 
 std::vector<UINT8> ReadBytes(const fs::path &path) {
   std::ifstream in(path, std::ios::binary);
@@ -218,7 +218,7 @@ TEST_F(SaveSlot, LevelStartGivesTheBotItsOwnSkinAndColour) {
   savedata.botcolor = 12;
   savedata.score = 99;
   std::string error;
-  ASSERT_TRUE(levelharness::LoadLevel(kDataDir, 1, &error)) << error;
+  ASSERT_TRUE(levelharness::LoadLevel(DATA_DIR, 1, &error)) << error;
   EXPECT_EQ(botskin, 2);
   EXPECT_EQ(botcolor, 12);
   EXPECT_EQ(savedata.lives, 0);
