@@ -776,7 +776,19 @@ void Command_connect() {
       D_CloseConnection();
       return;
     } else {
-      servernode = static_cast<INT8>(COM_Argc() > 2 ? I_NetMakeNodewPort(target, COM_Argv(2)) : I_NetMakeNode(target));
+      const INT32 node = COM_Argc() > 2 ? I_NetMakeNodewPort(target, COM_Argv(2)) : I_NetMakeNode(target);
+      if (node < 0) {
+        // An address that does not resolve would leave node -1, which the
+        // connection loop takes for "any": it would join whichever server
+        // on the network answered first.
+        CONS_Alert(CONS_ERROR, "Unable to find the server %s\n", target);
+        D_CloseConnection();
+        multiplayer = false;
+        servernode = 0;
+        server = true;
+        return;
+      }
+      servernode = static_cast<INT8>(node);
     }
   } else {
     // Without a driver no server can ever answer: trying would wait forever.

@@ -342,9 +342,7 @@ INT32 findfile(char *filename, const UINT8 *wantedmd5sum, boolean completepath) 
   char probe[FILENEEDED_NAME + 1];
   const char *where = ".";
   for (const char *dir : {static_cast<const char *>(qvr2home), static_cast<const char *>(qvr2path)}) {
-    // A folder not set yet is no place to look: searched as given, the
-    // empty name would walk the whole file system from its root.
-    if (!*dir) continue;
+    if (!*dir) continue;  // not set: searching "" would walk the whole disk from "/"
     std::snprintf(probe, sizeof probe, "%s", filename);
     if (filesearch(probe, dir, wantedmd5sum, false, 10) == FS_FOUND) {
       where = dir;

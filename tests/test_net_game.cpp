@@ -553,6 +553,15 @@ TEST_F(NetClient, FileFragmentsComeOnlyFromTheServer) {
 std::vector<UINT8> servedarchive;
 UINT8 serveracks = 0;
 UINT8 servedfiles = 1;
+std::vector<UINT8> servedlist;  // the file-needed entries after the head
+
+// One entry of a server's file-needed list: flags, size, name, digest.
+std::vector<UINT8> FileEntry(UINT8 flags, const char *name) {
+  std::vector<UINT8> e(1 + 4 + FILENEEDED_NAME + 16, 0);
+  e[0] = flags;
+  std::memcpy(&e[5], name, std::strlen(name));
+  return e;
+}
 
 void ServerAnswers() {
   fakenet::Send();
@@ -565,6 +574,7 @@ void ServerAnswers() {
     info[2] = 1;  // players
     info[3] = 8;  // maximum
     info[8] = servedfiles;
+    info.insert(info.end(), servedlist.begin(), servedlist.end());
     fakenet::Queue(fakenet::Make(1, PT_SERVERINFO, info));
   } else if (d.type() == PT_CLIENTJOIN) {
     const std::vector<UINT8> config = {VERSION, SUBVERSION, 0, 1, 50, 0, 0, 0, 3, GS_LEVEL, 1, 0, 0, 0, 0, 0, 0xFF,
@@ -628,15 +638,23 @@ TEST_F(NetGame, AClientJoinsARemoteServerAndRefusesBrokenArchives) {
 
 // Without the file checks only a server with nothing beyond its main file
 // can be joined; any other leaves the client with the file-list message.
-TEST_F(NetGame, AServerWithAddOnsCannotBeJoinedYet) {
+// A client that changed its game joins only a server whose important files
+// are its own; this server needs an add-on the client does not have loaded.
+TEST_F(NetGame, AModifiedGameCannotJoinAServerWithOtherFiles) {
   fakenet::Install();
   I_NetSend = ServerAnswers;
   servedfiles = 2;
+  servedlist = FileEntry(1, "qvr2.wad");
+  const std::vector<UINT8> addon = FileEntry(1, "addon.wad");
+  servedlist.insert(servedlist.end(), addon.begin(), addon.end());
+  modifiedgame = true;
   server = false;
   servernode = 1;
   fakenet::drift_ms = 1;  // leaving waits for acknowledgements
   const std::string out = consolecapture::CaptureStderr([] { CL_ConnectToServer(false); });
   servedfiles = 1;
+  servedlist.clear();
+  modifiedgame = false;
   EXPECT_NE(out.find("Checking files...\n"), std::string::npos) << out;
   EXPECT_NE(out.find("your file list does not match"), std::string::npos) << out;
   EXPECT_TRUE(fakenet::SentOf(1, PT_CLIENTJOIN).empty());

@@ -54,9 +54,21 @@ class SectorSpecials : public actlevel::ActionLevel {
   mobj_t *Body(INT32 slot = 0, INT32 x = 384, INT32 y = 384, fixed_t z = ONFLOORZ) {
     mobj_t *mo = AddPlayer(slot, x, y, z);
     players[slot].lives = 3;
+    // Hazards must be able to hurt this body: no god mode, and ten rings
+    // so that a plain hit leaves it alive.
+    players[slot].pflags &= ~PF_GODMODE;
+    players[slot].health = mo->health = 11;
     return mo;
   }
   static sector_t *SectorOf(const mobj_t *mo) { return mo->subsector->sector; }
+  // Back on the floor of its sector, unhurt and with ten rings, as before
+  // a hit threw the body up, spilled its rings and left it blinking.
+  static void Recover(mobj_t *mo) {
+    players[0].powers[pw_flashing] = 0;
+    players[0].health = mo->health = 11;
+    mo->z = SectorOf(mo)->floorheight;
+    mo->momx = mo->momy = mo->momz = 0;
+  }
   // What the first player suffered: {10000} a death, {1} a hit that
   // left it alive (blinking), nothing when untouched.
   static std::vector<INT32> Damage() {
@@ -157,6 +169,8 @@ TEST_F(SectorSpecials, RingLossWithAShieldTakesTheShieldAndKeepsTheRings) {
   P_PlayerInSpecialSector(&players[0]);
   EXPECT_EQ(players[0].powers[pw_shield], SH_NONE);
   EXPECT_EQ(mo->health, 21);
+  Recover(mo);
+  mo->health = players[0].health = 21;
   P_PlayerInSpecialSector(&players[0]);
   EXPECT_EQ(mo->health, 11) << "without a shield ten rings go";
   field->special = 0;
@@ -371,12 +385,13 @@ TEST_F(SectorSpecials, ThreeDFloorControlSectorsReachStandersAndInsiders) {
       {"a switched off one", 0, -32 * U, FOF_BLOCKPLAYER, false},
   };
   for (const Case &c : cases) {
+    Recover(mo);
     control.ceilingheight = c.top;
     control.floorheight = c.bottom;
     rover.flags = c.flags;
+    EXPECT_EQ(P_ThingOnSpecial3DFloor(mo) == &control, c.hurt) << c.name;
     P_PlayerInSpecialSector(&players[0]);
     EXPECT_EQ(!Damage().empty(), c.hurt) << c.name;
-    EXPECT_EQ(P_ThingOnSpecial3DFloor(mo) == &control, c.hurt) << c.name;
   }
   field->ffloors = nullptr;
 }

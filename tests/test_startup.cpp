@@ -470,7 +470,7 @@ TEST(Startup, AutoexecRunsBeforeThePlusCommands) {
 TEST(Startup, PlusCommandsRunOnce) {
   for (const std::vector<std::string> &args :
        {std::vector<std::string>{"+echo", "ONCE-MARKER", "+quit"},
-        std::vector<std::string>{"+connect", "nowhere", "+echo", "ONCE-MARKER", "+quit"},
+        std::vector<std::string>{"+connect", "nowhere.invalid", "+echo", "ONCE-MARKER", "+quit"},
         std::vector<std::string>{"-ultimatemode", "+echo", "ONCE-MARKER", "+quit"}}) {
     SCOPED_TRACE(args[0]);
     Program program;
@@ -514,7 +514,8 @@ TEST(Startup, AddOnFilesAreLoadedAfterTheMainFiles) {
 TEST(Startup, AddOnsAreSkippedWhenJoiningAServer) {
   Program program;
   // Would be fatal if it were loaded.
-  const RunResult run = program.Run({"-file", "/nonexistent/addon.wad", "-connect", "+quit"});
+  // An address that resolves nowhere ends the connection at once.
+  const RunResult run = program.Run({"-file", "/nonexistent/addon.wad", "-connect", "nowhere.invalid", "+quit"});
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.status, 0) << run.err;
 }

@@ -57,6 +57,10 @@ inline void Send() {
 
 inline void FreeNode(INT32 node) { freednodes.push_back(node); }
 
+// The fake driver is the socket: opening it keeps these hooks instead of
+// binding a real port over them.
+inline boolean OpenSocket() { return true; }
+
 // Installs the driver and a network game; the clock starts at tic 1000.
 inline void Install() {
   inbox.clear();
@@ -65,6 +69,7 @@ inline void Install() {
   I_NetGet = Get;
   I_NetSend = Send;
   I_NetFreeNodenum = FreeNode;
+  I_NetOpenSocket = OpenSocket;
   netgame = multiplayer = true;
 }
 
