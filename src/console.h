@@ -30,6 +30,7 @@ enum : INT32 {
   DBG_SCREENSHOTS = 8,
   DBG_GAMELOGIC = 0x10,  // goal posts and other game rules
   DBG_FLIGHT = 32,       // the flight mode's axes and hoops
+  DBG_POLYOBJ = 0x40,    // polyobject set-up and movers
   DBG_ACTIONS = 128,
   DBG_NETPLAY = 256,     // the packet layer and the tic exchange
   DBG_SETUP = 0x400,

@@ -624,6 +624,9 @@ bool ConnectionStep(boolean viams, tic_t *asktime) {
         return false;
       }
       if (servernode == 0 && server) {
+        // Its own files are all loaded: the list of an earlier attempt to
+        // join another server must not be loaded now.
+        fileneedednum = 0;
         cl_mode = CL_ASKJOIN;
         break;
       }

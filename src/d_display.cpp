@@ -39,7 +39,7 @@ boolean menuactivestate = false;
 // The wipedefs row of the screen being entered.
 INT32 WipeIndex() {
   if (gamestate != GS_INTERMISSION) return gamestate;
-  if (intertype == int_spec) return WIPE_SPECINTER_TOBLACK;
+  if (intertype == int_specialstage) return WIPE_SPECINTER_TOBLACK;
   if (intertype == int_coop) return WIPE_INTERMISSION_TOBLACK;
   return WIPE_MULTINTER_TOBLACK;
 }

@@ -352,6 +352,22 @@ INT32 findfile(char *filename, const UINT8 *wantedmd5sum, boolean completepath) 
   return filesearch(filename, FILENEEDED_NAME + 1, where, wantedmd5sum, completepath, 10);
 }
 
+namespace {
+
+// A name as PutFileNeeded writes it: NUL-terminated, or exactly
+// FILENEEDED_NAME characters with no terminator.
+std::string ReadNeededName(ByteReader &r) {
+  std::string name;
+  while (name.size() < FILENEEDED_NAME) {
+    const UINT8 c = r.u8();
+    if (!r.ok() || c == 0) break;
+    name += static_cast<char>(c);
+  }
+  return name;
+}
+
+}  // namespace
+
 void D_ParseFileneeded(INT32 count, const UINT8 *list, const UINT8 *end) {
   if (count < 0) count = 0;
   if (count > MAX_WADFILES_NEEDED) count = MAX_WADFILES_NEEDED;
@@ -364,7 +380,7 @@ void D_ParseFileneeded(INT32 count, const UINT8 *list, const UINT8 *end) {
     f = fileneeded_t{};
     const UINT8 flags = r.u8();
     f.totalsize = r.u32();
-    const std::string name = r.text(FILENEEDED_NAME);
+    const std::string name = ReadNeededName(r);
     r.bytes(f.md5sum, sizeof f.md5sum);
     if (!r.ok()) break;
     f.status = FS_NOTFOUND;

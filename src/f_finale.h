@@ -36,5 +36,42 @@ boolean F_CutsceneResponder(event_t *ev);
 // cutscene (numbered from 0; a pre-level cutscene loads the level when it
 // ends).
 void F_StartGameEvaluation();
+// Starts the credits after the last level.
+void F_StartCredits();
 void F_StartContinue();
 void F_StartCustomCutscene(INT32 cutscenenum, boolean precutscene, boolean resetplayer);
+
+// ---- KDF cutscenes ----
+
+inline constexpr INT32 MAXCUTSCENES = 128;
+inline constexpr INT32 MAXSCENES = 128;
+inline constexpr INT32 MAXCUTSCENEPICS = 8;
+
+// One scene of a cutscene: up to eight pictures shown in turn, a page of
+// text for the text writer, music and the fade into the next scene.
+struct scene_t {
+  UINT8 numpics;
+  char picname[MAXCUTSCENEPICS][8];  // not terminated when 8 long; empty ends the pictures
+  UINT8 pichires[MAXCUTSCENEPICS];   // drawn at half size
+  char *text;                        // zone string, ended by '#' or its NUL
+  UINT16 xcoord[MAXCUTSCENEPICS];
+  UINT16 ycoord[MAXCUTSCENEPICS];
+  UINT16 picduration[MAXCUTSCENEPICS];  // tics; 0: the picture stays
+  UINT16 musicslot;                     // 0: none
+  UINT8 musicloop;
+  UINT16 textxpos, textypos;
+  UINT8 fadecolor;  // palette index; 0: no fade colour
+  UINT8 fadeinid, fadeoutid;  // wipe types
+};
+
+struct cutscene_t {
+  scene_t scene[MAXSCENES];
+  INT32 numscenes;
+};
+
+// The cutscenes, numbered from 0; null until a definition makes one.
+extern cutscene_t *cutscenes[MAXCUTSCENES];
+
+// The text writer's page buffer holds this many characters and its NUL:
+// no scene's text is longer.
+inline constexpr size_t CUTSCENE_TEXTLEN = 1023;

@@ -177,13 +177,11 @@ void G_WriteDemoTiccmd(ticcmd_t *cmd, INT32) {
 
 void G_SetDemoTime(UINT32 ptime, UINT32 pscore, UINT16 prings) {
   if (!demorecording || !demo_p || !demotime_offset) return;
-  ByteWriter w(demobuffer.data(), demobuffer.size());
-  w.patch_u32(demotime_offset, ptime);
-  w.patch_u32(demotime_offset + 4, pscore);
-  if (demoflags & DF_RECORDATTACK) {
-    demobuffer[demotime_offset + 8] = static_cast<UINT8>(prings);
-    demobuffer[demotime_offset + 9] = static_cast<UINT8>(prings >> 8);
-  }
+  // The fields were reserved in the header: overwrite them in place.
+  ByteWriter w(demobuffer.data() + demotime_offset, static_cast<size_t>(demo_p - demobuffer.data()) - demotime_offset);
+  w.u32(ptime);
+  w.u32(pscore);
+  if (demoflags & DF_RECORDATTACK) w.u16(prings);
   demotime_offset = 0;
 }
 

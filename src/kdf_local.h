@@ -48,6 +48,21 @@ void ignorelines(kdffile_t *f);
 INT32 kdf_atoi(const char *s);
 // Yes/no values: a non-zero number or a word starting with T or Y.
 bool kdf_bool(const char *value);
+// The first token of s delimited by any of delims (leading delimiters
+// skipped, the token cut with a NUL); *rest is left just after it. Null when
+// s holds no token.
+char *kdf_token(char *s, const char *delims, char **rest);
+// A map number written as a two-character map code (A0, ZZ) or a number.
+INT32 kdf_mapnumber(const char *value);
+
+// True while the files given at start-up are read. A broken definition the
+// program cannot do without ends the program then; in a file added later
+// (perhaps sent by a server) it is a warning and the definition is dropped.
+bool kdf_at_startup();
+
+// The texture the current text defined last (its number), or -1: a PATCH
+// block only ever fills a texture of its own text.
+extern INT32 kdf_lasttexture;
 
 // The line forms of the block readers. Each takes the raw line (in place)
 // and gives pointers into it; false when the line ends the block. A comment
@@ -81,8 +96,8 @@ void readlevelheader(kdffile_t *f, INT32 num);
 void readmaincfg(kdffile_t *f);
 void readwipes(kdffile_t *f);
 
-// Blocks of the definitions still to come (textures, patches, cutscenes,
-// characters, HUD items, emblems, unlockables and condition sets).
+// Textures, patches, cutscenes, characters, HUD items, emblems, extra
+// emblems, unlockables and condition sets.
 void readtexture(kdffile_t *f, const char *name);
 void readpatch(kdffile_t *f, const char *name, UINT16 wad);
 void readcutscene(kdffile_t *f, INT32 num);

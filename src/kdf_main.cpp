@@ -38,6 +38,7 @@ INT32 dbg_line = -1;
 INT32 kdf_num_warning = 0;
 boolean kdf_loaded = false;
 boolean gamedataadded = false;
+INT32 kdf_lasttexture = -1;
 
 namespace {
 
@@ -48,9 +49,6 @@ constexpr INT32 KDF_VERSION = 210;
 constexpr INT32 MAXLIGHTS = 60;
 constexpr INT32 MAXCUTSCENES = 128;
 constexpr INT32 MAXHUDITEMS = 30;
-constexpr INT32 MAXEXTRAEMBLEMS = 16;
-constexpr INT32 MAXUNLOCKABLES = 32;
-constexpr INT32 MAXCONDITIONSETS = 128;
 constexpr INT32 MAXCHARACTERS = 32;
 
 int HexValue(char c) {
@@ -182,6 +180,13 @@ INT32 kdf_atoi(const char *s) {
 bool kdf_bool(const char *value) {
   const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
   return kdf_atoi(value) != 0 || first == 'T' || first == 'Y';
+}
+
+char *kdf_token(char *s, const char *delims, char **rest) { return Token(s, delims, rest); }
+
+INT32 kdf_mapnumber(const char *value) {
+  if (value[0] >= 'A' && value[0] <= 'Z') return M_MapNumber(value[0], value[1]);
+  return kdf_atoi(value);
 }
 
 INT32 searchvalue(const char *line) {
@@ -371,6 +376,7 @@ bool DispatchGameData(kdffile_t *f, const char *word, INT32 n) {
       numemblems = std::max(numemblems, n);
       reademblemdata(f, n);
     } else if (row.word == rows[1].word) {
+      numextraemblems = std::max(numextraemblems, n);
       readextraemblemdata(f, n);
     } else if (row.word == rows[2].word) {
       readunlockable(f, n - 1);
@@ -462,6 +468,7 @@ void KDF_LoadFile(kdffile_t *f, UINT16 wad) {
   if (!kdf_loaded) KDF_ClearFreeSlots();
   kdf_num_warning = 0;
   gamedataadded = false;
+  kdf_lasttexture = -1;
   dbg_line = -1;
 
   while (myfgets(line.data(), MAXLINELEN, f)) {

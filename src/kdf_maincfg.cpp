@@ -239,6 +239,8 @@ void readmaincfg(kdffile_t *f) {
   }
 }
 
+bool kdf_at_startup() { return !startup_done; }
+
 void KDF_RunStartupCommands() {
   startup_done = true;
   for (const std::string &name : startup_execs) {

@@ -55,3 +55,36 @@ void M_StartControlPanel();
 void M_EndModeAttackRun();
 // Closes the menus; with callexitmenufunc the open menu may refuse.
 void M_ClearMenus(boolean callexitmenufunc);
+
+// ---- Menu items ----
+
+// One item of a menu: its status word (kind and display bits), graphic,
+// label, what it does, and its placement or private number.
+struct menuitem_t {
+  UINT16 status;
+  const char *patch;
+  const char *text;
+  void *itemaction;
+  UINT16 alphaKey;
+};
+
+// Status bits the character entries use.
+inline constexpr UINT16 MI_CALL = 0x0000;
+inline constexpr UINT16 MI_SPACE = 0x000A;
+inline constexpr UINT16 MI_GRAYPATCH = 0x0070;
+
+// ---- Character-select entries ----
+
+inline constexpr INT32 MAXCHARACTERSLOTS = 32;
+
+// An entry of the character-select menu: shown (MI_CALL) or hidden and
+// drawn grey (MI_SPACE | MI_GRAYPATCH). Entries 0..3 start shown.
+extern menuitem_t PlayerMenu[MAXCHARACTERSLOTS];
+
+// What the character-select menu shows for an entry.
+struct description_t {
+  char notes[441];     // the description text
+  char picname[8];     // a picture lump; not terminated when 8 long; empty: the skin's own
+  char skinname[34];   // lower case; a skin, or "player&companion"
+};
+extern description_t description[MAXCHARACTERSLOTS];

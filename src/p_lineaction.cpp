@@ -44,5 +44,6 @@ void P_ProcessLineSpecial(line_t *line, mobj_t *mo) {
   if (line->special < 400 || line->special > 491) return;
   if (lineaction::WorldAction(line, mo)) return;
   if (lineaction::ObjectAction(line, mo)) return;
+  if (lineaction::PolyAction(line, mo)) return;
   lineaction::GameAction(line, mo);
 }

@@ -35,6 +35,7 @@ void ForEachTagged(const line_t *line, Action action);
 bool WorldAction(line_t *line, mobj_t *mo);
 bool ObjectAction(line_t *line, mobj_t *mo);
 bool GameAction(line_t *line, mobj_t *mo);
+bool PolyAction(line_t *line, mobj_t *mo);
 
 }  // namespace lineaction
 

@@ -3,6 +3,7 @@
 // floors, polyobjects, other objects and the lines around it.
 #include "d_player.h"
 #include "i_system.h"
+#include "p_ffloor.h"
 #include "p_map.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
@@ -25,9 +26,6 @@ line_t *blockingline = nullptr;
 line_t *ceilingline = nullptr;
 mobj_t *stand = nullptr;
 fixed_t standx, standy;
-
-// The 3D floor bit that makes goo (objects sink slowly and bob on it).
-inline constexpr UINT32 FOF_GOO = 0x200000;
 
 void P_MapStart() {
   if (tmthing) I_Error("P_MapStart: tmthing set!");
@@ -77,7 +75,7 @@ void CheckFFloors(mobj_t *thing, sector_t *sec) {
   const fixed_t zt = WrapAdd(thing->z, thing->height);
   for (ffloor_t *rover = sec->ffloors; rover; rover = rover->next) {
     if (!(rover->flags & FOF_EXISTS)) continue;
-    if ((rover->flags & FOF_GOO) && !(thing->flags & MF_NOGRAVITY)) {
+    if (P_FFloorIsGoo(rover) && !(thing->flags & MF_NOGRAVITY)) {
       CheckGoo(thing, rover);
       continue;
     }

@@ -6,6 +6,7 @@
 #include "d_netcmd.h"
 #include "d_player.h"
 #include "m_random.h"
+#include "p_ffloor.h"
 #include "p_inter.h"
 #include "p_map.h"
 #include "p_maputl.h"
@@ -24,8 +25,6 @@
 #include "s_sound.h"
 
 namespace {
-
-constexpr UINT32 FOF_GOOWATER = FOF_SWIMMABLE | FOF_SHATTERBOTTOM;
 
 inline fixed_t Scaled(fixed_t v, const mobj_t *mo) { return FixedMul(v, mo->scale); }
 inline fixed_t Cosine(angle_t a) { return finecosine[a >> ANGLETOFINESHIFT]; }
@@ -61,7 +60,7 @@ void BustBlocks(mobj_t *mo) {
       if (ControlSector(rover)->crumblephase) continue;
       const INT64 rtop = *rover->topheight, rbottom = *rover->bottomheight;
       bool hit;
-      if (rover->flags & FOF_SHATTERBOTTOM)
+      if (P_FFloorBreaksFromBelow(rover))
         hit = top <= rbottom && rbottom <= top + momz;
       else if (rover->flags & FOF_SPINBUST)
         hit = z + momz <= rtop && top >= rbottom;
@@ -638,7 +637,7 @@ void P_CheckGravity(mobj_t *mo, boolean affect) {
       const sector_t *control = ControlSector(rover);
       if (!P_InsideANonSolidFFloor(mo, rover) || !control->gravitysource) continue;
       gravityadd = SectorGravity(control);
-      goo = (rover->flags & FOF_GOOWATER) == FOF_GOOWATER;
+      goo = P_FFloorIsGoo(rover);
       source = control;
       found = true;
       break;

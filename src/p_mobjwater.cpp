@@ -5,6 +5,7 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "m_random.h"
+#include "p_ffloor.h"
 #include "p_map.h"
 #include "p_mobj.h"
 #include "p_mobjphys.h"
@@ -20,9 +21,7 @@
 
 namespace {
 
-constexpr UINT32 FOF_GOOWATER = FOF_SWIMMABLE | FOF_SHATTERBOTTOM;
-
-bool IsGoo(const ffloor_t *rover) { return (rover->flags & FOF_GOOWATER) == FOF_GOOWATER; }
+bool IsGoo(const ffloor_t *rover) { return P_FFloorIsGoo(rover); }
 
 bool BlocksObject(const mobj_t *mo, const ffloor_t *rover) {
   return (rover->flags & (mo->player ? FOF_BLOCKPLAYER : FOF_BLOCKOTHERS)) != 0;

@@ -23,15 +23,31 @@ void P_LinedefExecute(INT16 tag, mobj_t *actor, sector_t *caller);
 // Elevator kinds of EV_DoElevator.
 enum elevator_e : INT32 {
   elevateUp = 0,       // floor and ceiling up to the next higher floor
+  elevateDown = 1,     // down to the next lower floor
+  elevateBounce = 3,   // between the neighbouring floors for ever, eased
   elevateHighest = 5,  // up to the highest surrounding floor
+  elevateDownFast = 6, // down to the next lower floor at 16 units a tic
 };
 // Starts an elevator in every sector tagged like the line that has no floor
-// or ceiling mover yet; true when any started.
-INT32 EV_DoElevator(line_t *line, elevator_e elevtype, boolean crush);
+// or ceiling mover yet; true when any started. customspeed: the bouncing
+// kind takes its speed from the line's length.
+INT32 EV_DoElevator(line_t *line, elevator_e elevtype, boolean customspeed);
 
 // Ceiling kinds of EV_DoCeiling.
 enum ceiling_e : INT32 {
   raiseToHighest = 0,  // up to the highest surrounding ceiling
+  lowerToLowest = 3,   // down to the lowest surrounding ceiling, then stays
+  instantRaise = 4,    // up to the highest surrounding ceiling at once
+  moveCeilingByFrontSector = 10,
+  instantMoveCeilingByFrontSector = 11,
+  moveCeilingByFrontTexture = 12,  // by the front side's y offset
+  bounceCeiling = 13,              // between front and back ceilings, eased
+  bounceCeilingCrush = 14,         // between them at |dx| / 4 and |dy| / 4
+  // The crusher kinds of EV_DoCrush.
+  crushAndRaise = 6,  // down, then up at a quarter of that, for ever
+  raiseAndCrush = 7,  // the same, starting upward
+  crushCeilOnce = 8,  // down and back up once
+  crushBothOnce = 9,  // floor and ceiling meet midway and part once
 };
 // Starts a ceiling mover in every sector tagged like the line that has
 // none yet; true when any started.
@@ -106,10 +122,21 @@ INT32 P_FindSectorFromTag(INT16 tag, INT32 start);
 // Gives a sector a new tag, keeping the tag search chains right.
 void P_ChangeSectorTag(UINT32 sector, INT16 newtag);
 // Floor kinds of EV_DoFloor.
-enum floor_e : INT32 {};
-// Starts a floor mover in every sector tagged like the line.
+enum floor_e : INT32 {
+  raiseFloorToNearestFast = 1,  // to the next higher floor around, at once
+  instantLowerFloor = 2,        // to the lowest floor around, at once
+  moveFloorByFrontSector = 3,   // to the front sector's floor at line length / 8
+  instantMoveFloorByFrontSector = 4,
+  moveFloorByFrontTexture = 5,  // by the front side's y offset
+  bounceFloor = 6,              // between front and back floors, eased
+  bounceFloorCrush = 7,         // between them at |dx| / 4 and |dy| / 4
+  crushFloorOnce = 8,           // up to the front ceiling and back down
+};
+// Starts a floor mover in every sector tagged like the line whose floor is
+// free; true when any started.
 INT32 EV_DoFloor(line_t *line, floor_e floortype);
-// Starts a crusher in every sector tagged like the line.
+// Starts a crusher in every sector tagged like the line whose ceiling is
+// free; true when any started.
 INT32 EV_DoCrush(line_t *line, ceiling_e type);
 // Fades the light of every sector with the tag towards the level.
 void P_FadeLight(INT16 tag, INT32 destvalue, INT32 speed);

@@ -53,6 +53,10 @@ void R_FlushTextureCache();
 lumpnum_t R_GetFlatNumForName(const char *name);
 void R_PrecacheLevel();
 
+// Appends a texture made by a definition text, growing the table; gives its
+// number. The table owns the texture from then on.
+INT32 R_AddTexture(texture_t *tex);
+
 // Texture definition lumps ("TEXTURES").
 INT32 R_CountTexturesInTEXTURESLump(UINT16 wadNum);
 void R_ParseTEXTURESLump(UINT16 wadNum, INT32 *index);

@@ -129,12 +129,21 @@ texture_t *NewTexture(const char *name, INT32 width, INT32 height, INT16 patchco
   return tex;
 }
 
+// Entries the per-texture arrays have room for; numtextures of them are
+// filled.
+INT32 texturecapacity = 0;
+
+// A patch record that names no lump (a KDF texture's record no PATCH block
+// filled).
+bool FreePatch(const texpatch_t &tp) { return tp.wad == 0xFFFF; }
+
 void SetTexture(INT32 i, texture_t *tex, INT32 mask) {
   textures[i] = tex;
   texturewidthmask[i] = mask;
   textureheight[i] = static_cast<fixed_t>(static_cast<UINT32>(tex->height) << FRACBITS);
   texturecache[i] = nullptr;
   texturecolumnofs[i] = nullptr;
+  numtextures = std::max(numtextures, i + 1);
 }
 
 INT32 PowerOfTwoMask(INT32 width) {
@@ -158,6 +167,7 @@ void FreeTextureTable() {
   textureheight = nullptr;
   texturetranslation = nullptr;
   numtextures = 0;
+  texturecapacity = 0;
 }
 
 // The five per-texture arrays share one block.
@@ -174,7 +184,32 @@ void AllocTextureTable(INT32 count) {
       block + n * (sizeof(texture_t *) + sizeof(UINT32 *) + sizeof(UINT8 *) + sizeof(INT32)));
   texturetranslation = static_cast<INT32 *>(Z_Malloc((n + 1) * sizeof(INT32), ZT_STATIC, nullptr));
   for (size_t i = 0; i <= n; i++) texturetranslation[i] = static_cast<INT32>(i);
-  numtextures = count;
+  texturecapacity = count;
+}
+
+// Makes room for more textures than the table was sized for, keeping every
+// entry, its composed block and its animation.
+void GrowTextureTable(INT32 count) {
+  texture_t **oldtextures = textures;
+  UINT32 **oldcolumnofs = texturecolumnofs;
+  UINT8 **oldcache = texturecache;
+  INT32 *oldmask = texturewidthmask;
+  fixed_t *oldheight = textureheight;
+  INT32 *oldtranslation = texturetranslation;
+  const INT32 filled = numtextures;
+  AllocTextureTable(count);
+  for (INT32 i = 0; i < filled; i++) {
+    textures[i] = oldtextures[i];
+    texturecolumnofs[i] = oldcolumnofs[i];
+    texturecache[i] = oldcache[i];
+    // The composed block's owner slot moves with the array.
+    if (texturecache[i]) Z_SetUser(texturecache[i], &texturecache[i]);
+    texturewidthmask[i] = oldmask[i];
+    textureheight[i] = oldheight[i];
+    texturetranslation[i] = oldtranslation[i];
+  }
+  if (oldtextures) Z_Free(oldtextures);
+  if (oldtranslation) Z_Free(oldtranslation);
 }
 
 // ---- Lumps between TX_START and TX_END ----
@@ -214,6 +249,31 @@ INT32 CountMarkedPatches(UINT16 wad) {
   return count;
 }
 
+// The textures each file's definition texts made, kept as copies: the
+// texts run once, and every later table gets their textures again.
+std::vector<std::vector<std::vector<UINT8>>> definedtextures;
+
+size_t TextureSize(const texture_t *tex) {
+  return sizeof(texture_t) + sizeof(texpatch_t) * static_cast<size_t>(tex->patchcount > 0 ? tex->patchcount - 1 : 0);
+}
+
+void KeepDefinedTextures(UINT16 wad, INT32 first, INT32 end) {
+  if (definedtextures.size() <= wad) definedtextures.resize(wad + 1u);
+  for (INT32 i = first; i < end; i++) {
+    const auto *bytes = reinterpret_cast<const UINT8 *>(textures[i]);
+    definedtextures[wad].emplace_back(bytes, bytes + TextureSize(textures[i]));
+  }
+}
+
+void RestoreDefinedTextures(UINT16 wad) {
+  if (definedtextures.size() <= wad) return;
+  for (const std::vector<UINT8> &bytes : definedtextures[wad]) {
+    auto *tex = static_cast<texture_t *>(Z_Malloc(bytes.size(), ZT_STATIC, nullptr));
+    std::memcpy(tex, bytes.data(), bytes.size());
+    R_AddTexture(tex);
+  }
+}
+
 void LoadMarkedTextures(UINT16 wad, INT32 *index) {
   const MarkerRange range = TexturesBetweenMarkers(wad);
   // A file's definitions run with the first table built after it loads;
@@ -223,14 +283,27 @@ void LoadMarkedTextures(UINT16 wad, INT32 *index) {
   if (!file) return;
   const bool rundefinitions = !file->texturedefsrun;
   file->texturedefsrun = true;
+  if (rundefinitions && definedtextures.size() > wad) definedtextures[wad].clear();
+  bool restored = false;
   for (UINT16 l = range.first; l < range.end; l++) {
     const char *name = W_CheckNameForNumPwad(wad, l);
     switch (ClassifyMarkedLump(wad, l)) {
-      case MarkedLump::Definitions:
-        if (!rundefinitions) continue;
+      case MarkedLump::Definitions: {
+        if (!rundefinitions) {
+          // Once for the file, at its first definition text.
+          if (!restored) RestoreDefinedTextures(wad);
+          restored = true;
+          *index = numtextures;
+          continue;
+        }
         CONS_Alert(CONS_WARNING, "%s is a Texture KDF.\n", name);
+        const INT32 first = numtextures;
         KDF_LoadLumpPwad(wad, l);
+        // Its textures were appended after the ones built so far.
+        *index = numtextures;
+        KeepDefinedTextures(wad, first, numtextures);
         continue;
+      }
       case MarkedLump::Unusable:
         CONS_Alert(CONS_WARNING, "%.8s between TX_START and TX_END is not a picture; skipped.\n", name);
         continue;
@@ -245,6 +318,7 @@ void LoadMarkedTextures(UINT16 wad, INT32 *index) {
     texture_t *tex = NewTexture(name, patch.width, doubled ? 128 : patch.height, doubled ? 2 : 1);
     for (INT16 p = 0; p < tex->patchcount; p++)
       tex->patches[p] = {0, static_cast<INT16>(64 * p), wad, l};
+    if (*index >= texturecapacity) GrowTextureTable(std::max(2 * texturecapacity, *index + 1));
     SetTexture(*index, tex, PowerOfTwoMask(tex->width));
     (*index)++;
   }
@@ -484,6 +558,7 @@ INT32 R_CountTexturesInTEXTURESLump(UINT16 wadNum) {
 
 void R_ParseTEXTURESLump(UINT16 wadNum, INT32 *index) {
   WalkTEXTURESLump(wadNum, true, [&](texture_t *tex) {
+    if (*index >= texturecapacity) GrowTextureTable(std::max(2 * texturecapacity, *index + 1));
     SetTexture(*index, tex, tex->width - 1);
     (*index)++;
   });
@@ -509,7 +584,7 @@ void R_LoadTextures() {
 UINT8 *R_GenerateTexture(size_t texnum) {
   texture_t *tex = textures[texnum];
 
-  if (tex->patchcount == 1) {
+  if (tex->patchcount == 1 && !FreePatch(tex->patches[0])) {
     const texpatch_t &tp = tex->patches[0];
     const auto *lump = static_cast<const UINT8 *>(W_CacheLumpNumPwad(tp.wad, tp.lump, ZT_PATCHINFO));
     const PatchView patch = ViewPatch(lump, W_LumpLengthPwad(tp.wad, tp.lump));
@@ -536,6 +611,7 @@ UINT8 *R_GenerateTexture(size_t texnum) {
 
   for (INT16 p = 0; p < tex->patchcount; p++) {
     const texpatch_t &tp = tex->patches[p];
+    if (FreePatch(tp)) continue;
     const auto *lump = static_cast<const UINT8 *>(W_CacheLumpNumPwad(tp.wad, tp.lump, ZT_PATCHINFO));
     const PatchView patch = ViewPatch(lump, W_LumpLengthPwad(tp.wad, tp.lump));
     if (patch.HeaderSound()) DrawPatchInto(block, tex, tp, patch);
@@ -641,6 +717,15 @@ INT32 R_TextureNumForName(const char *name) {
   CONS_Debug(DBG_SETUP, "WARNING: R_TextureNumForName: %.8s not found\n", name);
   if (redwall == -2) redwall = R_CheckTextureNumForName("REDWALL");
   return redwall != -1 ? redwall : 1;
+}
+
+INT32 R_AddTexture(texture_t *tex) {
+  if (numtextures >= texturecapacity) GrowTextureTable(std::max(2 * texturecapacity, numtextures + 16));
+  const INT32 i = numtextures++;
+  SetTexture(i, tex, PowerOfTwoMask(tex->width));
+  // A cached name may now belong to the newer texture.
+  tidcache.clear();
+  return i;
 }
 
 void R_ClearTextureNumCache(boolean btell) {

@@ -437,6 +437,11 @@ const bool laterowsset = [] {
     S_sfx[sfx_drill1] = Row("drill1", 0, 64, 0);
     S_sfx[sfx_drill2] = Row("drill2", 0, 64, 0);
     S_sfx[sfx_lvpass] = Row("lvpass", 0, 100, 0);
+    S_sfx[sfx_pstop] = Row("pstop", 0, 64, 0);
+    S_sfx[sfx_laser] = Row("laser", 0, 16, 0);
+    S_sfx[sfx_appear] = Row("appear", 0, 127, 0);
+    S_sfx[sfx_retro9] = Row("retro9", 0, 127, 0);
+    S_sfx[sfx_stomper] = Row("stompr", 0, 64, 0);
     return true;
 }();
 

@@ -481,15 +481,21 @@ enum sfxenum_t : int {
 
     // Built-in rows added after the run-time slots, so that no numbered row
     // moves: the hidden-item reveal, the flight mode's drill start and loop,
-    // and the level-pass jingle of the emerald hunt.
+    // and the level-pass jingle of the emerald hunt; then the movers' and
+    // blocks' sounds.
     sfx_hidden,
     sfx_drill1,
     sfx_drill2,
     sfx_lvpass,
+    sfx_pstop,    // a crusher or mover hits its stop
+    sfx_laser,    // a laser block fires
+    sfx_appear,   // a block appears
+    sfx_retro9,   // a question block is bumped
+    sfx_stomper,  // a stomper block lands
     NUMSFX
 };
 static_assert(sfx_freeslot0 == 409 && sfx_skinsoundslot0 == 1209 && sfx_lastfreeslot == 1912);
-static_assert(sfx_hidden == 1913 && NUMSFX == 1917);
+static_assert(sfx_hidden == 1913 && sfx_pstop == 1917 && NUMSFX == 1922);
 
 // Rows that other modules name by number.
 static_assert(sfx_altdi1 == 1 &&

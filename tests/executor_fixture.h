@@ -20,7 +20,7 @@
 namespace execfixture {
 
 // One line of an outline.
-struct LineSpec {
+struct LineShape {
   INT16 special = 0;
   INT16 tag = 0;
   UINT16 flags = 0;
@@ -31,18 +31,18 @@ struct LineSpec {
   INT32 backtop = 0;            // the back side's upper texture field
   bool reversed = false;        // runs against the outline's direction
 };
-inline LineSpec Trigger(INT16 special, INT16 tag, UINT16 flags = 0, INT32 length = 64) {
-  LineSpec l;
+inline LineShape Trigger(INT16 special, INT16 tag, UINT16 flags = 0, INT32 length = 64) {
+  LineShape l;
   l.special = special;
   l.tag = tag;
   l.flags = flags;
   l.length = length;
   return l;
 }
-inline LineSpec Exec(INT16 special, INT16 tag = 0, UINT16 flags = 0, INT32 length = 64) {
+inline LineShape Exec(INT16 special, INT16 tag = 0, UINT16 flags = 0, INT32 length = 64) {
   return Trigger(special, tag, flags, length);
 }
-inline LineSpec Plain() { return LineSpec{}; }
+inline LineShape Plain() { return LineShape{}; }
 
 class ExecutorScript {
  public:
@@ -64,22 +64,22 @@ class ExecutorScript {
 
   // Adds the lines as one closed loop around the control sector, in order;
   // returns the index the first one will have.
-  INT32 Loop(sector_t *control, std::vector<LineSpec> specs) {
+  INT32 Loop(sector_t *control, std::vector<LineShape> shapes) {
     const INT32 first = static_cast<INT32>(specs_.size());
     const size_t firstvertex = vertexcount_;
-    vertexcount_ += specs.size();
-    for (size_t i = 0; i < specs.size(); i++) {
-      const size_t a = firstvertex + i, b = firstvertex + (i + 1) % specs.size();
-      specs_.push_back({specs[i], control, specs[i].reversed ? b : a, specs[i].reversed ? a : b});
+    vertexcount_ += shapes.size();
+    for (size_t i = 0; i < shapes.size(); i++) {
+      const size_t a = firstvertex + i, b = firstvertex + (i + 1) % shapes.size();
+      specs_.push_back({shapes[i], control, shapes[i].reversed ? b : a, shapes[i].reversed ? a : b});
     }
     return first;
   }
   // As Loop, but the last line does not lead back to the first.
-  INT32 OpenChain(sector_t *control, std::vector<LineSpec> specs) {
+  INT32 OpenChain(sector_t *control, std::vector<LineShape> shapes) {
     const INT32 first = static_cast<INT32>(specs_.size());
     const size_t firstvertex = vertexcount_;
-    vertexcount_ += specs.size() + 1;
-    for (size_t i = 0; i < specs.size(); i++) specs_.push_back({specs[i], control, firstvertex + i, firstvertex + i + 1});
+    vertexcount_ += shapes.size() + 1;
+    for (size_t i = 0; i < shapes.size(); i++) specs_.push_back({shapes[i], control, firstvertex + i, firstvertex + i + 1});
     return first;
   }
 
@@ -99,25 +99,25 @@ class ExecutorScript {
       line_t l{};
       l.v1 = &verts_[p.v1];
       l.v2 = &verts_[p.v2];
-      l.dx = p.spec.length << FRACBITS;
-      l.special = p.spec.special;
-      l.tag = p.spec.tag;
-      l.flags = p.spec.flags;
+      l.dx = p.shape.length << FRACBITS;
+      l.special = p.shape.special;
+      l.tag = p.shape.tag;
+      l.flags = p.shape.flags;
       l.frontsector = p.control;
-      l.backsector = p.spec.back;
+      l.backsector = p.shape.back;
       l.sidenum[0] = static_cast<UINT16>(sides_.size());
       side_t front{};
-      front.textureoffset = p.spec.frontx << FRACBITS;
-      front.rowoffset = p.spec.fronty << FRACBITS;
-      front.toptexture = p.spec.fronttop;
+      front.textureoffset = p.shape.frontx << FRACBITS;
+      front.rowoffset = p.shape.fronty << FRACBITS;
+      front.toptexture = p.shape.fronttop;
       front.sector = p.control;
       sides_.push_back(front);
       l.sidenum[1] = NO_SIDEDEF;
-      if (p.spec.back) {
+      if (p.shape.back) {
         l.sidenum[1] = static_cast<UINT16>(sides_.size());
         side_t back{};
-        back.toptexture = p.spec.backtop;
-        back.sector = p.spec.back;
+        back.toptexture = p.shape.backtop;
+        back.sector = p.shape.back;
         sides_.push_back(back);
       }
       lines_.push_back(l);
@@ -153,7 +153,7 @@ class ExecutorScript {
 
  private:
   struct Placed {
-    LineSpec spec;
+    LineShape shape;
     sector_t *control;
     size_t v1, v2;
   };

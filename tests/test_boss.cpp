@@ -15,15 +15,45 @@
 #include "p_mobj.h"
 #include "p_mobjthink.h"
 #include "p_tick.h"
+#include "map_fixture.h"
 #include "pending/specials.h"
+#include "tag_chains.h"
 
 namespace {
 
+// The sectors a boss's death moves, in a row: three arena sectors tagged
+// 680, 681 and 682 and a cage ceiling tagged 650, each between neighbours.
+//   strip  floor  ceiling  tag
+//   0        0     128     680  (highest floor around: 32)
+//   1       32     256
+//   2        0     128     681  (next floor up: 32)
+//   3       64     256
+//   4        0     128     682  (highest floor around: 64)
+//   5       16     300
+//   6        0     128     650  (highest ceiling around: 300)
+const std::vector<mapfix::Strip> ARENA_STRIPS = {{128, 0, 128},  {256, 32, 256}, {384, 0, 128}, {512, 64, 256},
+                                                 {640, 0, 128},  {768, 16, 300}, {896, 0, 128}};
+constexpr INT32 ARENA_SECTORS[] = {0, 2, 4};
+constexpr INT32 CAGE_SECTOR = 6;
+
 class BossFight : public ::testing::Test {
  protected:
+  BossFight() : arena(0, 0, 128, ARENA_STRIPS) {}
+
   void SetUp() override {
     P_InitThinkers();
     pending_specialcalls.clear();
+    for (size_t i = 0; i < ARENA_STRIPS.size(); ++i) {
+      sector_t *sec = arena.Sector(static_cast<INT32>(i));
+      sec->floorheight = ARENA_STRIPS[i].floor * FRACUNIT;
+      sec->ceilingheight = ARENA_STRIPS[i].ceiling * FRACUNIT;
+      sec->floorthinker = sec->ceilingthinker = nullptr;
+    }
+    arena.Sector(0)->tag = 680;
+    arena.Sector(2)->tag = 681;
+    arena.Sector(4)->tag = 682;
+    arena.Sector(CAGE_SECTOR)->tag = 650;
+    tagchains::Rebuild();
     recorder.reset();
     recorder = std::make_unique<executorlog::Recorder>();
     for (INT32 i = 0; i < MAXPLAYERS; ++i) {
@@ -76,8 +106,8 @@ class BossFight : public ::testing::Test {
     return body;
   }
 
-  // The executor runs ('x', tag), then the movers started (kind, tag x 10
-  // + type).
+  // The executors run ('x', tag), then what the stand-ins were asked to do
+  // (kind, tag x 10 + type).
   std::vector<std::pair<char, INT32>> Calls() const {
     std::vector<std::pair<char, INT32>> out;
     for (INT32 tag : recorder->Tags()) out.emplace_back('x', tag);
@@ -89,15 +119,40 @@ class BossFight : public ::testing::Test {
     recorder->Clear();
   }
 
+  // Runs the movers the death started (only them: the objects here are not
+  // in the level) until they are done; the arena sectors' floors, whole
+  // units.
+  std::vector<INT32> ArenaFloors() {
+    for (INT32 tic = 0; tic < 200; ++tic) {
+      for (size_t i = 0; i < ARENA_STRIPS.size(); ++i) {
+        sector_t *sec = arena.Sector(static_cast<INT32>(i));
+        auto *floor = static_cast<thinker_t *>(sec->floorthinker);
+        auto *ceiling = static_cast<thinker_t *>(sec->ceilingthinker);
+        if (floor) floor->function(floor);
+        if (ceiling && ceiling != floor) ceiling->function(ceiling);
+      }
+    }
+    std::vector<INT32> out;
+    for (INT32 s : ARENA_SECTORS) {
+      const sector_t *sec = arena.Sector(s);
+      EXPECT_EQ(sec->ceilingheight - sec->floorheight, 128 * FRACUNIT) << "an elevator keeps the height";
+      out.push_back(sec->floorheight / FRACUNIT);
+    }
+    return out;
+  }
+
+  mapfix::StripMap arena;
   std::vector<std::unique_ptr<mobj_t>> objects;
   std::unique_ptr<executorlog::Recorder> recorder;
 };
 
 using CallList = std::vector<std::pair<char, INT32>>;
 const CallList BOSS_DEAD_ONLY = {{'x', -4}};
-// Both executors, then the arena: 680 and 682 rise to the highest floor
-// (kind 5), 681 to the next floor (kind 0).
-const CallList ARENA_OPENS = {{'x', -4}, {'x', -3}, {'e', 6805}, {'e', 6810}, {'e', 6825}};
+const CallList BOTH_EXECUTORS = {{'x', -4}, {'x', -3}};
+// The arena when it opened: 680 and 682 risen to the highest floor around
+// them, 681 to the next floor up; and when it stayed shut.
+const std::vector<INT32> ARENA_OPEN = {32, 32, 64};
+const std::vector<INT32> ARENA_SHUT = {0, 0, 0};
 
 // ---- The end of a boss fight.
 
@@ -106,7 +161,8 @@ TEST_F(BossFight, LastBossDownFiresBothExecutorsAndOpensTheArena) {
   mobj_t &boss = Make(MT_BOSSCRAFT4);
   var1 = var2 = 0;
   A_BossDeath(&boss);
-  EXPECT_EQ(Calls(), ARENA_OPENS);
+  EXPECT_EQ(Calls(), BOTH_EXECUTORS);
+  EXPECT_EQ(ArenaFloors(), ARENA_OPEN);
   EXPECT_EQ(boss.health, 0);
   EXPECT_TRUE(boss.flags2 & MF2_BOSSDEAD);
   // No fly-off point: it rises straight up, passing through everything.
@@ -121,12 +177,14 @@ TEST_F(BossFight, OnlyTheSecondOfTwoBossesEndsTheFight) {
   mobj_t &second = Make(MT_BOSSCRAFT4);
   A_BossDeath(&first);
   EXPECT_EQ(Calls(), BOSS_DEAD_ONLY);
+  EXPECT_EQ(ArenaFloors(), ARENA_SHUT);
   EXPECT_TRUE(first.flags2 & MF2_BOSSDEAD);
   EXPECT_TRUE(first.flags & MF_NOCLIP) << "the first still flies off";
 
   ClearCalls();
   A_BossDeath(&second);
-  EXPECT_EQ(Calls(), ARENA_OPENS);
+  EXPECT_EQ(Calls(), BOTH_EXECUTORS);
+  EXPECT_EQ(ArenaFloors(), ARENA_OPEN);
 }
 
 TEST_F(BossFight, NoTrapBossEndsTheLevelInsteadOfOpeningTheArena) {
@@ -134,8 +192,8 @@ TEST_F(BossFight, NoTrapBossEndsTheLevelInsteadOfOpeningTheArena) {
   mobj_t &boss = Make(MT_BOSSCRAFT4);
   boss.flags2 |= MF2_BOSSNOTRAP;
   A_BossDeath(&boss);
-  const CallList expected = {{'x', -4}, {'x', -3}};
-  EXPECT_EQ(Calls(), expected);
+  EXPECT_EQ(Calls(), BOTH_EXECUTORS);
+  EXPECT_EQ(ArenaFloors(), ARENA_SHUT);
 }
 
 TEST_F(BossFight, DeathWithNobodyLeftToPlayStopsAfterTheFirstExecutor) {
@@ -144,13 +202,14 @@ TEST_F(BossFight, DeathWithNobodyLeftToPlayStopsAfterTheFirstExecutor) {
     boolean multi;
     INT32 health, lives;
     CallList expected;
+    std::vector<INT32> arena;
     bool flies;
   };
   const Case cases[] = {
-      {"single player, dead", false, 0, 3, BOSS_DEAD_ONLY, false},
-      {"single player, alive", false, 1, 0, ARENA_OPENS, true},
-      {"multiplayer, dead with lives left", true, 0, 1, ARENA_OPENS, true},
-      {"multiplayer, dead without lives", true, 0, 0, BOSS_DEAD_ONLY, false},
+      {"single player, dead", false, 0, 3, BOSS_DEAD_ONLY, ARENA_SHUT, false},
+      {"single player, alive", false, 1, 0, BOTH_EXECUTORS, ARENA_OPEN, true},
+      {"multiplayer, dead with lives left", true, 0, 1, BOTH_EXECUTORS, ARENA_OPEN, true},
+      {"multiplayer, dead without lives", true, 0, 0, BOSS_DEAD_ONLY, ARENA_SHUT, false},
   };
   for (const Case &c : cases) {
     SetUp();
@@ -161,6 +220,7 @@ TEST_F(BossFight, DeathWithNobodyLeftToPlayStopsAfterTheFirstExecutor) {
     mobj_t &boss = Make(MT_BOSSCRAFT4);
     A_BossDeath(&boss);
     EXPECT_EQ(Calls(), c.expected) << c.name;
+    EXPECT_EQ(ArenaFloors(), c.arena) << c.name;
     EXPECT_TRUE(boss.flags2 & MF2_BOSSDEAD) << c.name;
     EXPECT_EQ((boss.flags & MF_NOCLIP) != 0, c.flies) << c.name;
   }
@@ -170,9 +230,10 @@ TEST_F(BossFight, DeathRulesByType) {
   AddPlayer(0, 0, 0, 0);
   mobj_t &turtle = Make(MT_TURTLE);
   A_BossDeath(&turtle);
-  CallList expected = ARENA_OPENS;
-  expected.emplace_back('c', 6500);  // ceiling 650 up to the highest ceiling
-  EXPECT_EQ(Calls(), expected);
+  EXPECT_EQ(Calls(), BOTH_EXECUTORS);
+  EXPECT_EQ(ArenaFloors(), ARENA_OPEN);
+  // Its cage's ceiling goes up to the highest ceiling around.
+  EXPECT_EQ(arena.Sector(CAGE_SECTOR)->ceilingheight, 300 * FRACUNIT);
   EXPECT_FALSE(turtle.flags & MF_NOCLIP) << "the turtle stays";
 
   ClearCalls();

@@ -1,7 +1,8 @@
 // Bosses fought on a real level: each boss type spawned in MAP01's field
 // with a player, run tic by tic through its phases, hit the way a player's
-// hits land, and beaten; the executors and arena movers the fight asks for
-// are recorded by the specials stand-ins. Every object's reference count is
+// hits land, and beaten; the executors the fight asks for are recorded by
+// the specials stand-ins, and the arena it opens is three of MAP01's stair
+// steps tagged as the arena's sectors. Every object's reference count is
 // checked against the counted pointers that really point at it, so that a
 // boss held by its decoys is never freed under them.
 #include <algorithm>
@@ -16,6 +17,8 @@
 #include "p_mobjthink.h"
 #include "p_tick.h"
 #include "r_defs.h"
+#include "tag_chains.h"
+#include "z_zone.h"
 
 namespace {
 
@@ -51,8 +54,10 @@ INT32 Holders(const mobj_t *mo) {
   INT32 n = tmthing == mo;
   n += static_cast<INT32>(std::count(testheld.begin(), testheld.end(), mo));
   for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    // Removed objects waiting in the ring to be freed still count.
+    // Removed objects waiting in the ring to be freed still count; removed
+    // movers (special thinkers) are no objects.
     if (th->function != P_MobjThinker && th->function != P_RemoveThinkerDelayed) continue;
+    if (Ptr2Memblock(th, "Holders")->tag == ZT_SPECIALTHINKER) continue;
     const mobj_t *o = reinterpret_cast<const mobj_t *>(th);
     n += (o->target == mo) + (o->tracer == mo) + (o->hnext == mo) + (o->hprev == mo);
   }
@@ -66,7 +71,17 @@ class BossArena : public actlevel::ActionLevel {
     if (IsSkipped()) return;
     P_RestoreBossStateRows();
     player = AddPlayer(0, 384, 100);
+    // Steps one, three and five of the stair (floors 16, 48 and 80) are the
+    // arena's sectors 680, 681 and 682.
+    const INT16 tags[] = {680, 681, 682};
+    for (size_t i = 0; i < 3; ++i) {
+      arena[i] = R_PointInSubsector(ArenaStepX(i) * U, 384 * U)->sector;
+      arenafloor[i] = arena[i]->floorheight;
+      arena[i]->tag = tags[i];
+    }
+    tagchains::Rebuild();
   }
+  static INT32 ArenaStepX(size_t i) { return 800 + 128 * static_cast<INT32>(i); }
   void TearDown() override {
     P_RestoreBossStateRows();
     ActionLevel::TearDown();
@@ -121,14 +136,16 @@ class BossArena : public actlevel::ActionLevel {
     return balanced;
   }
 
-  static std::vector<std::pair<char, INT32>> Movers() {
-    std::vector<std::pair<char, INT32>> out;
-    for (const specialcall_t &c : pending_specialcalls)
-      if (c.kind != 'x') out.emplace_back(c.kind, c.tag * 10 + c.type);
-    return out;
+  // How many of the arena's sectors have risen from where they stood.
+  INT32 ArenaRisen() const {
+    INT32 n = 0;
+    for (size_t i = 0; i < 3; ++i) n += arena[i]->floorheight > arenafloor[i];
+    return n;
   }
 
   mobj_t *player = nullptr;
+  sector_t *arena[3] = {};
+  fixed_t arenafloor[3] = {};
 };
 
 // ---- References held on a boss.
@@ -184,15 +201,12 @@ TEST_F(BossArena, OpeningPhaseOfEveryBossKeepsItsReferencesBalanced) {
 
 struct DeathCase {
   mobjtype_t type;
-  std::vector<std::pair<char, INT32>> movers;  // kind, tag * 10 + type
 };
 
 TEST_F(BossArena, BeatenBossRunsItsDeathSequence) {
-  const std::vector<std::pair<char, INT32>> arena = {{'e', 6805}, {'e', 6810}, {'e', 6825}};
   const DeathCase cases[] = {
-      {MT_BOSSCRAFT, arena},   {MT_BOSSCRAFT2, arena},        {MT_BOSSCRAFT3, arena},
-      {MT_BOSSCRAFT4, arena},  {MT_BLACKMORVAX, arena},       {MT_DREADNOUGHT, arena},
-      {ZA_REDERIRIRU_ZAVURE, arena},
+      {MT_BOSSCRAFT},   {MT_BOSSCRAFT2},  {MT_BOSSCRAFT3},        {MT_BOSSCRAFT4},
+      {MT_BLACKMORVAX}, {MT_DREADNOUGHT}, {ZA_REDERIRIRU_ZAVURE},
   };
   for (const DeathCase &c : cases) {
     SCOPED_TRACE(c.type);
@@ -226,7 +240,7 @@ TEST_F(BossArena, BeatenBossRunsItsDeathSequence) {
     EXPECT_TRUE(RunUntil(10 * TICRATE, [&] { return (boss->flags2 & MF2_BOSSDEAD) != 0; }));
     RunUntil(2, [] { return false; });
     EXPECT_EQ(Executors(), (std::vector<INT32>{LE_BOSSDEAD, LE_ALLBOSSESDEAD}));
-    EXPECT_EQ(Movers(), c.movers);
+    EXPECT_EQ(ArenaRisen(), 3) << "the arena opens";
     switch (c.type) {
       case MT_DREADNOUGHT:
       case MT_BLACKMORVAX:
@@ -261,12 +275,14 @@ TEST_F(BossArena, FirstOfTwoBossesDownOnlyFiresItsOwnExecutor) {
   Hit(first);
   EXPECT_TRUE(RunUntil(5 * TICRATE, [&] { return (first->flags2 & MF2_BOSSDEAD) != 0; }));
   EXPECT_EQ(Executors(), std::vector<INT32>{LE_BOSSDEAD});
-  EXPECT_TRUE(Movers().empty());
+  RunUntil(2, [] { return false; });
+  EXPECT_EQ(ArenaRisen(), 0);
   second->health = 1;
   Hit(second);
   EXPECT_TRUE(RunUntil(5 * TICRATE, [&] { return (second->flags2 & MF2_BOSSDEAD) != 0; }));
   EXPECT_EQ(Executors(), (std::vector<INT32>{LE_BOSSDEAD, LE_BOSSDEAD, LE_ALLBOSSESDEAD}));
-  EXPECT_EQ(Movers().size(), 3u);
+  RunUntil(2, [] { return false; });
+  EXPECT_EQ(ArenaRisen(), 3);
 }
 
 TEST_F(BossArena, BeatenBossFleesTowardTheNearestFlyOffPoint) {

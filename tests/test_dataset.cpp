@@ -133,6 +133,8 @@ TEST_F(DataSet, HasEveryLumpTheEngineLoadsByName) {
                          "BRDR_T",  "BRDR_B",   "BRDR_L",  "BRDR_R",  "BRDR_TL", "BRDR_TR", "BRDR_BL",
                          "BRDR_BR", "MDWFLR01", "STTMINUS"};
   for (const char *n : names) EXPECT_TRUE(exists(n)) << n;
+  // The character-select portraits that the base definitions name.
+  for (const char *n : {"CHRPELKO", "CHRRULTA", "CHRDROV"}) EXPECT_TRUE(exists(n)) << n;
   for (int d = 0; d <= 9; ++d) EXPECT_TRUE(exists("STTNUM" + std::to_string(d))) << d;
   char buf[32];
   for (int c = 33; c <= 126; ++c) {

@@ -15,6 +15,7 @@
 #include "command.h"
 #include "am_map.h"
 #include "golden_png.h"
+#include "kdf_local.h"
 #include "console.h"
 #include "console_capture.h"
 #include "cvar.h"
@@ -228,6 +229,16 @@ TEST_F(Overlay, SplitScreenUsesItsOwnRowsInEachHalf) {
 TEST_F(Overlay, ScoreTimeRingsAndLivesOfACooperativeGame) {
   ST_Drawer(false);
   ExpectScreenMatches("overlay_coop");
+}
+
+// An add-on's HUDITEM blocks move the items they name and nothing else.
+TEST_F(Overlay, HudItemDefinitionsMoveTheirItems) {
+  std::string text =
+      "HUDITEM LIVESPIC\nX = 150\nY = 96\n\nHUDITEM HUD_SCORE\nX = 200\nY = 150\n\nHUDITEM SCORENUM\nX = 312\nY = 150\n";
+  kdffile_t f{text.data(), text.data(), text.size(), 0};
+  KDF_LoadFile(&f, 0);
+  ST_Drawer(false);
+  ExpectScreenMatches("overlay_kdf_huditems");
 }
 
 // ---- The title card, the palette flash and the developer read-outs ----

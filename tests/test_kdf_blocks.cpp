@@ -41,7 +41,7 @@ TEST(KdfObject, StateAndSoundNumbersOutsideTheirTablesAreRefused) {
   const mobjinfo_t before = mobjinfo[12];
   const std::string out = RunKdf("OBJECT 12\nSPAWNSTATE = 4514\nDEATHSOUND = -1\nSEESTATE = 3\nFOO = 1\n");
   EXPECT_TRUE(Has(out, "Line 1: Thing 12: SPAWNSTATE 4514 out of range (0 - 4513)")) << out;
-  EXPECT_TRUE(Has(out, "Line 2: Thing 12: DEATHSOUND -1 out of range (0 - 1916)")) << out;
+  EXPECT_TRUE(Has(out, "Line 2: Thing 12: DEATHSOUND -1 out of range (0 - 1921)")) << out;
   EXPECT_TRUE(Has(out, "Line 4: Thing 12: unknown word 'FOO'")) << out;
   EXPECT_EQ(mobjinfo[12].spawnstate, before.spawnstate);
   EXPECT_EQ(mobjinfo[12].deathsound, before.deathsound);

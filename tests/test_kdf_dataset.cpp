@@ -15,10 +15,12 @@
 #include "kdf_maincfg.h"
 #include "kdf_names.h"
 #include "level_harness.h"
+#include "m_menu.h"
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "p_tick.h"
 #include "r_data.h"
+#include "scratch_dir.h"
 #include "w_wad.h"
 #include "wadwriter.h"
 
@@ -58,6 +60,20 @@ TEST_F(KdfDataSet, ReadsWithoutWarningsAndHeadersTakeEffect) {
   EXPECT_EQ(m1->musicslot, 1);
   EXPECT_EQ(m1->menuflags, LF2_RECORDATTACK);
 
+  // The three characters fill the first three character-select entries,
+  // each with its portrait in the data set; the fourth entry is hidden.
+  const char *const pictures[] = {"CHRPELKO", "CHRRULTA", "CHRDROV"};
+  const char *const skins[] = {"pelko", "rulta", "drov"};
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(PlayerMenu[i].status, MI_CALL) << i;
+    EXPECT_EQ(std::string(description[i].picname, strnlen(description[i].picname, 8)), pictures[i]);
+    EXPECT_STREQ(description[i].skinname, skins[i]);
+    EXPECT_NE(description[i].notes[0], '\0') << i;
+  }
+  EXPECT_EQ(PlayerMenu[3].status, MI_SPACE | MI_GRAYPATCH);
+  EXPECT_EQ(PlayerMenu[4].status, MI_SPACE | MI_GRAYPATCH);
+  EXPECT_EQ(std::string(description[0].notes).substr(0, 6), "Pelko\n");
+
   const mapheader_t *m99 = mapheaderinfo[98];
   ASSERT_NE(m99, nullptr);
   EXPECT_STREQ(m99->levelname, "PROVING GROUND");
@@ -70,7 +86,7 @@ TEST_F(KdfDataSet, ReadsWithoutWarningsAndHeadersTakeEffect) {
 }
 
 TEST_F(KdfDataSet, AnAddOnsLevelHeaderIsNotOverwrittenAtStartUp) {
-  const std::string dir = ::testing::TempDir();
+  const std::string &dir = scratch::Dir();
   wadwriter::WadWriter addon;
   addon.add("OBJCTCFG", "LEVEL 1\nLEVELNAME = Add-on Valley\nACT = 3\n");
   const std::string path = dir + "/kdf_addon.wad";
@@ -111,7 +127,7 @@ INT32 SlotsNamed(const char *name) {
 
 TEST(KdfTextureLumps, EachFilesDefinitionsRunOnce) {
   kdftest::EnsureZone();
-  const std::string dir = ::testing::TempDir();
+  const std::string &dir = scratch::Dir();
   const std::string first = TextureAddOn(dir, "TEXSLOTONE"), second = TextureAddOn(dir, "TEXSLOTTWO");
   // Every added file rebuilds the texture table, as adding a file at run
   // time does.

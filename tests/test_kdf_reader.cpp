@@ -96,7 +96,7 @@ TEST(KdfDispatcher, MalformedTextGivesNumberedWarningsAndSummary) {
       "\n"
       "FRAME 4514\n"
       "\n"
-      "SOUND 1917\n"
+      "SOUND 1922\n"
       "\n"
       "HUDITEM 30\n"
       "\n"
@@ -116,7 +116,7 @@ TEST(KdfDispatcher, MalformedTextGivesNumberedWarningsAndSummary) {
       "Line 10: Level header 1: unknown word 'BOGUS'\n",
       "Line 12: Sprite number 521 out of range (0 - 520)\n",
       "Line 14: Frame 4514 out of range (0 - 4513)\n",
-      "Line 16: Sound 1917 out of range (0 - 1916)\n",
+      "Line 16: Sound 1922 out of range (0 - 1921)\n",
       "Line 18: HUD item number 30 out of range (0 - 29)\n",
       "Line 20: Cutscene number 129 out of range (1 - 128)\n",
       "Line 22: Character 32 out of range (0 - 31)\n",
@@ -254,7 +254,7 @@ TEST(KdfNames, ResolversRangeCheckNumbersAndWarnOnUnknownNames) {
       {get_state, "99999999999", 0, "Frame 2147483647 out of range (0 - 4513)"},
       {get_state, "S_NOSUCH", 0, "Couldn't find state named 'S_NOSUCH'"},
       {get_sprite, "521", 0, "Sprite number 521 out of range (0 - 520)"},
-      {get_sfx, "1917", 0, "Sound 1917 out of range (0 - 1916)"},
+      {get_sfx, "1922", 0, "Sound 1922 out of range (0 - 1921)"},
       {get_sfx, "SFX_NOSUCHSOUND", 0, "Couldn't find sfx named 'SFX_NOSUCHSOUND'"},
       {get_mus, "1051", 0, "Music 1051 out of range (0 - 1050)"},
       {get_mus, "MUS_NOSUCH", 0, "Couldn't find music named 'MUS_NOSUCH'"},

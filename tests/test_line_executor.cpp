@@ -28,7 +28,7 @@ namespace {
 
 using execfixture::Exec;
 using execfixture::ExecutorScript;
-using execfixture::LineSpec;
+using execfixture::LineShape;
 using execfixture::Plain;
 using execfixture::Trigger;
 
@@ -119,7 +119,7 @@ class Executors : public ::testing::Test {
   INT32 savednumsides_ = 0;
 };
 
-LineSpec Reversed(LineSpec l) {
+LineShape Reversed(LineShape l) {
   l.reversed = true;
   return l;
 }
@@ -235,7 +235,7 @@ TEST_F(Executors, DelayedExecutorFiresAfterTheBackSectorsHeights) {
   mobj_t &mo = Object();
   sector_t *delay = Script().Control(5 * FRACUNIT, 30 * FRACUNIT);  // 5 + 30 = 35 tics
   sector_t *ctl = Script().Control();
-  LineSpec flip = Exec(433, 0, ML_DONTPEGTOP);
+  LineShape flip = Exec(433, 0, ML_DONTPEGTOP);
   flip.back = delay;
   Script().Loop(ctl, {Trigger(300, 1), flip, Plain()});
   Script().Install();
@@ -251,7 +251,7 @@ TEST_F(Executors, DelayedExecutorOfARemovedActivatorRunsWithoutOne) {
   mobj_t &mo = Object();
   sector_t *delay = Script().Control(0, 2 * FRACUNIT);
   sector_t *ctl = Script().Control();
-  LineSpec flip = Exec(433, 0, ML_DONTPEGTOP);
+  LineShape flip = Exec(433, 0, ML_DONTPEGTOP);
   flip.back = delay;
   Script().Loop(ctl, {Trigger(300, 1), flip, Plain()});
   Script().Install();
@@ -358,7 +358,7 @@ TEST_F(Executors, FreezeAndScaleTheActivator) {
     NewScript();
     mobj_t &mo = PlayerObject(0);
     sector_t *ctl = Script().Control();
-    LineSpec action = Exec(c.special, 0, c.flags, c.length);
+    LineShape action = Exec(c.special, 0, c.flags, c.length);
     action.frontx = c.frontx;
     Script().Loop(ctl, {Trigger(300, 1), action, Plain()});
     Script().Install();
@@ -396,7 +396,7 @@ TEST_F(Executors, CutAwayViewAimsByDegreesOfAnySize) {
     level_[4].tag = 9;
     level_[4].thinglist = &view;
     sector_t *ctl = Script().Control();
-    LineSpec cut = Exec(422, 9, ML_NOCLIMB, 70);
+    LineShape cut = Exec(422, 9, ML_NOCLIMB, 70);
     cut.frontx = c.degrees;
     Script().Loop(ctl, {Trigger(300, 1), cut, Plain()});
     Script().Install();
@@ -444,7 +444,7 @@ TEST_F(Executors, UnlockTriggerRemovesItsOwnSpecialEvenInANetGame) {
     unlocktriggers = 0;
     netgame = c.net;
     sector_t *ctl = Script().Control();
-    LineSpec unlock = Exec(441);
+    LineShape unlock = Exec(441);
     unlock.frontx = 5;
     Script().Loop(ctl, {Trigger(300, 1), unlock, Plain()});
     Script().Install();
@@ -458,7 +458,7 @@ TEST_F(Executors, UnlockTriggerRemovesItsOwnSpecialEvenInANetGame) {
 
 TEST_F(Executors, RandomTagLiesBetweenTheOffsetsEitherWayRound) {
   sector_t *ctl = Script().Control();
-  LineSpec random = Exec(451);
+  LineShape random = Exec(451);
   random.frontx = 5;
   random.fronty = 2;
   Script().Loop(ctl, {Trigger(300, 1), random, Plain()});
@@ -484,7 +484,7 @@ TEST_F(Executors, ObjectStatesOfATypeInTaggedSectors) {
   const statenum_t next = a.state->nextstate;
   sector_t *ctl = Script().Control();
   sector_t *backsec = Script().Control();
-  LineSpec change = Exec(442, 3);
+  LineShape change = Exec(442, 3);
   change.fronttop = MT_UNKNOWN;
   change.back = backsec;
   change.backtop = 0;  // "-": no state named

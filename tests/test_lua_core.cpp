@@ -21,6 +21,7 @@
 #include "ltable.h"
 #include "lua.h"
 #include "lualib.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -1082,7 +1083,7 @@ TEST(LuaLoad, DumpWritesTheHeaderAndLittleEndianFields) {
 
 TEST(LuaLoad, PrecompiledFilesAreRefused) {
   State s;
-  std::string path = testing::TempDir() + "qvr2_binary_chunk.lua";
+  std::string path = scratch::Dir() + "/qvr2_binary_chunk.lua";
   FILE *f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fputs("#!/usr/bin/lua\n\033Lua", f);

@@ -8,11 +8,11 @@
 #include "g_game.h"
 #include "level_harness.h"
 #include "m_random.h"
+#include "p_lights.h"
 #include "p_mobj.h"
 #include "p_precip.h"
 #include "p_setup.h"
 #include "p_tick.h"
-#include "pending/specials.h"
 #include "r_defs.h"
 #include "r_geometry.h"
 #include "r_main.h"
@@ -195,14 +195,21 @@ TEST_F(Precipitation, RemovedDropsLeaveTheirSector) {
 
 TEST_F(Precipitation, StormsStrikeOnlyOnEvenTicsAndDrawSynchronisedRolls) {
   curWeather = globalweather = PRECIP_STORM;
-  pending_specialcalls.clear();
+  auto flashing = [] {
+    size_t n = 0;
+    for (INT32 i = 0; i < numsectors; ++i) {
+      const auto *light = static_cast<const thinker_t *>(sectors[i].lightthinker);
+      n += light && light->function == T_LightningFlash;
+    }
+    return n;
+  };
   for (tic_t t = 1; t < 4000; t += 2) {
     leveltime = t;
     const UINT32 seed = P_GetRandSeed();
     P_PrecipitationEffects();
     ASSERT_EQ(P_GetRandSeed(), seed);  // odd tics draw nothing
   }
-  EXPECT_TRUE(pending_specialcalls.empty());
+  EXPECT_EQ(flashing(), 0u);
 
   size_t skysectors = 0;
   for (INT32 i = 0; i < numsectors; ++i) skysectors += sectors[i].ceilingpic == skyflatnum;
@@ -212,20 +219,20 @@ TEST_F(Precipitation, StormsStrikeOnlyOnEvenTicsAndDrawSynchronisedRolls) {
     P_PrecipitationEffects();
     ASSERT_NE(P_GetRandSeed(), seed);
   }
-  ASSERT_FALSE(pending_specialcalls.empty());
-  EXPECT_EQ(pending_specialcalls.size() % skysectors, 0u);  // every sky sector flashes together
+  EXPECT_EQ(flashing(), skysectors);  // every sky sector flashes together, and only they
+  for (INT32 i = 0; i < numsectors; ++i)
+    if (sectors[i].ceilingpic == skyflatnum) EXPECT_EQ(sectors[i].lightlevel, 255);
 }
 
 TEST_F(Precipitation, PlainRainKeepsTheSynchronisedGeneratorStill) {
   curWeather = globalweather = PRECIP_RAIN;
-  pending_specialcalls.clear();
   const UINT32 seed = P_GetRandSeed();
   for (tic_t t = 0; t < 200; ++t) {
     leveltime = t;
     P_PrecipitationEffects();
   }
   EXPECT_EQ(P_GetRandSeed(), seed);
-  EXPECT_TRUE(pending_specialcalls.empty());
+  for (INT32 i = 0; i < numsectors; ++i) EXPECT_EQ(sectors[i].lightthinker, nullptr);
 }
 
 TEST_F(Precipitation, RainVolumeFadesWithDistanceToOpenSky) {

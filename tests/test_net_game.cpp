@@ -22,6 +22,7 @@
 #include "d_net.h"
 #include "d_netcmd.h"
 #include "d_netfil.h"
+#include "w_wad.h"
 #include "d_netpack.h"
 #include "g_game.h"
 #include "i_video.h"
@@ -557,9 +558,10 @@ std::vector<UINT8> servedlist;  // the file-needed entries after the head
 
 // One entry of a server's file-needed list: flags, size, name, digest.
 std::vector<UINT8> FileEntry(UINT8 flags, const char *name) {
-  std::vector<UINT8> e(1 + 4 + FILENEEDED_NAME + 16, 0);
+  const size_t len = std::strlen(name);
+  std::vector<UINT8> e(1 + 4 + len + 1 + 16, 0);
   e[0] = flags;
-  std::memcpy(&e[5], name, std::strlen(name));
+  std::memcpy(&e[5], name, len);
   return e;
 }
 
@@ -636,8 +638,52 @@ TEST_F(NetGame, AClientJoinsARemoteServerAndRefusesBrokenArchives) {
   server = true;
 }
 
-// Without the file checks only a server with nothing beyond its main file
-// can be joined; any other leaves the client with the file-list message.
+// A machine that failed to join a server and then starts its own game
+// loads none of the other server's files: they were never checked.
+TEST_F(NetGame, AServerStartedAfterAFailedJoinLoadsNoneOfTheOtherServersFiles) {
+  fileneedednum = 2;
+  fileneeded[1] = fileneeded_t{};
+  fileneeded[1].status = FS_MD5SUMBAD;
+  fileneeded[1].important = 1;
+  std::snprintf(fileneeded[1].filename, sizeof fileneeded[1].filename, "%s", "other.wad");
+  StartServer(true);
+  EXPECT_EQ(fileneedednum, 1);  // only the world archive's entry
+}
+
+// The server's file list reads back as it was written: names of many
+// lengths, with their flags, sizes and digests.
+TEST_F(NetGame, TheServersFileListReadsBackAsWritten) {
+  const std::string names[] = {"a.kdf", "second-file.kdf", std::string(96, 'x') + ".kdf"};
+  constexpr UINT16 COUNT = 3;
+  std::vector<std::string> paths;
+  std::vector<wadfile_t> wads(COUNT);
+  wadfile_t *saved[COUNT];
+  const UINT16 savedcount = numwadfiles;
+  for (UINT16 i = 0; i < COUNT; i++) {
+    paths.push_back((TempDir() / names[i]).string());
+    std::fclose(std::fopen(paths[i].c_str(), "wb"));
+    wads[i].filename = paths[i].data();
+    wads[i].filesize = 100u + i;
+    wads[i].md5sum[0] = static_cast<UINT8>(i + 1);
+    saved[i] = wadfiles[i];
+    wadfiles[i] = &wads[i];
+  }
+  numwadfiles = COUNT;
+  const UINT8 *end = PutFileNeeded();
+  const UINT8 *body = netbuffer + PACKET_HEADER;
+  D_ParseFileneeded(body[8], body + SERVERINFO_HEAD, end);
+  numwadfiles = savedcount;
+  for (UINT16 i = 0; i < COUNT; i++) wadfiles[i] = saved[i];
+
+  ASSERT_EQ(fileneedednum, COUNT);
+  for (UINT16 i = 0; i < COUNT; i++) {
+    EXPECT_EQ(std::string(fileneeded[i].filename), names[i]) << i;
+    EXPECT_EQ(fileneeded[i].totalsize, 100u + i) << i;
+    EXPECT_EQ(fileneeded[i].md5sum[0], i + 1) << i;
+    EXPECT_TRUE(fileneeded[i].important) << i;
+  }
+}
+
 // A client that changed its game joins only a server whose important files
 // are its own; this server needs an add-on the client does not have loaded.
 TEST_F(NetGame, AModifiedGameCannotJoinAServerWithOtherFiles) {

@@ -596,6 +596,66 @@ TEST_F(Ghosts, PositionsWrapAroundInsteadOfOverflowing) {
   EXPECT_EQ(static_cast<UINT32>(t.x), 0x7FFFFF00u + 0x100000u);
 }
 
+// A ghost's recorded hits and scales come from the file: values outside
+// their ranges are passed over, the rest are shown.
+TEST_F(Ghosts, HitTypesAndScalesOutOfRangeArePassedOver) {
+  std::vector<UINT8> b = ReadBytes(RecordRun(3));
+  ByteReader hr(b.data(), b.size());
+  replayheader_t h;
+  ASSERT_EQ(G_ReadReplayHeader(hr, &h), ReplayHeaderStatus::ok);
+  ASSERT_TRUE(G_SkipNetVars(hr));
+  b.resize(hr.offset());
+  std::vector<UINT8> tics(200, 0);
+  ByteWriter w(tics.data(), tics.size());
+  auto extra = [&w](UINT8 events) {
+    w.u8(0x00);  // the ticcmd: unchanged
+    w.u8(GZT_EXTRA);
+    w.u8(events);
+  };
+  // A zero scale and a hit on a type past the table. (Every sprite byte
+  // names a sprite: the table is longer than a byte reaches.)
+  static_assert(NUMSPRITES > 255);
+  extra(EZT_SCALE | EZT_HIT);
+  w.s32(0);
+  w.u16(1);
+  w.reserve(4);
+  w.u32(0xFFFFFFFF);
+  w.s16(0);
+  for (INT32 i = 0; i < 4; i++) w.u32(0);
+  // A negative scale.
+  extra(EZT_SCALE);
+  w.s32(-FRACUNIT);
+  // A sound scale and sprite are shown.
+  extra(EZT_SCALE | EZT_SPRITE);
+  w.s32(FRACUNIT / 2);
+  w.u8(1);
+  w.u8(0x00);
+  w.u8(0x00);
+  w.u8(DEMOMARKER);
+  ASSERT_TRUE(w.ok());
+  b.insert(b.end(), tics.begin(), tics.begin() + static_cast<long>(w.size()));
+  WriteBytes(dir_ / "ranges.lmp", b);
+
+  WarpTo(playerlevel::MAP);
+  consolecapture::Capture([&] { G_AddGhost(const_cast<char *>((dir_ / "ranges.lmp").c_str())); });
+  ASSERT_EQ(G_GhostCount(), 1u);
+  mobj_t *ghost = nullptr;
+  for (thinker_t *th = thinkercap.next; th != &thinkercap && !ghost; th = th->next)
+    if (th->function == P_MobjThinker && reinterpret_cast<mobj_t *>(th)->type == MT_GHOST)
+      ghost = reinterpret_cast<mobj_t *>(th);
+  ASSERT_NE(ghost, nullptr);
+  const spritenum_t sprite = ghost->sprite;
+  G_GhostTicker();
+  G_GhostTicker();
+  ASSERT_EQ(G_GhostCount(), 1u);
+  EXPECT_EQ(ghost->sprite, sprite);
+  EXPECT_EQ(ghost->scale, FRACUNIT);
+  EXPECT_EQ(ghost->destscale, FRACUNIT);
+  G_GhostTicker();
+  EXPECT_EQ(ghost->sprite, static_cast<spritenum_t>(1));
+  EXPECT_EQ(ghost->destscale, FRACUNIT / 2);
+}
+
 TEST_F(Ghosts, NoGhostWithoutAPlayerStart) {
   const fs::path file = RecordRun(10);
   WarpTo(playerlevel::MAP);
@@ -652,6 +712,62 @@ TEST_F(Metal, RecordedTrackDrivesTheRaceObjectToTheSameSpot) {
   EXPECT_FALSE(P_MobjWasRemoved(racer));
   EXPECT_EQ(racer->x >> FRACBITS, endx >> FRACBITS);
   EXPECT_EQ(racer->y >> FRACBITS, endy >> FRACBITS);
+}
+
+// Race object lumps: one shorter than its header is refused, one that ends
+// early stops the playback, and a race object taken out of the level is
+// never read again.
+TEST_F(Metal, ShortLumpsAreRefusedAndARemovedRaceObjectIsNeverRead) {
+  std::vector<UINT8> lump(36, 0);
+  ByteWriter w(lump.data(), lump.size());
+  w.bytes(demoheader, 12);
+  w.u8(201);
+  w.u8(8);
+  w.u16(9);
+  w.reserve(16);
+  w.bytes("METL", 4);
+  const std::vector<UINT8> step = {GZT_MOMXY, 0x00, 0x01, 0x00, 0x00};  // x step 0x100 << 8
+  for (INT32 i = 0; i < 5; i++) lump.insert(lump.end(), step.begin(), step.end());
+  lump.push_back(DEMOMARKER);
+
+  INT32 wadnum = 0;
+  auto load = [&](size_t length) {
+    wadwriter::WadWriter wad;
+    wad.add("MAP96MS", std::span<const std::uint8_t>(lump.data(), length));
+    const fs::path file = dir_ / ("metal" + std::to_string(wadnum++) + ".wad");
+    ASSERT_TRUE(wad.write(file.string()));
+    ASSERT_NE(W_LoadWadFile(file.c_str()), LUMP_ABSENT);
+  };
+  WarpTo(playerlevel::MAP);
+  mobj_t *racer = levelharness::Spawn(MT_METALPELKO_RACE, playerlevel::START_X, playerlevel::START_Y);
+  for (size_t length : {0, 4, 12, 16, 31, 35}) {
+    SCOPED_TRACE(length);
+    load(length);
+    const std::string out = consolecapture::Capture([] { G_DoPlayMetal(); });
+    EXPECT_NE(out.find("Failed to load bot recording"), std::string::npos) << out;
+    EXPECT_EQ(metalplayback, nullptr);
+  }
+
+  // Cut inside its second tic: one step is taken, then the track ends.
+  load(36 + 5 + 3);
+  G_DoPlayMetal();
+  ASSERT_EQ(metalplayback, racer);
+  metal_start = true;
+  const fixed_t x = racer->x;
+  G_ReadMetalTic(racer);
+  EXPECT_EQ(racer->x, x + 0x10000);
+  G_ReadMetalTic(racer);
+  EXPECT_EQ(metalplayback, nullptr);
+  EXPECT_EQ(racer->x, x + 0x10000);
+
+  load(lump.size());
+  G_DoPlayMetal();
+  ASSERT_EQ(metalplayback, racer);
+  G_ReadMetalTic(racer);
+  P_RemoveMobj(racer);
+  G_ReadMetalTic(metalplayback);  // the sanitizers see any read of the freed object
+  EXPECT_EQ(metalplayback, nullptr);
+  metal_start = false;
 }
 
 }  // namespace

@@ -26,14 +26,18 @@
 #include "p_specdetect.h"
 #include "p_spec.h"
 #include "pending/specials.h"
+#include "p_ceiling.h"
+#include "p_elevator.h"
+#include "p_floor.h"
 #include "r_geometry.h"
+#include "tag_chains.h"
 
 namespace {
 
 using actlevel::U;
 using execfixture::Exec;
 using execfixture::ExecutorScript;
-using execfixture::LineSpec;
+using execfixture::LineShape;
 using execfixture::Plain;
 using execfixture::Trigger;
 
@@ -255,14 +259,30 @@ TEST_F(SectorSpecials, CapsuleOpensTheArenaAndEndsTheLevelForPlayersInTheGame) {
   players[5] = player_t{};
   playeringame[5] = false;
   sector_t *field = SectorOf(mo);
+  // The arena: three sectors tagged 680, 681 and 682, away from the field.
+  std::vector<sector_t *> arena;
+  for (INT32 s = 0; s < numsectors && arena.size() < 3; s++)
+    if (&sectors[s] != field && !sectors[s].floorthinker && !sectors[s].ceilingthinker) arena.push_back(&sectors[s]);
+  ASSERT_EQ(arena.size(), 3u);
+  std::vector<INT16> savedtags;
+  for (size_t i = 0; i < arena.size(); i++) {
+    savedtags.push_back(arena[i]->tag);
+    arena[i]->tag = static_cast<INT16>(680 + i);
+  }
+  tagchains::Rebuild();
   field->special = 9 << 4;
   P_PlayerInSpecialSector(&players[0]);
   EXPECT_EQ(field->special, 9 << 4) << "never from the player's own sector";
   P_ProcessSpecialSector(&players[0], field, nullptr);
   EXPECT_EQ(field->special, 0);
-  std::vector<std::pair<char, INT32>> movers;
-  for (const specialcall_t &c : pending_specialcalls) movers.emplace_back(c.kind, c.tag);
-  EXPECT_EQ(movers, (std::vector<std::pair<char, INT32>>{{'e', 680}, {'f', 681}, {'c', 682}}));
+  // An elevator down in 680, a floor up in 681, a ceiling down in 682.
+  auto runs = [](void *mover) { return mover ? static_cast<thinker_t *>(mover)->function : nullptr; };
+  EXPECT_EQ(runs(arena[0]->floorthinker), T_MoveElevator);
+  EXPECT_EQ(arena[0]->ceilingthinker, arena[0]->floorthinker);
+  EXPECT_EQ(runs(arena[1]->floorthinker), T_MoveFloor);
+  EXPECT_EQ(runs(arena[2]->ceilingthinker), T_MoveCeiling);
+  for (size_t i = 0; i < arena.size(); i++) arena[i]->tag = savedtags[i];
+  tagchains::Rebuild();
   EXPECT_NE(players[0].exiting, 0u);
   EXPECT_EQ(players[5].exiting, 0u) << "an empty slot does not exit";
 }
@@ -271,7 +291,7 @@ TEST_F(SectorSpecials, AnActivatorRemovedByAnEarlierExecutorIsLeftAlone) {
   actlevel::Held mo(levelharness::Spawn(MT_UNKNOWN, 384, 384));
   ExecutorScript script;
   sector_t *ctl = script.Control();
-  LineSpec vanish = Exec(425);
+  LineShape vanish = Exec(425);
   vanish.fronttop = S_NULL;  // no state: the object is removed
   script.Loop(ctl, {Trigger(300, 50), vanish, Exec(433), Plain()});
   script.Install();
@@ -322,7 +342,7 @@ TEST_F(SectorSpecials, ScriptExecutorRunsItsLumpAfterTheTicWithoutFilesOrQuittin
   Body();
   ExecutorScript script;
   sector_t *ctl = script.Control();
-  LineSpec run = Exec(415);
+  LineShape run = Exec(415);
   run.frontx = 1000;
   script.Loop(ctl, {Trigger(300, 60), run, Plain()});
   script.Install();
@@ -341,7 +361,7 @@ TEST_F(SectorSpecials, ScriptExecutorRunsItsLumpAfterTheTicWithoutFilesOrQuittin
 TEST_F(SectorSpecials, ScriptExecutorWithoutItsLumpSaysWhichLumpItLookedFor) {
   ExecutorScript script;
   sector_t *ctl = script.Control();
-  LineSpec run = Exec(415);
+  LineShape run = Exec(415);
   run.frontx = 42;
   script.Loop(ctl, {Trigger(300, 61), run, Plain()});
   script.Install();

@@ -55,3 +55,5 @@ extern consvar_t cv_grfov;
 void HWR_InitTextureMapping();
 void HWR_SetViewSize();
 void HWR_AddCommands();
+// Draws the last frame of the level behind the tally.
+void HWR_DrawIntermissionBG();

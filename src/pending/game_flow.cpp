@@ -43,7 +43,6 @@ INT16 cursaveslot = -1;
 #include "y_inter.h"
 
 boolean playerdeadview = false;
-intertype_t intertype = int_none;
 
 
 
@@ -65,7 +64,6 @@ void F_GameEvaluationDrawer() {}
 void F_GameEndDrawer() {}
 void F_IntroDrawer() {}
 void F_CutsceneDrawer() {}
-void Y_IntermissionDrawer() {}
 #include "cvar.h"
 
 boolean botingame = false;
@@ -107,20 +105,13 @@ boolean F_CreditResponder(event_t *) { return false; }
 boolean F_IntroResponder(event_t *) { return false; }
 boolean F_CutsceneResponder(event_t *) { return false; }
 void F_StartGameEvaluation() { PendingCall("F_StartGameEvaluation"); }
+void F_StartCredits() { PendingCall("F_StartCredits"); }
 void F_StartContinue() { PendingCall("F_StartContinue"); }
 // Without cutscenes a pre-level cutscene loads its level at once.
 void F_StartCustomCutscene(INT32 cutscenenum, boolean precutscene, boolean resetplayer) {
   PendingCall("F_StartCustomCutscene " + std::to_string(cutscenenum));
   if (precutscene) G_DoLoadLevel(resetplayer);
 }
-void Y_Ticker() {}
-// Without a tally the intermission ends at once.
-void Y_StartIntermission() {
-  PendingCall("Y_StartIntermission");
-  G_AfterIntermission();
-}
-void Y_EndIntermission() {}
-void Y_EndGame() { PendingCall("Y_EndGame"); }
 
 
 // ---- The world archive a joining client receives (until saved games

@@ -34,23 +34,6 @@ void Got_Luacmd(UINT8 **p, const UINT8 *end, INT32) {
   *p = const_cast<UINT8 *>(end);
 }
 void LUAh_MapChange() {}
-#include "kdf_local.h"
-
-// The texture, patch, cutscene, character, HUD item, emblem, unlockable and
-// condition-set blocks are not read yet: their lines are skipped.
-void readtexture(kdffile_t *f, const char *) { ignorelines(f); }
-void readpatch(kdffile_t *f, const char *, UINT16) { ignorelines(f); }
-void readcutscene(kdffile_t *f, INT32) { ignorelines(f); }
-void readhuditem(kdffile_t *f, INT32) { ignorelines(f); }
-void readPlayer(kdffile_t *f, INT32) { ignorelines(f); }
-void reademblemdata(kdffile_t *f, INT32) { ignorelines(f); }
-void readextraemblemdata(kdffile_t *f, INT32) { ignorelines(f); }
-void readunlockable(kdffile_t *f, INT32) { ignorelines(f); }
-void readconditionset(kdffile_t *f, UINT8) { ignorelines(f); }
-// No unlockable, extra-emblem or condition-set records exist yet.
-void clear_unlockables() {}
-void clear_extraemblems() {}
-void clear_conditionsets() {}
 // ---- The join hook and player invalidation (until the script host lands).
 void LUAh_PlayerJoin(INT32) {}
 void LUA_InvalidatePlayer(player_t *) {}

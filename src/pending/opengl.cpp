@@ -59,3 +59,5 @@ void HWR_AddCommands() {}
 // No model list is read yet: skins and sprites have no models.
 void HWR_AddPlayerMD2(INT32) {}
 void HWR_AddSpriteMD2(size_t) {}
+// No kept frame of the level to show behind the tally yet.
+void HWR_DrawIntermissionBG() {}

@@ -1,6 +1,6 @@
-// Heads-up pictures: the character's life icons (in player.dta with the
-// character) and the emblem, token and emerald icons (in rings.dta with
-// the collectibles).
+// Heads-up pictures: the characters' life icons and character-select
+// portraits (in player.dta with the characters) and the emblem, token and
+// emerald icons (in rings.dta with the collectibles).
 #include "hud.h"
 
 #include <algorithm>
@@ -87,6 +87,15 @@ Image crosshairPic(int style) {
   return img;
 }
 
+// A character-select portrait: the life icon's face three times as large
+// on a bevelled panel of the character's colours.
+Image charSelect(Ramp skin) {
+  Image img(128, 128);
+  panel(img, skin, 10, 0, 0, 128, 128);
+  img.blit(lifeIcon(skin).scaled(3, 3), 16, 16);
+  return img;
+}
+
 }  // namespace
 
 void addHudGraphics(Build &build) {
@@ -94,6 +103,9 @@ void addHudGraphics(Build &build) {
   build.player.add("LIVSUPER", encodePatch(lifeIcon(GOLD_RAMP), 0, 0));
   build.player.add("LIVRULTA", encodePatch(lifeIcon(ORANGE_RAMP), 0, 0));
   build.player.add("LIVDROV", encodePatch(lifeIcon(RED_RAMP), 0, 0));
+  build.player.add("CHRPELKO", encodePatch(charSelect(BLUE_RAMP), 0, 0));
+  build.player.add("CHRRULTA", encodePatch(charSelect(ORANGE_RAMP), 0, 0));
+  build.player.add("CHRDROV", encodePatch(charSelect(RED_RAMP), 0, 0));
 
   constexpr Ramp EMERALD_RAMPS[7] = {GREEN_RAMP, PURPLE_RAMP, BLUE_RAMP, CYAN_RAMP, ORANGE_RAMP, RED_RAMP, GREY_RAMP};
   for (int i = 0; i < 7; ++i) {

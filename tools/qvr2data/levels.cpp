@@ -11,7 +11,9 @@
 //
 // Sector keys: floor, ceiling, light, floorpic, ceilingpic, wall (its wall
 // texture), step (the texture of its raised edges, default wall), special,
-// tag. A sector is a polygon; neighbouring sectors share edges, and an edge
+// tag, inside (the name of an earlier sector this one is a hole in: its
+// edges become two-sided lines whose front side faces that sector). A
+// sector is a polygon; neighbouring sectors share edges, and an edge
 // of one polygon is split wherever another polygon's corner lies on it, so
 // rooms need not line up corner to corner. Edges owned by one sector become
 // one-sided walls; edges owned by two become two-sided lines with the step
@@ -51,6 +53,7 @@ struct SectorDef {
   std::string name;
   int floor = 0, ceiling = 128, light = 192, special = 0, tag = 0;
   std::string floorpic = "GRASS1", ceilingpic = "F_SKY1", wall = "GRASSWAL", step;
+  std::string inside;  // the sector this one is a hole in, if any
   std::vector<Point> poly;
 };
 
@@ -151,6 +154,7 @@ void Compiler::applySectorKeys(SectorDef &s, const std::map<std::string, std::st
     else if (key == "ceilingpic") s.ceilingpic = v;
     else if (key == "wall") s.wall = v;
     else if (key == "step") s.step = v;
+    else if (key == "inside") s.inside = v;
     else error("unknown sector key '" + key + "'");
     if (v.size() > 8 && (key == "floorpic" || key == "ceilingpic" || key == "wall" || key == "step"))
       error("name longer than 8 characters: " + v);
@@ -260,6 +264,12 @@ void Compiler::buildGeometry() {
   std::map<std::pair<int, int>, int> lineOf;
   for (int si = 0; si < static_cast<int>(sectors_.size()); ++si) {
     const SectorDef &s = sectors_[static_cast<std::size_t>(si)];
+    int outer = -1;
+    if (!s.inside.empty()) {
+      for (int o = 0; o < si; ++o)
+        if (sectors_[static_cast<std::size_t>(o)].name == s.inside) outer = o;
+      if (outer < 0) fail(where_ + ": sector '" + s.name + "' lies inside '" + s.inside + "', which is not defined before it");
+    }
     for (std::size_t i = 0; i < s.poly.size(); ++i) {
       const Point a = s.poly[i], b = s.poly[(i + 1) % s.poly.size()];
       std::vector<Point> cuts;
@@ -274,7 +284,18 @@ void Compiler::buildGeometry() {
         const int v1 = vertex(cuts[k]), v2 = vertex(cuts[k + 1]);
         const auto key = std::minmax(v1, v2);
         auto found = lineOf.find({key.first, key.second});
-        if (found == lineOf.end()) {
+        if (outer >= 0) {
+          // A hole's edge runs the other way round, clockwise around the
+          // sector that surrounds it, which owns its front side.
+          if (found != lineOf.end()) fail(where_ + ": the hole '" + s.name + "' shares an edge with another sector");
+          LineDef l;
+          l.v1 = v2;
+          l.v2 = v1;
+          l.front = outer;
+          l.back = si;
+          lineOf[{key.first, key.second}] = static_cast<int>(lines_.size());
+          lines_.push_back(l);
+        } else if (found == lineOf.end()) {
           LineDef l;
           l.v1 = v1;
           l.v2 = v2;

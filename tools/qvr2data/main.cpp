@@ -16,6 +16,7 @@
 #include "fonts.h"
 #include "graphics.h"
 #include "hud.h"
+#include "intermission.h"
 #include "overlay.h"
 #include "kdf.h"
 #include "levels.h"
@@ -103,6 +104,7 @@ int run(int argc, char **argv) {
   addHudGraphics(build);
   addSprites(build);
   addOverlayGraphics(build);
+  addIntermissionGraphics(build);
   addSounds(build);
   addLevels(build);
   addMusic(build);

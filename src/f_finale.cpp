@@ -1,0 +1,4 @@
+// Story screens: the cutscenes that the definitions of a level pack make.
+#include "f_finale.h"
+
+cutscene_t *cutscenes[MAXCUTSCENES];
