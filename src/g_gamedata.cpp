@@ -256,6 +256,9 @@ void G_LoadGameData() {
   gamedataloaded = false;
 
   if (M_CheckParm("-nodata")) return;
+  // Without a home folder yet there is no place for the file: it is never
+  // read or written at the file system's root.
+  if (!qvr2home[0]) return;
   if (M_CheckParm("-resetdata")) {
     gamedataloaded = true;
     return;

@@ -46,6 +46,9 @@ class GameData : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("qvr2gamedata-" + std::to_string(getpid()));
+    // A death test's child leaves its folder behind; a later process with
+    // the same number must not find its file.
+    fs::remove_all(dir_);
     fs::create_directories(dir_);
     std::snprintf(qvr2home, sizeof qvr2home, "%s", dir_.c_str());
     std::snprintf(gamedatafilename, sizeof gamedatafilename, "gamedata.dat");
