@@ -93,7 +93,7 @@ INT32 PlayersCommitted() {
 }
 
 bool SV_SendServerConfig(INT32 node) {
-  PacketWriter w = BeginPacket(PT_SERVERCFG);
+  ByteWriter w = BeginPacket(PT_SERVERCFG);
   w.u8(VERSION);
   w.u8(SUBVERSION);
   w.u8(static_cast<UINT8>(serverplayer));
@@ -168,7 +168,7 @@ bool SV_SendSaveGame(INT32 node) {
 }
 
 void SV_GotJoin(INT32 node) {
-  PacketReader r = PacketBody();
+  ByteReader r = PacketBody();
   const UINT8 version = r.u8(), subversion = r.u8(), localplayers = r.u8();
 
   if (I_NodeIsBanned && I_NodeIsBanned(node)) {
@@ -232,7 +232,7 @@ void SV_GotJoin(INT32 node) {
 }  // namespace
 
 void SV_SendRefuse(INT32 node, const char *reason) {
-  PacketWriter w = BeginPacket(PT_SERVERREFUSE);
+  ByteWriter w = BeginPacket(PT_SERVERREFUSE);
   // The reason always ends inside the packet, however long it is.
   const size_t room = w.left() > 0 ? w.left() - 1 : 0;
   const size_t len = std::strlen(reason) < room ? std::strlen(reason) : room;
@@ -276,7 +276,7 @@ boolean SV_AddWaitingPlayers() {
 }
 
 void Got_AddPlayer(UINT8 **p, const UINT8 *end, INT32 playernum) {
-  PacketReader r(*p, end);
+  ByteReader r(*p, end);
   const UINT8 node = r.u8();
   const UINT8 raw = r.u8();
   *p = const_cast<UINT8 *>(r.pos());
@@ -368,7 +368,7 @@ void CL_GotServerConfig(INT32 node) {
   if (server && serverrunning && node != servernode) return;
   if (cl_mode != CL_WAITJOINRESPONSE || node != servernode) return;
 
-  PacketReader r = PacketBody();
+  ByteReader r = PacketBody();
   const UINT8 version = r.u8(), subversion = r.u8();
   const UINT8 sp = r.u8(), slots = r.u8();
   const UINT32 tic = r.u32();
@@ -412,14 +412,14 @@ void CL_GotRefuse(INT32 node) {
     return;
   }
   if (cl_mode != CL_WAITJOINRESPONSE || node != servernode) return;
-  PacketReader r = PacketBody();
+  ByteReader r = PacketBody();
   const std::string reason = r.text(r.left() < 255 ? r.left() : 255);
   CL_LeaveWithMessage(va("Server refuses connection\n\nReason:\n%s", reason.c_str()));
   cl_mode = CL_ABORTED;
 }
 
 void SV_GotAskInfoViaMS() {
-  PacketReader r = PacketBody();
+  ByteReader r = PacketBody();
   const std::string address = r.text(ASKINFOVIAMS_ADDRESS);
   const tic_t time = r.u32();
   const INT32 node = I_NetMakeNode(address.c_str());
@@ -450,7 +450,7 @@ void HandleUnknownNode(INT32 node) {
       break;
     case PT_ASKINFO:
       if (server && serverrunning) {
-        PacketReader r = PacketBody();
+        ByteReader r = PacketBody();
         r.u8();
         const tic_t time = r.u32();
         SV_SendServerInfo(node, time);
@@ -514,7 +514,7 @@ void GetPackets() {
 
 boolean CL_SendJoin() {
   if (netgame) CONS_Printf("Sending join request...\n");
-  PacketWriter w = BeginPacket(PT_CLIENTJOIN);
+  ByteWriter w = BeginPacket(PT_CLIENTJOIN);
   w.u8(VERSION);
   w.u8(SUBVERSION);
   w.u8((splitscreen || botingame) ? 2 : 1);

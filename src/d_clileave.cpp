@@ -144,7 +144,7 @@ void RemoveKickedPlayer(INT32 pnum) {
 }  // namespace
 
 void Got_KickCmd(UINT8 **p, const UINT8 *end, INT32 playernum) {
-  PacketReader r(*p, end);
+  ByteReader r(*p, end);
   const UINT8 pnum = r.u8();
   const UINT8 reason = r.u8();
   std::string custom;

@@ -154,21 +154,21 @@ void NetXCmd_Malformed() { netxcmd_malformed = true; }
 
 // ---- Packets ----
 
-PacketWriter BeginPacket(UINT8 type) {
+ByteWriter BeginPacket(UINT8 type) {
   std::memset(netbuffer, 0, MAXPACKETLENGTH);
   netbuffer[PKT_TYPE] = type;
-  return PacketWriter(netbuffer + PACKET_HEADER, software_MAXPACKETLENGTH - PACKET_HEADER);
+  return ByteWriter(netbuffer + PACKET_HEADER, software_MAXPACKETLENGTH - PACKET_HEADER);
 }
 
-PacketReader PacketBody() {
+ByteReader PacketBody() {
   const INT32 length = netcom->packetlength;
   const size_t body = length > static_cast<INT32>(PACKET_HEADER) ? static_cast<size_t>(length) - PACKET_HEADER : 0;
-  return PacketReader(netbuffer + PACKET_HEADER, body);
+  return ByteReader(netbuffer + PACKET_HEADER, body);
 }
 
 namespace {
 
-void WriteTiccmd(PacketWriter &w, const ticcmd_t &cmd) {
+void WriteTiccmd(ByteWriter &w, const ticcmd_t &cmd) {
   w.s8(cmd.forwardmove);
   w.s8(cmd.sidemove);
   w.s16(cmd.angleturn);
@@ -176,7 +176,7 @@ void WriteTiccmd(PacketWriter &w, const ticcmd_t &cmd) {
   w.u16(cmd.buttons);
 }
 
-ticcmd_t ReadTiccmd(PacketReader &r) {
+ticcmd_t ReadTiccmd(ByteReader &r) {
   ticcmd_t cmd;
   cmd.forwardmove = r.s8();
   cmd.sidemove = r.s8();
@@ -190,7 +190,7 @@ bool HasSecondLocalPlayer() { return splitscreen || botingame; }
 
 bool SendTextQueue(UINT8 *queue, UINT8 type) {
   if (!queue[0]) return true;
-  PacketWriter w = BeginPacket(type);
+  ByteWriter w = BeginPacket(type);
   w.bytes(queue, queue[0] + 1u);
   if (!w.ok() || !HSendPacket(servernode, true, 0, w.size())) return false;
   queue[0] = 0;
@@ -211,13 +211,13 @@ void CL_SendClientCmd() {
   UINT8 type = cl_packetmissed ? PT_CLIENTMIS : PT_CLIENTCMD;
   if (gamestate == GS_WAITING) {
     type += 4;  // the keep-alive: the tics only
-    PacketWriter w = BeginPacket(type);
+    ByteWriter w = BeginPacket(type);
     w.u8(static_cast<UINT8>(gametic));
     w.u8(static_cast<UINT8>(neededtic));
     HSendPacket(servernode, false, 0, w.size());
   } else if (gamestate != GS_NONE && !resynch_local_inprogress) {
     const bool two = HasSecondLocalPlayer();
-    PacketWriter w = BeginPacket(static_cast<UINT8>(two ? type + 2 : type));
+    ByteWriter w = BeginPacket(static_cast<UINT8>(two ? type + 2 : type));
     w.u8(static_cast<UINT8>(gametic));
     w.u8(static_cast<UINT8>(neededtic));
     w.s16(consistancy[gametic % BACKUPTICS]);
@@ -250,7 +250,7 @@ void SV_KickPlayer(INT32 playernum, UINT8 reason) {
 
 void SV_GotClientCmd(INT32 node) {
   const UINT8 type = netbuffer[PKT_TYPE];
-  PacketReader r = PacketBody();
+  ByteReader r = PacketBody();
   const tic_t realstart = ExpandTics(r.u8());
   const tic_t realend = ExpandTics(r.u8());
 
@@ -299,7 +299,7 @@ void SV_GotTextCmd(INT32 node) {
     return;
   }
 
-  PacketReader r = PacketBody();
+  ByteReader r = PacketBody();
   const UINT8 length = r.u8();
   const UINT8 *payload = r.pos();
   if (!length || !r.skip(length)) {
@@ -366,9 +366,9 @@ void SendTicsToNode(INT32 node) {
     break;
   }
 
-  PacketWriter w = BeginPacket(PT_SERVERTICS);
+  ByteWriter w = BeginPacket(PT_SERVERTICS);
   // A packet sent "anyway" may pass the senders' own limit, never the buffer.
-  w = PacketWriter(netbuffer + PACKET_HEADER, MAXBODYLENGTH);
+  w = ByteWriter(netbuffer + PACKET_HEADER, MAXBODYLENGTH);
   w.u8(static_cast<UINT8>(first));
   w.u8(static_cast<UINT8>(last - first));
   w.u8(static_cast<UINT8>(slots));
@@ -438,7 +438,7 @@ namespace {
 
 // Checks the whole packet before anything is stored: the ticcmds fit the
 // datagram and every command area names a player below 32 and fits too.
-bool ServerTicsWellFormed(PacketReader r, UINT8 tics, UINT8 slots) {
+bool ServerTicsWellFormed(ByteReader r, UINT8 tics, UINT8 slots) {
   if (!r.skip(static_cast<size_t>(tics) * slots * TICCMD_WIRE)) return false;
   for (UINT8 t = 0; t < tics; t++) {
     const UINT8 count = r.u8();
@@ -452,7 +452,7 @@ bool ServerTicsWellFormed(PacketReader r, UINT8 tics, UINT8 slots) {
 }
 
 void CL_GotServerTics(INT32 node) {
-  PacketReader r = PacketBody();
+  ByteReader r = PacketBody();
   const UINT8 low = r.u8(), tics = r.u8(), slots = r.u8();
   if (slots > MAXPLAYERS) return;
   if (!ServerTicsWellFormed(r, tics, slots)) {
@@ -469,7 +469,7 @@ void CL_GotServerTics(INT32 node) {
     return;
   }
 
-  PacketReader texts = r;
+  ByteReader texts = r;
   texts.skip(static_cast<size_t>(tics) * slots * TICCMD_WIRE);
   for (tic_t t = realstart; t < realstart + tics; t++) {
     const bool keep = t < realend;
@@ -493,7 +493,7 @@ void CL_GotServerTics(INT32 node) {
 }
 
 void CL_GotPing() {
-  PacketReader r = PacketBody();
+  ByteReader r = PacketBody();
   for (INT32 i = 0; i < MAXPLAYERS; i++) {
     const UINT32 ping = r.u32();
     if (playeringame[i]) playerpingtable[i] = ping;
@@ -619,7 +619,7 @@ void PingUpdate() {
       for (INT32 i = 1; i < MAXPLAYERS; i++)
         if (marked[i]) SV_KickPlayer(i, KICK_PINGLIMIT);
   }
-  PacketWriter w = BeginPacket(PT_PING);
+  ByteWriter w = BeginPacket(PT_PING);
   for (INT32 i = 0; i < MAXPLAYERS; i++) {
     playerpingtable[i] = realpingtable[i] / pingmeasurecount;
     w.u32(playerpingtable[i]);

@@ -10,9 +10,9 @@ extern netxcmd_handler_t listnetxcmd[MAXNETXCMD];
 
 // Starts a packet of the type in netbuffer: the whole buffer is zeroed and
 // the type set, so no byte of an earlier packet goes out. The writer's capacity is the largest body senders may build.
-PacketWriter BeginPacket(UINT8 type);
+ByteWriter BeginPacket(UINT8 type);
 // The body of the packet in netbuffer, up to its received length.
-PacketReader PacketBody();
+ByteReader PacketBody();
 
 // The in-game half of the dispatcher: a packet from a node in the game.
 void HandlePacketFromPlayer(INT32 node);

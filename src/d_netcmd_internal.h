@@ -13,7 +13,7 @@
 // A text of at most maxlen characters in a command's area: ended by a NUL
 // byte, or unended when it holds exactly maxlen. The reader fails when the
 // area ends first.
-inline std::string XCmdText(PacketReader &r, size_t maxlen) {
+inline std::string XCmdText(ByteReader &r, size_t maxlen) {
   std::string text;
   while (text.size() < maxlen) {
     const UINT8 c = r.u8();
@@ -24,7 +24,7 @@ inline std::string XCmdText(PacketReader &r, size_t maxlen) {
 }
 
 // Moves the command pointer past what the reader consumed.
-inline void XCmdDone(UINT8 **p, const PacketReader &r) { *p = const_cast<UINT8 *>(r.pos()); }
+inline void XCmdDone(UINT8 **p, const ByteReader &r) { *p = const_cast<UINT8 *>(r.pos()); }
 
 // The name of a player for messages ("?" for a number out of range).
 const char *D_PlayerName(INT32 playernum);

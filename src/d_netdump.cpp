@@ -27,7 +27,7 @@ void D_DumpBytes(FILE *f, const UINT8 *p, size_t n) {
 
 namespace {
 
-void DumpServerTics(FILE *f, PacketReader &r) {
+void DumpServerTics(FILE *f, ByteReader &r) {
   const UINT8 first = r.u8(), tics = r.u8(), slots = r.u8();
   const size_t cmds = static_cast<size_t>(tics) * slots * TICCMD_WIRE;
   const size_t textbytes = r.left() > cmds ? r.left() - cmds : 0;
@@ -37,7 +37,7 @@ void DumpServerTics(FILE *f, PacketReader &r) {
   D_DumpBytes(f, r.pos(), textbytes);
 }
 
-void DumpFields(FILE *f, UINT8 type, PacketReader r) {
+void DumpFields(FILE *f, UINT8 type, ByteReader r) {
   switch (type) {
     case PT_SERVERCFG: {
       r.skip(2);
@@ -128,6 +128,6 @@ void D_DumpPacket(const char *direction) {
   std::fprintf(debugfile, "%-12s (node %d,ack %d,ackret %d,size %d) type(%d) : %s\n", direction, netcom->peernode,
                netbuffer[PKT_ACK], netbuffer[PKT_ACKRETURN], length, type, PacketTypeName(type));
   const size_t body = length > static_cast<INT32>(PACKET_HEADER) ? static_cast<size_t>(length) - PACKET_HEADER : 0;
-  DumpFields(debugfile, type, PacketReader(netbuffer + PACKET_HEADER, body));
+  DumpFields(debugfile, type, ByteReader(netbuffer + PACKET_HEADER, body));
   std::fflush(debugfile);
 }

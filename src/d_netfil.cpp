@@ -37,7 +37,7 @@ INT32 lastfilenum = 0;
 
 UINT8 *PutFileNeeded() {
   UINT8 *body = netbuffer + PACKET_HEADER;
-  PacketWriter w(body + SERVERINFO_HEAD, FILENEEDED_LISTMAX);
+  ByteWriter w(body + SERVERINFO_HEAD, FILENEEDED_LISTMAX);
   size_t total = 0;
   UINT8 count = 0;
   for (UINT16 i = 0; i < numwadfiles; i++) {
@@ -165,7 +165,7 @@ void FiletxTicker() {
     const size_t length = left < maxdata ? left : maxdata;
     const bool lastfragment = t.position + length >= item.size;
 
-    PacketWriter w = BeginPacket(PT_FILEFRAGMENT);
+    ByteWriter w = BeginPacket(PT_FILEFRAGMENT);
     w.u8(item.fileid);
     w.u32(static_cast<UINT32>(t.position) | (lastfragment ? 0x80000000u : 0));
     w.u16(static_cast<UINT16>(length));
@@ -201,7 +201,7 @@ std::set<UINT32> received[MAX_WADFILES_NEEDED];
 
 void Got_Filetxpak() {
   static INT32 fragmentcount = 0;
-  PacketReader r = PacketBody();
+  ByteReader r = PacketBody();
   const UINT8 fileid = r.u8();
   UINT32 position = r.u32();
   const UINT16 size = r.u16();
@@ -356,7 +356,7 @@ namespace {
 
 // A name as PutFileNeeded writes it: NUL-terminated, or exactly
 // FILENEEDED_NAME characters with no terminator.
-std::string ReadNeededName(PacketReader &r) {
+std::string ReadNeededName(ByteReader &r) {
   std::string name;
   while (name.size() < FILENEEDED_NAME) {
     const UINT8 c = r.u8();
@@ -372,7 +372,7 @@ void D_ParseFileneeded(INT32 count, const UINT8 *list, const UINT8 *end) {
   if (count < 0) count = 0;
   if (count > MAX_WADFILES_NEEDED) count = MAX_WADFILES_NEEDED;
   const UINT8 *limit = end && end < list + FILENEEDED_LISTMAX ? end : list + FILENEEDED_LISTMAX;
-  PacketReader r(list, limit > list ? static_cast<size_t>(limit - list) : 0);
+  ByteReader r(list, limit > list ? static_cast<size_t>(limit - list) : 0);
   fileneedednum = 0;
   for (INT32 i = 0; i < count; i++) {
     fileneeded_t &f = fileneeded[i];
@@ -462,7 +462,7 @@ boolean CL_CheckDownloadable() {
 }
 
 boolean CL_SendRequestFile() {
-  PacketWriter w = BeginPacket(PT_REQUESTFILE);
+  ByteWriter w = BeginPacket(PT_REQUESTFILE);
   UINT64 totalsize = 0;
   for (INT32 i = 1; i < fileneedednum; i++) {
     fileneeded_t &f = fileneeded[i];
@@ -535,7 +535,7 @@ void Got_RequestFilePak(INT32 node) {
   const size_t received = netcom->packetlength > static_cast<INT16>(PACKET_HEADER)
                               ? static_cast<size_t>(netcom->packetlength) - PACKET_HEADER
                               : 0;
-  PacketReader r(body, received < REQUESTFILE_AREA ? received : REQUESTFILE_AREA);
+  ByteReader r(body, received < REQUESTFILE_AREA ? received : REQUESTFILE_AREA);
   for (;;) {
     const UINT8 fileid = r.u8();
     if (!r.ok() || fileid == 0xFF) break;

@@ -237,7 +237,7 @@ bool AcceptableMap(const char *name) {
   return MapNumberOfName(name) != 0 && W_CheckNumForName(name) != LUMPERROR;
 }
 
-void RunMapcmd(PacketReader &r, INT32 playernum) {
+void RunMapcmd(ByteReader &r, INT32 playernum) {
   if (!D_FromServerOrAdmin(playernum)) {
     D_IllegalCommand("Illegal map change received from %s\n", playernum);
     return;
@@ -311,7 +311,7 @@ void RunMapcmd(PacketReader &r, INT32 playernum) {
 }  // namespace
 
 void Got_Mapcmd(UINT8 **p, const UINT8 *end, INT32 playernum) {
-  PacketReader r(*p, end);
+  ByteReader r(*p, end);
   RunMapcmd(r, playernum);
   XCmdDone(p, r);
 }
@@ -410,7 +410,7 @@ void Command_Pause() {
 }
 
 void Got_Pause(UINT8 **p, const UINT8 *end, INT32 playernum) {
-  PacketReader r(*p, end);
+  ByteReader r(*p, end);
   const UINT8 state = r.u8();
   const UINT8 bydedicated = r.u8();
   XCmdDone(p, r);
@@ -459,7 +459,7 @@ void Command_Suicide() {
 }
 
 void Got_Suicide(UINT8 **p, const UINT8 *end, INT32 playernum) {
-  PacketReader r(*p, end);
+  ByteReader r(*p, end);
   const UINT32 target = r.u32();
   XCmdDone(p, r);
   if (!r.ok()) {
@@ -483,7 +483,7 @@ void Got_Suicide(UINT8 **p, const UINT8 *end, INT32 playernum) {
 // ---- Random seed ----
 
 void Got_RandomSeed(UINT8 **p, const UINT8 *end, INT32 playernum) {
-  PacketReader r(*p, end);
+  ByteReader r(*p, end);
   const UINT32 seed = r.u32();
   XCmdDone(p, r);
   if (!r.ok()) {
@@ -817,7 +817,7 @@ void RunTeamchange(UINT16 word, INT32 playernum) {
 }  // namespace
 
 void Got_Teamchange(UINT8 **p, const UINT8 *end, INT32 playernum) {
-  PacketReader r(*p, end);
+  ByteReader r(*p, end);
   const UINT16 word = r.u16();
   XCmdDone(p, r);
   if (!r.ok()) {

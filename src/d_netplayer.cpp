@@ -318,7 +318,7 @@ void ApplySkin(INT32 playernum, UINT8 skin) {
     CV_StealthSet(&cv_skin2, skins[forced].name);
 }
 
-void RunNameAndColor(PacketReader &r, INT32 playernum) {
+void RunNameAndColor(ByteReader &r, INT32 playernum) {
   char name[MAXPLAYERNAME + 1];
   std::snprintf(name, sizeof name, "%s", XCmdText(r, MAXPLAYERNAME).c_str());
   const UINT8 color = r.u8();
@@ -349,13 +349,13 @@ void RunNameAndColor(PacketReader &r, INT32 playernum) {
 }  // namespace
 
 void Got_NameAndColor(UINT8 **p, const UINT8 *end, INT32 playernum) {
-  PacketReader r(*p, end);
+  ByteReader r(*p, end);
   RunNameAndColor(r, playernum);
   XCmdDone(p, r);
 }
 
 void Got_WeaponPref(UINT8 **p, const UINT8 *end, INT32 playernum) {
-  PacketReader r(*p, end);
+  ByteReader r(*p, end);
   const UINT8 prefs = r.u8();
   XCmdDone(p, r);
   if (!r.ok()) {

@@ -62,14 +62,14 @@ void GiveUp(INT32 node) {
 // ---- The state of one player, field by field, in both directions ----
 
 struct Out {
-  PacketWriter &w;
+  ByteWriter &w;
   template <class T> void b(T v) { w.u8(static_cast<UINT8>(v)); }
   template <class T> void h(T v) { w.u16(static_cast<UINT16>(v)); }
   template <class T> void l(T v) { w.u32(static_cast<UINT32>(v)); }
 };
 
 struct In {
-  PacketReader &r;
+  ByteReader &r;
   template <class T> void b(T &v) { v = static_cast<T>(r.u8()); }
   template <class T> void h(T &v) { v = static_cast<T>(static_cast<INT16>(r.u16())); }
   template <class T> void l(T &v) { v = static_cast<T>(r.u32()); }
@@ -193,7 +193,7 @@ BodyFields BodyOf(const mobj_t &mo) {
 
 void SendPlayerState(INT32 node, INT32 k) {
   const player_t &p = players[k];
-  PacketWriter w = BeginPacket(PT_RESYNCHING);
+  ByteWriter w = BeginPacket(PT_RESYNCHING);
   Out out{w};
   out.b(k);
   INT32 health = p.mo ? p.mo->health : 0;
@@ -267,7 +267,7 @@ INT32 FlagCarrier(INT32 team) {
 }
 
 void SendResynchEnd(INT32 node) {
-  PacketWriter w = BeginPacket(PT_RESYNCHEND);
+  ByteWriter w = BeginPacket(PT_RESYNCHEND);
   w.u32(P_GetRandSeed());
   if (gametype == GT_CTF) {
     INT8 carrier[2];
@@ -470,7 +470,7 @@ void SV_SendResynchs() {
 
 void SV_GotResynchAck(INT32 node) {
   if (node < 0 || node >= MAXNETNODES) return;
-  PacketReader body = PacketBody();
+  ByteReader body = PacketBody();
   const UINT8 player = body.u8();
   NodeResynch &r = resynch[node];
   if (!body.ok() || player >= MAXPLAYERS) {
@@ -486,7 +486,7 @@ void SV_GotResynchAck(INT32 node) {
 
 void CL_GotResynching(INT32 node) {
   if (!FromServer("PT_RESYNCHING", node)) return;
-  PacketReader body = PacketBody();
+  ByteReader body = PacketBody();
   In in{body};
   const UINT8 k = body.u8();
   if (k >= MAXPLAYERS) return;
@@ -510,14 +510,14 @@ void CL_GotResynching(INT32 node) {
   players[k] = copy;
   if (playeringame[k] && hasbody) ApplyBody(k, mobj, health);
 
-  PacketWriter w = BeginPacket(PT_RESYNCHACK);
+  ByteWriter w = BeginPacket(PT_RESYNCHACK);
   w.u8(k);
   HSendPacket(servernode, true, 0, w.size());
 }
 
 void CL_GotResynchEnd(INT32 node) {
   if (!FromServer("PT_RESYNCHEND", node)) return;
-  PacketReader body = PacketBody();
+  ByteReader body = PacketBody();
   const UINT32 seed = body.u32();
   FlagState flags[2] = {};
   if (gametype == GT_CTF) {

@@ -31,7 +31,7 @@ UINT8 PlayersInGame() {
 
 // The node's IPv4 address in its four dotted parts; zeros when the driver
 // gives none or no dotted address.
-void WriteNodeAddress(PacketWriter &w, INT32 node) {
+void WriteNodeAddress(ByteWriter &w, INT32 node) {
   UINT8 parts[4] = {};
   if (node == 0) {
     parts[0] = 127, parts[3] = 1;
@@ -49,7 +49,7 @@ void WriteNodeAddress(PacketWriter &w, INT32 node) {
 }  // namespace
 
 void SendAskInfo(INT32 node, boolean viams) {
-  PacketWriter w = BeginPacket(PT_ASKINFO);
+  ByteWriter w = BeginPacket(PT_ASKINFO);
   w.u8(VERSION);
   w.u32(I_GetTime());
   HSendPacket(node, false, 0, w.size());
@@ -57,7 +57,7 @@ void SendAskInfo(INT32 node, boolean viams) {
 }
 
 void SV_SendServerInfo(INT32 node, tic_t servertime) {
-  PacketWriter w = BeginPacket(PT_SERVERINFO);
+  ByteWriter w = BeginPacket(PT_SERVERINFO);
   w.u8(VERSION);
   w.u8(SUBVERSION);
   w.u8(PlayersInGame());
@@ -92,7 +92,7 @@ void SV_SendServerInfo(INT32 node, tic_t servertime) {
 }
 
 void SV_SendPlayerInfo(INT32 node) {
-  PacketWriter w = BeginPacket(PT_PLAYERINFO);
+  ByteWriter w = BeginPacket(PT_PLAYERINFO);
   // The full table is 1152 bytes: a smaller packet size cannot carry it.
   if (w.left() < PLAYERINFO_BODY) return;
   for (INT32 i = 0; i < MAXPLAYERS; i++) {
@@ -146,7 +146,7 @@ void SL_GotServerInfo(INT32 node) {
   const size_t length = static_cast<size_t>(netcom->packetlength) - PACKET_HEADER;
 
   // The round trip, measured with this machine's own clock.
-  PacketReader r(body + 10, 4);
+  ByteReader r(body + 10, 4);
   const tic_t asked = r.u32();
   const UINT32 roundtrip = (I_GetTime() - asked) * 1000 / TICRATE;
   for (int i = 0; i < 4; i++) body[10 + i] = static_cast<UINT8>(roundtrip >> (8 * i));

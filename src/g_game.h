@@ -53,7 +53,7 @@ extern boolean demorecording;
 extern boolean metalrecording;
 
 // Ends a replay recording (writes the file).
-void G_CheckDemoStatus();
+boolean G_CheckDemoStatus();
 // Ends a Metal recording and writes it.
 void G_StopMetalRecording();
 // Writes the game data file (records, emblems and unlocks).

@@ -79,3 +79,8 @@ struct event_t;
 // The heads-up display's tic and its event handler (chat keys).
 void HU_Ticker();
 boolean HU_Responder(event_t *ev);
+// The results of the record-attack replay playing: time (0xFFFFFFFF
+// none), score and rings.
+extern UINT32 hu_demotime;
+extern UINT32 hu_demoscore;
+extern UINT16 hu_demorings;

@@ -114,6 +114,27 @@ extern unlockable_t unlockables[MAXUNLOCKABLES];
 void M_AddRawCondition(UINT8 set, UINT8 id, UINT32 type, INT32 requirement, INT16 x1, INT16 x2);
 // Frees the conditions of set number set and clears its achieved flag.
 void M_ClearConditionSet(UINT8 set);
-// Grants what the conditions now allow and announces it; true when anything
-// new was granted.
+// Clears visits, emblems, unlocks, achieved sets and completion counts.
+void M_ClearSecrets();
+
+void M_CheckUnlockConditions();
+// Grants the extra emblems and unlockables whose sets are achieved and
+// announces them; true when anything was granted.
 boolean M_UpdateUnlockablesAndExtraEmblems();
+void M_SilentUpdateUnlockablesAndEmblems();
+// Awards the result emblems; how many were awarded now.
+INT32 M_CheckLevelEmblems();
+
+boolean M_AnySecretUnlocked();
+INT32 M_CountEmblems();
+boolean M_GotEnoughEmblems(INT32 number);
+boolean M_GotHighEnoughScore(INT32 tscore);
+boolean M_GotLowEnoughTime(INT32 tictime);
+boolean M_GotHighEnoughRings(INT32 trings);
+
+// The emblems of a map, from the highest index down: a map above 0 starts
+// a new search, 0 or less goes on; null at the end.
+emblem_t *M_GetLevelEmblems(INT32 mapnum);
+UINT8 M_GetExtraEmblemColor(extraemblem_t *em);
+const char *M_GetEmblemPatch(emblem_t *em);
+const char *M_GetExtraEmblemPatch(extraemblem_t *em);

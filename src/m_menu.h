@@ -53,6 +53,8 @@ void M_SortServerList();
 void M_StartControlPanel();
 // Ends a record-attack or Zelkin-attack run and returns to its menu.
 void M_EndModeAttackRun();
+// Closes the menus; with callexitmenufunc the open menu may refuse.
+void M_ClearMenus(boolean callexitmenufunc);
 
 // ---- Menu items ----
 

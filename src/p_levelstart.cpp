@@ -17,7 +17,9 @@
 #include "d_netcmd.h"
 #include "d_player.h"
 #include "f_wipe.h"
+#include "g_demo.h"
 #include "g_game.h"
+#include "g_ghost.h"
 #include "hardware/hw_main.h"
 #include "hu_stuff.h"
 #include "i_cdaudio.h"
@@ -207,6 +209,9 @@ void FreeOldLevel() {
   Z_FreeTags(ZT_LEVEL, 99);
   // The level's arrays went with the level memory.
   numsectors = numlines = numsides = numvertexes = numsegs = numsubsectors = numnodes = 0;
+  // The cameras pointed into those arrays; they find their place again when
+  // they next move.
+  camera.subsector = camera2.subsector = nullptr;
   P_InitThinkers();
   P_InitCachedActions();
 }
@@ -265,6 +270,8 @@ void AddGhosts() {
     for (INT32 j = 0; j < numskins; j++) {
       // "Show" is the console player's own skin only.
       if (kind.var.value == 1 && j != players[consoleplayer].skin) continue;
+      // A skin's name becomes part of a path only when it names no other place.
+      if (!G_IsSafePathPart(skins[j].name)) continue;
       addIfPresent(folder + "-" + skins[j].name + "-" + kind.suffix + ".lmp");
     }
   }
@@ -328,8 +335,8 @@ void RestoreSaveData() {
   p->score = static_cast<UINT32>(savedata.score);
   p->lives = static_cast<INT8>(savedata.lives);
   p->continues = static_cast<INT8>(savedata.continues);
-  botskin = savedata.skin;
-  botcolor = savedata.skincolor;
+  botskin = savedata.botskin;
+  botcolor = savedata.botcolor;
   botingame = botskin != 0;
   emeralds = savedata.emeralds;
   savedata.lives = 0;
@@ -434,6 +441,7 @@ boolean P_SetupLevel(boolean fromnetsave) {
   // (and a player joining it) must start from the table as shipped.
   P_RestoreBossStateRows();
   FreeOldLevel();
+  G_ClearGhosts();
 
   std::snprintf(maplumpname, sizeof maplumpname, "%s", G_BuildMapName(gamemap));
   lastloadedmaplumpnum = W_GetNumForName(maplumpname);

@@ -104,8 +104,6 @@ void Y_UpdateRecordAttack();
 // Copies the last replay of the run over each best replay it beats; false
 // with nothing printed when it could not be saved.
 boolean Y_SaveBestReplays(const char *stem, const char *skinname);
-// True when the text may stand as one element of a path.
-boolean Y_IsPlainName(const char *name);
 
 // Hands the tally's patches back to the lump cache (y_interdraw.cpp).
 void Y_UnloadData();

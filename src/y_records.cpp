@@ -12,13 +12,15 @@
 #include "cvar.h"
 #include "d_main.h"
 #include "d_player.h"
+#include "g_demo.h"
 #include "g_game.h"
+#include "g_gamedata.h"
 #include "g_state.h"
 #include "i_system.h"
 #include "m_cond.h"
+#include "m_fileio.h"
 #include "m_menu.h"
 #include "p_setup.h"
-#include "pending/game_flow.h"
 #include "y_inter_internal.h"
 
 namespace {
@@ -58,23 +60,12 @@ bool ReadWholeFile(const std::string &path, std::vector<UINT8> *bytes) {
   return ok;
 }
 
-// Writes the bytes under a temporary name and renames it over the target;
-// on any failure the target is left as it was.
+// FIL_WriteFile writes the bytes under a temporary name and renames it over
+// the target, so on any failure the target is left as it was.
 bool ReplaceFile(const std::string &path, const std::vector<UINT8> &bytes) {
-  const std::string temp = path + ".tmp";
-  std::FILE *f = std::fopen(temp.c_str(), "wb");
-  bool ok = f != nullptr;
-  if (ok) {
-    ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-  }
-  ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    std::remove(temp.c_str());
-    CONS_Alert(CONS_ERROR, "Could not save the replay %s\n", path.c_str());
-  }
-  return ok;
+  if (FIL_WriteFile(path.c_str(), bytes.data(), bytes.size())) return true;
+  CONS_Alert(CONS_ERROR, "Could not save the replay %s\n", path.c_str());
+  return false;
 }
 
 bool FileExists(const std::string &path) {
@@ -82,29 +73,20 @@ bool FileExists(const std::string &path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+// The rings the console player holds: its health less one.
+UINT16 RingsHeld(const player_t &p) { return static_cast<UINT16>(p.health > 1 ? p.health - 1 : 0); }
+
 void StoreRecords() {
   if (!mainrecords[prevmap]) G_AllocMainRecordData(prevmap);
   recorddata_t &row = *mainrecords[prevmap];
   const player_t &p = players[consoleplayer];
-  const UINT16 rings = static_cast<UINT16>(p.health > 1 ? p.health - 1 : 0);
+  const UINT16 rings = RingsHeld(p);
   if (p.score > row.score) row.score = p.score;
   if (row.time == 0 || p.realtime < row.time) row.time = p.realtime;
   if (rings > row.rings) row.rings = rings;
 }
 
 }  // namespace
-
-boolean Y_IsPlainName(const char *name) {
-  if (!name || !*name) return false;
-  bool onlydots = true;
-  for (const char *c = name; *c; c++) {
-    const unsigned char u = static_cast<unsigned char>(*c);
-    if (u < 0x20 || u == 0x7F || *c == '/' || *c == '\\' || *c == ':' || *c == '"' || *c == '\'') return false;
-    if (*c == '.' && c[1] == '.') return false;
-    if (*c != '.') onlydots = false;
-  }
-  return !onlydots;
-}
 
 boolean Y_SaveBestReplays(const char *stem, const char *skinname) {
   const std::string last = std::string(stem) + "-" + skinname + "-last.lmp";
@@ -126,12 +108,14 @@ boolean Y_SaveBestReplays(const char *stem, const char *skinname) {
 void Y_UpdateRecordAttack() {
   if (prevmap < 0 || prevmap >= NUMMAPS) return;
   StoreRecords();
-  const recorddata_t &row = *mainrecords[prevmap];
-  G_SetDemoTime(row.time, row.score, row.rings);
+  // The replay carries this run's own results, never the map's records: a
+  // slower run must not claim the record time and replace the best one.
+  const player_t &p = players[consoleplayer];
+  G_SetDemoTime(p.realtime, p.score, RingsHeld(p));
   G_CheckDemoStatus();
 
   const char *skinname = cv_chooseskin.string;
-  if (!Y_IsPlainName(timeattackfolder) || !Y_IsPlainName(skinname)) {
+  if (!G_IsSafePathPart(timeattackfolder) || !G_IsSafePathPart(skinname)) {
     CONS_Alert(CONS_ERROR, "Replays are not saved under the folder or skin name given\n");
   } else {
     const std::string replays = std::string(qvr2home) + "/replay";

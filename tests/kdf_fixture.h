@@ -1,16 +1,25 @@
 // Runs KDF text the way a lump is run, and captures what it prints.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "console_capture.h"
+#include "d_main.h"
 #include "kdf_local.h"
+#include "scratch_dir.h"
 #include "z_zone.h"
 
 namespace kdftest {
 
+// The zone, and a home folder of this test process unless the test named
+// one: a custom game data file named by the text is saved and read there.
 inline void EnsureZone() {
-  static const bool ready = (Z_Init(), true);
+  static const bool ready = [] {
+    Z_Init();
+    if (!qvr2home[0]) std::snprintf(qvr2home, sizeof qvr2home, "%s", scratch::Dir().c_str());
+    return true;
+  }();
   (void)ready;
 }
 

@@ -3,9 +3,11 @@
 // the record-attack replay files.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,7 +23,9 @@
 #include "d_netcmd.h"
 #include "d_player.h"
 #include "d_ticcmd.h"
+#include "g_demo.h"
 #include "g_game.h"
+#include "g_gamedata.h"
 #include "g_state.h"
 #include "i_video.h"
 #include "level_harness.h"
@@ -29,7 +33,6 @@
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "pending/calllog.h"
-#include "pending/game_flow.h"
 #include "r_things.h"
 #include "y_inter.h"
 #include "y_inter_internal.h"
@@ -499,6 +502,7 @@ class RecordAttack : public Tally {
   }
   void TearDown() override {
     if (IsSkipped()) return;
+    if (demorecording) G_CheckDemoStatus();
     cv_chooseskin.string = skin_;
     std::snprintf(timeattackfolder, sizeof timeattackfolder, "main");
     fs::remove_all(home_);
@@ -513,6 +517,42 @@ class RecordAttack : public Tally {
   }
   std::string Finish() {
     return consolecapture::Capture([] { Y_StartIntermission(); });
+  }
+  // A real record-attack recording of the level with the given results,
+  // written to `file` (no extension); its bytes.
+  static std::string RecordRun(const fs::path &file, UINT32 time, UINT32 score, UINT16 rings) {
+    G_RecordDemo(file.c_str());
+    G_BeginRecording();
+    G_SetDemoTime(time, score, rings);
+    G_CheckDemoStatus();
+    return Read(file.string() + ".lmp");
+  }
+  // Starts recording this run as the last replay, which the tally finishes.
+  void RecordThisRun() {
+    G_RecordDemo((Folder() / "MAP01-pelko-last").c_str());
+    G_BeginRecording();
+  }
+  // Files the folder holds besides replays: temporary files left behind.
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(Folder()))
+      if (e.path().extension() != ".lmp") names.push_back(e.path().filename().string());
+    return names;
+  }
+  // Finishes the run while no file may grow past 16 KiB (a full disk); the
+  // console's few lines still fit.
+  static constexpr size_t DISK_ROOM = 16 * 1024;
+  std::string FinishOnAFullDisk() {
+    return consolecapture::Capture([] {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit old{};
+      getrlimit(RLIMIT_FSIZE, &old);
+      const rlimit small{DISK_ROOM, old.rlim_max};
+      setrlimit(RLIMIT_FSIZE, &small);
+      Y_StartIntermission();
+      setrlimit(RLIMIT_FSIZE, &old);
+      signal(SIGXFSZ, SIG_DFL);
+    });
   }
   fs::path home_;
   const char *skin_ = nullptr;
@@ -536,36 +576,112 @@ TEST_F(RecordAttack, TheRunsReplayBecomesEveryMissingBestAndTheRecordsAreKept) {
   EXPECT_FALSE(fs::exists(File("time-best").string() + ".tmp"));
 }
 
+// The run below finishes in 1049 tics with 10 rings and a score of
+// 1234 + 101000 once its bonuses are counted.
+
 TEST_F(RecordAttack, ARunThatBeatsNoBestLeavesEveryBestByteForByte) {
   fs::create_directories(Folder());
-  for (const char *kind : {"time-best", "score-best", "rings-best"}) Write(File(kind), "old best");
-  Write(File("last"), "slower run");
-  const UINT8 better = G_CmpDemoTime(File("time-best").c_str(), File("last").c_str());
+  const std::string best = RecordRun(home_ / "best", 900, 999999, 500);
+  for (const char *kind : {"time-best", "score-best", "rings-best"}) Write(File(kind), best);
+  players[0].health = 11;
+  players[0].score = 1234;
+  RecordThisRun();
   const std::string out = Finish();
-  const char *kinds[] = {"time-best", "score-best", "rings-best"};
-  for (INT32 k = 0; k < 3; k++) {
-    if (better & (1 << k)) continue;  // only what the comparison says was beaten
-    EXPECT_EQ(Read(File(kinds[k])), "old best") << kinds[k];
-  }
-  if (!better) {
-    EXPECT_EQ(out.find("Saved replay"), std::string::npos) << out;
-  }
+  ASSERT_TRUE(fs::exists(File("last"))) << out;
+  for (const char *kind : {"time-best", "score-best", "rings-best"}) EXPECT_EQ(Read(File(kind)), best) << kind;
+  EXPECT_EQ(out.find("Saved replay"), std::string::npos) << out;
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(RecordAttack, ABetterRunReplacesOnlyTheBestsItBeatsUnderTheirNames) {
+  fs::create_directories(Folder());
+  const std::string slower = RecordRun(home_ / "slower", 2000, 0, 0);
+  const std::string richer = RecordRun(home_ / "richer", 900, 999999, 0);
+  const std::string faster_same_rings = RecordRun(home_ / "rings", 900, 0, 10);
+  Write(File("time-best"), slower);
+  Write(File("score-best"), richer);
+  Write(File("rings-best"), faster_same_rings);
+  players[0].health = 11;
+  players[0].score = 1234;
+  RecordThisRun();
+  const std::string out = Finish();
+
+  const std::string last = Read(File("last"));
+  ASSERT_FALSE(last.empty()) << out;
+  EXPECT_EQ(Read(File("time-best")), last);
+  EXPECT_EQ(Read(File("score-best")), richer);
+  EXPECT_EQ(Read(File("rings-best")), faster_same_rings);
+  EXPECT_NE(out.find("NEW RECORD TIME!\x80 Saved replay as '" + File("time-best").string() + "'"), std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("NEW HIGH SCORE!"), std::string::npos) << out;
+  EXPECT_EQ(out.find("NEW MOST RINGS!"), std::string::npos) << out;
+  EXPECT_TRUE(Leftovers().empty());
+
+  // The kept replay holds this run's own results, in its header's result
+  // fields.
+  auto u32at = [&last](size_t at) {
+    UINT32 v = 0;
+    for (size_t i = 0; i < 4; i++) v |= static_cast<UINT32>(static_cast<UINT8>(last[at + i])) << (8 * i);
+    return v;
+  };
+  EXPECT_EQ(u32at(55), 1049u);
+  EXPECT_EQ(u32at(59), 1234u + 101000u);
+  EXPECT_EQ(u32at(63) & 0xFFFF, 10u);
+  RecordRun(home_ / "same", 1049, 1234 + 101000, 10);
+  EXPECT_EQ(G_CmpDemoTime((home_ / "same").c_str(), File("time-best").c_str()), 0);
+  EXPECT_EQ(G_CmpDemoTime(File("time-best").c_str(), (home_ / "same").c_str()), 0);
+}
+
+TEST_F(RecordAttack, ASlowerRunNeverTakesTheMapsRecordTimeIntoItsReplay) {
+  // The map's records already hold a faster time than this run; the run
+  // scores more. Its replay must carry its own time, so the time-best
+  // replay stays while the score-best one is replaced.
+  fs::create_directories(Folder());
+  G_AllocMainRecordData(0);
+  *mainrecords[0] = recorddata_t{900, 100, 0};
+  const std::string best = RecordRun(home_ / "best", 900, 100, 0);
+  for (const char *kind : {"time-best", "score-best"}) Write(File(kind), best);
+  players[0].health = 11;
+  players[0].score = 1234;
+  RecordThisRun();
+  const std::string out = Finish();
+
+  EXPECT_EQ(mainrecords[0]->time, 900u);
+  EXPECT_EQ(Read(File("time-best")), best);
+  EXPECT_EQ(Read(File("score-best")), Read(File("last")));
+  EXPECT_EQ(Read(File("rings-best")), Read(File("last")));
+  EXPECT_EQ(out.find("NEW RECORD TIME!"), std::string::npos) << out;
+}
+
+TEST_F(RecordAttack, AFailedReplacementKeepsTheOldBest) {
+  fs::create_directories(Folder());
+  Write(File("time-best"), RecordRun(home_ / "slower", 2000, 0, 0));
+  const std::string slower = Read(File("time-best"));
+  // The faster run, written before the disk fills up, with more bytes after
+  // its end than the disk has left.
+  Write(File("last"), RecordRun(home_ / "faster", 1000, 0, 0) + std::string(4 * DISK_ROOM, '\0'));
+  const std::string out = FinishOnAFullDisk();
+  EXPECT_EQ(Read(File("time-best")), slower);
+  EXPECT_EQ(out.find("Saved replay as '" + File("time-best").string()), std::string::npos) << out;
+  EXPECT_NE(out.find("Could not save"), std::string::npos) << out;
+  EXPECT_TRUE(Leftovers().empty());
 }
 
 TEST_F(RecordAttack, AFailedWriteKeepsNoHalfFileAndSaysNothingOfSuccess) {
   fs::create_directories(Folder());
-  Write(File("last"), "run");
-  fs::create_directories(File("score-best").string() + ".tmp");  // the temporary name cannot be a file
-  const std::string out = Finish();
-  EXPECT_EQ(Read(File("time-best")), "run");
-  EXPECT_FALSE(fs::exists(File("score-best")));
-  EXPECT_EQ(out.find("Saved replay as '" + File("score-best").string()), std::string::npos) << out;
+  Write(File("last"), std::string(4 * DISK_ROOM, 'r'));
+  const std::string out = FinishOnAFullDisk();
+  for (const char *kind : {"time-best", "score-best", "rings-best"}) {
+    EXPECT_FALSE(fs::exists(File(kind))) << kind;
+    EXPECT_EQ(out.find("Saved replay as '" + File(kind).string()), std::string::npos) << out;
+  }
   EXPECT_NE(out.find("Could not save"), std::string::npos) << out;
+  EXPECT_TRUE(Leftovers().empty());
 }
 
 TEST_F(RecordAttack, TheFoldersAreMadeAndUnsafeNamesAreRefused) {
-  // No folder yet: both levels are created (the recording stand-in writes
-  // no last replay, so no best is made).
+  // No folder yet: both levels are created (nothing is recording, so no
+  // last replay is written and no best is made).
   Finish();
   EXPECT_TRUE(fs::is_directory(Folder()));
   Y_EndIntermission();
@@ -585,7 +701,7 @@ TEST_F(RecordAttack, TheFoldersAreMadeAndUnsafeNamesAreRefused) {
     Y_EndIntermission();
     std::snprintf(timeattackfolder, sizeof timeattackfolder, "main");
   }
-  for (const char *good : {"main", "my.mod", "pelko", "A_b-1"}) EXPECT_TRUE(Y_IsPlainName(good)) << good;
+  for (const char *good : {"main", "my.mod", "pelko", "A_b-1"}) EXPECT_TRUE(G_IsSafePathPart(good)) << good;
 }
 
 }  // namespace

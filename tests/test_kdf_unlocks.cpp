@@ -131,7 +131,10 @@ TEST(KdfEmblem, ASecondBlockReplacesTheWholeRecord) {
   EXPECT_EQ(em.type, ET_GLOBAL);
   EXPECT_EQ(em.var, 0);
   EXPECT_EQ(em.level, 5);
-  EXPECT_EQ(em.collected, 0);
+  // The player's progress is no part of the record: the pack's game data
+  // file, saved when the second text names it and read once it is done,
+  // gives the emblem back as collected.
+  EXPECT_EQ(em.collected, 1);
 }
 
 // ---- Extra emblems

@@ -23,6 +23,7 @@
 #include "d_net.h"
 #include "d_netcmd.h"
 #include "g_game.h"
+#include "g_metal.h"
 #include "hardware/hw_main.h"
 #include "hu_cecho.h"
 #include "st_stuff.h"
@@ -163,6 +164,9 @@ class LevelStart : public ::testing::Test {
     savedata = {};
     botskin = botcolor = 0;
     botingame = false;
+    // No camera is left over from an earlier test's level.
+    camera = camera_t{};
+    camera2 = camera_t{};
     std::memset(mapvisited, 0, NUMMAPS);
     for (INT32 i = 0; i < MAXPLAYERS; i++) {
       players[i] = player_t{};
@@ -197,15 +201,26 @@ class LevelStart : public ::testing::Test {
 };
 
 TEST_F(LevelStart, NeighboursAreCalledInStartUpOrder) {
-  metalplayback = reinterpret_cast<mobj_t *>(&players[1]);  // a Metal playback is running
+  ASSERT_TRUE(P_SetupLevel(false));
+  // A Metal playback is running on an object of the old level.
+  mobj_t *racer = P_SpawnMobj(0, 0, 0, MT_METALPELKO_RACE);
+  P_SetTarget(&metalplayback, racer);
+  I_StopCD();  // so the next level starts its track again
+  std::snprintf(savegamename, sizeof savegamename, "%s/qvr2sav%%u.ssg", g_dir.c_str());
+  const std::string slot = g_dir + "/qvr2sav2.ssg";
+  std::filesystem::remove(slot);
+  lastmapsaved = 0;
   cursaveslot = 2;
   players[0].lives = 3;
   cechotimer = 40;  // a centred message is up
+  Calls();
   ASSERT_TRUE(P_SetupLevel(false));
-  const std::vector<std::string> expected = {"G_StopMetalDemo", "I_PlayCD 1", "G_SaveGame 2"};
+  const std::vector<std::string> expected = {"I_PlayCD 1"};
   EXPECT_EQ(Calls(), expected);
   EXPECT_EQ(cechotimer, 0);
   EXPECT_EQ(metalplayback, nullptr);
+  EXPECT_TRUE(std::filesystem::exists(slot));  // the automatic save
+  savegamename[0] = '\0';
 }
 
 TEST_F(LevelStart, GameWithOtherPlayersDropsTheBotAndTheDebugBits) {
@@ -280,24 +295,29 @@ TEST_F(LevelStart, AutomaticSaveOnlyWhenEveryConditionHolds) {
        true},
       {"net game", [] { netgame = true; }, false},
   };
+  const std::string slot = g_dir + "/qvr2sav0.ssg";
   for (const Case &c : cases) {
     SetUp();
+    std::snprintf(savegamename, sizeof savegamename, "%s/qvr2sav%%u.ssg", g_dir.c_str());
+    std::filesystem::remove(slot);
     cursaveslot = 0;
     players[0].lives = 1;
     c.change();
     ASSERT_TRUE(P_SetupLevel(false));
-    EXPECT_EQ(Called("G_SaveGame 0"), c.saved) << c.what;
+    EXPECT_EQ(std::filesystem::exists(slot), c.saved) << c.what;
   }
+  savegamename[0] = '\0';
 }
 
 TEST_F(LevelStart, SavedDataIsAppliedOnce) {
-  savedata = {4, 9, 12345, 5, 2, 0x3F};
+  // The player's skin and colour are 4 and 9; the bot keeps its own.
+  savedata = {4, 9, 12345, 5, 2, 0x3F, 6, 11};
   ASSERT_TRUE(P_SetupLevel(false));
   EXPECT_EQ(players[0].score, 12345u);
   EXPECT_EQ(players[0].lives, 5);
   EXPECT_EQ(players[0].continues, 2);
-  EXPECT_EQ(botskin, 4);
-  EXPECT_EQ(botcolor, 9);
+  EXPECT_EQ(botskin, 6);
+  EXPECT_EQ(botcolor, 11);
   EXPECT_TRUE(botingame);
   EXPECT_EQ(emeralds, 0x3F);
   EXPECT_EQ(savedata.lives, 0);
@@ -399,18 +419,19 @@ TEST_F(LevelStart, RecordAttackAddsTheGhostsThatExist) {
 
   modeattacking = 1;
   CV_SetValue(&cv_ghost_besttime, 2);  // every skin
-  ASSERT_TRUE(P_SetupLevel(false));
+  // The files are no replays: each ghost tried says so, in order.
+  std::string out = consolecapture::Capture([] { ASSERT_TRUE(P_SetupLevel(false)); });
   std::vector<std::string> ghosts;
-  for (const std::string &c : Calls())
-    if (c.rfind("G_AddGhost ", 0) == 0) ghosts.push_back(c.substr(11));
-  const std::vector<std::string> expected = {stem + "-pelko-time-best.lmp", stem + "-rulta-time-best.lmp",
-                                             stem + "-pelko-last.lmp", stem + "-guest.lmp"};
-  EXPECT_EQ(ghosts, expected);
+  for (size_t at = out.find("Ghost "); at != std::string::npos; at = out.find("Ghost ", at + 1))
+    ghosts.push_back(out.substr(at + 6, out.find(':', at) - at - 6));
+  const std::vector<std::string> expected = {"MAP01-pelko-time-best.lmp", "MAP01-rulta-time-best.lmp",
+                                             "MAP01-pelko-last.lmp", "MAP01-guest.lmp"};
+  EXPECT_EQ(ghosts, expected) << out;
 
   demoplayback = true;  // a replay playing adds none
-  ASSERT_TRUE(P_SetupLevel(false));
+  out = consolecapture::Capture([] { ASSERT_TRUE(P_SetupLevel(false)); });
   demoplayback = false;
-  for (const std::string &c : Calls()) EXPECT_NE(c.rfind("G_AddGhost", 0), 0u) << c;
+  EXPECT_EQ(out.find("Ghost "), std::string::npos) << out;
   CV_SetValue(&cv_ghost_besttime, 1);
   numskins = 0;
 }

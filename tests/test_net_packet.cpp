@@ -45,7 +45,7 @@ class PacketLayer : public testing::Test {
 
   // Sends a packet of the type with a small body.
   static bool Send(INT32 node, UINT8 type, bool reliable, size_t bodysize = 4) {
-    PacketWriter w = BeginPacket(type);
+    ByteWriter w = BeginPacket(type);
     for (size_t i = 0; i < bodysize; i++) w.u8(static_cast<UINT8>(i));
     return HSendPacket(node, reliable, 0, w.size());
   }
@@ -81,7 +81,7 @@ TEST_F(PacketLayer, TheEighthLoopbackPacketBeforeAReadIsRefused) {
 }
 
 TEST_F(PacketLayer, LoopbackCarriesTheLargestPacket) {
-  PacketWriter w = BeginPacket(PT_PLAYERINFO);
+  ByteWriter w = BeginPacket(PT_PLAYERINFO);
   for (size_t i = 0; i < MAXBODYLENGTH; i++) w.u8(static_cast<UINT8>(i * 7));
   ASSERT_TRUE(w.ok());
   ASSERT_TRUE(HSendPacket(0, false, 0, w.size()));
@@ -330,7 +330,7 @@ TEST_F(NetStartup, PacketOptionsAreBounded) {
 TEST_F(NetStartup, TheDebugFileDumpsEveryPacket) {
   Start({"-debugfile"});
   ASSERT_NE(debugfile, nullptr);
-  PacketWriter w = BeginPacket(PT_SERVERREFUSE);
+  ByteWriter w = BeginPacket(PT_SERVERREFUSE);
   w.cstring("Go\x01" "away");
   ASSERT_TRUE(HSendPacket(0, false, 0, w.size()));
   ASSERT_TRUE(HGetPacket());

@@ -162,7 +162,7 @@ TEST_F(UdpDriver, SendErrorSilencesTheNodeInsteadOfStopping) {
   const INT32 node = I_NetMakeNodewPort("127.0.0.1", "0");
   ASSERT_GT(node, 0);
   const std::string text = consolecapture::Capture([&] {
-    PacketWriter w(netbuffer + PACKET_HEADER, 4);
+    ByteWriter w(netbuffer + PACKET_HEADER, 4);
     netbuffer[PKT_TYPE] = PT_ASKINFO;
     w.u32(0);
     HSendPacket(node, false, 0, 4);

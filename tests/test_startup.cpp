@@ -80,6 +80,11 @@ class Program {
   }
   // Sends an interrupt signal once the log shows the main loop started.
   void InterruptOnceLoopRuns() { interrupt_ = true; }
+  // Sends an interrupt signal once the log shows the text.
+  void InterruptOnceLogShows(const std::string &text) {
+    interrupt_ = true;
+    interrupt_text_ = text;
+  }
 
   // A copy of the base data set that a test may change.
   fs::path CopyDataSet() {
@@ -109,7 +114,7 @@ class Program {
     rusage usage = {};
     while (wait4(pid, &status, WNOHANG, &usage) == 0) {
       if (interrupt_ && !interrupted &&
-          ReadFile(userdir() / "qvr2log.txt").find("...wait. =P") != std::string::npos) {
+          ReadFile(userdir() / "qvr2log.txt").find(interrupt_text_) != std::string::npos) {
         kill(pid, SIGINT);
         interrupted = true;
       }
@@ -150,6 +155,7 @@ class Program {
 
   static inline int counter_ = 0;
   bool interrupt_ = false;
+  std::string interrupt_text_ = "...wait. =P";
   fs::path root_;
   std::string home_arg_;
   fs::path logdir_;
@@ -623,4 +629,66 @@ TEST(GameVariables, DedicatedServerSavesOnlyServerVariables) {
   // No client variable exists on a dedicated server.
   for (const char *name : {"name ", "mousesens ", "joyaxis_side ", "gamma ", "splats "})
     EXPECT_EQ(config.find(std::string("\n") + name), std::string::npos) << name;
+}
+
+// Replays from the command line: a run recorded with -record on MAP01
+// plays back to its end with -playdemo (which then quits) without losing
+// step, and -timedemo reports its timing line.
+TEST(Replays, RecordPlayAndTimeFromTheCommandLine) {
+  Program program;
+  const RunResult rec = program.Run({"-record", "run", "-warp", "1", "+wait", "70", "+quit"});
+  ASSERT_TRUE(rec.exited);
+  EXPECT_EQ(rec.status, 0) << rec.err;
+  const fs::path file = program.userdir() / "run.lmp";
+  ASSERT_TRUE(fs::exists(file)) << rec.log;
+  EXPECT_NE(rec.log.find("Demo " + file.string() + " recorded"), std::string::npos) << rec.log;
+
+  const RunResult play = program.Run({"-playdemo", "run"});
+  ASSERT_TRUE(play.exited) << play.log;
+  EXPECT_EQ(play.status, 0) << play.err;
+  EXPECT_NE(play.log.find("Playing demo run.lmp."), std::string::npos) << play.log;
+  EXPECT_EQ(play.log.find("desynced"), std::string::npos) << play.log;
+  EXPECT_EQ(play.log.find("cannot be played"), std::string::npos) << play.log;
+
+  program.InterruptOnceLogShows("avg fps");
+  const RunResult timed = program.Run({"-timedemo", "run", "-nodraw"});
+  ASSERT_TRUE(timed.exited) << timed.log;
+  EXPECT_NE(timed.log.find("Loaded level in "), std::string::npos) << timed.log;
+  const size_t at = timed.log.find("timed ");
+  ASSERT_NE(at, std::string::npos) << timed.log;
+  unsigned gametics = 0;
+  int realtics = 0;
+  double seconds = 0, fps = 0;
+  ASSERT_EQ(std::sscanf(timed.log.c_str() + at, "timed %u gametics in %d realtics\n%lf seconds, %lf avg fps", &gametics,
+                        &realtics, &seconds, &fps),
+            4)
+      << timed.log.substr(at);
+  EXPECT_GE(gametics, 60u);
+  EXPECT_GT(realtics, 0);
+  // The exact line: seconds are the real tics at 35 a second.
+  char line[160];
+  std::snprintf(line, sizeof line, "timed %u gametics in %d realtics\n%f seconds, %f avg fps\n", gametics, realtics,
+                realtics / 35.0, fps);
+  EXPECT_NE(timed.log.find(line), std::string::npos) << line << timed.log.substr(at);
+  EXPECT_EQ(timed.log.find("desynced"), std::string::npos) << timed.log;
+}
+
+TEST(Replays, ForeignReplayOnTheCommandLineIsRefusedWithoutStopping) {
+  Program program;
+  fs::create_directories(program.userdir());
+  std::string bytes(200, '\0');
+  bytes.replace(0, 12, std::string("\xF0QVR2Replay\x0F", 12));
+  bytes[12] = static_cast<char>(201);
+  bytes[13] = 8;
+  bytes[14] = 9;
+  bytes.replace(32, 4, "PLAY");
+  bytes[36] = static_cast<char>(0xFF);  // map 1023: no such level here
+  bytes[37] = 0x03;
+  WriteFile(program.userdir() / "foreign.lmp", bytes);
+  program.InterruptOnceLogShows("cannot be played");
+  const RunResult run = program.Run({"-playdemo", "foreign"});
+  ASSERT_TRUE(run.exited) << run.log;
+  EXPECT_NE(run.log.find("foreign.lmp is of a level that is not loaded and cannot be played."), std::string::npos)
+      << run.log;
+  EXPECT_EQ(run.log.find("not found"), std::string::npos) << run.log;
 }

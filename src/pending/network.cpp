@@ -11,6 +11,8 @@
 #include "cvar.h"
 #include "d_net.h"
 #include "d_netcmd.h"
+#include "g_demo.h"
+#include "command.h"
 
 
 
@@ -89,9 +91,14 @@ void Command_JumpToAxis_f() { NotYetAvailable(); }
 void Command_ShowScores_f() { NotYetAvailable(); }
 void Command_ShowTime_f() { NotYetAvailable(); }
 void Command_Cheats_f() { NotYetAvailable(); }
-void Command_Playdemo_f() { NotYetAvailable(); }
-void Command_Timedemo_f() { NotYetAvailable(); }
-void Command_Stopdemo_f() { NotYetAvailable(); }
+// The replay commands do the least: hand their one argument on.
+void Command_Playdemo_f() {
+  if (COM_Argc() == 2) G_DoPlayDemo(COM_Argv(1));
+}
+void Command_Timedemo_f() {
+  if (COM_Argc() == 2) G_TimeDemo(COM_Argv(1));
+}
+void Command_Stopdemo_f() { G_CheckDemoStatus(); }
 void Command_Playintro_f() { NotYetAvailable(); }
 void Command_ResetCamera_f() { NotYetAvailable(); }
 void Command_StartMovie_f() { NotYetAvailable(); }
