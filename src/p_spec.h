@@ -111,8 +111,8 @@ void P_SwitchWeather(INT32 weathernum);
 // 3D floors that react to a player's body.
 INT32 EV_StartCrumble(sector_t *sec, ffloor_t *rover, boolean floating, player_t *player, fixed_t origalpha,
                       boolean crumblereturn);
-void EV_BounceSector(sector_t *sector, fixed_t momz, line_t *sourceline);
-void EV_RetroBlock(sector_t *control, sector_t *sector, fixed_t topheight, mobj_t *mo);
+INT32 EV_BounceSector(sector_t *sector, fixed_t momz, line_t *sourceline);
+INT32 EV_RetroBlock(sector_t *control, sector_t *sector, fixed_t topheight, mobj_t *mo);
 
 // ---- Searches, movers, lights and teleports the linedef executors start.
 // The next sector after start (-1: from the first) tagged like the line,

@@ -58,15 +58,10 @@ INT32 P_FindSpecialLineFromTag(INT16 special, INT16 tag, INT32 start) {
 // their levels up.
 boolean CheckForBouncySector = false;
 boolean CheckForReverseGravity = false;
-void EV_CrumbleChain(sector_t *, ffloor_t *) {}
 
-// Bobbing and Retro-block floors, the weather and the floors that react to
-// bodies: none set up; the weather only changes its kind.
+// The weather: it only changes its kind.
 #include "p_mobj.h"
 void P_SwitchWeather(INT32 weathernum) { curWeather = static_cast<precipitation_t>(weathernum); }
-INT32 EV_StartCrumble(sector_t *, ffloor_t *, boolean, player_t *, fixed_t, boolean) { return 0; }
-void EV_BounceSector(sector_t *, fixed_t, line_t *) {}
-void EV_RetroBlock(sector_t *, sector_t *, fixed_t, mobj_t *) {}
 
 // The neighbour searches, plainly.
 #include "pending/specials.h"
@@ -132,13 +127,6 @@ fixed_t P_FindLowestCeilingSurrounding(sector_t *sec) {
   return OverNeighbours(sec, 32000 * FRACUNIT, CeilingOf, Lower);
 }
 fixed_t P_FindHighestCeilingSurrounding(sector_t *sec) { return OverNeighbours(sec, 0, CeilingOf, Higher); }
-
-// Spikes, question blocks and bobbing 3D floors do not act yet; their
-// thinkers only exist.
-void T_SpikeSector(thinker_t *) {}
-void T_RetroBlockChecker(thinker_t *) {}
-void T_FloatSector(thinker_t *) {}
-void P_AddSpikeThinker(sector_t *, INT32) {}
 
 // ---- The tag searches, lights and teleport the linedef executors use,
 // until their modules land: the searches scan the sectors in order, the

@@ -35,8 +35,3 @@ fixed_t P_FindNextLowestFloor(sector_t *sec, fixed_t currentheight);
 fixed_t P_FindLowestCeilingSurrounding(sector_t *sec);
 fixed_t P_FindHighestCeilingSurrounding(sector_t *sec);
 
-// Spike sectors, question blocks and bobbing 3D floors.
-void T_SpikeSector(thinker_t *thinker);
-void T_RetroBlockChecker(thinker_t *thinker);
-void T_FloatSector(thinker_t *thinker);
-void P_AddSpikeThinker(sector_t *sec, INT32 referrer);
