@@ -96,6 +96,22 @@ TEST_F(BlockTest, QuestionBlockPopsItsRingRisesAndSettles) {
   EXPECT_EQ(control->ceilingthinker, nullptr);
 }
 
+TEST_F(BlockTest, QuestionBlockPopsAMonitorAndLeavesTheBoxWhereItWas) {
+  mobj_t *body = Player(0, 100 * U, 30 * U);
+  mobj_t *box = P_SpawnMobj(320 * U, 100 * U, 80 * U, MT_SUPERRINGBOX);
+  ASSERT_NE(box, nullptr);
+  P_SetTarget(&body->tracer, box);  // held, so a removal can be seen
+  ASSERT_EQ(EV_RetroBlock(control, room, 128 * U, body), 1);
+  ASSERT_FALSE(P_MobjWasRemoved(box));
+  EXPECT_EQ(box->x, 320 * U);
+  EXPECT_EQ(box->y, 100 * U);
+  EXPECT_EQ(box->z, 80 * U);
+  EXPECT_EQ(box->subsector->sector, control);
+  EXPECT_EQ(box->momx, 1);
+  EXPECT_LE(box->health, 0);  // the hit broke it
+  P_SetTarget(&body->tracer, nullptr);
+}
+
 TEST_F(BlockTest, EmptyQuestionBlockOnlySounds) {
   mobj_t *body = Player(0, 100 * U, 30 * U);
   EXPECT_EQ(EV_RetroBlock(control, room, 128 * U, body), 1);
