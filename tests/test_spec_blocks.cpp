@@ -96,19 +96,20 @@ TEST_F(BlockTest, QuestionBlockPopsItsRingRisesAndSettles) {
   EXPECT_EQ(control->ceilingthinker, nullptr);
 }
 
-TEST_F(BlockTest, QuestionBlockPopsAMonitorAndLeavesTheBoxWhereItWas) {
+// The hit breaks the box, which takes it out of the level: it must not be
+// linked back into the sectors it was in.
+TEST_F(BlockTest, QuestionBlockMonitorBrokenByTheHitIsNotPutBack) {
   mobj_t *body = Player(0, 100 * U, 30 * U);
   mobj_t *box = P_SpawnMobj(320 * U, 100 * U, 80 * U, MT_SUPERRINGBOX);
   ASSERT_NE(box, nullptr);
-  P_SetTarget(&body->tracer, box);  // held, so a removal can be seen
+  P_SetTarget(&body->tracer, box);  // held, so its record outlives the removal
   ASSERT_EQ(EV_RetroBlock(control, room, 128 * U, body), 1);
-  ASSERT_FALSE(P_MobjWasRemoved(box));
-  EXPECT_EQ(box->x, 320 * U);
-  EXPECT_EQ(box->y, 100 * U);
-  EXPECT_EQ(box->z, 80 * U);
-  EXPECT_EQ(box->subsector->sector, control);
-  EXPECT_EQ(box->momx, 1);
-  EXPECT_LE(box->health, 0);  // the hit broke it
+  EXPECT_TRUE(P_MobjWasRemoved(box));
+  for (const sector_t *sec : {room, control}) {
+    for (const mobj_t *mo = sec->thinglist; mo; mo = mo->snext) EXPECT_NE(mo, box);
+    for (const msecnode_t *node = sec->touching_thinglist; node; node = node->sectornext) EXPECT_NE(node->thing, box);
+  }
+  EXPECT_EQ(Live(T_RetroBlock), 1u);  // the block still jumps
   P_SetTarget(&body->tracer, nullptr);
 }
 
