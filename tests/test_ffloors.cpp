@@ -9,9 +9,12 @@
 #include "console_capture.h"
 #include "mover_fixture.h"
 #include "p_ffloor.h"
+#include "p_ffloorbehave.h"
 #include "p_floor.h"
 #include "p_map.h"
+#include "p_retroblock.h"
 #include "p_spec.h"
+#include "p_spikes.h"
 #include "z_zone.h"
 
 using namespace moverfix;
