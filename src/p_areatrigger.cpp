@@ -17,6 +17,7 @@
 #include "p_mobj.h"
 #include "p_mobjflags.h"
 #include "p_spec.h"
+#include "p_specsearch.h"
 #include "p_user.h"
 #include "r_defs.h"
 #include "r_state.h"

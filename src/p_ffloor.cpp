@@ -7,8 +7,10 @@
 #include "p_ffloorbehave.h"
 #include "p_floor.h"
 #include "p_floor_internal.h"
+#include "p_pusher.h"
 #include "p_retroblock.h"
 #include "p_spec.h"
+#include "p_specsearch.h"
 #include "p_spikes.h"
 #include "r_state.h"
 #include "z_zone.h"
@@ -68,19 +70,30 @@ bool Attach(sector_t *control, size_t target, UINT32 flags) {
   return true;
 }
 
-// The 3D floor's top acts like its control sector: the spikes of the
-// control sector act on the target too.
+// The 3D floor's top acts like its control sector: the spikes, friction
+// and pushers of the control sector act on the target too, with the
+// control sector as the one whose special gives them leave.
 void InheritThinker(thinker_t *th, sector_t *target, INT32 controlnum) {
+  const auto targetnum = static_cast<INT32>(target - sectors);
   if (th->function == T_SpikeSector) {
     const auto *spikes = reinterpret_cast<levelspecial_t *>(th);
     if (spikes->sector == &sectors[controlnum]) P_AddSpikeThinker(target, controlnum);
+  } else if (th->function == T_Friction) {
+    const auto *f = reinterpret_cast<friction_t *>(th);
+    if (f->affectee == controlnum) Add_Friction(f->friction, f->movefactor, targetnum, controlnum);
+  } else if (th->function == T_Pusher) {
+    const auto *p = reinterpret_cast<pusher_t *>(th);
+    // The magnitudes are whole units; the maker takes them as 16.16.
+    if (p->affectee == controlnum)
+      Add_Pusher(p->type, FixedWrap(INT64{p->xmag} << FRACBITS), FixedWrap(INT64{p->ymag} << FRACBITS), p->source,
+                 targetnum, controlnum, p->exclusive, p->slider);
   }
 }
 
-void InheritThinkers(sector_t *target, INT32 controlnum, thinkerlist_t *secthinkers) {
+void InheritThinkers(sector_t *target, INT32 controlnum, sectorthinkers_t *secthinkers) {
   if (secthinkers) {
-    const thinkerlist_t &list = secthinkers[controlnum];
-    for (INT32 i = 0; i < list.count; ++i)
+    const sectorthinkers_t &list = secthinkers[controlnum];
+    for (size_t i = 0; i < list.count; ++i)
       if (list.thinkers && list.thinkers[i]) InheritThinker(list.thinkers[i], target, controlnum);
     return;
   }
@@ -140,7 +153,7 @@ void AppendTo(sector_t *target, ffloor_t *ff) {
 
 }  // namespace
 
-ffloor_t *P_AddFakeFloor(sector_t *sec, sector_t *sec2, line_t *master, UINT32 flags, thinkerlist_t *secthinkers) {
+ffloor_t *P_AddFakeFloor(sector_t *sec, sector_t *sec2, line_t *master, UINT32 flags, sectorthinkers_t *secthinkers) {
   if (!sec || !sec2 || sec == sec2 || !sectors) return nullptr;
   if (sec < sectors || sec >= sectors + numsectors || sec2 < sectors || sec2 >= sectors + numsectors) return nullptr;
   const INT32 controlnum = static_cast<INT32>(sec2 - sectors);
@@ -183,7 +196,7 @@ ffloor_t *P_AddFakeFloor(sector_t *sec, sector_t *sec2, line_t *master, UINT32 f
   return ff;
 }
 
-void P_AddFakeFloorsByLine(size_t line, UINT32 ffloorflags, thinkerlist_t *secthinkers) {
+void P_AddFakeFloorsByLine(size_t line, UINT32 ffloorflags, sectorthinkers_t *secthinkers) {
   if (line >= static_cast<size_t>(numlines)) return;
   line_t *master = &lines[line];
   if (!master->frontsector) return;

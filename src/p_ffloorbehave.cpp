@@ -14,6 +14,7 @@
 #include "p_mobjflags.h"
 #include "p_precip.h"
 #include "p_spec.h"
+#include "p_specsearch.h"
 #include "p_specalloc.h"
 #include "r_defs.h"
 #include "r_geometry.h"

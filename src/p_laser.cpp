@@ -11,6 +11,7 @@
 #include "p_mobj.h"
 #include "p_mobjflags.h"
 #include "p_spec.h"
+#include "p_specsearch.h"
 #include "p_specalloc.h"
 #include "r_defs.h"
 #include "r_state.h"

@@ -12,16 +12,15 @@
 #include "p_mobjthink.h"
 #include "p_precip.h"
 #include "p_spec.h"
+#include "p_specsearch.h"
 #include "p_specalloc.h"
+#include "p_specsetup.h"
 #include "r_defs.h"
 #include "r_state.h"
 #include "s_sound.h"
 #include "sounds.h"
 
 namespace {
-
-// Where a sector special acts (the sector's specialflags).
-enum : INT32 { SECSPEC_FLOOR = 1, SECSPEC_CEILING = 2 };
 
 // Whether the spike planes of ref hurt the body now. A body moving away
 // from a spike plane (up from a floor, down from a reversed ceiling) is not

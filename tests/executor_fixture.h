@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "m_fixed.h"
+#include "p_specsearch.h"
 #include "r_defs.h"
 #include "r_state.h"
 
@@ -25,6 +26,7 @@ struct LineShape {
   INT16 tag = 0;
   UINT16 flags = 0;
   INT32 length = 64;  // map units, along x
+  INT32 rise = 0;     // map units, along y
   INT32 frontx = 0, fronty = 0;
   INT32 fronttop = 0;           // the front side's upper texture field
   sector_t *back = nullptr;     // a back side in this sector
@@ -100,6 +102,7 @@ class ExecutorScript {
       l.v1 = &verts_[p.v1];
       l.v2 = &verts_[p.v2];
       l.dx = p.shape.length << FRACBITS;
+      l.dy = p.shape.rise << FRACBITS;
       l.special = p.shape.special;
       l.tag = p.shape.tag;
       l.flags = p.shape.flags;
@@ -139,6 +142,9 @@ class ExecutorScript {
     sides = sides_.data();
     numsides = static_cast<INT32>(sides_.size());
     installed_ = true;
+    // The searches follow the tag chains: link the script's lines and the
+    // tags the test gave its sectors.
+    P_InitTagLists();
   }
   void Uninstall() {
     if (!installed_) return;
@@ -147,6 +153,7 @@ class ExecutorScript {
     sides = savedsides_;
     numsides = savednumsides_;
     installed_ = false;
+    P_InitTagLists();
   }
   // The script's line that was the n-th added.
   line_t *Line(INT32 n) { return &lines_[static_cast<size_t>(base_ + n)]; }

@@ -45,6 +45,8 @@ if(QVR2_FUZZ_BUILD OR (QVR2_CLANG AND QVR2_CLANGXX))
   qvr2_fuzz_target(fuzz_kdf fuzz_kdf.cpp SEEDS fixtures/fuzz_kdf)
   qvr2_fuzz_target(fuzz_packet fuzz_packet.cpp)
   qvr2_fuzz_target(fuzz_sprites fuzz_sprites.cpp)
+  qvr2_fuzz_target(fuzz_animated fuzz_animated.cpp)
+  qvr2_fuzz_target(fuzz_animdefs fuzz_animdefs.cpp SEEDS fixtures/fuzz_animdefs)
   qvr2_fuzz_target(fuzz_netcmd fuzz_netcmd.cpp)
 endif()
 

@@ -15,8 +15,10 @@
 #include "p_elevator.h"
 #include "p_floor.h"
 #include "p_spec.h"
+#include "p_specsearch.h"
 #include "p_specalloc.h"
 #include "p_tick.h"
+#include "tag_chains.h"
 
 using namespace mapfix;
 
@@ -38,7 +40,7 @@ class AreaTriggerTest : public ::testing::Test {
     outside = map.Sector(1);
     trigger = map.Boundary(2);  // a line away from the area
     trigger->tag = AREATAG;
-    P_ChangeSectorTag(0, AREATAG);
+    tagchains::Tag(&sectors[0], AREATAG);
     for (INT32 i = 0; i < MAXPLAYERS; i++) {
       playeringame[i] = false;
       players[i] = player_t{};
@@ -137,7 +139,7 @@ TEST_F(AreaTriggerTest, NoEnemiesTriggerRunsOnceTheLastEnemyDies) {
   line_t *names = map.Boundary(1);
   names->special = 223;
   names->tag = ENEMYTAG;
-  P_ChangeSectorTag(1, ENEMYTAG);
+  tagchains::Tag(&sectors[1], ENEMYTAG);
   Start(T_NoEnemiesSector, room);
   mobj_t *enemy = Spawn(MT_BLUECREEPER, 400 * U, 100 * U, 0);
   ASSERT_TRUE(enemy->flags & MF_ENEMY);

@@ -11,17 +11,18 @@
 #include "p_laser.h"
 #include "p_retroblock.h"
 #include "p_spec.h"
+#include "p_specsearch.h"
 #include "p_specalloc.h"
+#include "p_specsetup.h"
 #include "p_spikes.h"
 #include "p_tick.h"
+#include "tag_chains.h"
 
 using namespace mapfix;
 
 namespace {
 
 constexpr INT16 AREATAG = 9;
-// Where a sector special acts: on the floor.
-constexpr INT32 SPECIALONFLOOR = 1;
 
 size_t CountType(mobjtype_t type) {
   size_t n = 0;
@@ -50,7 +51,7 @@ class BlockTest : public ::testing::Test {
     control = map.Sector(1);
     master = map.Boundary(1);
     master->tag = AREATAG;
-    P_ChangeSectorTag(0, AREATAG);
+    tagchains::Tag(&sectors[0], AREATAG);
     leveltime = 0;
   }
   void TearDown() override {
@@ -144,7 +145,7 @@ TEST_F(BlockTest, ChooserPrefersTheWesternmostOrSouthernmostObject) {
 
 TEST_F(BlockTest, SpikeFloorHurtsForThirtyFiveTicsAndLeavesNoMarkers) {
   mobj_t *body = Player(0, 100 * U, 0);
-  room->specialflags = SPECIALONFLOOR;
+  room->specialflags = SECSPEC_FLOOR;
   P_AddSpikeThinker(room, 0);
   Tics(35);
   EXPECT_LT(players[0].health, 11);
@@ -154,7 +155,7 @@ TEST_F(BlockTest, SpikeFloorHurtsForThirtyFiveTicsAndLeavesNoMarkers) {
 }
 
 TEST_F(BlockTest, SpikesSpareABodyMovingAwayAndHurtOnlyTheFirstBody) {
-  room->specialflags = SPECIALONFLOOR;
+  room->specialflags = SECSPEC_FLOOR;
   P_AddSpikeThinker(room, 0);
   mobj_t *jumper = Player(0, 100 * U, 0);
   jumper->momz = 4 * U;
@@ -168,7 +169,7 @@ TEST_F(BlockTest, SpikesSpareABodyMovingAwayAndHurtOnlyTheFirstBody) {
 }
 
 TEST_F(BlockTest, SpikeBlockHurtsFromItsTop) {
-  control->specialflags = SPECIALONFLOOR;
+  control->specialflags = SECSPEC_FLOOR;
   P_AddSpikeThinker(room, static_cast<INT32>(control - sectors));
   Player(0, 100 * U, 128 * U);  // standing on the top of the block
   Tics(1);

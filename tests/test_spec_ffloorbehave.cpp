@@ -9,7 +9,9 @@
 #include "p_ffloorbehave.h"
 #include "p_floor.h"
 #include "p_spec.h"
+#include "p_specsearch.h"
 #include "p_tick.h"
+#include "tag_chains.h"
 
 using namespace mapfix;
 
@@ -51,7 +53,7 @@ class FFloorBehaviourTest : public ::testing::Test {
     water = map.Sector(2);
     master = map.Boundary(1);  // front: the block's control sector
     master->tag = BLOCKTAG;
-    P_ChangeSectorTag(0, BLOCKTAG);
+    tagchains::Tag(&sectors[0], BLOCKTAG);
     leveltime = 0;
   }
   void TearDown() override {
@@ -211,7 +213,7 @@ TEST_F(CrumbleChainTest, BustableBlockBreaksIntoRocksOnAGridInsideItsSector) {
   P_InitThinkers();
   line_t *master = map.Boundary(1);
   master->tag = 3;
-  P_ChangeSectorTag(0, 3);
+  tagchains::Tag(&sectors[0], 3);
   ffloor_t *rover = P_AddFakeFloor(map.Sector(0), map.Sector(1), master, FOF_EXISTS | FOF_SOLID | FOF_BUSTUP, nullptr);
   ASSERT_NE(rover, nullptr);
   EV_CrumbleChain(map.Sector(0), rover);
@@ -230,7 +232,7 @@ TEST_F(CrumbleChainTest, HugeBlockMakesBoundedRocksInATic) {
   P_InitThinkers();
   line_t *master = map.Boundary(1);
   master->tag = 3;
-  P_ChangeSectorTag(0, 3);
+  tagchains::Tag(&sectors[0], 3);
   ffloor_t *rover = P_AddFakeFloor(map.Sector(0), map.Sector(1), master, FOF_EXISTS | FOF_SOLID | FOF_BUSTUP, nullptr);
   ASSERT_NE(rover, nullptr);
   leveltime = 5;
