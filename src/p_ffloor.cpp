@@ -4,12 +4,14 @@
 #include "p_ffloor.h"
 
 #include "console.h"
+#include "p_ffloorbehave.h"
 #include "p_floor.h"
 #include "p_floor_internal.h"
 #include "p_pusher.h"
+#include "p_retroblock.h"
 #include "p_spec.h"
 #include "p_specsearch.h"
-#include "pending/specials.h"
+#include "p_spikes.h"
 #include "r_state.h"
 #include "z_zone.h"
 

@@ -97,8 +97,8 @@ extern boolean CheckForRetroBlocks;
 // 3D floors that react to a player's body.
 INT32 EV_StartCrumble(sector_t *sec, ffloor_t *rover, boolean floating, player_t *player, fixed_t origalpha,
                       boolean crumblereturn);
-void EV_BounceSector(sector_t *sector, fixed_t momz, line_t *sourceline);
-void EV_RetroBlock(sector_t *control, sector_t *sector, fixed_t topheight, mobj_t *mo);
+INT32 EV_BounceSector(sector_t *sector, fixed_t momz, line_t *sourceline);
+INT32 EV_RetroBlock(sector_t *control, sector_t *sector, fixed_t topheight, mobj_t *mo);
 
 // Floor kinds of EV_DoFloor.
 enum floor_e : INT32 {

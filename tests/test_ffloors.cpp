@@ -9,10 +9,13 @@
 #include "console_capture.h"
 #include "mover_fixture.h"
 #include "p_ffloor.h"
+#include "p_ffloorbehave.h"
 #include "p_floor.h"
 #include "p_map.h"
 #include "p_pusher.h"
+#include "p_retroblock.h"
 #include "p_spec.h"
+#include "p_spikes.h"
 #include "z_zone.h"
 
 using namespace moverfix;
@@ -237,9 +240,17 @@ TEST_F(FFloorTest, SpikesOfTheControlSectorActOnTheTargetToo) {
   lists[ControlIndex()] = {1, listed};
   ASSERT_NE(P_AddFakeFloor(map.Sector(0), controlsec, control, SOLIDFOF, lists.data()), nullptr);
   ASSERT_NE(P_AddFakeFloor(map.Sector(1), controlsec, control, SOLIDFOF, nullptr), nullptr);
-  // Spike sectors are not built yet, so their starter starts nothing; what
-  // counts here is that both walks reach the thinker and stop.
-  EXPECT_EQ(CountThinkers(T_SpikeSector), 1u);
+  // Both walks reach the control sector's spikes: each target gets spikes
+  // of its own, decided by the control sector.
+  EXPECT_EQ(CountThinkers(T_SpikeSector), 3u);
+  std::vector<sector_t *> targets;
+  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
+    if (th->function != T_SpikeSector || th == &spikes->thinker) continue;
+    const auto *added = reinterpret_cast<levelspecial_t *>(th);
+    EXPECT_EQ(added->vars[0], ControlIndex());
+    targets.push_back(added->sector);
+  }
+  EXPECT_EQ(targets, (std::vector<sector_t *>{map.Sector(0), map.Sector(1)}));
 }
 
 // Friction and pushers of the control sector get copies that act on each

@@ -14,6 +14,7 @@
 #include "d_player.h"
 #include "executor_log.h"
 #include "g_game.h"
+#include "p_areatrigger.h"
 #include "p_ceiling.h"
 #include "p_elevator.h"
 #include "p_floor.h"
