@@ -6,6 +6,7 @@
 // refuses the archive with a message instead of trusting it.
 #include "p_saveg.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -466,7 +467,10 @@ bool Marker(ByteReader &r, UINT32 marker, const char *block) {
   return true;
 }
 
-bool Corrupt() { return P_ArchiveRefuse("Savegame corrupted"); }
+// What is wrong is named after the message, for whoever reads the log.
+bool Corrupt(const char *what = nullptr) {
+  return what ? P_ArchiveRefuse("Savegame corrupted (%s)", what) : P_ArchiveRefuse("Savegame corrupted");
+}
 
 // The first Misc fields: what the level load needs.
 bool UnArchiveMiscHead(ByteReader &r) {
@@ -515,10 +519,11 @@ bool UnArchiveMiscTail(ByteReader &r) {
   hidetime = r.s32();
   const UINT8 pause = r.u8();
   if (!r.ok()) return Corrupt();
-  if (last < LASTMAP_MIN || last > LASTMAP_MAX) return Corrupt();
-  if (scramble < 0 || scramble >= NUMSCRAMBLEMODES || total > 32 || count > total) return Corrupt();
+  if (last < LASTMAP_MIN || last > LASTMAP_MAX) return Corrupt("last map");
+  if (scramble < 0 || scramble >= NUMSCRAMBLEMODES || total > 32 || count > total) return Corrupt("team scramble");
   for (UINT16 i = 0; i < total; i++)
-    if (players_[i] < 0 || players_[i] >= MAXPLAYERS || teams[i] < 0 || teams[i] >= NUMTEAMS) return Corrupt();
+    if (players_[i] < 0 || players_[i] >= MAXPLAYERS || teams[i] < 0 || teams[i] >= NUMTEAMS)
+      return Corrupt("team scramble entry");
   lastmap = last;
   teamscramble = scramble;
   for (int i = 0; i < 32; i++) {
@@ -652,12 +657,23 @@ bool UnArchivePlayer(ByteReader &r, INT32 i) {
   p->viewheight = cv_viewheight.value * FRACUNIT;
   if (!r.ok()) return Corrupt();
 
-  const bool valid = InRange(p->playerstate, PST_LIVE, PST_REBORN) && InRange(p->panim, PA_ETC, PA_ABILITY) &&
-                     InRange(p->skin, 0, numskins - 1) && p->skincolor < MAXSKINCOLORS &&
-                     InRange(p->ctfteam, 0, NUMTEAMS - 1) && InRange(p->joltitem, 0, NUMMOBJTYPES - 1) &&
-                     InRange(p->spinitem, 0, NUMMOBJTYPES - 1) && InRange(p->revitem, 0, NUMMOBJTYPES - 1) &&
-                     InRange(p->lastlinehit, -1, numlines - 1) && InRange(p->lastsidehit, -1, numsides - 1);
-  return valid ? true : Corrupt();
+  const struct {
+    bool ok;
+    const char *what;
+  } checks[] = {
+      {InRange(p->playerstate, PST_LIVE, PST_REBORN), "player state"},
+      {InRange(p->panim, PA_ETC, PA_ABILITY), "player animation"},
+      {InRange(p->skin, 0, std::max(numskins, 1) - 1), "player skin"},
+      {p->skincolor < MAXSKINCOLORS, "player colour"},
+      {InRange(p->ctfteam, 0, NUMTEAMS - 1), "player team"},
+      {InRange(p->joltitem, 0, NUMMOBJTYPES - 1) && InRange(p->spinitem, 0, NUMMOBJTYPES - 1) &&
+           InRange(p->revitem, 0, NUMMOBJTYPES - 1),
+       "player item type"},
+      {InRange(p->lastlinehit, -1, numlines - 1) && InRange(p->lastsidehit, -1, numsides - 1), "player wall"},
+  };
+  for (const auto &c : checks)
+    if (!c.ok) return Corrupt(c.what);
+  return true;
 }
 
 bool UnArchivePlayers(ByteReader &r) {
@@ -743,8 +759,9 @@ bool UnArchiveLines(ByteReader &r) {
     const UINT8 diff2 = (diff & LD_DIFF2) ? r.u8() : 0;
     if (diff & LD_FLAG) li->flags = r.u16();
     if (diff & LD_SPECIAL) li->special = r.s16();
-    if (!ReadSide(r, SideOf(li, 0), static_cast<UINT8>((diff >> 3) & 0x0F))) return Corrupt();
-    if (!ReadSide(r, SideOf(li, 1), static_cast<UINT8>(diff2 & 0x0F))) return Corrupt();
+    if (!ReadSide(r, SideOf(li, 0), static_cast<UINT8>((diff >> 3) & 0x0F)) ||
+        !ReadSide(r, SideOf(li, 1), static_cast<UINT8>(diff2 & 0x0F)))
+      return Corrupt("side texture");
   }
 }
 
@@ -787,7 +804,7 @@ bool UnArchiveSpecials(ByteReader &r) {
   const INT32 sky = r.s32();
   const UINT8 weather = r.u8();
   if (!r.ok()) return Corrupt();
-  if (weather > PRECIP_STORM_NOSTRIKES) return Corrupt();
+  if (weather > PRECIP_STORM_NOSTRIKES) return Corrupt("weather");
   if (sky != globallevelskynum) P_SetupLevelSky(sky, true);
   globalweather = static_cast<precipitation_t>(weather);
   if (globalweather) {

@@ -3,6 +3,7 @@
 // rebuilds the thinker list and the fix-up of object references.
 #include "p_savethink.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -898,7 +899,8 @@ bool ReadMobj(ByteReader &r, const std::array<INT32, 65536> &typesbything) {
   mo->cvmem = (diff2 & MD2_CVMEM) ? r.s32() : 0;
   if (diff2 & MD2_SKIN) {
     const UINT8 skin = r.u8();
-    if (skin >= numskins) ok = false;
+    // Slot 0 is the default skin even before any skin is loaded.
+    if (skin >= std::max(numskins, 1)) ok = false;
     else mo->skin = &skins[skin];
   }
   mo->color = (diff2 & MD2_COLOR) ? r.u8() : 0;
