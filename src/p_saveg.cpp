@@ -322,6 +322,10 @@ INT32 FindLevelFlat(const char *name) {
   return -1;
 }
 
+const char *FlatName(INT32 pic) {
+  return pic >= 0 && static_cast<size_t>(pic) < numlevelflats ? levelflats[pic].name : "";
+}
+
 void ArchiveSectors(ByteWriter &w) {
   const std::vector<UINT8> lump = MapLump(SECTORS_OFFSET);
   for (INT32 i = 0; i < numsectors; i++) {
@@ -358,8 +362,8 @@ void ArchiveSectors(ByteWriter &w) {
     if (diff & SD_DIFF2) w.u8(diff2);
     if (diff & SD_FLOORHT) w.s32(ss->floorheight);
     if (diff & SD_CEILHT) w.s32(ss->ceilingheight);
-    if (diff & SD_FLOORPIC) w.padded(levelflats[ss->floorpic].name, 8);
-    if (diff & SD_CEILPIC) w.padded(levelflats[ss->ceilingpic].name, 8);
+    if (diff & SD_FLOORPIC) w.padded(FlatName(ss->floorpic), 8);
+    if (diff & SD_CEILPIC) w.padded(FlatName(ss->ceilingpic), 8);
     if (diff & SD_LIGHT) w.s16(ss->lightlevel);
     if (diff & SD_SPECIAL) w.s16(ss->special);
     if (diff2 & SD_FXOFFS) w.s32(ss->floorxoffs);

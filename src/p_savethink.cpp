@@ -27,6 +27,7 @@
 #include "p_scroll.h"
 #include "p_setup.h"
 #include "p_tick.h"
+#include "pending/specials.h"
 #include "r_data.h"
 #include "r_defs.h"
 #include "r_state.h"
@@ -145,6 +146,8 @@ const thinkerclass_t THINKERCLASSES[] = {
     {6, T_FireFlicker, record_e::fire, SLOT_LIGHT},
     {9, T_MoveElevator, record_e::elevator, SLOT_FLOOR | SLOT_CEILING},
     {10, T_ContinuousFalling, record_e::levelspecial, SLOT_FLOOR | SLOT_CEILING},
+    {14, T_SpikeSector, record_e::levelspecial, 0},
+    {15, T_FloatSector, record_e::levelspecial, 0},
     {17, T_CrushCeiling, record_e::ceiling, SLOT_CEILING},
     {18, T_Scroll, record_e::scroll, 0},
     {19, T_Friction, record_e::friction, 0},

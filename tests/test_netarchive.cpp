@@ -19,6 +19,7 @@
 #include "p_elevator.h"
 #include "p_map.h"
 #include "p_mobj.h"
+#include "p_mobjthink.h"
 #include "p_saveg.h"
 #include "p_savethink.h"
 #include "p_setup.h"
@@ -88,7 +89,9 @@ class NetArchive : public levelharness::LevelTest {
   // MAP01 with its lift running and objects that refer to each other.
   void RunLevel() {
     sector_t *lift = LiftSector();
-    if (!lift->floorthinker) ASSERT_TRUE(EV_DoElevator(LineWithSpecial(60), elevateBounce, true));
+    if (!lift->floorthinker) {
+      ASSERT_TRUE(EV_DoElevator(LineWithSpecial(60), elevateBounce, true));
+    }
     thrown = levelharness::Spawn(MT_RING, 300, 300, 64);
     ASSERT_NE(thrown, nullptr);
     thrown->momx = 3 * FRACUNIT;
@@ -307,6 +310,74 @@ TEST_F(NetArchive, SpecialRecordNamingASectorOutsideTheLevelIsRefused) {
   ASSERT_NE(tag, std::string::npos);
   const UINT32 past = static_cast<UINT32>(numsectors);
   std::memcpy(archive.data() + tag + 2, &past, 4);
+  bool loaded = true;
+  const std::string text = consolecapture::Capture([&] { loaded = Load(archive); });
+  EXPECT_FALSE(loaded);
+  EXPECT_NE(text.find("Savegame corrupted"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Hoops, on the flight proving ground: a hoop travels as its centre's
+// map thing and comes back whole; one already flown through does not.
+
+constexpr INT16 HOOP_THING = 1705;
+constexpr INT32 HOOP_PASSED = 4242;
+
+class NetArchiveHoops : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    if (!levelharness::LoadLevel(std::string(QVR2_TEST_BINARY_DIR) + "/data/", 95, &error)) GTEST_SKIP() << error;
+    gamestate = GS_LEVEL;
+    hoopthing = nullptr;
+    for (size_t i = 0; i < nummapthings; i++)
+      if (mapthings[i].type == HOOP_THING) hoopthing = &mapthings[i];
+    if (!hoopthing) GTEST_SKIP() << "the flight level has no hoop";
+    ASSERT_EQ(levelharness::CountObjects(MT_HOOPCENTER), 1u);
+  }
+  void TearDown() override { gamestate = GS_NONE; }
+
+  // The offset of the hoop centre's record.
+  size_t HoopRecord(const Bytes &b) const {
+    const size_t index = static_cast<size_t>(hoopthing - mapthings);
+    for (size_t i = Find(b, ARCHIVEBLOCK_THINKERS); i + 23 <= b.size(); i++)
+      if (b[i] == 0 && Le32(b, i + 1) == 1 && static_cast<size_t>(b[i + 21] | (b[i + 22] << 8)) == index) return i;
+    return std::string::npos;
+  }
+
+  mapthing_t *hoopthing = nullptr;
+};
+
+TEST_F(NetArchiveHoops, HoopComesBackWholeFromItsCentresRecord) {
+  const size_t hoops = levelharness::CountObjects(MT_HOOP), collide = levelharness::CountObjects(MT_HOOPCOLLIDE);
+  const Bytes archive = Save();
+  const size_t at = HoopRecord(archive);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_LE(archive[at + 23], TC_END) << "the next record (or the end tag) starts after 23 bytes";
+  ASSERT_TRUE(Load(archive));
+  EXPECT_EQ(levelharness::CountObjects(MT_HOOPCENTER), 1u);
+  EXPECT_EQ(levelharness::CountObjects(MT_HOOP), hoops);
+  EXPECT_EQ(levelharness::CountObjects(MT_HOOPCOLLIDE), collide);
+}
+
+TEST_F(NetArchiveHoops, HoopFlownThroughIsNotSent) {
+  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+    if (th->function == P_MobjThinker && reinterpret_cast<mobj_t *>(th)->type == MT_HOOPCENTER)
+      reinterpret_cast<mobj_t *>(th)->threshold = HOOP_PASSED;
+  const Bytes archive = Save();
+  EXPECT_EQ(HoopRecord(archive), std::string::npos);
+  ASSERT_TRUE(Load(archive));
+  EXPECT_EQ(levelharness::CountObjects(MT_HOOPCENTER), 0u);
+}
+
+TEST_F(NetArchiveHoops, HoopRecordWithMoreFieldsIsRefused) {
+  Bytes archive = Save();
+  const size_t at = HoopRecord(archive);
+  ASSERT_NE(at, std::string::npos);
+  archive[at + 1] = 0x03;  // a position would follow: every later record would be misread
   bool loaded = true;
   const std::string text = consolecapture::Capture([&] { loaded = Load(archive); });
   EXPECT_FALSE(loaded);
