@@ -11,6 +11,7 @@
 #include "p_maputl.h"
 #include "p_setup.h"
 #include "p_spec.h"
+#include "p_specsearch.h"
 #include "p_tick.h"
 #include "r_geometry.h"
 #include "r_state.h"

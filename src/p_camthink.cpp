@@ -9,6 +9,7 @@
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "p_spec.h"
+#include "p_specsearch.h"
 #include "r_geometry.h"
 #include "r_main.h"
 #include "r_state.h"

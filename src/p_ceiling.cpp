@@ -5,6 +5,7 @@
 #include "p_floor.h"
 #include "p_floor_internal.h"
 #include "p_maputl.h"
+#include "p_specsearch.h"
 #include "pending/specials.h"
 #include "r_defs.h"
 #include "r_geometry.h"

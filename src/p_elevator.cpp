@@ -11,6 +11,7 @@
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_precip.h"
+#include "p_specsearch.h"
 #include "pending/specials.h"
 #include "r_defs.h"
 #include "r_state.h"

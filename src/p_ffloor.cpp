@@ -7,6 +7,7 @@
 #include "p_floor.h"
 #include "p_floor_internal.h"
 #include "p_spec.h"
+#include "p_specsearch.h"
 #include "pending/specials.h"
 #include "r_state.h"
 #include "z_zone.h"
@@ -75,10 +76,10 @@ void InheritThinker(thinker_t *th, sector_t *target, INT32 controlnum) {
   }
 }
 
-void InheritThinkers(sector_t *target, INT32 controlnum, thinkerlist_t *secthinkers) {
+void InheritThinkers(sector_t *target, INT32 controlnum, sectorthinkers_t *secthinkers) {
   if (secthinkers) {
-    const thinkerlist_t &list = secthinkers[controlnum];
-    for (INT32 i = 0; i < list.count; ++i)
+    const sectorthinkers_t &list = secthinkers[controlnum];
+    for (size_t i = 0; i < list.count; ++i)
       if (list.thinkers && list.thinkers[i]) InheritThinker(list.thinkers[i], target, controlnum);
     return;
   }
@@ -138,7 +139,7 @@ void AppendTo(sector_t *target, ffloor_t *ff) {
 
 }  // namespace
 
-ffloor_t *P_AddFakeFloor(sector_t *sec, sector_t *sec2, line_t *master, UINT32 flags, thinkerlist_t *secthinkers) {
+ffloor_t *P_AddFakeFloor(sector_t *sec, sector_t *sec2, line_t *master, UINT32 flags, sectorthinkers_t *secthinkers) {
   if (!sec || !sec2 || sec == sec2 || !sectors) return nullptr;
   if (sec < sectors || sec >= sectors + numsectors || sec2 < sectors || sec2 >= sectors + numsectors) return nullptr;
   const INT32 controlnum = static_cast<INT32>(sec2 - sectors);
@@ -181,7 +182,7 @@ ffloor_t *P_AddFakeFloor(sector_t *sec, sector_t *sec2, line_t *master, UINT32 f
   return ff;
 }
 
-void P_AddFakeFloorsByLine(size_t line, UINT32 ffloorflags, thinkerlist_t *secthinkers) {
+void P_AddFakeFloorsByLine(size_t line, UINT32 ffloorflags, sectorthinkers_t *secthinkers) {
   if (line >= static_cast<size_t>(numlines)) return;
   line_t *master = &lines[line];
   if (!master->frontsector) return;

@@ -9,10 +9,12 @@
 
 struct thinker_t;
 
-// Per sector, the special thinkers that affect it, so that a new 3D floor
-// can find its control sector's without walking the whole thinker ring.
-struct thinkerlist_t {
-  INT32 count;
+// Per sector, the spike, friction and pusher thinkers that affect it, so
+// that a new 3D floor can find its control sector's without walking the
+// whole thinker ring; the level set-up builds the table and frees it when
+// it ends.
+struct sectorthinkers_t {
+  size_t count;
   thinker_t **thinkers;
 };
 
@@ -20,11 +22,11 @@ struct thinkerlist_t {
 // master line's special with the given FOF_ flags. Null when none was made:
 // the target is the control sector itself, or already shows it. lists may
 // be null (the thinker ring is walked instead).
-ffloor_t *P_AddFakeFloor(sector_t *sec, sector_t *sec2, line_t *master, UINT32 flags, thinkerlist_t *secthinkers);
+ffloor_t *P_AddFakeFloor(sector_t *sec, sector_t *sec2, line_t *master, UINT32 flags, sectorthinkers_t *secthinkers);
 
 // P_AddFakeFloor in every sector tagged like the line, with the line's
 // front sector as control sector.
-void P_AddFakeFloorsByLine(size_t line, UINT32 ffloorflags, thinkerlist_t *secthinkers);
+void P_AddFakeFloorsByLine(size_t line, UINT32 ffloorflags, sectorthinkers_t *secthinkers);
 
 // Bit 0x200000 means goo on a swimmable 3D floor and breaking only from
 // below on a bustable one; these read it for what the floor is.

@@ -8,6 +8,7 @@
 #include "m_random.h"
 #include "p_spec.h"
 #include "p_specalloc.h"
+#include "p_specsearch.h"
 #include "r_defs.h"
 #include "r_state.h"
 

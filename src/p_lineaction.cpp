@@ -7,6 +7,7 @@
 #include "p_lineaction_internal.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
+#include "p_specsearch.h"
 #include "r_defs.h"
 #include "r_state.h"
 

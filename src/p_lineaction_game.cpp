@@ -22,6 +22,7 @@
 #include "p_precip.h"
 #include "p_setup.h"
 #include "p_user.h"
+#include "p_weather.h"
 #include "r_defs.h"
 #include "s_sound.h"
 #include "sounds.h"

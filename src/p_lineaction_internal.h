@@ -3,6 +3,7 @@
 #pragma once
 
 #include "m_fixed.h"
+#include "p_specsearch.h"
 #include "qtypes.h"
 
 struct line_t;

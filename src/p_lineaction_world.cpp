@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "p_lineaction_internal.h"
+#include "p_specsearch.h"
 #include "p_tick.h"
 #include "r_defs.h"
 #include "r_state.h"

@@ -20,6 +20,7 @@
 #include "m_bbox.h"
 #include "m_bytes.h"
 #include "m_misc.h"
+#include "p_anim.h"
 #include "p_setup.h"
 #include "p_spec.h"
 #include "r_data.h"

@@ -20,6 +20,7 @@
 #include "p_setup.h"
 #include "p_shields.h"
 #include "p_spec.h"
+#include "p_specsearch.h"
 #include "p_tick.h"
 #include "r_defs.h"
 #include "r_geometry.h"

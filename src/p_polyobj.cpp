@@ -18,6 +18,7 @@
 #include "p_mobjflags.h"
 #include "p_mobjthink.h"
 #include "p_spec.h"
+#include "p_specsearch.h"
 #include "p_tick.h"
 #include "r_defs.h"
 #include "r_geometry.h"

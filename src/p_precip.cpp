@@ -15,6 +15,7 @@
 #include "p_precip.h"
 #include "p_setup.h"
 #include "p_spec.h"
+#include "p_weather.h"
 #include "r_defs.h"
 #include "r_geometry.h"
 #include "r_main.h"

@@ -19,6 +19,7 @@
 #include "p_setup.h"
 #include "p_spec.h"
 #include "p_specdetect.h"
+#include "p_specsearch.h"
 #include "p_tick.h"
 #include "p_user.h"
 #include "r_defs.h"

@@ -21,6 +21,7 @@
 #include "p_sectoraction_internal.h"
 #include "p_setup.h"
 #include "p_spec.h"
+#include "p_specsearch.h"
 #include "p_tick.h"
 #include "p_user.h"
 #include "r_defs.h"

@@ -11,6 +11,7 @@
 #include "p_playerbody.h"
 #include "p_sectoraction_internal.h"
 #include "p_spec.h"
+#include "p_specsearch.h"
 #include "p_tick.h"
 #include "p_user.h"
 #include "r_defs.h"

@@ -2,6 +2,7 @@
 // emeralds of match and capture the flag, picking a player for a boss, the
 // fourth boss's cage and spike-ball rings, and small object helpers.
 #include <array>
+#include <vector>
 
 #include "console.h"
 #include "d_net.h"
@@ -17,6 +18,7 @@
 #include "p_mobjthink.h"
 #include "p_shields.h"
 #include "p_spec.h"
+#include "p_specsearch.h"
 #include "p_tick.h"
 #include "p_user.h"
 #include "r_defs.h"
@@ -433,22 +435,15 @@ boolean P_Boss4MoveCage(fixed_t delta) {
 void P_Boss4DestroyCage() {
   const INT32 bucket = CageBucket();
   if (bucket < 0) return;
-  // The cage sectors leave their bucket's chain; sectors of other tags that
-  // share the bucket stay in it, in order, so tag searches still find them.
-  INT32 *link = &sectors[bucket].firsttag;
-  INT32 s = *link;
-  while (s >= 0 && s < numsectors) {
-    sector_t *sec = &sectors[s];
-    const INT32 next = sec->nexttag;
-    if (sec->tag == CAGE_TAG) {
-      *link = next;
-      sec->nexttag = -1;
-      sec->tag = 0;
-      DestroyControlledFloors(s);
-    } else {
-      link = &sec->nexttag;
-    }
-    s = next;
+  // The cage sectors take tag 0 and move to that tag's chain, so tag
+  // searches keep finding them; sectors of other tags that share the
+  // bucket stay in it, in order.
+  std::vector<INT32> cage;
+  for (INT32 s = sectors[bucket].firsttag; s >= 0 && s < numsectors; s = sectors[s].nexttag)
+    if (sectors[s].tag == CAGE_TAG) cage.push_back(s);
+  for (INT32 s : cage) {
+    P_ChangeSectorTag(static_cast<UINT32>(s), 0);
+    DestroyControlledFloors(s);
   }
 }
 

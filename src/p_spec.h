@@ -55,16 +55,6 @@ INT32 EV_DoCeiling(line_t *line, ceiling_e type);
 
 // Flashes a sector's light to full and lets it fade back.
 void P_SpawnLightningFlash(sector_t *sector);
-// Gives the level's animated flats their sequences, after the sector
-// loader built the flat list.
-void P_SetupLevelFlatAnims();
-
-// Per-tic update of level timers and texture and flat animation.
-void P_UpdateSpecials();
-// Sets up the level's sector and line specials after the things spawned.
-void P_SpawnSpecials(INT32 fromnetsave);
-// Builds the texture and flat animation table.
-void P_InitPicAnims();
 
 struct thinker_t;
 // The friction and pusher thinkers.
@@ -73,8 +63,6 @@ void T_Pusher(thinker_t *thinker);
 
 // The control sector of a special 3D floor the object stands on, or null.
 sector_t *P_ThingOnSpecial3DFloor(mobj_t *mo);
-// The next line after start with the special and tag; -1 for none.
-INT32 P_FindSpecialLineFromTag(INT16 special, INT16 tag, INT32 start);
 // Moves a body to a new place, angle, star post record and flags2 (the
 // teleporter monitor); it is left unlinked for the caller to link again.
 void P_MixUp(mobj_t *thing, fixed_t x, fixed_t y, fixed_t z, angle_t angle, INT16 starpostx,
@@ -106,21 +94,12 @@ extern boolean CheckForReverseGravity;
 // from below.
 extern boolean CheckForFloatBob;
 extern boolean CheckForRetroBlocks;
-// Switches the current weather, hiding or showing the drops.
-void P_SwitchWeather(INT32 weathernum);
 // 3D floors that react to a player's body.
 INT32 EV_StartCrumble(sector_t *sec, ffloor_t *rover, boolean floating, player_t *player, fixed_t origalpha,
                       boolean crumblereturn);
 void EV_BounceSector(sector_t *sector, fixed_t momz, line_t *sourceline);
 void EV_RetroBlock(sector_t *control, sector_t *sector, fixed_t topheight, mobj_t *mo);
 
-// ---- Searches, movers, lights and teleports the linedef executors start.
-// The next sector after start (-1: from the first) tagged like the line,
-// or with the tag; -1 for none.
-INT32 P_FindSectorFromLineTag(line_t *line, INT32 start);
-INT32 P_FindSectorFromTag(INT16 tag, INT32 start);
-// Gives a sector a new tag, keeping the tag search chains right.
-void P_ChangeSectorTag(UINT32 sector, INT16 newtag);
 // Floor kinds of EV_DoFloor.
 enum floor_e : INT32 {
   raiseFloorToNearestFast = 1,  // to the next higher floor around, at once
@@ -138,6 +117,7 @@ INT32 EV_DoFloor(line_t *line, floor_e floortype);
 // Starts a crusher in every sector tagged like the line whose ceiling is
 // free; true when any started.
 INT32 EV_DoCrush(line_t *line, ceiling_e type);
+
 // Fades the light of every sector with the tag towards the level.
 void P_FadeLight(INT16 tag, INT32 destvalue, INT32 speed);
 // Moves an object to the place and angle; always true.

@@ -25,6 +25,7 @@
 #include "p_user.h"
 #include "p_setup.h"
 #include "p_spec.h"
+#include "p_specupdate.h"
 #include "r_main.h"
 #include "s_sound.h"
 #include "sounds.h"

@@ -43,6 +43,8 @@ void P_DoPlayerExit(player_t *player);
 fixed_t P_GetPlayerHeight(player_t *player);
 fixed_t P_GetPlayerSpinHeight(player_t *player);
 void P_AddPlayerScore(player_t *player, UINT32 amount);
+// Ends the round when a player or team reached the point limit.
+void P_CheckPointLimit();
 
 void P_GivePlayerRings(player_t *player, INT32 num_rings);
 void P_GivePlayerLives(player_t *player, INT32 numlives);

@@ -6,6 +6,7 @@
 #include "d_player.h"
 #include "p_mobj.h"
 #include "p_spec.h"
+#include "p_specsearch.h"
 #include "p_tick.h"
 #include "p_user.h"
 #include "p_userinternal.h"

@@ -9,6 +9,7 @@
 #include "i_system.h"
 #include "m_bbox.h"
 #include "p_spec.h"
+#include "p_specsearch.h"
 #include "p_tick.h"
 #include "r_geometry.h"
 #include "r_main.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "m_fixed.h"
+#include "p_specsearch.h"
 #include "r_defs.h"
 #include "r_state.h"
 
@@ -139,6 +140,9 @@ class ExecutorScript {
     sides = sides_.data();
     numsides = static_cast<INT32>(sides_.size());
     installed_ = true;
+    // The searches follow the tag chains: link the script's lines and the
+    // tags the test gave its sectors.
+    P_InitTagLists();
   }
   void Uninstall() {
     if (!installed_) return;
@@ -147,6 +151,7 @@ class ExecutorScript {
     sides = savedsides_;
     numsides = savednumsides_;
     installed_ = false;
+    P_InitTagLists();
   }
   // The script's line that was the n-th added.
   line_t *Line(INT32 n) { return &lines_[static_cast<size_t>(base_ + n)]; }

@@ -60,9 +60,8 @@ inline constexpr Viewpoint GALLERY_VIEWS[] = {
     {"gallery_corner", 12050, -5800, 41, 60, 0},
     {"gallery_grate", 13150, -5700, 41, 90, 10},
 };
-// The 3D floor east of the gallery, built by the tests themselves (the
-// level's own specials are not set up yet): its sides seen from the
-// gallery and its top from above.
+// The 3D floor east of the gallery, built by the level's special set-up:
+// its sides seen from the gallery and its top from above.
 inline constexpr Viewpoint BLOCK_VIEWS[] = {
     {"gallery_block", 13050, -5800, 41, 10, 5},
     {"gallery_blocktop", 13150, -5750, 118, 35, -30},

@@ -232,7 +232,7 @@ TEST_F(FFloorTest, SpikesOfTheControlSectorActOnTheTargetToo) {
   P_AddThinker(&spikes->thinker);
   // Through the per-sector lists as well as through the whole ring.
   thinker_t *listed[] = {&spikes->thinker};
-  std::vector<thinkerlist_t> lists(numsectors);
+  std::vector<sectorthinkers_t> lists(numsectors);
   lists[ControlIndex()] = {1, listed};
   ASSERT_NE(P_AddFakeFloor(map.Sector(0), controlsec, control, SOLIDFOF, lists.data()), nullptr);
   ASSERT_NE(P_AddFakeFloor(map.Sector(1), controlsec, control, SOLIDFOF, nullptr), nullptr);

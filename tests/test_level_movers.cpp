@@ -1,8 +1,10 @@
 // The movers of the base data set's levels, run through the level ticker:
 // the geometry level's crusher over a whole cycle and what it does to a
 // body in its way, and MAP01's lift by tic with its wait and speed cap.
-// The level's own special set-up starts them; where it has not, the test
-// starts them from their lines as the set-up would.
+// The level's own special set-up starts them, and the two tics the level
+// runs before play (P_PreTicker) have already moved them once the level is
+// loaded; where the set-up has not started them, the test starts them from
+// their lines as the set-up would.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,9 @@
 namespace {
 
 using mapfix::U;
+
+// The tics P_SetupLevel runs before the first tic of play.
+constexpr size_t PRETICS = 2;
 
 const std::string DATADIR = std::string(QVR2_TEST_BINARY_DIR) + "/data/";
 
@@ -72,13 +77,13 @@ TEST_F(LevelMovers, GeometryLevelCrusherRunsItsWholeCycleAndStartsAnother) {
   const std::vector<INT32> cycle = CrusherCycle();
   ASSERT_EQ(cycle.size(), 160u);  // 32 tics down, 127 up, one to turn
   std::vector<INT32> seen;
-  for (size_t tic = 0; tic < cycle.size() + 2; ++tic) {
+  for (size_t tic = PRETICS; tic < cycle.size() + 2; ++tic) {
     levelharness::RunTics(1);
     EXPECT_EQ(crusher->ceilingheight % U, 0);
     seen.push_back(crusher->ceilingheight / U);
     EXPECT_EQ(crusher->floorheight, 0) << "the floor stays";
   }
-  std::vector<INT32> expected = cycle;
+  std::vector<INT32> expected(cycle.begin() + PRETICS, cycle.end());
   expected.push_back(124);
   expected.push_back(120);
   EXPECT_EQ(seen, expected);
@@ -97,8 +102,8 @@ TEST_F(LevelMovers, GeometryLevelCrusherHurtsABodyFromTheTicItNoLongerFits) {
     levelharness::RunTics(1);
     if (body->health <= 0) firsthurt = tic;  // the crush kills it
   }
-  // 128 - 4 t < 48 first at t = 21.
-  EXPECT_EQ(firsthurt, 21);
+  // 128 - 4 t < 48 first at t = 21 tics after the crusher started.
+  EXPECT_EQ(firsthurt, 21 - static_cast<INT32>(PRETICS));
   EXPECT_EQ(crusher->ceilingheight, 44 * U) << "it does not stop for the body";
   levelharness::RunTics(1);
   EXPECT_EQ(crusher->ceilingheight, 40 * U);
@@ -111,7 +116,10 @@ TEST_F(LevelMovers, LiftShuttlesBetweenPlazaAndLedgeEasingWaitingAndCapped) {
   if (IsSkipped()) return;
   sector_t *lift = SectorAt(1472, 704);
   ASSERT_EQ(lift->tag, 1);
-  ASSERT_EQ(lift->floorheight, 96 * U);
+  // It left the plaza (96) in the level's tics before play, at a quarter
+  // of half its speed at first.
+  ASSERT_GT(lift->floorheight, 96 * U + FRACUNIT);
+  ASSERT_LT(lift->floorheight, 96 * U + 4 * U);
   line_t *line = LineWithSpecial(60);
   ASSERT_NE(line, nullptr);
   if (!lift->floorthinker) ASSERT_TRUE(EV_DoElevator(line, elevateBounce, true));
@@ -128,9 +136,8 @@ TEST_F(LevelMovers, LiftShuttlesBetweenPlazaAndLedgeEasingWaitingAndCapped) {
     ASSERT_EQ(lift->ceilingheight - lift->floorheight, height) << "tic " << tic;
     floors.push_back(lift->floorheight);
   }
-  // Up from the plaza (96) to the ledge (352): slow at first, never more
-  // than 8 a tic, then 35 tics at the top.
-  EXPECT_EQ(floors[1] - floors[0], FRACUNIT) << "starting at a quarter of half its speed";
+  // Up to the ledge (352): never more than 8 a tic, then 35 tics at the
+  // top.
   size_t top = 0;
   while (top < floors.size() && floors[top] != 352 * U) top++;
   ASSERT_LT(top, floors.size());

@@ -43,7 +43,14 @@ TEST_F(GeometryLevel, RoomsLieWhereTheLayoutSays) {
     SCOPED_TRACE(r.name);
     sector_t *s = SectorAt(r.MidX(), r.MidY());
     EXPECT_EQ(s->floorheight, r.floor * U);
-    EXPECT_EQ(s->ceilingheight, r.ceiling * U);
+    // The crusher the level starts has brought its ceiling down in the tics
+    // the level runs before play.
+    if (s->ceilingthinker) {
+      EXPECT_LT(s->ceilingheight, r.ceiling * U);
+      EXPECT_GT(s->ceilingheight, r.floor * U);
+    } else {
+      EXPECT_EQ(s->ceilingheight, r.ceiling * U);
+    }
     // The whole room is that one sector, up to a unit from its corners.
     EXPECT_EQ(SectorAt(r.x1 + 1, r.y1 + 1), s);
     EXPECT_EQ(SectorAt(r.x2 - 1, r.y2 - 1), s);

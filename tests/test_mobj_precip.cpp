@@ -125,8 +125,9 @@ TEST_F(Precipitation, SnowNeedsSkyExceptInFlightLevels) {
 TEST_F(Precipitation, HiddenWeatherStillSpawnsItsDrops) {
   curWeather = PRECIP_BLANK;
   P_SpawnPrecipitation();
-  EXPECT_GT(Drops(P_RainThinker), 0u);
-  EXPECT_EQ(curWeather, PRECIP_BLANK);  // switched back through the weather switch
+  EXPECT_EQ(Drops(P_RainThinker), 0u);
+  EXPECT_GT(Drops(P_NullPrecipThinker), 0u);  // spawned as rain, then hidden
+  EXPECT_EQ(curWeather, PRECIP_BLANK);        // switched back through the weather switch
 }
 
 TEST_F(Precipitation, RainOverADeathPitNeverSplashes) {

@@ -19,6 +19,7 @@
 #include "p_mobjthink.h"
 #include "p_setup.h"
 #include "p_shields.h"
+#include "p_specsearch.h"
 #include "p_tick.h"
 #include "r_defs.h"
 #include "r_state.h"
@@ -519,8 +520,9 @@ TEST_F(MapThings, TheCageMovesAndIsTakenApartThroughTheTagChain) {
 
   P_Boss4DestroyCage();
   EXPECT_EQ(sectors[cage].tag, 0);
-  EXPECT_EQ(sectors[cage].nexttag, -1);
   EXPECT_EQ(sectors[bucket].firsttag, neighbour);  // still found by its tag
+  EXPECT_EQ(P_FindSectorFromTag(0, -1), cage);       // the cage joined the chain of its new tag
+  EXPECT_EQ(P_FindSectorFromTag(0, cage), -1);
   EXPECT_EQ(sectors[neighbour].floorheight, otherfloor);  // never moved with the cage
 }
 

@@ -14,7 +14,6 @@
 
 #include "ffloor_fixture.h"
 #include "p_setup.h"
-#include "pending/specials.h"
 #include "r_bsp.h"
 #include "p_tick.h"
 #include "r_plane.h"
@@ -48,11 +47,19 @@ class SpecialRenderTest : public rendercheck::RenderFixture {
     if (IsSkipped()) return;
     Load(renderlevel::MAP);
     renderharness::SetScreen(320, 200);
+    for (INT32 i = 0; i < numlines; i++)
+      if (lines[i].special == 40) portallines.push_back(&lines[i]);
+    PortalsOn(false);
   }
   void TearDown() override {
-    pending_searchedspecials.clear();
+    PortalsOn(true);
     renderharness::SetScreen(320, 200);
   }
+  // The portal pair's lines keep their special only while the portal is on.
+  void PortalsOn(bool on) {
+    for (line_t *l : portallines) l->special = on ? 40 : 0;
+  }
+  std::vector<line_t *> portallines;
 };
 
 // Each screen size the views are checked at, split screen included.
@@ -76,8 +83,8 @@ std::vector<Viewpoint> WithSteepPitches(const Viewpoint (&views)[N]) {
 // ---- The portal pair ----
 //
 // The porch's west wall and the vista's east wall carry special 40 with
-// tag 5. The line search of the sector specials is not built: the stand-in
-// finds special-40 lines once the test asks it to.
+// tag 5. Each case starts with the pair's special taken off, and puts it
+// back where it wants the portal.
 
 // From the hub, under the sky (pitch 0), and from inside the porch.
 constexpr Viewpoint PORTAL_VIEWS[] = {
@@ -87,9 +94,10 @@ constexpr Viewpoint PORTAL_VIEWS[] = {
 
 // Columns the porch's portal wall covers, found from the frame drawn with
 // the portal off (the wall is then an ordinary wall record).
-std::pair<INT32, INT32> PortalColumns() {
+std::pair<INT32, INT32> PortalColumns(const std::vector<line_t *> &portallines) {
   for (const drawseg_t *ds = drawsegs; ds < ds_p; ds++)
-    if (ds->curline->linedef->special == 40) return {ds->x1, ds->x2};
+    if (std::find(portallines.begin(), portallines.end(), ds->curline->linedef) != portallines.end())
+      return {ds->x1, ds->x2};
   ADD_FAILURE() << "the portal wall is not in view";
   return {0, -1};
 }
@@ -98,9 +106,9 @@ TEST_F(SpecialRenderTest, APortalShowsThePartnersPlaceAndNothingElseChanges) {
   for (const Viewpoint &vp : PORTAL_VIEWS) {
     renderharness::Render(vp);
     const Frame plain = renderharness::Render(vp);
-    const auto [x1, x2] = PortalColumns();
+    const auto [x1, x2] = PortalColumns(portallines);
 
-    pending_searchedspecials = {40};
+    PortalsOn(true);
     renderharness::Render(vp);
     const Frame portal = renderharness::Render(vp);
     // The last pass drawn is the portal's: its eye moved by the difference
@@ -136,7 +144,7 @@ TEST_F(SpecialRenderTest, APortalShowsThePartnersPlaceAndNothingElseChanges) {
     }
     EXPECT_EQ(skychanged, 0u) << vp.name << ": sky pixels outside columns " << x1 << ".." << x2 << " changed";
     ExpectMatchesGolden(vp.name);
-    pending_searchedspecials.clear();
+    PortalsOn(false);
   }
 }
 
@@ -146,17 +154,17 @@ TEST_F(SpecialRenderTest, APortalWithoutPartnerIsAnOrdinaryWall) {
   const Frame plain = renderharness::Render(vp);
   // The partner's tag changed: the porch's line finds only itself.
   line_t *partner = nullptr;
-  for (INT32 i = 0; i < numlines; i++)
-    if (lines[i].special == 40 && lines[i].v1->x == 9024 * U) partner = &lines[i];
+  for (line_t *l : portallines)
+    if (l->v1->x == 9024 * U) partner = l;
   ASSERT_NE(partner, nullptr);
   partner->tag = 6;
-  pending_searchedspecials = {40};
+  PortalsOn(true);
   EXPECT_EQ(renderharness::Render(vp), plain);
   partner->tag = renderlevel::PORTAL_TAG;
 }
 
 TEST_F(SpecialRenderTest, EveryPixelThroughThePortalIsDrawn) {
-  pending_searchedspecials = {40};
+  PortalsOn(true);
   for (const ScreenCase &s : SCREENS) {
     renderharness::SetScreen(s.width, s.height, s.split);
     for (const Viewpoint &vp : WithSteepPitches(PORTAL_VIEWS))
@@ -169,11 +177,11 @@ TEST_F(SpecialRenderTest, EveryPixelThroughThePortalIsDrawn) {
 // map coordinate.
 TEST_F(SpecialRenderTest, PortalLinesAtTheCoordinateLimitsMoveTheEyeWithoutOverflow) {
   line_t *partner = nullptr;
-  for (INT32 i = 0; i < numlines; i++)
-    if (lines[i].special == 40 && lines[i].v1->x == 9024 * U) partner = &lines[i];
+  for (line_t *l : portallines)
+    if (l->v1->x == 9024 * U) partner = l;
   ASSERT_NE(partner, nullptr);
   const vertex_t v1 = *partner->v1, v2 = *partner->v2;
-  pending_searchedspecials = {40};
+  PortalsOn(true);
   for (const fixed_t x : {INT32_MAX, INT32_MIN + 1}) {
     partner->v1->x = partner->v2->x = x;
     partner->v1->y = partner->v2->y = x;

@@ -74,8 +74,8 @@ TEST_F(SpriteRenderTest, GalleryMatchesItsGoldenPictures) {
   ExpectGolden(renderharness::Render(renderlevel::GALLERY_VIEWS[0], 0, 0, &second), "gallery_split");
 }
 
-// The solid 3D floor of the gallery's east room, made as the level's
-// special would make it, with its sides, planes and the ring on its top.
+// The solid 3D floor of the gallery's east room, made by the level's own
+// special, with its sides, planes and the ring on its top.
 TEST_F(SpriteRenderTest, ThreeDFloorSidesAndTopMatchTheirGoldenPictures) {
   sector_t *target = R_PointInSubsector(13400 * FRACUNIT, -5500 * FRACUNIT)->sector;
   sector_t *control = R_PointInSubsector(14032 * FRACUNIT, -5968 * FRACUNIT)->sector;
@@ -83,33 +83,17 @@ TEST_F(SpriteRenderTest, ThreeDFloorSidesAndTopMatchTheirGoldenPictures) {
   for (INT32 i = 0; i < numlines; i++)
     if (lines[i].special == 100) master = &lines[i];
   ASSERT_NE(master, nullptr);
-  ffloor_t ff{};
-  ff.topheight = &control->ceilingheight;
-  ff.toppic = &control->ceilingpic;
-  ff.toplight = &control->lightlevel;
-  ff.topxoffs = &control->ceilingxoffs;
-  ff.topyoffs = &control->ceilingyoffs;
-  ff.topangle = &control->ceilingangle;
-  ff.bottomheight = &control->floorheight;
-  ff.bottompic = &control->floorpic;
-  ff.bottomxoffs = &control->floorxoffs;
-  ff.bottomyoffs = &control->flooryoffs;
-  ff.bottomangle = &control->floorangle;
-  ff.controlsec = static_cast<INT32>(control - sectors);
-  ff.flags = FOF_EXISTS | FOF_SOLID | FOF_RENDERALL | FOF_CUTLEVEL;
-  ff.masterline = master;
-  ff.target = target;
-  ff.alpha = 255;
-  ff.culltic = static_cast<tic_t>(-1);
-  target->ffloors = &ff;
-  target->lightsdirty = true;
+  const ffloor_t *ff = target->ffloors;
+  ASSERT_NE(ff, nullptr);
+  EXPECT_EQ(ff->next, nullptr);
+  EXPECT_EQ(ff->controlsec, control - sectors);
+  EXPECT_EQ(ff->masterline, master);
+  EXPECT_EQ(ff->flags & (FOF_EXISTS | FOF_SOLID | FOF_RENDERALL | FOF_CUTLEVEL),
+            UINT32{FOF_EXISTS | FOF_SOLID | FOF_RENDERALL | FOF_CUTLEVEL});
   for (const Viewpoint &vp : renderlevel::BLOCK_VIEWS) {
     renderharness::Render(vp);
     ExpectGolden(renderharness::Render(vp), vp.name);
   }
-  target->ffloors = nullptr;
-  target->lightsdirty = true;
-  renderharness::Render(renderlevel::BLOCK_VIEWS[0]);
 }
 
 TEST_F(SpriteRenderTest, GalleryObjectsAreProjected) {

@@ -25,6 +25,7 @@
 #include "p_sectoraction.h"
 #include "p_specdetect.h"
 #include "p_spec.h"
+#include "p_specsearch.h"
 #include "pending/specials.h"
 #include "p_ceiling.h"
 #include "p_elevator.h"
@@ -46,11 +47,9 @@ class SectorSpecials : public actlevel::ActionLevel {
   void SetUp() override {
     ActionLevel::SetUp();
     if (IsSkipped()) return;
-    pending_searchedspecials.clear();
     for (INT32 i = 0; i < MAXPLAYERS; i++) players[i] = player_t{};
   }
   void TearDown() override {
-    pending_searchedspecials.clear();
     ActionLevel::TearDown();
   }
   // A live player whose body stands in the field at (x, y); z in map
@@ -191,7 +190,6 @@ TEST_F(SectorSpecials, SpeedPadLaunchesAlongItsLineUnlessRecentlyLaunched) {
   const Case cases[] = {{"ready", 0, true}, {"just launched", 5, false}, {"freshly hurt", 100, true}};
   for (const Case &c : cases) {
     Fresh();
-    pending_searchedspecials = {4};
     mobj_t *mo = Body();
     sector_t *field = SectorOf(mo);
     field->special = 5 << 8;
@@ -202,6 +200,7 @@ TEST_F(SectorSpecials, SpeedPadLaunchesAlongItsLineUnlessRecentlyLaunched) {
     pad->special = 4;
     pad->tag = 77;
     pad->flags |= ML_EFFECT4;  // thrust where the body is
+    P_InitTagLists();
     players[0].powers[pw_flashing] = c.flashing;
     P_PlayerInSpecialSector(&players[0]);
     const angle_t angle = R_PointToAngle2(pad->v1->x, pad->v1->y, pad->v2->x, pad->v2->y);
@@ -212,6 +211,7 @@ TEST_F(SectorSpecials, SpeedPadLaunchesAlongItsLineUnlessRecentlyLaunched) {
     pad->flags = savedflags;
     field->special = 0;
     field->tag = 0;
+    P_InitTagLists();
   }
 }
 

@@ -7,6 +7,7 @@
 #include "m_random.h"
 #include "map_fixture.h"
 #include "p_lights.h"
+#include "p_specsearch.h"
 #include "p_tick.h"
 
 using namespace mapfix;
@@ -156,12 +157,14 @@ TEST_F(LightTest, FadeEndsOnTheExactLevel) {
     P_InitThinkers();
     lit->lightthinker = dark->lightthinker = nullptr;
     lit->tag = 7;
+    P_InitTagLists();  // the tag searches follow the chains
     lit->lightlevel = c.from;
     P_FadeLight(7, c.to, c.step);
     EXPECT_EQ(Run(lit, static_cast<INT32>(c.levels.size())), c.levels);
     EXPECT_EQ(lit->lightthinker, nullptr);
   }
   lit->tag = 0;
+  P_InitTagLists();
 }
 
 TEST_F(LightTest, ANewLightReplacesTheSectorsOldOne) {

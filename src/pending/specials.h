@@ -4,9 +4,15 @@
 
 #include <vector>
 
+#include "m_fixed.h"
+#include "p_tick.h"
 #include "qtypes.h"
 
 struct mobj_t;
+struct line_t;
+struct sector_t;
+struct thinker_t;
+struct ffloor_t;
 
 struct specialcall_t {
   char kind;   // which stand-in was called
@@ -16,27 +22,28 @@ struct specialcall_t {
 };
 extern std::vector<specialcall_t> pending_specialcalls;
 
-// Specials whose lines the stand-in line search finds (by tag, in line
-// order), for the callers' tests; empty, it finds none.
-extern std::vector<INT16> pending_searchedspecials;
-
-// Declarations of stand-ins whose modules are not built yet.
-#include "m_fixed.h"
-
-struct line_t;
-struct sector_t;
-struct thinker_t;
-
-// The neighbour searches of the specials.
-fixed_t P_FindLowestFloorSurrounding(sector_t *sec);
-fixed_t P_FindHighestFloorSurrounding(sector_t *sec);
-fixed_t P_FindNextHighestFloor(sector_t *sec, fixed_t currentheight);
-fixed_t P_FindNextLowestFloor(sector_t *sec, fixed_t currentheight);
-fixed_t P_FindLowestCeilingSurrounding(sector_t *sec);
-fixed_t P_FindHighestCeilingSurrounding(sector_t *sec);
-
 // Spike sectors, question blocks and bobbing 3D floors.
 void T_SpikeSector(thinker_t *thinker);
 void T_RetroBlockChecker(thinker_t *thinker);
 void T_FloatSector(thinker_t *thinker);
 void P_AddSpikeThinker(sector_t *sec, INT32 referrer);
+
+// Blinking blocks: every line tagged like line appears and disappears on
+// the given times.
+void Add_MasterDisappearer(tic_t appeartime, tic_t disappeartime, tic_t offset, INT32 line, INT32 sourceline);
+
+// A laser: a 3D floor that flashes and hurts.
+struct laserflash_t {
+  thinker_t thinker;
+  ffloor_t *ffloor;
+  sector_t *sector;
+  sector_t *controlsector;
+  line_t *sourceline;
+};
+
+// The special thinkers the level set-up starts.
+void T_EachTimeThinker(thinker_t *thinker);
+void T_NoEnemiesSector(thinker_t *thinker);
+void T_CameraScanner(thinker_t *thinker);
+void T_StomperSector(thinker_t *thinker);
+void T_LaserFlash(thinker_t *thinker);

@@ -4,6 +4,8 @@
 // each of 32, 128 and 256 for the renderer's flat sizes).
 #include "textures.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -154,6 +156,18 @@ Image fence(Rng &rng) {
   return img;
 }
 
+// A wall lamp in a steel frame, one picture per brightness step of its
+// blinking (0 dim .. 2 bright).
+Image lampPanel(Rng &rng, int phase) {
+  Image img = sized(64, 64);
+  noiseFill(img, rng, STEEL_RAMP, 4, 1);
+  img.frameRect(0, 0, 64, 64, STEEL_RAMP.at(1));
+  img.fillRect(16, 16, 32, 32, STEEL_RAMP.at(7));
+  img.fillRect(20, 20, 24, 24, YELLOW_RAMP.at(12 - phase * 5));
+  img.fillRect(28, 28, 8, 8, YELLOW_RAMP.at(10 - phase * 5));
+  return img;
+}
+
 const std::vector<Art> &wallPatches() {
   static const std::vector<Art> list = {
       {"PWREDBRK", 64, 128, redBricks}, {"PWGRYBRK", 64, 64, greyBricks}, {"PWSTONE", 64, 64, stone},
@@ -161,6 +175,9 @@ const std::vector<Art> &wallPatches() {
       {"PWWOOD", 64, 128, wood},        {"PWTILES", 64, 64, tiles},       {"PWHAZARD", 64, 64, hazard},
       {"PWRISER", 64, 16, riser},       {"PWSKY1", 256, 128, sky},        {"PWGOAL", 64, 64, goalPanel},
       {"PWFENCE", 64, 64, fence},
+      {"PWLAMP1", 64, 64, [](Rng &r) { return lampPanel(r, 0); }},
+      {"PWLAMP2", 64, 64, [](Rng &r) { return lampPanel(r, 1); }},
+      {"PWLAMP3", 64, 64, [](Rng &r) { return lampPanel(r, 2); }},
   };
   return list;
 }
@@ -222,6 +239,18 @@ Image waterFlat(Rng &rng) {
   return img;
 }
 
+// One frame of the rippling pool: the wave bands move a quarter of their
+// spacing each frame, so the four frames loop.
+Image poolFlat(Rng &rng, int phase) {
+  Image img = sized(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const bool crest = (x / 4 + y / 4 + phase) % 4 == 0;
+      img.set(x, y, CYAN_RAMP.at(5 + (crest ? -3 : 0) + rng.range(0, 1)));
+    }
+  return img;
+}
+
 Image liftFlat(Rng &) {
   Image img = sized(64, 64);
   stripes(img, YELLOW_RAMP.at(3), GREY_RAMP.at(28), 8);
@@ -273,6 +302,11 @@ const std::vector<Art> &flats() {
       {"WATER1", 64, 64, waterFlat}, {"LIFTFLR", 64, 64, liftFlat},   {"TILEFLR", 64, 64, tileFlat},
       {"CEIL1", 64, 64, ceilingFlat}, {"MDWFLR01", 64, 64, borderFlat}, {"GOALFLR", 64, 64, goalFlat},
       {"CHECK32", 32, 32, checker32}, {"CHECK128", 128, 128, checker128}, {"CHECK256", 256, 256, checker256},
+      // The pool's frames, in order: the animation runs over consecutive lumps.
+      {"POOLW1", 64, 64, [](Rng &r) { return poolFlat(r, 0); }},
+      {"POOLW2", 64, 64, [](Rng &r) { return poolFlat(r, 1); }},
+      {"POOLW3", 64, 64, [](Rng &r) { return poolFlat(r, 2); }},
+      {"POOLW4", 64, 64, [](Rng &r) { return poolFlat(r, 3); }},
   };
   return list;
 }
@@ -304,6 +338,42 @@ std::vector<std::string> tokens(const std::string &text) {
     }
   }
   flush();
+  return out;
+}
+
+// The ANIMATED lump from its text source: one run a line, "flat" or
+// "texture", first frame, last frame, tics per frame. Records are 23 bytes:
+// kind, last name, first name (9 bytes each, NUL-padded), speed (32-bit
+// little-endian); a record starting with 0xFF ends the lump.
+Bytes animatedLump(const std::string &text, const std::set<std::string> &flatNames,
+                   const std::vector<std::string> &textureNames) {
+  Bytes out;
+  auto putName = [&](const std::string &name) {
+    for (std::size_t i = 0; i < 9; ++i) out.push_back(i < name.size() ? static_cast<std::uint8_t>(name[i]) : 0);
+  };
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::vector<std::string> w = words(line);
+    if (w.empty()) continue;
+    if (w.size() != 4 || (w[0] != "flat" && w[0] != "texture")) fail("animated.txt: bad line: " + line);
+    const bool texture = w[0] == "texture";
+    for (const std::string &name : {w[1], w[2]}) {
+      const bool known = texture ? std::find(textureNames.begin(), textureNames.end(), name) != textureNames.end()
+                                 : flatNames.count(name) != 0;
+      if (name.size() > 8 || !known) fail("animated.txt: unknown frame " + name);
+    }
+    const long speed = parseInt(w[3], "animated.txt speed of " + w[1]);
+    if (speed < 1) fail("animated.txt: speed of " + w[1] + " must be at least 1");
+    out.push_back(texture ? 1 : 0);
+    putName(w[2]);
+    putName(w[1]);
+    for (int b = 0; b < 4; ++b) out.push_back(static_cast<std::uint8_t>((static_cast<unsigned long>(speed) >> (8 * b)) & 0xFF));
+  }
+  out.push_back(0xFF);
+  putName("");
+  putName("");
+  for (int b = 0; b < 4; ++b) out.push_back(0);
   return out;
 }
 
@@ -360,15 +430,19 @@ void addTextures(Build &build) {
   wad.marker("P_END");
 
   const std::string defs = readText(build.content / "textures.txt");
-  textureDefinitionCheck(defs, patchNames);
+  const std::vector<std::string> textureNames = textureDefinitionCheck(defs, patchNames);
   wad.add("TEXTURES", defs);
 
+  std::set<std::string> flatNames;
   wad.marker("F_START");
   for (const Art &a : flats()) {
     Rng rng = Rng::forName(a.name);
     wad.add(a.name, encodeFlat(a.paint(rng)));
+    flatNames.insert(a.name);
   }
   wad.marker("F_END");
+
+  wad.add("ANIMATED", animatedLump(readText(build.content / "animated.txt"), flatNames, textureNames));
 }
 
 }  // namespace qvr2data
