@@ -115,6 +115,7 @@ enum class record_e {
   scroll,
   friction,
   pusher,
+  laserflash,
   lightfade,
   executor,
   polyrotate,
@@ -144,6 +145,8 @@ const thinkerclass_t THINKERCLASSES[] = {
     {4, T_StrobeFlash, record_e::strobe, SLOT_LIGHT},
     {5, T_Glow, record_e::glow, SLOT_LIGHT},
     {6, T_FireFlicker, record_e::fire, SLOT_LIGHT},
+    {7, T_StomperSector, record_e::levelspecial, SLOT_FLOOR | SLOT_CEILING},
+    {8, T_CameraScanner, record_e::elevator, 0},
     {9, T_MoveElevator, record_e::elevator, SLOT_FLOOR | SLOT_CEILING},
     {10, T_ContinuousFalling, record_e::levelspecial, SLOT_FLOOR | SLOT_CEILING},
     {14, T_SpikeSector, record_e::levelspecial, 0},
@@ -152,9 +155,12 @@ const thinkerclass_t THINKERCLASSES[] = {
     {18, T_Scroll, record_e::scroll, 0},
     {19, T_Friction, record_e::friction, 0},
     {20, T_Pusher, record_e::pusher, 0},
+    {21, T_LaserFlash, record_e::laserflash, 0},
     {22, T_LightFade, record_e::lightfade, SLOT_LIGHT},
     {23, T_ExecutorDelay, record_e::executor, 0},
     {24, T_RaiseSector, record_e::levelspecial, 0},
+    {25, T_NoEnemiesSector, record_e::levelspecial, 0},
+    {26, T_EachTimeThinker, record_e::levelspecial, 0},
     {28, T_PolyObjRotate, record_e::polyrotate, 0},
     {29, T_PolyObjMove, record_e::polymove, 0},
     {30, T_PolyObjWaypoint, record_e::polywaypoint, 0},
@@ -264,6 +270,13 @@ void WriteSpecial(ByteWriter &w, const thinker_t *th, record_e record) {
       const auto *f = reinterpret_cast<const fireflicker_t *>(th);
       w.u32(SaveSector(f->sector));
       for (INT32 v : {f->counter, f->period, f->brightlevel, f->darklevel}) w.s32(v);
+      return;
+    }
+    case record_e::laserflash: {
+      const auto *l = reinterpret_cast<const laserflash_t *>(th);
+      w.u32(SaveSector(l->sector));
+      w.u32(SaveSector(l->controlsector));
+      w.u32(SaveLine(l->sourceline));
       return;
     }
     case record_e::lightfade: {
@@ -624,6 +637,14 @@ bool ReadSpecial(RecordReader &rr, thinker_t *th, record_e record) {
       for (INT32 *v : {&f->counter, &f->period, &f->brightlevel, &f->darklevel}) *v = rr.s32();
       break;
     }
+    case record_e::laserflash: {
+      // The 3D floor is made again on the laser's first tic.
+      auto *l = reinterpret_cast<laserflash_t *>(th);
+      l->sector = rr.Sector();
+      l->controlsector = rr.Sector();
+      l->sourceline = rr.Line();
+      break;
+    }
     case record_e::lightfade: {
       auto *f = reinterpret_cast<lightfade_t *>(th);
       f->sector = rr.Sector();
@@ -742,6 +763,7 @@ size_t RecordSize(record_e record) {
     case record_e::scroll: return sizeof(scroll_t);
     case record_e::friction: return sizeof(friction_t);
     case record_e::pusher: return sizeof(pusher_t);
+    case record_e::laserflash: return sizeof(laserflash_t);
     case record_e::executor: return sizeof(executor_t);
     case record_e::polyrotate: return sizeof(polyobjrotate_t);
     case record_e::polymove: return sizeof(polyobjmove_t);
