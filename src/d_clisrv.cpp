@@ -598,7 +598,8 @@ void RunTicCommands() {
     if (!area) continue;
     if (!RunPlayerCommands(area, i)) {
       if (server) SV_KickPlayer(i, KICK_SYNCHFAILURE);
-      return;  // the rest of the tic's commands are dropped with it
+      D_FreeTextcmd(gametic);  // the rest of the tic's commands are dropped with it
+      return;
     }
   }
 }
@@ -717,7 +718,10 @@ void TryRunTics(tic_t realtics) {
     CONS_Debug(DBG_NETPLAY, "============ Running tic %d (local %d)\n", gametic, 0);
     G_Ticker(true);
     RunTicCommands();
-    D_FreeTextcmd(gametic);
+    // The server keeps a tic's commands until every node has the tic: a
+    // client that lost the datagram asks for it again, and the resent tic
+    // must carry them. They go when the tic leaves the window.
+    if (!server) D_FreeTextcmd(gametic);
     gametic++;
     ticruned++;
     consistancy[gametic % BACKUPTICS] = Consistancy();

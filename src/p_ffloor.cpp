@@ -6,6 +6,7 @@
 #include "console.h"
 #include "p_floor.h"
 #include "p_floor_internal.h"
+#include "p_pusher.h"
 #include "p_spec.h"
 #include "p_specsearch.h"
 #include "pending/specials.h"
@@ -67,12 +68,23 @@ bool Attach(sector_t *control, size_t target, UINT32 flags) {
   return true;
 }
 
-// The 3D floor's top acts like its control sector: the spikes of the
-// control sector act on the target too.
+// The 3D floor's top acts like its control sector: the spikes, friction
+// and pushers of the control sector act on the target too, with the
+// control sector as the one whose special gives them leave.
 void InheritThinker(thinker_t *th, sector_t *target, INT32 controlnum) {
+  const auto targetnum = static_cast<INT32>(target - sectors);
   if (th->function == T_SpikeSector) {
     const auto *spikes = reinterpret_cast<levelspecial_t *>(th);
     if (spikes->sector == &sectors[controlnum]) P_AddSpikeThinker(target, controlnum);
+  } else if (th->function == T_Friction) {
+    const auto *f = reinterpret_cast<friction_t *>(th);
+    if (f->affectee == controlnum) Add_Friction(f->friction, f->movefactor, targetnum, controlnum);
+  } else if (th->function == T_Pusher) {
+    const auto *p = reinterpret_cast<pusher_t *>(th);
+    // The magnitudes are whole units; the maker takes them as 16.16.
+    if (p->affectee == controlnum)
+      Add_Pusher(p->type, FixedWrap(INT64{p->xmag} << FRACBITS), FixedWrap(INT64{p->ymag} << FRACBITS), p->source,
+                 targetnum, controlnum, p->exclusive, p->slider);
   }
 }
 

@@ -26,6 +26,7 @@ struct LineShape {
   INT16 tag = 0;
   UINT16 flags = 0;
   INT32 length = 64;  // map units, along x
+  INT32 rise = 0;     // map units, along y
   INT32 frontx = 0, fronty = 0;
   INT32 fronttop = 0;           // the front side's upper texture field
   sector_t *back = nullptr;     // a back side in this sector
@@ -101,6 +102,7 @@ class ExecutorScript {
       l.v1 = &verts_[p.v1];
       l.v2 = &verts_[p.v2];
       l.dx = p.shape.length << FRACBITS;
+      l.dy = p.shape.rise << FRACBITS;
       l.special = p.shape.special;
       l.tag = p.shape.tag;
       l.flags = p.shape.flags;

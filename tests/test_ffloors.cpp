@@ -11,6 +11,7 @@
 #include "p_ffloor.h"
 #include "p_floor.h"
 #include "p_map.h"
+#include "p_pusher.h"
 #include "p_spec.h"
 #include "z_zone.h"
 
@@ -239,6 +240,51 @@ TEST_F(FFloorTest, SpikesOfTheControlSectorActOnTheTargetToo) {
   // Spike sectors are not built yet, so their starter starts nothing; what
   // counts here is that both walks reach the thinker and stop.
   EXPECT_EQ(CountThinkers(T_SpikeSector), 1u);
+}
+
+// Friction and pushers of the control sector get copies that act on each
+// target, with the control sector as their referrer; another sector's
+// thinkers are not copied.
+TEST_F(FFloorTest, FrictionAndPushersOfTheControlSectorActOnTheTargetToo) {
+  const INT32 ctl = ControlIndex();
+  Add_Friction(0xD000, 0x3000, ctl, -1);
+  Add_Pusher(p_wind, 10 * FRACUNIT, -3 * FRACUNIT, nullptr, ctl, -1, 1, 0);
+  Add_Friction(0xF000, 0x1000, 4, -1);
+  std::vector<thinker_t *> listed;
+  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) listed.push_back(th);
+  std::vector<thinkerlist_t> lists(numsectors);
+  lists[ctl] = {static_cast<INT32>(listed.size()), listed.data()};
+  // Through the per-sector lists as well as through the whole ring.
+  ASSERT_NE(P_AddFakeFloor(map.Sector(0), controlsec, control, SOLIDFOF, lists.data()), nullptr);
+  ASSERT_NE(P_AddFakeFloor(map.Sector(1), controlsec, control, SOLIDFOF, nullptr), nullptr);
+
+  std::vector<const friction_t *> frictions;
+  std::vector<const pusher_t *> pushers;
+  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
+    if (th->function == T_Friction) frictions.push_back(reinterpret_cast<const friction_t *>(th));
+    if (th->function == T_Pusher) pushers.push_back(reinterpret_cast<const pusher_t *>(th));
+  }
+  ASSERT_EQ(frictions.size(), 4u);
+  ASSERT_EQ(pushers.size(), 3u);
+  for (INT32 copy = 0; copy < 2; copy++) {
+    SCOPED_TRACE(copy);
+    const friction_t *f = frictions[2 + copy];
+    EXPECT_EQ(f->affectee, copy);
+    EXPECT_EQ(f->referrer, ctl);
+    EXPECT_TRUE(f->fromfof);
+    EXPECT_EQ(f->friction, 0xD000);
+    EXPECT_EQ(f->movefactor, 0x3000);
+    const pusher_t *p = pushers[1 + copy];
+    EXPECT_EQ(p->affectee, copy);
+    EXPECT_EQ(p->referrer, ctl);
+    EXPECT_TRUE(p->fromfof);
+    EXPECT_EQ(p->type, p_wind);
+    EXPECT_EQ(p->xmag, 10);
+    EXPECT_EQ(p->ymag, -3);
+    EXPECT_EQ(p->magnitude, pushers[0]->magnitude);
+    EXPECT_TRUE(p->exclusive);
+    EXPECT_FALSE(p->slider);
+  }
 }
 
 // ---- Objects and the floors made.

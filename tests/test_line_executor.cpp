@@ -17,9 +17,11 @@
 #include "m_cond.h"
 #include "m_random.h"
 #include "p_lineaction.h"
+#include "p_lights.h"
 #include "p_lineexec.h"
 #include "p_mobj.h"
 #include "p_mobjthink.h"
+#include "p_scroll.h"
 #include "p_spec.h"
 #include "p_tick.h"
 #include "r_state.h"
@@ -407,6 +409,120 @@ TEST_F(Executors, CutAwayViewAimsByDegreesOfAnySize) {
     P_SetTarget(&players[0].awayviewmobj, nullptr);
     level_[4].thinglist = nullptr;
   }
+}
+
+// The adjustable lights take their dark level from the executor's front
+// sector and their bright level from the tagged sector, or from the back
+// sector when the line asks for it; then the sector's own level is kept
+// inside the effect's range.
+TEST_F(Executors, AdjustableLightsTakeTheirRangeAndKeepTheLevelInIt) {
+  struct Case {
+    const char *name;
+    INT16 special;
+    UINT16 flags;
+    bool back;
+    INT16 former;
+    thinkfunc_t think;
+    INT32 dark, bright;
+    INT16 after;
+  };
+  const Case cases[] = {
+      {"fire flicker, own range", 416, 0, true, 160, T_FireFlicker, 64, 160, 160},
+      {"flag without a back sector", 416, ML_NOCLIMB, false, 160, T_FireFlicker, 64, 160, 160},
+      {"glow from behind, level inside", 417, ML_NOCLIMB, true, 100, T_Glow, 64, 200, 100},
+      {"strobe from behind, raised to dark", 418, ML_NOCLIMB, true, 30, T_StrobeFlash, 64, 200, 64},
+      {"strobe in step, lowered to bright", 419, ML_NOCLIMB, true, 250, T_StrobeFlash, 64, 200, 200},
+      {"back sector unused without the flag", 417, 0, true, 120, T_Glow, 64, 120, 120},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    NewScript();
+    P_InitThinkers();
+    level_[2] = sector_t{};
+    level_[2].specialflags = 1;
+    level_[2].tag = 4;
+    level_[2].lightlevel = c.former;
+    sector_t *ctl = Script().Control();
+    ctl->lightlevel = 64;
+    sector_t *behind = Script().Control();
+    behind->lightlevel = 200;
+    LineShape light = Exec(c.special, 4, c.flags);
+    if (c.back) light.back = behind;
+    Script().Loop(ctl, {Trigger(300, 1), light, Plain()});
+    Script().Install();
+    P_LinedefExecute(1, nullptr, nullptr);
+    auto *th = static_cast<thinker_t *>(level_[2].lightthinker);
+    ASSERT_NE(th, nullptr);
+    EXPECT_EQ(th->function, c.think);
+    INT32 dark = -1, bright = -1;
+    if (c.think == T_FireFlicker) {
+      dark = reinterpret_cast<fireflicker_t *>(th)->darklevel;
+      bright = reinterpret_cast<fireflicker_t *>(th)->brightlevel;
+    } else if (c.think == T_Glow) {
+      dark = reinterpret_cast<glow_t *>(th)->darklevel;
+      bright = reinterpret_cast<glow_t *>(th)->brightlevel;
+    } else {
+      dark = reinterpret_cast<strobeflash_t *>(th)->darklevel;
+      bright = reinterpret_cast<strobeflash_t *>(th)->brightlevel;
+    }
+    EXPECT_EQ(dark, c.dark);
+    EXPECT_EQ(bright, c.bright);
+    EXPECT_EQ(level_[2].lightlevel, c.after);
+  }
+}
+
+// The strobe's dark and bright times are the line's width and height in
+// whole units, either way round; 419 starts in step.
+TEST_F(Executors, StrobeTimesComeFromTheLinesShapeEitherWayRound) {
+  level_[1].tag = 9;
+  level_[1].lightlevel = 192;
+  level_[3].tag = 8;
+  level_[3].lightlevel = 192;
+  sector_t *ctl = Script().Control();
+  ctl->lightlevel = 32;
+  LineShape strobe = Exec(418, 9, 0, -48);
+  strobe.rise = 12;
+  LineShape instep = Exec(419, 8, 0, 20);
+  instep.rise = -7;
+  Script().Loop(ctl, {Trigger(300, 1), strobe, instep, Plain()});
+  Script().Install();
+  P_LinedefExecute(1, nullptr, nullptr);
+  auto *first = static_cast<strobeflash_t *>(level_[1].lightthinker);
+  auto *second = static_cast<strobeflash_t *>(level_[3].lightthinker);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->darktime, 48);
+  EXPECT_EQ(first->brighttime, 12);
+  EXPECT_GE(first->counter, 1);
+  EXPECT_LE(first->counter, 8);
+  EXPECT_EQ(second->darktime, 20);
+  EXPECT_EQ(second->brighttime, 7);
+  EXPECT_EQ(second->counter, 1) << "in step: every such strobe changes on the next tic";
+}
+
+// 435 gives new speeds to the scrollers of the planes and the carried
+// objects of tagged sectors, and leaves wall scrollers and other sectors'
+// scrollers alone.
+TEST_F(Executors, ScrollSpeedChangesPlaneAndCarryScrollersOfTaggedSectors) {
+  level_[2].tag = 5;
+  level_[3].tag = 6;
+  Add_Scroller(sc_floor, FRACUNIT, FRACUNIT, -1, 2, 0, 0);
+  Add_Scroller(sc_carry, FRACUNIT, FRACUNIT, -1, 2, 0, 0);
+  Add_Scroller(sc_ceiling, FRACUNIT, FRACUNIT, -1, 2, 0, 0);
+  Add_Scroller(sc_side, FRACUNIT, FRACUNIT, -1, 2, 0, 0);  // side 2, not sector 2
+  Add_Scroller(sc_floor, FRACUNIT, FRACUNIT, -1, 3, 0, 0);
+  sector_t *ctl = Script().Control();
+  LineShape speed = Exec(435, 5, 0, 64);
+  speed.rise = -32;
+  Script().Loop(ctl, {Trigger(300, 1), speed, Plain()});
+  Script().Install();
+  P_LinedefExecute(1, nullptr, nullptr);
+  std::vector<std::pair<fixed_t, fixed_t>> speeds;
+  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+    if (th->function == T_Scroll) speeds.emplace_back(reinterpret_cast<scroll_t *>(th)->dx, reinterpret_cast<scroll_t *>(th)->dy);
+  // 64 units >> 5 is 2 units; times 3/32 is 0x3000. -32 units gives -0x1800.
+  const std::vector<std::pair<fixed_t, fixed_t>> expected = {
+      {0x3000, -0x1800}, {0x3000, -0x1800}, {0x3000, -0x1800}, {FRACUNIT, FRACUNIT}, {FRACUNIT, FRACUNIT}};
+  EXPECT_EQ(speeds, expected);
 }
 
 TEST_F(Executors, ActionsOnAMissingFirstTaggedSectorDoNothing) {

@@ -237,6 +237,36 @@ TEST_F(NetGame, AnUnknownOrCutCommandDropsTheTicsCommandsAndKicksTheSender) {
   }
 }
 
+// A client that lost a tic asks for it again; the server, which ran the tic
+// already, still sends its commands with it, so the client does not miss a
+// map change or a join that another client ran.
+TEST_F(NetGame, TicsResentToAClientThatLostThemStillCarryTheirCommands) {
+  StartServer(true);
+  SeatPlayer(1, 1);
+  const tic_t lost = gametic;
+  const UINT8 payload[] = {7, 9};
+  SendNetXCmd(XD_SUICIDE, payload, sizeof payload);
+  RunTics(3);
+  ASSERT_EQ(seen.size(), 1u) << "the server ran the command";
+  const std::vector<UINT8> command = {XD_SUICIDE, 7, 9};
+  auto carries = [&](const std::vector<UINT8> &body) {
+    return std::search(body.begin(), body.end(), command.begin(), command.end()) != body.end();
+  };
+  const auto before = fakenet::SentOf(1, PT_SERVERTICS);
+  ASSERT_TRUE(std::any_of(before.begin(), before.end(), [&](const auto &d) { return carries(d.body()); }));
+
+  // The client has nothing since `lost` and says so.
+  fakenet::sent.clear();
+  fakenet::Queue(fakenet::Make(1, PT_NODEKEEPALIVEMIS, {static_cast<UINT8>(lost), static_cast<UINT8>(lost)}));
+  RunTics(1);
+  const auto resent = fakenet::SentOf(1, PT_SERVERTICS);
+  ASSERT_FALSE(resent.empty());
+  const std::vector<UINT8> body = resent.front().body();
+  ASSERT_GE(body.size(), 3u);
+  EXPECT_EQ(body[0], static_cast<UINT8>(lost));
+  EXPECT_TRUE(carries(body)) << "the resent tics lost their commands";
+}
+
 TEST_F(NetGame, ARemoteJoinGetsTheConfigurationAndTics) {
   StartServer(true);
   fakenet::Queue(fakenet::Make(1, PT_CLIENTJOIN, JoinBody(), 1));

@@ -306,11 +306,10 @@ bool IsClientCmd(const std::vector<UINT8> &p) {
 
 // Two clients are two nodes: one straight, one through a relay that loses
 // 5% of the datagrams each way and joins late, receiving the world archive
-// in fragments. Over 700 tics no consistency value differs.
-// Disabled while it fails: the late client behind the lossy relay loads the
-// world archive but never receives the following map change, so the lost
-// datagrams of a freshly joined node are not yet recovered.
-TEST(NetProcess, DISABLED_TwoClientsAgreeForSevenHundredTicsWithLossAndALateJoin) {
+// in fragments. Over 700 tics no consistency value differs. The map
+// change that starts the level together may be lost on its way to the late
+// client: the tic sent again must still carry it.
+TEST(NetProcess, TwoClientsAgreeForSevenHundredTicsWithLossAndALateJoin) {
   const UINT16 port = FreePort();
   Process server("server", ServerArgs(port));
   ASSERT_TRUE(server.WaitFor("Map is now"));
