@@ -252,8 +252,8 @@ TEST_F(FFloorTest, FrictionAndPushersOfTheControlSectorActOnTheTargetToo) {
   Add_Friction(0xF000, 0x1000, 4, -1);
   std::vector<thinker_t *> listed;
   for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) listed.push_back(th);
-  std::vector<thinkerlist_t> lists(numsectors);
-  lists[ctl] = {static_cast<INT32>(listed.size()), listed.data()};
+  std::vector<sectorthinkers_t> lists(numsectors);
+  lists[ctl] = {listed.size(), listed.data()};
   // Through the per-sector lists as well as through the whole ring.
   ASSERT_NE(P_AddFakeFloor(map.Sector(0), controlsec, control, SOLIDFOF, lists.data()), nullptr);
   ASSERT_NE(P_AddFakeFloor(map.Sector(1), controlsec, control, SOLIDFOF, nullptr), nullptr);
