@@ -75,3 +75,11 @@ UINT8 LUAh_ShouldDamage(mobj_t *target, mobj_t *inflictor, mobj_t *source, INT32
 boolean LUAh_MobjDamage(mobj_t *target, mobj_t *inflictor, mobj_t *source, INT32 damage);
 boolean LUAh_MobjDeath(mobj_t *target, mobj_t *inflictor, mobj_t *source);
 boolean LUAh_TouchSpecial(mobj_t *special, mobj_t *toucher);
+
+class ByteReader;
+class ByteWriter;
+// The script part of the world archive: the fields scripts added to
+// players and objects and what their NetVars hooks keep in step.
+void LUA_Archive(ByteWriter &w);
+// False when the part is malformed.
+boolean LUA_UnArchive(ByteReader &r);

@@ -52,6 +52,12 @@ if(QVR2_FUZZ_BUILD OR (QVR2_CLANG AND QVR2_CLANGXX))
   qvr2_fuzz_target(fuzz_ghost fuzz_ghost.cpp)
   qvr2_fuzz_target(fuzz_gamedata fuzz_gamedata.cpp)
   qvr2_fuzz_target(fuzz_saveslot fuzz_saveslot.cpp)
+  qvr2_fuzz_target(fuzz_netarchive fuzz_netarchive.cpp)
+endif()
+# The world archive's reader loads the base data set's first level.
+if(QVR2_FUZZ_BUILD AND TARGET fuzz_netarchive)
+  target_compile_definitions(fuzz_netarchive PRIVATE QVR2_FUZZ_DATADIR="${CMAKE_BINARY_DIR}/data/")
+  add_dependencies(fuzz_netarchive qvr2dataset)
 endif()
 
 if(NOT QVR2_FUZZ_BUILD AND QVR2_CLANG AND QVR2_CLANGXX AND QVR2_FUZZ_TARGETS)

@@ -30,6 +30,8 @@
 #include "console_capture.h"
 #include <lzf.h>
 #include "support/fake_net.h"
+#include "level_harness.h"
+#include "p_saveg.h"
 
 namespace {
 
@@ -631,8 +633,17 @@ std::vector<UINT8> PackedArchive(const std::vector<UINT8> &archive) {
 }
 
 TEST_F(NetGame, AClientJoinsARemoteServerAndRefusesBrokenArchives) {
-  std::vector<UINT8> archive(300, 0x42);
-  archive.back() = 0x1D;  // what the stand-in archive reader takes as whole
+  // A whole archive of the first level's intermission: the reader loads the
+  // level from the base data set.
+  std::string error;
+  if (!levelharness::LoadLevel(std::string(QVR2_TEST_BINARY_DIR) + "/data/", 1, &error)) GTEST_SKIP() << error;
+  gamestate = GS_INTERMISSION;
+  std::vector<UINT8> archive(4096);
+  archive.resize(P_SaveNetGame(archive.data(), archive.size()));
+  ASSERT_FALSE(archive.empty());
+  gamestate = GS_NONE;
+  std::vector<UINT8> stored = {0, 0, 0, 0};
+  stored.insert(stored.end(), archive.begin(), archive.end());
   std::vector<UINT8> badpacking = {100, 0, 0, 0, 0xE0, 0xFF, 0xFF, 1, 2, 3};
   struct Case {
     const char *what;
@@ -640,7 +651,7 @@ TEST_F(NetGame, AClientJoinsARemoteServerAndRefusesBrokenArchives) {
     bool loads;
   };
   const Case cases[] = {
-      {"stored as is", {0, 0, 0, 0, 0x1D}, true},
+      {"stored as is", stored, true},
       {"packed", PackedArchive(archive), true},
       {"shorter than its size word", {1, 2, 3}, false},
       {"a size word past the largest archive", {0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4}, false},
@@ -753,7 +764,17 @@ TEST_F(NetGame, TheWorldArchiveGoesToAJoinerDuringAGame) {
   EXPECT_EQ(b[0], 0);  // file 0
   EXPECT_EQ(b[4] & 0x80, 0x80);  // the last fragment
   ASSERT_EQ(b.size(), FILEFRAGMENT_HEAD + b[5]);
-  EXPECT_EQ(std::vector<UINT8>(b.begin() + 7, b.begin() + 11), (std::vector<UINT8>{0, 0, 0, 0}));  // stored as is
+  // A whole archive arrives: stored as is (size word 0) or packed to the
+  // size its word gives, closed by the archive's end byte.
+  const UINT32 unpacked = b[7] | (b[8] << 8) | (b[9] << 16) | (static_cast<UINT32>(b[10]) << 24);
+  std::vector<UINT8> data(b.begin() + 11, b.end());
+  if (unpacked) {
+    std::vector<UINT8> out(unpacked);
+    ASSERT_EQ(lzf_decompress(data.data(), static_cast<unsigned>(data.size()), out.data(), unpacked), unpacked);
+    data = out;
+  }
+  ASSERT_FALSE(data.empty());
+  EXPECT_EQ(data.back(), 0x1D);
 }
 
 TEST_F(NetGame, PlayerInformationShowsAddressesOnlyWhenTheServerShowsThem) {

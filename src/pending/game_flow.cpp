@@ -114,13 +114,4 @@ void F_StartCustomCutscene(INT32 cutscenenum, boolean precutscene, boolean reset
 }
 
 
-// ---- The world archive a joining client receives (until saved games
-// land): empty but for its closing byte.
-#include "p_saveg.h"
-size_t P_SaveNetGame(UINT8 *buffer, size_t capacity) {
-  if (capacity < 1) return 0;
-  buffer[0] = 0x1D;  // the archive's closing byte
-  return 1;
-}
-boolean P_LoadNetGame(const UINT8 *buffer, size_t length) { return length >= 1 && buffer[length - 1] == 0x1D; }
 

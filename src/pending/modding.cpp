@@ -47,3 +47,18 @@ boolean LUAh_MobjDeath(mobj_t *, mobj_t *, mobj_t *) { return false; }
 boolean LUAh_TouchSpecial(mobj_t *, mobj_t *) { return false; }
 // No hooks: a script-hook executor line does nothing.
 boolean LUAh_LinedefExecute(line_t *, mobj_t *) { return false; }
+// ---- The script part of the world archive (until the script host lands):
+// without a Lua state it holds a zero field count for each player in the
+// game and the end of the object records; the reader accepts only that.
+#include "g_game.h"
+#include "m_cursor.h"
+void LUA_Archive(ByteWriter &w) {
+  for (INT32 i = 0; i < MAXPLAYERS; i++)
+    if (playeringame[i]) w.u16(0);
+  w.s32(-1);
+}
+boolean LUA_UnArchive(ByteReader &r) {
+  for (INT32 i = 0; i < MAXPLAYERS; i++)
+    if (playeringame[i] && r.u16() != 0) return false;
+  return r.s32() == -1 && r.ok();
+}

@@ -1,0 +1,387 @@
+// The world archive a joining player receives, on the base data set's first
+// level: a running level survives writing and reading byte for byte, the
+// random seed comes back, an untouched object costs its minimum record, a
+// join during the intermission keeps no object references, and every
+// truncated or corrupted archive is refused with a message.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console_capture.h"
+#include "d_player.h"
+#include "g_game.h"
+#include "g_spawn.h"
+#include "level_harness.h"
+#include "m_cursor.h"
+#include "m_random.h"
+#include "p_elevator.h"
+#include "p_map.h"
+#include "p_mobj.h"
+#include "p_mobjthink.h"
+#include "p_saveg.h"
+#include "p_savethink.h"
+#include "p_setup.h"
+#include "p_spec.h"
+#include "p_tick.h"
+#include "r_defs.h"
+#include "r_geometry.h"
+#include "r_main.h"
+#include "r_state.h"
+#include "tables.h"
+
+namespace {
+
+constexpr size_t CAPACITY = 786428;  // the join transfer's buffer less its length word
+constexpr UINT32 MARKER_MISC = 0x7FEEDEED, MARKER_WORLD = 0x7F8C08C0, MARKER_SPECIALS = 0x7F228378;
+
+using Bytes = std::vector<UINT8>;
+
+Bytes Save() {
+  Bytes out(CAPACITY);
+  const size_t n = P_SaveNetGame(out.data(), out.size());
+  out.resize(n);
+  return out;
+}
+
+// Between tics, as the join code calls it.
+bool Load(const Bytes &archive) {
+  P_MapEnd();
+  return P_LoadNetGame(archive.data(), archive.size());
+}
+
+// The offset of a block's marker, or npos.
+size_t Find(const Bytes &b, UINT32 marker) {
+  for (size_t i = 0; i + 4 <= b.size(); i++)
+    if ((b[i] | (b[i + 1] << 8) | (b[i + 2] << 16) | (static_cast<UINT32>(b[i + 3]) << 24)) == marker) return i;
+  return std::string::npos;
+}
+
+UINT32 Le32(const Bytes &b, size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<UINT32>(b[at + 3]) << 24);
+}
+
+line_t *LineWithSpecial(INT16 special) {
+  for (INT32 i = 0; i < numlines; ++i)
+    if (lines[i].special == special) return &lines[i];
+  return nullptr;
+}
+
+sector_t *LiftSector() { return R_PointInSubsector(1472 * FRACUNIT, 704 * FRACUNIT)->sector; }
+
+class NetArchive : public levelharness::LevelTest {
+ protected:
+  void SetUp() override {
+    LevelTest::SetUp();
+    if (IsSkipped()) return;
+    gamestate = GS_LEVEL;
+    playeringame[0] = true;
+    std::snprintf(player_names[0], sizeof player_names[0], "Joiner");
+    G_SpawnPlayer(0, false);
+    ASSERT_NE(players[0].mo, nullptr);
+  }
+  void TearDown() override {
+    gamestate = GS_NONE;
+    paused = false;
+  }
+
+  // MAP01 with its lift running and objects that refer to each other.
+  void RunLevel() {
+    sector_t *lift = LiftSector();
+    if (!lift->floorthinker) {
+      ASSERT_TRUE(EV_DoElevator(LineWithSpecial(60), elevateBounce, true));
+    }
+    thrown = levelharness::Spawn(MT_RING, 300, 300, 64);
+    ASSERT_NE(thrown, nullptr);
+    thrown->momx = 3 * FRACUNIT;
+    P_SetTarget(&thrown->target, players[0].mo);
+    P_SetTarget(&players[0].mo->hnext, thrown);
+    P_SetTarget(&thrown->hprev, players[0].mo);
+    P_SetTarget(&players[0].awayviewmobj, thrown);
+    levelharness::RunTics(100);
+  }
+
+  mobj_t *thrown = nullptr;
+};
+
+TEST_F(NetArchive, RunningLevelReadIntoAFreshStateWritesTheSameBytes) {
+  RunLevel();
+  const Bytes first = Save();
+  ASSERT_GT(first.size(), 0u);
+  const moveelevator_t before = *static_cast<moveelevator_t *>(LiftSector()->floorthinker);
+  const ptrdiff_t sourceline = before.sourceline - lines;
+  const fixed_t liftfloor = LiftSector()->floorheight;
+  const INT32 bodyrefs = players[0].mo->thinker.references, ringrefs = thrown->thinker.references;
+
+  levelharness::LoadLevel(std::string(QVR2_TEST_BINARY_DIR) + "/data/", 1);
+  ASSERT_TRUE(Load(first));
+  EXPECT_EQ(Save(), first);
+
+  // The lift goes on where it was, in its sector's slot.
+  sector_t *lift = LiftSector();
+  EXPECT_EQ(lift->floorheight, liftfloor);
+  ASSERT_NE(lift->floorthinker, nullptr);
+  const auto *after = static_cast<moveelevator_t *>(lift->floorthinker);
+  EXPECT_EQ(after->thinker.function, T_MoveElevator);
+  EXPECT_EQ(lift->ceilingthinker, lift->floorthinker);
+  EXPECT_EQ(after->floordest, before.floordest);
+  EXPECT_EQ(after->speed, before.speed);
+  EXPECT_EQ(after->sourceline - lines, sourceline);
+
+  // References come back as counted references to the rebuilt objects.
+  mobj_t *body = players[0].mo;
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->player, &players[0]);
+  EXPECT_STREQ(player_names[0], "Joiner");
+  mobj_t *ring = body->hnext;
+  ASSERT_NE(ring, nullptr);
+  EXPECT_EQ(ring->type, MT_RING);
+  EXPECT_EQ(ring->target, body);
+  EXPECT_EQ(ring->hprev, body);
+  EXPECT_EQ(players[0].awayviewmobj, ring);
+  EXPECT_EQ(ring->thinker.references, ringrefs);
+  EXPECT_EQ(body->thinker.references, bodyrefs);
+}
+
+TEST_F(NetArchive, RandomSeedAfterLoadingIsTheArchivedOne) {
+  RunLevel();
+  P_Random();
+  const Bytes archive = Save();
+  const size_t misc = Find(archive, MARKER_MISC);
+  ASSERT_NE(misc, std::string::npos);
+  const UINT32 seed = Le32(archive, misc + 12);
+  EXPECT_EQ(seed, P_GetRandSeed());
+  P_SetRandSeed(seed ^ 0x5A5A5A5A);
+  ASSERT_TRUE(Load(archive));
+  EXPECT_EQ(P_GetRandSeed(), seed) << "whatever the level set-up drew";
+}
+
+// The first ring's map thing.
+mapthing_t *PlainThing(mobjtype_t *type) {
+  for (size_t i = 0; i < nummapthings; i++) {
+    if (mobjinfo[MT_RING].editornum != mapthings[i].type) continue;
+    *type = MT_RING;
+    return &mapthings[i];
+  }
+  return nullptr;
+}
+
+TEST_F(NetArchive, ObjectAsSpawnedFromItsMapThingTakesItsMinimumRecord) {
+  mobjtype_t type = MT_NULL;
+  mapthing_t *mt = PlainThing(&type);
+  if (!mt) GTEST_SKIP() << "MAP01 has no ring";
+  mobj_t *mo = levelharness::SpawnFixed(type, mt->x * FRACUNIT, mt->y * FRACUNIT, ONFLOORZ);
+  ASSERT_NE(mo, nullptr);
+  mo->angle = FixedAngle(mt->angle * FRACUNIT);
+  mo->spawnpoint = mt;
+  mo->mobjnum = 7;
+  // Spawning marks it on the ground and out of water; the record's
+  // defaults are the fields' zeros.
+  mo->eflags = 0;
+  mo->watertop = mo->waterbottom = 0;
+  Bytes out(64);
+  ByteWriter w(out.data(), out.size());
+  P_NetArchiveMobj(w, mo);
+  ASSERT_EQ(w.size(), 27u) << std::hex << Le32(out, 1);
+  EXPECT_EQ(out[0], 0) << "map object tag";
+  EXPECT_EQ(Le32(out, 1), 0x01u) << "only the spawn point";
+  EXPECT_EQ(static_cast<fixed_t>(Le32(out, 9)), mo->z);
+  EXPECT_EQ(out[21] | (out[22] << 8), mt - mapthings);
+  EXPECT_EQ(Le32(out, 23), 7u);
+
+  // Without a spawn point it carries its type and position.
+  mo->spawnpoint = nullptr;
+  ByteWriter w2(out.data(), out.size());
+  P_NetArchiveMobj(w2, mo);
+  EXPECT_EQ(Le32(out, 1) & 0x06u, 0x06u);
+}
+
+TEST_F(NetArchive, JoinDuringTheIntermissionKeepsNoObjectReference) {
+  RunLevel();
+  gamestate = GS_INTERMISSION;
+  players[0].axis1 = thrown;
+  const Bytes archive = Save();
+  EXPECT_EQ(Find(archive, MARKER_WORLD), std::string::npos) << "no level blocks outside a level";
+  ASSERT_TRUE(Load(archive));
+  EXPECT_EQ(gamestate, GS_INTERMISSION);
+  for (const player_t &p : players) {
+    EXPECT_EQ(p.mo, nullptr);
+    EXPECT_EQ(p.capsule, nullptr);
+    EXPECT_EQ(p.axis1, nullptr);
+    EXPECT_EQ(p.axis2, nullptr);
+    EXPECT_EQ(p.awayviewmobj, nullptr);
+  }
+  EXPECT_STREQ(player_names[0], "Joiner");
+}
+
+TEST_F(NetArchive, PausedServerPausesTheJoiner) {
+  paused = true;
+  const Bytes archive = Save();
+  paused = false;
+  ASSERT_TRUE(Load(archive));
+  EXPECT_TRUE(paused);
+}
+
+TEST_F(NetArchive, ArchiveThatDoesNotFitIsNotWritten) {
+  RunLevel();
+  const Bytes whole = Save();
+  Bytes small(whole.size() - 1);
+  size_t written = 1;
+  const std::string text = consolecapture::Capture([&] { written = P_SaveNetGame(small.data(), small.size()); });
+  EXPECT_EQ(written, 0u);
+  EXPECT_NE(text.find("too large"), std::string::npos) << text;
+}
+
+// Every archive cut short is refused, whatever the offset.
+TEST_F(NetArchive, TruncatedArchiveIsRefusedAtEveryOffset) {
+  RunLevel();
+  const Bytes archive = Save();
+  for (size_t n = 0; n < archive.size(); n++) {
+    const Bytes cut(archive.begin(), archive.begin() + static_cast<ptrdiff_t>(n));
+    bool loaded = true;
+    consolecapture::Capture([&] { loaded = Load(cut); });
+    EXPECT_FALSE(loaded) << "cut at " << n << " of " << archive.size();
+  }
+}
+
+struct corruption_t {
+  const char *name;
+  UINT32 marker;  // the block the change is relative to
+  size_t offset;  // from the marker
+  std::vector<UINT8> bytes;
+  const char *message;  // part of the refusal
+};
+
+TEST_F(NetArchive, CorruptValuesAreRefusedWithAMessage) {
+  RunLevel();
+  const Bytes archive = Save();
+  const size_t thinkers = Find(archive, ARCHIVEBLOCK_THINKERS);
+  ASSERT_NE(thinkers, std::string::npos);
+  const corruption_t cases[] = {
+      {"misc marker", MARKER_MISC, 0, {0}, "Bad $$$.sav at archive block Misc"},
+      {"map 0", MARKER_MISC, 4, {0, 0}, "Invalid map number"},
+      {"map 1036", MARKER_MISC, 4, {0x0C, 0x04}, "Invalid map number"},
+      {"game state 11", MARKER_MISC, 6, {11, 0}, "Invalid game state"},
+      {"world marker", MARKER_WORLD, 0, {0}, "Bad $$$.sav at archive block World"},
+      {"sector past the level", MARKER_WORLD, 4, {0xFE, 0xFF}, "Invalid sector number"},
+      {"thinkers marker", ARCHIVEBLOCK_THINKERS, 0, {0}, "Bad $$$.sav at archive block Thinkers"},
+      {"reserved tag", ARCHIVEBLOCK_THINKERS, 4, {16}, "Unknown tclass 16"},
+      {"tag past the end tag", ARCHIVEBLOCK_THINKERS, 4, {35}, "Unknown tclass 35"},
+      // Tag 0, change bits with only the type, identity, three heights,
+      // then a type past the object table.
+      {"object type past the table", ARCHIVEBLOCK_THINKERS, 4, {0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                                0, 0, 0xFF, 0xFF, 0, 0},
+       "Savegame corrupted"},
+      {"specials marker", MARKER_SPECIALS, 0, {0}, "Bad $$$.sav at archive block Specials"},
+      {"respawn thing past the level", MARKER_SPECIALS, 4, {0xFE, 0xFF, 0, 0, 0, 0, 0, 0},
+       "Bad $$$.sav at archive block Specials"},
+  };
+  for (const corruption_t &c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t at = Find(archive, c.marker);
+    ASSERT_NE(at, std::string::npos);
+    Bytes bad = archive;
+    ASSERT_LE(at + c.offset + c.bytes.size(), bad.size());
+    std::memcpy(bad.data() + at + c.offset, c.bytes.data(), c.bytes.size());
+    bool loaded = true;
+    const std::string text = consolecapture::Capture([&] { loaded = Load(bad); });
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    // What a refused archive leaves is safe to run.
+    levelharness::RunTics(2);
+  }
+}
+
+// A record that names a sector, line or object the level does not have
+// is refused, not turned into a null reference a thinker dereferences.
+TEST_F(NetArchive, SpecialRecordNamingASectorOutsideTheLevelIsRefused) {
+  RunLevel();
+  Bytes archive = Save();
+  // The elevator record: tag 9, type, then its sector index.
+  const size_t thinkers = Find(archive, ARCHIVEBLOCK_THINKERS);
+  size_t tag = std::string::npos;
+  for (size_t i = thinkers; i + 6 < archive.size(); i++)
+    if (archive[i] == 9 && archive[i + 1] == elevateBounce &&
+        Le32(archive, i + 2) == static_cast<UINT32>(LiftSector() - sectors)) {
+      tag = i;
+      break;
+    }
+  ASSERT_NE(tag, std::string::npos);
+  const UINT32 past = static_cast<UINT32>(numsectors);
+  std::memcpy(archive.data() + tag + 2, &past, 4);
+  bool loaded = true;
+  const std::string text = consolecapture::Capture([&] { loaded = Load(archive); });
+  EXPECT_FALSE(loaded);
+  EXPECT_NE(text.find("Savegame corrupted"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Hoops, on the flight proving ground: a hoop travels as its centre's
+// map thing and comes back whole; one already flown through does not.
+
+constexpr INT16 HOOP_THING = 1705;
+constexpr INT32 HOOP_PASSED = 4242;
+
+class NetArchiveHoops : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    if (!levelharness::LoadLevel(std::string(QVR2_TEST_BINARY_DIR) + "/data/", 95, &error)) GTEST_SKIP() << error;
+    gamestate = GS_LEVEL;
+    hoopthing = nullptr;
+    for (size_t i = 0; i < nummapthings; i++)
+      if (mapthings[i].type == HOOP_THING) hoopthing = &mapthings[i];
+    if (!hoopthing) GTEST_SKIP() << "the flight level has no hoop";
+    ASSERT_EQ(levelharness::CountObjects(MT_HOOPCENTER), 1u);
+  }
+  void TearDown() override { gamestate = GS_NONE; }
+
+  // The offset of the hoop centre's record.
+  size_t HoopRecord(const Bytes &b) const {
+    const size_t index = static_cast<size_t>(hoopthing - mapthings);
+    for (size_t i = Find(b, ARCHIVEBLOCK_THINKERS); i + 23 <= b.size(); i++)
+      if (b[i] == 0 && Le32(b, i + 1) == 1 && static_cast<size_t>(b[i + 21] | (b[i + 22] << 8)) == index) return i;
+    return std::string::npos;
+  }
+
+  mapthing_t *hoopthing = nullptr;
+};
+
+TEST_F(NetArchiveHoops, HoopComesBackWholeFromItsCentresRecord) {
+  const size_t hoops = levelharness::CountObjects(MT_HOOP), collide = levelharness::CountObjects(MT_HOOPCOLLIDE);
+  const Bytes archive = Save();
+  const size_t at = HoopRecord(archive);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_LE(archive[at + 23], TC_END) << "the next record (or the end tag) starts after 23 bytes";
+  ASSERT_TRUE(Load(archive));
+  EXPECT_EQ(levelharness::CountObjects(MT_HOOPCENTER), 1u);
+  EXPECT_EQ(levelharness::CountObjects(MT_HOOP), hoops);
+  EXPECT_EQ(levelharness::CountObjects(MT_HOOPCOLLIDE), collide);
+}
+
+TEST_F(NetArchiveHoops, HoopFlownThroughIsNotSent) {
+  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+    if (th->function == P_MobjThinker && reinterpret_cast<mobj_t *>(th)->type == MT_HOOPCENTER)
+      reinterpret_cast<mobj_t *>(th)->threshold = HOOP_PASSED;
+  const Bytes archive = Save();
+  EXPECT_EQ(HoopRecord(archive), std::string::npos);
+  ASSERT_TRUE(Load(archive));
+  EXPECT_EQ(levelharness::CountObjects(MT_HOOPCENTER), 0u);
+}
+
+TEST_F(NetArchiveHoops, HoopRecordWithMoreFieldsIsRefused) {
+  Bytes archive = Save();
+  const size_t at = HoopRecord(archive);
+  ASSERT_NE(at, std::string::npos);
+  archive[at + 1] = 0x03;  // a position would follow: every later record would be misread
+  bool loaded = true;
+  const std::string text = consolecapture::Capture([&] { loaded = Load(archive); });
+  EXPECT_FALSE(loaded);
+  EXPECT_NE(text.find("Savegame corrupted"), std::string::npos) << text;
+}
+
+}  // namespace
