@@ -2,6 +2,7 @@
 #include "p_ffloorbehave.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "d_netcmd.h"
@@ -185,7 +186,9 @@ void T_StartCrumble(thinker_t *thinker) {
 // ---- Floating and bobbing
 
 fixed_t P_SectorCheckWater(sector_t *sec, sector_t *sec2) {
-  fixed_t water = FixedWrap(INT64{sec->floorheight} - 512 * FRACUNIT);
+  // A floor near the bottom of the range must not wrap to the top, or every
+  // block there would float as if under water.
+  fixed_t water = static_cast<fixed_t>(std::max<INT64>(INT64{sec->floorheight} - 512 * FRACUNIT, INT32_MIN));
   const INT64 centre = (INT64{sec2->floorheight} + sec2->ceilingheight) / 2;
   const INT64 halfheight = (INT64{sec2->ceilingheight} - sec2->floorheight) / 2;
   for (ffloor_t *rover = sec->ffloors; rover; rover = rover->next) {

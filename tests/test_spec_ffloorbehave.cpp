@@ -184,6 +184,12 @@ TEST_F(FFloorBehaviourTest, WaterCheckFindsTheDeepEnoughWaterOnly) {
   EXPECT_EQ(P_SectorCheckWater(target, block), 128 * U);
   block->floorheight = -300 * U, block->ceilingheight = -32 * U;  // centre below the water
   EXPECT_EQ(P_SectorCheckWater(target, block), -512 * U);
+  // With its floor near the bottom of the range, the line 512 units below
+  // stops at the bottom rather than wrapping round to the top.
+  const fixed_t floor = target->floorheight;
+  target->floorheight = INT32_MIN + 100 * U;
+  EXPECT_EQ(P_SectorCheckWater(target, block), INT32_MIN);
+  target->floorheight = floor;
 }
 
 TEST_F(FFloorBehaviourTest, BobOnAWaitingCrumbleBlockDoesNotFreeItsFloorSlot) {
