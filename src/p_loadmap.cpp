@@ -125,7 +125,9 @@ bool LoadSectors(std::span<const UINT8> lump) {
   }
   if (!addFlat("F_SKY1", &skyflatnum)) return false;
 
-  levelflats = LevelArray<levelflat_t>(numlevelflats);
+  // The whole capacity is kept: a joiner's world archive may name flats the
+  // level's own sectors do not use, and they are added to this array.
+  levelflats = LevelArray<levelflat_t>(flats.size());
   std::copy_n(flats.data(), numlevelflats, levelflats);
   P_SetupLevelFlatAnims();
   return true;

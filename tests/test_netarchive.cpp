@@ -144,6 +144,23 @@ TEST_F(NetArchive, RunningLevelReadIntoAFreshStateWritesTheSameBytes) {
   EXPECT_EQ(body->thinker.references, bodyrefs);
 }
 
+TEST_F(NetArchive, AFlatTheJoinersLevelDoesNotUseIsAddedToItsFlats) {
+  // The server's sector shows a flat none of the level's own sectors use;
+  // the joiner, loading the level fresh, must add it to its flat list.
+  size_t added = 0;
+  for (const char *name : {"NETFLAT1", "NETFLAT2", "NETFLAT3", "NETFLAT4", "NETFLAT5", "NETFLAT6"})
+    added = P_AddLevelFlat(name, levelflats);
+  sectors[0].floorpic = static_cast<INT32>(added);
+  const Bytes archive = Save();
+  ASSERT_GT(archive.size(), 0u);
+
+  levelharness::LoadLevel(std::string(QVR2_TEST_BINARY_DIR) + "/data/", 1);
+  ASSERT_TRUE(Load(archive));
+  ASSERT_GE(sectors[0].floorpic, 0);
+  ASSERT_LT(static_cast<size_t>(sectors[0].floorpic), numlevelflats);
+  EXPECT_STREQ(levelflats[sectors[0].floorpic].name, "NETFLAT6");
+}
+
 TEST_F(NetArchive, RandomSeedAfterLoadingIsTheArchivedOne) {
   RunLevel();
   P_Random();
