@@ -387,7 +387,7 @@ TEST_F(Replay, RecordingNeverWritesPastItsBuffer) {
 }
 
 TEST_F(Replay, RecordingNamesAreKeptWholeAndTheBufferSizeIsBounded) {
-  const std::string longname = std::string(100, 'n') + "-sonic";
+  const std::string longname = std::string(100, 'n') + "-runner";
   std::vector<std::string> args;
   std::vector<char *> argv;
   auto setargs = [&](std::vector<std::string> a) {
@@ -438,7 +438,7 @@ TEST(ReplayPaths, PathPartsThatNameAnotherPlaceAreRefused) {
     const char *part;
     bool safe;
   };
-  const Case cases[] = {{"sonic", true}, {"Big-Cat_2", true},  {"", false},      {".", false},
+  const Case cases[] = {{"runner", true}, {"Big-Cat_2", true},  {"", false},      {".", false},
                         {"...", false},  {"a/b", false},       {"a\\b", false},  {"..x", false},
                         {"a\"b", false}, {"tab\there", false}, {"x\ny", false},  {"a'b", false}};
   for (const Case &c : cases) EXPECT_EQ(G_IsSafePathPart(c.part), c.safe) << c.part;
