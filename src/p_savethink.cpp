@@ -120,6 +120,7 @@ enum class record_e {
   friction,
   pusher,
   laserflash,
+  disappear,
   lightfade,
   executor,
   polyrotate,
@@ -153,6 +154,9 @@ const thinkerclass_t THINKERCLASSES[] = {
     {8, T_CameraScanner, record_e::elevator, 0},
     {9, T_MoveElevator, record_e::elevator, SLOT_FLOOR | SLOT_CEILING},
     {10, T_ContinuousFalling, record_e::levelspecial, SLOT_FLOOR | SLOT_CEILING},
+    {11, T_BounceBlob, record_e::levelspecial, SLOT_CEILING},
+    {12, T_StartCrumble, record_e::elevator, SLOT_FLOOR},
+    {13, T_RetroBlock, record_e::levelspecial, SLOT_FLOOR | SLOT_CEILING},
     {14, T_SpikeSector, record_e::levelspecial, 0},
     {15, T_FloatSector, record_e::levelspecial, 0},
     {17, T_CrushCeiling, record_e::ceiling, SLOT_CEILING},
@@ -165,6 +169,7 @@ const thinkerclass_t THINKERCLASSES[] = {
     {24, T_RaiseSector, record_e::levelspecial, 0},
     {25, T_NoEnemiesSector, record_e::levelspecial, 0},
     {26, T_EachTimeThinker, record_e::levelspecial, 0},
+    {27, T_Disappear, record_e::disappear, 0},
     {28, T_PolyObjRotate, record_e::polyrotate, 0},
     {29, T_PolyObjMove, record_e::polymove, 0},
     {30, T_PolyObjWaypoint, record_e::polywaypoint, 0},
@@ -281,6 +286,12 @@ void WriteSpecial(ByteWriter &w, const thinker_t *th, record_e record) {
       w.u32(SaveSector(l->sector));
       w.u32(SaveSector(l->controlsector));
       w.u32(SaveLine(l->sourceline));
+      return;
+    }
+    case record_e::disappear: {
+      const auto *d = reinterpret_cast<const disappear_t *>(th);
+      for (INT32 v : {d->appeartime, d->disappeartime, d->offset, d->timer, d->affectee, d->sourceline}) w.s32(v);
+      w.s32(d->visible ? 1 : 0);
       return;
     }
     case record_e::lightfade: {
@@ -649,6 +660,14 @@ bool ReadSpecial(RecordReader &rr, thinker_t *th, record_e record) {
       l->sourceline = rr.Line();
       break;
     }
+    case record_e::disappear: {
+      auto *d = reinterpret_cast<disappear_t *>(th);
+      for (INT32 *v : {&d->appeartime, &d->disappeartime, &d->offset, &d->timer}) *v = rr.s32();
+      d->affectee = rr.Index(numlines, false);
+      d->sourceline = rr.Index(numlines, false);
+      d->visible = rr.s32() != 0;
+      break;
+    }
     case record_e::lightfade: {
       auto *f = reinterpret_cast<lightfade_t *>(th);
       f->sector = rr.Sector();
@@ -768,6 +787,7 @@ size_t RecordSize(record_e record) {
     case record_e::friction: return sizeof(friction_t);
     case record_e::pusher: return sizeof(pusher_t);
     case record_e::laserflash: return sizeof(laserflash_t);
+    case record_e::disappear: return sizeof(disappear_t);
     case record_e::executor: return sizeof(executor_t);
     case record_e::polyrotate: return sizeof(polyobjrotate_t);
     case record_e::polymove: return sizeof(polyobjmove_t);
@@ -795,11 +815,30 @@ sector_t *RecordSector(const thinker_t *th, record_e record) {
   }
 }
 
+// Records whose thinker works on its first sector every tic: every thinker
+// of these kinds is made with one, so "none" there is corrupt too, not a
+// null pointer the thinker would follow a tic later.
+bool NeedsSector(record_e record) {
+  switch (record) {
+    case record_e::ceiling:
+    case record_e::floor:
+    case record_e::levelspecial:
+    case record_e::elevator:
+    case record_e::lightning:
+    case record_e::strobe:
+    case record_e::glow:
+    case record_e::fire:
+    case record_e::lightfade: return true;
+    default: return false;
+  }
+}
+
 bool ReadSpecialThinker(ByteReader &r, const thinkerclass_t &c) {
   auto *th = static_cast<thinker_t *>(Z_Calloc(RecordSize(c.record), ZT_SPECIALTHINKER, nullptr));
   th->function = c.function;
   RecordReader rr{r};
-  if (!ReadSpecial(rr, th, c.record)) {
+  const bool read = ReadSpecial(rr, th, c.record);
+  if (!read || (NeedsSector(c.record) && !RecordSector(th, c.record))) {
     if (c.record == record_e::executor) executorrefs.pop_back();
     if (c.record == record_e::pusher && !pointpushers.empty() && pointpushers.back() == reinterpret_cast<pusher_t *>(th))
       pointpushers.pop_back();

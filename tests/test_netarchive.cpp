@@ -314,23 +314,27 @@ TEST_F(NetArchive, CorruptValuesAreRefusedWithAMessage) {
 // is refused, not turned into a null reference a thinker dereferences.
 TEST_F(NetArchive, SpecialRecordNamingASectorOutsideTheLevelIsRefused) {
   RunLevel();
-  Bytes archive = Save();
+  const Bytes saved = Save();
   // The elevator record: tag 9, type, then its sector index.
-  const size_t thinkers = Find(archive, ARCHIVEBLOCK_THINKERS);
+  const size_t thinkers = Find(saved, ARCHIVEBLOCK_THINKERS);
   size_t tag = std::string::npos;
-  for (size_t i = thinkers; i + 6 < archive.size(); i++)
-    if (archive[i] == 9 && archive[i + 1] == elevateBounce &&
-        Le32(archive, i + 2) == static_cast<UINT32>(LiftSector() - sectors)) {
+  for (size_t i = thinkers; i + 6 < saved.size(); i++)
+    if (saved[i] == 9 && saved[i + 1] == elevateBounce &&
+        Le32(saved, i + 2) == static_cast<UINT32>(LiftSector() - sectors)) {
       tag = i;
       break;
     }
   ASSERT_NE(tag, std::string::npos);
-  const UINT32 past = static_cast<UINT32>(numsectors);
-  std::memcpy(archive.data() + tag + 2, &past, 4);
-  bool loaded = true;
-  const std::string text = consolecapture::Capture([&] { loaded = Load(archive); });
-  EXPECT_FALSE(loaded);
-  EXPECT_NE(text.find("Savegame corrupted"), std::string::npos) << text;
+  // Past the level's sectors, and "none" for a thinker that moves its
+  // sector every tic.
+  for (const UINT32 sector : {static_cast<UINT32>(numsectors), UINT32{0xFFFFFFFF}}) {
+    Bytes archive = saved;
+    for (int b = 0; b < 4; b++) archive[tag + 2 + b] = static_cast<UINT8>(sector >> (8 * b));
+    bool loaded = true;
+    const std::string text = consolecapture::Capture([&] { loaded = Load(archive); });
+    EXPECT_FALSE(loaded) << sector;
+    EXPECT_NE(text.find("Savegame corrupted"), std::string::npos) << text;
+  }
 }
 
 }  // namespace

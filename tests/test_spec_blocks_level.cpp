@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "d_player.h"
 #include "g_game.h"
 #include "level_harness.h"
 #include "map_fixture.h"
 #include "p_ffloorbehave.h"
+#include "p_laser.h"
 #include "p_map.h"
 #include "p_playerspawn.h"
 #include "p_retroblock.h"
+#include "p_saveg.h"
 #include "p_spec.h"
 #include "p_spikes.h"
 #include "p_tick.h"
@@ -117,6 +120,54 @@ TEST_F(ProvingGroundBlocks, QuestionBlockRisesAndSettlesAndGivesItsRing) {
   EXPECT_EQ(face.midtexture, face.toptexture);
   EXPECT_EQ(EV_RetroBlock(control, room, *rover->topheight, body), 1);
   EXPECT_EQ(control->ceilingthinker, nullptr);
+}
+
+// A player joining while a block crumbles, a question block bumps and the
+// blinking blocks blink receives them all and runs them on from where they
+// were.
+TEST_F(ProvingGroundBlocks, RunningBlocksTravelInTheWorldArchive) {
+  ffloor_t *crumble = FloorIn(speclevel::CRUMBLE, FOF_CRUMBLE);
+  ffloor_t *question = FloorIn(speclevel::QUESTION, FOF_RETRO);
+  ASSERT_NE(crumble, nullptr);
+  ASSERT_NE(question, nullptr);
+  sector_t *crumbling = &sectors[crumble->controlsec];
+  sector_t *bumped = &sectors[question->controlsec];
+  PutBody(speclevel::CRUMBLE, crumbling->ceilingheight);
+  ASSERT_EQ(EV_StartCrumble(crumbling, crumble, false, &players[0], crumble->alpha, true), 1);
+  // A ring inside the question block, or it has nothing to give and stays.
+  ASSERT_NE(levelharness::SpawnFixed(MT_RING, bumped->soundorg.x, bumped->soundorg.y, bumped->floorheight + 8 * U),
+            nullptr);
+  PutBody(speclevel::QUESTION, bumped->floorheight - body->height);
+  ASSERT_EQ(EV_RetroBlock(bumped, SectorAt(speclevel::QUESTION.MidX(), speclevel::QUESTION.MidY()),
+                          *question->topheight, body),
+            1);
+  Add_MasterDisappearer(35, 70, 10, static_cast<INT32>(crumble->masterline - lines), static_cast<INT32>(crumble->masterline - lines));
+  levelharness::RunTics(3);
+  const size_t crumbles = Live(T_StartCrumble), bumps = Live(T_RetroBlock), blinks = Live(T_Disappear);
+  ASSERT_EQ(crumbles, 1u);
+  ASSERT_EQ(bumps, 1u);
+  ASSERT_EQ(blinks, 1u);
+  const INT32 crumblingnum = static_cast<INT32>(crumbling - sectors), bumpednum = static_cast<INT32>(bumped - sectors);
+
+  gamestate = GS_LEVEL;  // the archive carries a level only while one runs
+  std::vector<UINT8> first(786428);
+  first.resize(P_SaveNetGame(first.data(), first.size()));
+  ASSERT_GT(first.size(), 0u);
+  std::string error;
+  ASSERT_TRUE(levelharness::LoadLevel(DATADIR, speclevel::MAP, &error)) << error;
+  P_MapEnd();
+  ASSERT_TRUE(P_LoadNetGame(first.data(), first.size()));
+  EXPECT_EQ(Live(T_StartCrumble), crumbles);
+  EXPECT_EQ(Live(T_RetroBlock), bumps);
+  EXPECT_EQ(Live(T_Disappear), blinks);
+  ASSERT_NE(sectors[crumblingnum].floorthinker, nullptr);
+  EXPECT_EQ(static_cast<thinker_t *>(sectors[crumblingnum].floorthinker)->function, T_StartCrumble);
+  ASSERT_NE(sectors[bumpednum].ceilingthinker, nullptr);
+  EXPECT_EQ(static_cast<thinker_t *>(sectors[bumpednum].ceilingthinker)->function, T_RetroBlock);
+  std::vector<UINT8> second(786428);
+  second.resize(P_SaveNetGame(second.data(), second.size()));
+  EXPECT_EQ(second, first);
+  gamestate = GS_NONE;
 }
 
 TEST_F(ProvingGroundBlocks, SpikesHurtAPlayerAndLeaveNoMarkers) {
