@@ -590,7 +590,7 @@ TEST_F(Ghosts, HitCountBeyondTheDataIsCorrupt) {
 TEST_F(Ghosts, PositionsWrapAroundInsteadOfOverflowing) {
   ghosttrack_t t;
   t.x = 0x7FFFFF00;
-  const UINT8 tic[] = {GZT_MOMXY, 0x00, 0x10, 0x00, 0x00};  // x step 0x1000 (<< 8 = 0x100000)
+  const UINT8 tic[] = {GZT_MOMXY, 0x00, 0x10, 0x00, 0x00};  // an x move of 0x1000 (<< 8 = 0x100000)
   ByteReader r(tic, sizeof tic);
   ASSERT_TRUE(G_ReadGhostTic(r, &t, nullptr));
   EXPECT_EQ(static_cast<UINT32>(t.x), 0x7FFFFF00u + 0x100000u);
@@ -726,7 +726,7 @@ TEST_F(Metal, ShortLumpsAreRefusedAndARemovedRaceObjectIsNeverRead) {
   w.u16(9);
   w.reserve(16);
   w.bytes("METL", 4);
-  const std::vector<UINT8> step = {GZT_MOMXY, 0x00, 0x01, 0x00, 0x00};  // x step 0x100 << 8
+  const std::vector<UINT8> step = {GZT_MOMXY, 0x00, 0x01, 0x00, 0x00};  // an x move of 0x100 << 8
   for (INT32 i = 0; i < 5; i++) lump.insert(lump.end(), step.begin(), step.end());
   lump.push_back(DEMOMARKER);
 
