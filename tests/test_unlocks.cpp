@@ -192,7 +192,7 @@ TEST_F(Unlocks, LeadingBreaksStayWithinZeroToTwentyOneAndManyLinesStayInTheBuffe
   std::snprintf(unlockables[0].name, sizeof unlockables[0].name, "U");
   unlockables[0].conditionset = 3;
   // Two lines would leave 22 breaks; the message never starts lower than
-  // 21.
+  // twenty-one breaks down.
   consolecapture::Capture([] { M_UpdateUnlockablesAndExtraEmblems(); });
   std::string out = cechotext;
   EXPECT_EQ(out.find(std::string(21, '\\') + "Got \"E\" emblem!"), 0u) << out;
