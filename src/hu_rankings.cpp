@@ -12,6 +12,7 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "hu_stuff.h"
+#include "m_cond.h"
 #include "p_setup.h"
 #include "p_tick.h"
 #include "p_user.h"
@@ -139,6 +140,16 @@ void DrawSinglePlayer() {
     std::snprintf(text, sizeof text, "- %u", token);
     V_DrawString(168, 176, 0, text);
     if (tokenicon) V_DrawFixedPatch(148 << FRACBITS, 172 << FRACBITS, FRACUNIT / 2, 0, tokenicon, nullptr);
+  }
+  // The emblems collected, of all there are, unless the game is modified
+  // and may not save them.
+  if (!modifiedgame || savemoddata) {
+    char text[24];
+    std::snprintf(text, sizeof text, "- %d/%d", static_cast<int>(M_CountEmblems()),
+                  static_cast<int>(numemblems + numextraemblems));
+    V_DrawString(160, 144, 0, text);
+    if (emblemicon)
+      V_DrawFixedPatch(128 << FRACBITS, (144 - emblemicon->height / 4) << FRACBITS, FRACUNIT / 2, 0, emblemicon, nullptr);
   }
   struct Spot {
     INT32 x, y;

@@ -3,12 +3,14 @@
 #include "hu_stuff.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "am_map.h"
 #include "d_main.h"
 #include "d_net.h"
 #include "g_game.h"
 #include "g_input.h"
+#include "g_state.h"
 #include "hardware/hw_main.h"
 #include "hu_cecho.h"
 #include "hu_chat.h"
@@ -27,6 +29,9 @@
 
 boolean hu_showscores = false;
 boolean hu_resynching = false;
+UINT32 hu_demotime = 0xFFFFFFFF;
+UINT32 hu_demoscore = 0;
+UINT16 hu_demorings = 0;
 namespace {
 
 boolean headsupactive = false;
@@ -78,9 +83,32 @@ void DrawCrosshair(INT32 style, const player_t &p, const camera_t &cam, INT32 lo
 
 }  // namespace
 
+void HU_DrawDemoInfo() {
+  char text[32];
+  std::snprintf(text, sizeof text, "%s's replay", player_names[0]);
+  V_DrawString(4, 164, V_YELLOWMAP | V_ALLOWLOWERCASE, text);
+  struct Line {
+    INT32 y;
+    const char *label;
+  };
+  static constexpr Line LINES[3] = {{172, "SCORE:"}, {180, "TIME:"}, {188, "RINGS:"}};
+  for (const Line &l : LINES) V_DrawString(4, l.y, V_YELLOWMAP | V_MONOSPACE, l.label);
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(hu_demoscore));
+  V_DrawRightAlignedString(120, 172, V_MONOSPACE, text);
+  if (hu_demotime == 0xFFFFFFFF)
+    std::snprintf(text, sizeof text, "--:--.--");
+  else
+    std::snprintf(text, sizeof text, "%i:%02i.%02i", static_cast<int>(G_TicsToMinutes(hu_demotime, true)),
+                  static_cast<int>(G_TicsToSeconds(hu_demotime)), static_cast<int>(G_TicsToCentiseconds(hu_demotime)));
+  V_DrawRightAlignedString(120, 180, V_MONOSPACE, text);
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(hu_demorings));
+  V_DrawRightAlignedString(120, 188, V_MONOSPACE, text);
+}
+
 void HU_Drawer() {
   if (chat_on) HU_DrawChat();
   if (cechotimer) HU_DrawCEcho();
+  if (demoplayback && hu_showscores) HU_DrawDemoInfo();
   if (!GameScreenShown()) return;
   if (hu_showscores) HU_DrawRankings();
   if (gamestate != GS_LEVEL) return;

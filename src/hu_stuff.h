@@ -84,3 +84,6 @@ boolean HU_Responder(event_t *ev);
 extern UINT32 hu_demotime;
 extern UINT32 hu_demoscore;
 extern UINT16 hu_demorings;
+// The replay overlay: whose replay plays and its recorded score, time and
+// rings (shown while the scores key is held during playback).
+void HU_DrawDemoInfo();

@@ -10,6 +10,10 @@
 struct mobj_t;
 struct player_t;
 
+// The ammo limit of each ring weapon, indexed by its power minus
+// pw_infinityring.
+extern const INT32 rw_maximums[7];
+
 // ---- Damage and pain.
 
 // Damage codes: kills whatever the player holds; crushes a spectator's body

@@ -45,17 +45,11 @@ void P_HurtFeedback(const player_t *player, INT32 damage) {
 
 bool P_LevelIs(UINT16 tol) { return (maptol & tol) != 0; }
 
+const INT32 rw_maximums[7] = {800, 400, 100, 50, 100, 50, 50};
+
 INT32 P_WeaponAmmoLimit(INT32 power) {
-  switch (power) {
-    case pw_infinityring: return 800;
-    case pw_automaticring: return 400;
-    case pw_bouncering: return 100;
-    case pw_scatterring: return 50;
-    case pw_grenadering: return 100;
-    case pw_explosionring: return 50;
-    case pw_railring: return 50;
-    default: return 0;
-  }
+  if (power < pw_infinityring || power > pw_railring) return 0;
+  return rw_maximums[power - pw_infinityring];
 }
 
 boolean P_SetMobjStateChecked(mobj_t *mo, INT64 state) {

@@ -10,10 +10,13 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "hu_stuff.h"
+#include "m_cond.h"
 #include "m_menu.h"
 #include "p_camchase.h"
 #include "p_maputl.h"
+#include "info.h"
 #include "p_mobj.h"
+#include "p_mobjthink.h"
 #include "p_setup.h"
 #include "p_tick.h"
 #include "s_sound.h"
@@ -26,12 +29,6 @@
 #include "z_zone.h"
 
 namespace {
-
-// A picture of the HUD set by name, or null when no loaded file has it.
-patch_t *HudPic(const char *name) {
-  if (W_CheckNumForName(name) == LUMPERROR) return nullptr;
-  return static_cast<patch_t *>(W_CachePatchName(name, ZT_HUDGFX));
-}
 
 void DrawHalfScale(INT32 x, INT32 y, INT32 flags, patch_t *pic) {
   V_DrawFixedPatch(x << FRACBITS, y << FRACBITS, FRACUNIT / 2, flags, pic, nullptr);
@@ -150,27 +147,63 @@ radarsignal_t ST_RadarSignal(fixed_t distance) {
   return {1, 0};
 }
 
-void ST_drawEmeraldHuntIcon(mobj_t *target, INT32 xoffset, tic_t *beep) {
-  if (!target || target->health <= 0 || !stplyr->mo) return;
+namespace {
+
+// One finder icon at x offset `xoffset` from HUNTPICS: "HOMING" or "HOMITM"
+// and the number of the target's distance band; the shortest beep interval
+// of the frame is kept in `beep`.
+void DrawFinderIcon(const mobj_t *target, const char *prefix, INT32 xoffset, tic_t *beep) {
   const fixed_t flat = P_AproxDistance(stplyr->mo->x - target->x, stplyr->mo->y - target->y);
   const radarsignal_t s = ST_RadarSignal(P_AproxDistance(flat, stplyr->mo->z - target->z));
   char name[9];
-  std::snprintf(name, sizeof name, "HOMING%d", s.icon);
-  if (patch_t *pic = HudPic(name)) {
+  std::snprintf(name, sizeof name, "%s%d", prefix, static_cast<int>(s.icon));
+  if (patch_t *pic = ST_HudPic(name)) {
     const hudinfo_t &at = hudinfo[HUD_HUNTPICS];
     V_DrawScaledPatch(SCX(at.x + xoffset), SCY(at.y), V_NOSCALESTART | V_HUDTRANS, pic);
   }
   if (s.beep && (!*beep || s.beep < *beep)) *beep = s.beep;
 }
 
-void ST_drawEmeraldRadar() {
-  tic_t beep = 0;
-  ST_drawEmeraldHuntIcon(hunt1, -20, &beep);
-  ST_drawEmeraldHuntIcon(hunt2, 0, &beep);
-  ST_drawEmeraldHuntIcon(hunt3, 20, &beep);
-  // Without a target in range there is no interval, and no beep.
-  if (beep && !paused && !(menuactive && !netgame) && leveltime && leveltime % beep == 0)
+// Without a target in range there is no interval, and no beep.
+void Beep(tic_t interval) {
+  if (interval && !paused && !(menuactive && !netgame) && leveltime && leveltime % interval == 0)
     S_StartSound(nullptr, sfx_emfind);
+}
+
+// The emblem a placed emblem object stands for, when the finder looks for
+// it: an uncollected emblem of the map's own (global or skin) kind.
+bool SoughtEmblem(const mobj_t *mo) {
+  if (mo->type != MT_EMBLEM || mo->health < 1 || mo->health > numemblems || mo->health > MAXEMBLEMS) return false;
+  const emblem_t &em = emblemlocations[mo->health - 1];
+  return !em.collected && (em.type == ET_GLOBAL || em.type == ET_SKIN);
+}
+
+}  // namespace
+
+void ST_drawEmeraldRadar() {
+  if (!stplyr->mo) return;
+  tic_t beep = 0;
+  const INT32 offsets[3] = {-20, 0, 20};
+  mobj_t *const targets[3] = {hunt1, hunt2, hunt3};
+  for (INT32 i = 0; i < 3; i++)
+    if (targets[i] && targets[i]->health > 0) DrawFinderIcon(targets[i], "HOMING", offsets[i], &beep);
+  Beep(beep);
+}
+
+void ST_drawEmblemFinder() {
+  if (!stplyr->mo) return;
+  constexpr INT32 MOST = 16;
+  const mobj_t *found[MOST];
+  INT32 count = 0;
+  for (thinker_t *th = thinkercap.next; th != &thinkercap && count < MOST; th = th->next) {
+    if (th->function != P_MobjThinker) continue;
+    const auto *mo = reinterpret_cast<const mobj_t *>(th);
+    if (SoughtEmblem(mo)) found[count++] = mo;
+  }
+  // The icons are spread 20 apart, centred on HUNTPICS.
+  tic_t beep = 0;
+  for (INT32 i = 0; i < count; i++) DrawFinderIcon(found[i], "HOMITM", 20 * i - 10 * (count - 1), &beep);
+  Beep(beep);
 }
 
 void ST_drawViewpoint() {
@@ -192,7 +225,7 @@ void ST_drawDrowning() {
   };
   for (const Window &w : WINDOWS) {
     if (left < w.from || left > w.to) continue;
-    if (patch_t *pic = HudPic(w.pic)) V_DrawScaledPatch(160, 60, V_40TRANS, pic);
+    if (patch_t *pic = ST_HudPic(w.pic)) V_DrawScaledPatch(160, 60, V_40TRANS, pic);
     return;
   }
 }
@@ -221,6 +254,7 @@ void ST_drawSeenames() {
 void ST_drawNetMessages() {
   if (!netgame || splitscreen || stplyr != &players[consoleplayer]) return;
   static constexpr const char *WATCH = "Press F12 to watch another player.";
+  char text[40];
   if (G_GametypeUsesLives() && stplyr->lives <= 0 && countdown != 1) {
     V_DrawCenteredString(BASEVIDWIDTH / 2, STRINGY(132), 0, WATCH);
     return;
@@ -232,6 +266,10 @@ void ST_drawNetMessages() {
     V_DrawCenteredString(BASEVIDWIDTH / 2, STRINGY(132), 0, WATCH);
     return;
   }
+  if (ST_RespawnLine(stplyr, text, sizeof text)) {
+    V_DrawCenteredString(BASEVIDWIDTH / 2, STRINGY(RESPAWNLINE_Y), V_HUDTRANSHALF, text);
+    return;
+  }
   if (stplyr->spectator) {
     const char *enter = G_GametypeHasTeams() ? "Press Fire to be assigned to a team." : "Press Fire to enter the game.";
     V_DrawCenteredString(BASEVIDWIDTH / 2, STRINGY(60), V_HUDTRANSHALF, "You are a spectator.");
@@ -239,4 +277,12 @@ void ST_drawNetMessages() {
     V_DrawCenteredString(BASEVIDWIDTH / 2, STRINGY(148), V_HUDTRANSHALF, WATCH);
     V_DrawCenteredString(BASEVIDWIDTH / 2, STRINGY(164), V_HUDTRANSHALF, "Press Jump to float and Spin to sink.");
   }
+}
+
+boolean ST_RespawnLine(const player_t *p, char *text, size_t size) {
+  if (G_PlatformGametype() || p->playerstate != PST_DEAD || p->lives <= 0) return false;
+  const INT32 left = cv_respawntime.value - p->deadtimer / TICRATE;
+  if (p->spectator || left <= 0) std::snprintf(text, size, "Press Jump to respawn.");
+  else std::snprintf(text, size, "Respawn in: %d second%s.", static_cast<int>(left), left == 1 ? "" : "s");
+  return true;
 }

@@ -1,6 +1,8 @@
 // The status overlay's own pieces, shared by its drawer files.
 #pragma once
 
+#include <cstddef>
+
 #include "m_fixed.h"
 #include "qtypes.h"
 
@@ -28,6 +30,8 @@ void ST_drawCTFHUD();
 void ST_drawSpecialStageHUD();
 // The hunt targets' icons by distance, with the beep of the nearest.
 void ST_drawEmeraldRadar();
+// The same for the map's uncollected emblems ("itemfinder").
+void ST_drawEmblemFinder();
 // "Viewpoint:" and the name of the player whose view is shown.
 void ST_drawViewpoint();
 // The digit of the drowning countdown above the player's head.
@@ -46,6 +50,33 @@ struct player_t;
 void ST_drawSeenames();
 // The colour flag the "seenames" setting gives the seen player's name.
 INT32 ST_SeenameColour(const player_t *viewer, const player_t *seen);
+// The line a dead player of a game type without levels to finish sees
+// while waiting to come back: the seconds until respawning is allowed, then
+// "Press Jump to respawn."; false when no such line applies.
+boolean ST_RespawnLine(const player_t *p, char *text, size_t size);
+// Where the respawn line is drawn: centred, on the row the watching line
+// of the last life takes, since only one of the two ever shows.
+inline constexpr INT32 RESPAWNLINE_Y = 132;
 // The net game's lines for the console player: watching others after the
 // last life, hiding, and how a spectator joins.
 void ST_drawNetMessages();
+
+struct patch_t;
+// A picture of the HUD by name, or null when no loaded file has it.
+patch_t *ST_HudPic(const char *name);
+
+// Score and time, drawn by the normal display and by the Zelkin display
+// in race and competition.
+void ST_drawScore();
+void ST_drawTime();
+// The weapon rings, the selector and the emerald pips of ring-slinger games.
+void ST_drawMatchHUD();
+// Shield, invincibility and sneakers icons down the right edge, from
+// POWERICON_TOP, one row of POWERICON_STEP each.
+inline constexpr INT32 POWERICON_TOP = 48, POWERICON_STEP = 20;
+void ST_drawPowerIcons();
+// The gravity boots' icon at GRAVBOOTSICO.
+void ST_drawGravityBoots();
+// The whole display of a Zelkin-mode map, in place of score, time, rings
+// and lives.
+void ST_drawZelkinHUD();

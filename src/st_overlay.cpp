@@ -16,6 +16,9 @@
 #include "st_internal.h"
 #include "st_stuff.h"
 #include "hu_stuff.h"
+#include "cvar.h"
+#include "d_netcmd.h"
+#include "m_cond.h"
 #include "v_video.h"
 
 namespace {
@@ -27,29 +30,6 @@ const hudinfo_t &Row(hudnum_t plain, hudnum_t split) { return hudinfo[splitscree
 
 void DrawPic(const hudinfo_t &at, patch_t *pic, INT32 flags = HUD_FLAGS) {
   if (pic) V_DrawScaledPatch(SCX(at.x), SCY(at.y), flags, pic);
-}
-
-void DrawScore() {
-  DrawPic(hudinfo[HUD_SCORE], sboscore);
-  V_DrawTallNum(SCX(hudinfo[HUD_SCORENUM].x), SCY(hudinfo[HUD_SCORENUM].y), HUD_FLAGS,
-                static_cast<INT32>(stplyr->score));
-}
-
-void DrawTime() {
-  const tic_t t = leveltime;
-  const INT32 minutes = static_cast<INT32>(t / (60 * TICRATE));
-  const INT32 seconds = static_cast<INT32>((t / TICRATE) % 60);
-  const INT32 centiseconds = static_cast<INT32>((t % TICRATE) * 100 / TICRATE);
-  DrawPic(Row(HUD_TIME, HUD_TIMESPLIT), sbotime);
-  const hudinfo_t &min = Row(HUD_MINUTES, HUD_MINUTESSPLIT);
-  V_DrawTallNum(SCX(min.x), SCY(min.y), HUD_FLAGS, minutes);
-  DrawPic(Row(HUD_TIMECOLON, HUD_TIMECOLONSPLIT), sbocolon);
-  const hudinfo_t &sec = Row(HUD_SECONDS, HUD_SECONDSSPLIT);
-  V_DrawPaddedTallNum(SCX(sec.x), SCY(sec.y), HUD_FLAGS, seconds, 2);
-  if (modeattacking && !splitscreen) {
-    DrawPic(hudinfo[HUD_TIMETICCOLON], sboperio);
-    V_DrawPaddedTallNum(SCX(hudinfo[HUD_TICS].x), SCY(hudinfo[HUD_TICS].y), HUD_FLAGS, centiseconds, 2);
-  }
 }
 
 void DrawRings() {
@@ -127,27 +107,79 @@ bool DrawingLocalPlayer() {
   return stplyr == &players[consoleplayer] || (splitscreen && stplyr == &players[secondarydisplayplayer]);
 }
 
+// In a special stage only the console player's view shows the flight
+// display, drawn as one full view while it lasts.
+void DrawZelkin() {
+  if (!G_IsSpecialStage(gamemap)) {
+    ST_drawZelkinHUD();
+    return;
+  }
+  if (stplyr != &players[consoleplayer]) return;
+  const boolean split = splitscreen;
+  splitscreen = false;
+  ST_drawZelkinHUD();
+  splitscreen = split;
+}
+
 bool ChaseCameraOn() {
   return (splitscreen && stplyr == &players[secondarydisplayplayer]) ? camera2.chase : camera.chase;
 }
 
 }  // namespace
 
+void ST_drawScore() {
+  DrawPic(hudinfo[HUD_SCORE], sboscore);
+  V_DrawTallNum(SCX(hudinfo[HUD_SCORENUM].x), SCY(hudinfo[HUD_SCORENUM].y), HUD_FLAGS,
+                static_cast<INT32>(stplyr->score));
+}
+
+void ST_drawTime() {
+  const tic_t t = leveltime;
+  const INT32 minutes = static_cast<INT32>(t / (60 * TICRATE));
+  const INT32 seconds = static_cast<INT32>((t / TICRATE) % 60);
+  const INT32 centiseconds = static_cast<INT32>((t % TICRATE) * 100 / TICRATE);
+  DrawPic(Row(HUD_TIME, HUD_TIMESPLIT), sbotime);
+  const hudinfo_t &min = Row(HUD_MINUTES, HUD_MINUTESSPLIT);
+  V_DrawTallNum(SCX(min.x), SCY(min.y), HUD_FLAGS, minutes);
+  DrawPic(Row(HUD_TIMECOLON, HUD_TIMECOLONSPLIT), sbocolon);
+  const hudinfo_t &sec = Row(HUD_SECONDS, HUD_SECONDSSPLIT);
+  V_DrawPaddedTallNum(SCX(sec.x), SCY(sec.y), HUD_FLAGS, seconds, 2);
+  if (modeattacking && !splitscreen) {
+    DrawPic(hudinfo[HUD_TIMETICCOLON], sboperio);
+    V_DrawPaddedTallNum(SCX(hudinfo[HUD_TICS].x), SCY(hudinfo[HUD_TICS].y), HUD_FLAGS, centiseconds, 2);
+  }
+}
+
 void ST_overlayDrawer() {
-  DrawScore();
-  DrawTime();
-  DrawRings();
-  if (G_GametypeUsesLives()) DrawLives();
+  if (!hu_showscores || !(netgame || multiplayer)) {
+    if (maptol & TOL_ZELKIN) {
+      DrawZelkin();
+    } else {
+      ST_drawScore();
+      ST_drawTime();
+      DrawRings();
+      if (G_GametypeUsesLives()) DrawLives();
+    }
+  }
   DrawGameOver();
   if (!hu_showscores) ST_drawCountdown();
+  if (G_RingSlingerGametype() && !stplyr->spectator && (!G_TagGametype() || (stplyr->pflags & PF_TAGIT)))
+    ST_drawMatchHUD();
   if (gametype == GT_RACE || gametype == GT_COMPETITION) DrawRaceCountdown();
   else if (G_TagGametype()) ST_drawTagBanner();
   else if (gametype == GT_CTF) ST_drawCTFHUD();
   if (G_GametypeHasTeams()) DrawTeamName();
-  if (G_IsSpecialStage(gamemap) && stplyr == &players[consoleplayer]) ST_drawSpecialStageHUD();
-  ST_drawEmeraldRadar();
-  if (!DrawingLocalPlayer()) ST_drawViewpoint();
-  else if (!ChaseCameraOn() && stplyr->playerstate == PST_LIVE) ST_drawDrowning();
+  if (G_IsSpecialStage(gamemap) && !(maptol & TOL_ZELKIN) && stplyr == &players[consoleplayer])
+    ST_drawSpecialStageHUD();
+  if (cv_itemfinder.value && M_SecretUnlocked(SECRET_ITEMFINDER)) ST_drawEmblemFinder();
+  else ST_drawEmeraldRadar();
+  ST_drawGravityBoots();
+  if (!DrawingLocalPlayer()) {
+    ST_drawViewpoint();
+  } else if (!ChaseCameraOn() && stplyr->playerstate == PST_LIVE) {
+    ST_drawPowerIcons();
+    ST_drawDrowning();
+  }
   if (!(hu_showscores && (netgame || multiplayer))) ST_drawLevelTitle();
   ST_drawNetMessages();
   ST_drawDebugInfo();

@@ -2,6 +2,8 @@
 // frame entry that draws it for each shown player.
 #include "st_stuff.h"
 
+#include <cstdio>
+
 #include "d_main.h"
 #include "d_net.h"
 #include "d_player.h"
@@ -33,6 +35,8 @@ patch_t *sboover, *timeover, *stlivex, *stlivebk;
 patch_t *ngrtimer, *getall, *timeup;
 patch_t *race1, *race2, *race3, *racego;
 patch_t *tagico, *rflagico, *bflagico, *rmatcico, *bmatcico, *gotrflag, *gotbflag, *nonicon;
+patch_t *curweap, *ringind, *infnind, *autoind, *bnceind, *scatind, *grenind, *bombind, *railind;
+patch_t *ngradeletters[7];
 patch_t *faceprefix[MAXSKINS], *superprefix[MAXSKINS];
 boolean facefreed[MAXSKINS];
 
@@ -56,9 +60,16 @@ void ST_LoadGraphics() {
       {&timeup, "TIMEUP"},     {&race1, "RACE1"},       {&race2, "RACE2"},       {&race3, "RACE3"},
       {&racego, "RACEGO"},     {&tagico, "TAGICO"},     {&rflagico, "RFLAGICO"}, {&bflagico, "BFLAGICO"},
       {&rmatcico, "RMATCICO"}, {&bmatcico, "BMATCICO"}, {&gotrflag, "GOTRFLAG"}, {&gotbflag, "GOTBFLAG"},
-      {&nonicon, "NONICON"},
+      {&nonicon, "NONICON"},   {&curweap, "CURWEAP"},   {&ringind, "RINGIND"},   {&infnind, "INFNIND"},
+      {&autoind, "AUTOIND"},   {&bnceind, "BNCEIND"},   {&scatind, "SCATIND"},   {&grenind, "GRENIND"},
+      {&bombind, "BOMBIND"},   {&railind, "RAILIND"},
   };
   for (const Named &n : PICS) *n.pic = Pic(n.name);
+  for (INT32 g = 0; g < 7; g++) {
+    char name[9];
+    std::snprintf(name, sizeof name, "GRADE%d", static_cast<int>(g));
+    ngradeletters[g] = Pic(name);
+  }
   st_graphicsloaded = true;
 }
 
@@ -120,6 +131,13 @@ void ST_doPaletteStuff() {
 }
 
 void ST_Ticker() {}
+
+void ST_changeDemoView() { ST_Start(); }
+
+patch_t *ST_HudPic(const char *name) {
+  if (W_CheckNumForName(name) == LUMPERROR) return nullptr;
+  return Pic(name);
+}
 
 INT32 SCX(INT32 x) { return static_cast<INT32>((static_cast<INT64>(x) * vid.fdupx) >> FRACBITS); }
 INT32 SCZ(INT32 y) { return static_cast<INT32>((static_cast<INT64>(y) * vid.fdupy) >> FRACBITS); }

@@ -19,7 +19,6 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "g_state.h"
-#include "golden_png.h"
 #include "hu_stuff.h"
 #include "i_video.h"
 #include "m_screenshot.h"
@@ -28,6 +27,7 @@
 #include "p_user.h"
 #include "r_things.h"
 #include "screen.h"
+#include "screen_golden.h"
 #include "st_stuff.h"
 #include "v_video.h"
 #include "w_wad.h"
@@ -37,73 +37,16 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::vector<UINT8> framebuffer;
-
 class InterScreenEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    Z_Init();
-    COM_Init();
-    std::vector<std::string> paths;
-    for (const char *name : {"qvr2.wad", "player.dta", "rings.dta", "patch.dta"})
-      paths.push_back((fs::path(QVR2DATA_DIR) / name).string());
-    const char *files[] = {paths[0].c_str(), paths[1].c_str(), paths[2].c_str(), paths[3].c_str(), nullptr};
-    ASSERT_TRUE(W_InitMultipleFiles(files));
-    R_InitSprites();  // the built-in skin, for the continue icons
-    rendermode = render_soft;
-    vid = viddef_t{};
-    vid.width = 320;
-    vid.height = 200;
-    vid.rowbytes = 320;
-    vid.bpp = 1;
-    framebuffer.assign(320 * 200 * NUMSCREENS, 0);
-    vid.buffer = framebuffer.data();
-    SCR_Recalc();
-    LoadPalette("PLAYPAL");
-    graphics_started = true;
-    HU_LoadGraphics();
-    ST_LoadGraphics();
-    ST_LoadFaceGraphics("LIVPELKO", "LIVSUPER", 0);
-    CON_Init();
-    con_startup = false;
+    // The built-in skin, for the continue icons.
+    ASSERT_TRUE(screengolden::StartScreen(QVR2DATA_DIR, [] { R_InitSprites(); }));
   }
 };
 const auto *const env = ::testing::AddGlobalTestEnvironment(new InterScreenEnvironment);
 
-std::vector<UINT8> PngPalette() {
-  std::vector<UINT8> pal(256 * 3);
-  for (int i = 0; i < 256; i++) {
-    pal[i * 3] = pLocalPalette[i].red;
-    pal[i * 3 + 1] = pLocalPalette[i].green;
-    pal[i * 3 + 2] = pLocalPalette[i].blue;
-  }
-  return pal;
-}
-
-// Compares screen 0 with the golden picture `name`.
-void ExpectScreenMatches(const std::string &name) {
-  const fs::path golden = fs::path(QVR2_GOLDEN_DIR) / (name + ".png");
-  const bool update = std::getenv("QVR2_UPDATE_GOLDEN") != nullptr;
-  if (update || !fs::exists(golden)) {
-    ASSERT_TRUE(M_SavePNG(golden.c_str(), screens[0], vid.width, vid.height, PngPalette().data()));
-    if (!update) FAIL() << "wrote the missing golden picture " << golden << "; look at it and commit it";
-    return;
-  }
-  INT32 w = 0, h = 0;
-  std::vector<UINT8> pixels;
-  ASSERT_TRUE(goldenpng::ReadIndexedPng(golden.string(), &w, &h, &pixels));
-  ASSERT_EQ(w, vid.width);
-  ASSERT_EQ(h, vid.height);
-  size_t differ = 0;
-  for (size_t i = 0; i < pixels.size(); i++) differ += pixels[i] != screens[0][i];
-  if (differ) {
-    const fs::path actual = fs::temp_directory_path() / (name + ".actual.png");
-    M_SavePNG(actual.c_str(), screens[0], vid.width, vid.height, PngPalette().data());
-    ADD_FAILURE() << differ << " pixels differ from " << golden << "; the drawn screen is in " << actual;
-  }
-}
+void ExpectScreenMatches(const std::string &name) { screengolden::ExpectScreenMatches(QVR2_GOLDEN_DIR, name); }
 
 class TallyScreen : public ::testing::Test {
  protected:

@@ -116,14 +116,8 @@ void M_DrawTextBox(INT32 x, INT32 y, INT32 width, INT32 lines) { V_DrawFill(x + 
 #include "st_stuff.h"
 void AM_Ticker() {}
 boolean AM_Responder(event_t *) { return false; }
-void ST_changeDemoView() {}
 void M_StartControlPanel() { PendingCall("M_StartControlPanel"); }
 void M_EndModeAttackRun() { PendingCall("M_EndModeAttackRun"); }
 void OP_ResetObjectplace() { objectplacing = false; }
-// ---- The replay results the HUD shows (until the HUD's replay read-out
-// lands): only kept.
-UINT32 hu_demotime = 0xFFFFFFFF;
-UINT32 hu_demoscore = 0;
-UINT16 hu_demorings = 0;
 // The menus cannot be open yet: nothing to close.
 void M_ClearMenus(boolean) { menuactive = false; }
