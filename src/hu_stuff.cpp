@@ -86,7 +86,7 @@ void DrawCrosshair(INT32 style, const player_t &p, const camera_t &cam, INT32 lo
 void HU_DrawDemoInfo() {
   char text[32];
   std::snprintf(text, sizeof text, "%s's replay", player_names[0]);
-  V_DrawString(4, 164, V_YELLOWMAP | V_ALLOWLOWERCASE, text);
+  V_DrawString(4, 164, V_YELLOWMAP, text);
   struct Line {
     INT32 y;
     const char *label;
