@@ -73,7 +73,7 @@ INT32 Spheres() {
 
 void DrawLinkChain() {
   const bool debug = cv_debug & DEBUG_ZELKIN;
-  if (stplyr->linkcount <= (debug ? 0 : 1) || stplyr->texttimer && stplyr->textvar == 4) return;
+  if (stplyr->linkcount <= (debug ? 0 : 1) || (stplyr->texttimer && stplyr->textvar == 4)) return;
   const UINT8 colour = stplyr->powers[pw_zelkin_linkfreeze]
                            ? WHITE_COLOUR
                            : LINK_COLOURS[((std::max(stplyr->linkcount, 1) - 1) / 5) % 14];
