@@ -9,6 +9,7 @@
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_playerbody.h"
+#include "p_scroll.h"
 #include "p_spec.h"
 #include "p_user.h"
 #include "p_userinternal.h"
@@ -161,6 +162,30 @@ void PlanesOnceMore(const player_t *player, climbview_t &v, const sector_t *wall
   }
 }
 
+// A scrolling wall carries its climber: up or down by the scroller's
+// vertical amount and along the wall, toward its first corner, by the
+// horizontal one. Held moves add to the carry instead of replacing it.
+void RideScrollingWall(player_t *player) {
+  if (player->lastsidehit < 0 || player->lastlinehit < 0 || player->lastlinehit >= static_cast<INT64>(numlines))
+    return;
+  mobj_t *mo = player->mo;
+  const line_t &wall = lines[player->lastlinehit];
+  const angle_t along = R_PointToAngle2(wall.v2->x, wall.v2->y, wall.v1->x, wall.v1->y);
+  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
+    if (th->function != T_Scroll) continue;
+    const scroll_t *scroller = reinterpret_cast<const scroll_t *>(th);
+    if (scroller->type != sc_side || scroller->affectee != player->lastsidehit) continue;
+    if (player->cmd.forwardmove)
+      mo->momz = FixedWrap(INT64{mo->momz} + scroller->dy);
+    else
+      mo->momz = scroller->dy;
+    if (player->cmd.sidemove)
+      P_Thrust(mo, along, scroller->dx);
+    else
+      P_InstaThrust(mo, along, scroller->dx);
+  }
+}
+
 void ClimbAnimation(player_t *player) {
   mobj_t *mo = player->mo;
   const bool moving = mo->momx || mo->momy || mo->momz;
@@ -204,6 +229,7 @@ void Climb(player_t *player) {
   h.skyclimber = v.bottom > SectorCeiling(v, wall) && CeilingIsSky(v, wall);
   PlanesOnceMore(player, v, wall, h);
   mo->momz = P_SaturateFixed(v.g.Up(v.momz));
+  RideScrollingWall(player);
 
   ClimbAnimation(player);
   if (!h.floorclimb) {

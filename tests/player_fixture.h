@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "d_net.h"
 #include "d_player.h"
@@ -14,6 +15,7 @@
 #include "level_harness.h"
 #include "p_map.h"
 #include "p_mobj.h"
+#include "p_mobjthink.h"
 #include "p_playerspawn.h"
 #include "p_setup.h"
 #include "p_tick.h"
@@ -27,6 +29,17 @@ inline constexpr fixed_t U = FRACUNIT;
 
 inline ticcmd_t Cmd(INT8 forward = 0, INT8 side = 0, UINT16 buttons = 0, INT16 angleturn = 0) {
   return ticcmd_t{forward, side, angleturn, 0, buttons};
+}
+
+// The objects of one type now in the level, in thinker order.
+inline std::vector<mobj_t *> ObjectsOf(mobjtype_t type) {
+  std::vector<mobj_t *> found;
+  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
+    if (th->function != P_MobjThinker) continue;
+    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+    if (mo->type == type) found.push_back(mo);
+  }
+  return found;
 }
 
 class OnProvingGround : public ::testing::Test {
@@ -44,17 +57,28 @@ class OnProvingGround : public ::testing::Test {
     ultimatemode = false;
   }
 
-  void Load(INT32 x, INT32 y, INT16 angle = 0) {
+  void Load(INT32 x, INT32 y, INT16 angle = 0) { LoadMap(playerlevel::MAP, x, y, angle); }
+
+  // Any level of the data set, the one player standing at (x, y).
+  void LoadMap(INT16 map, INT32 x, INT32 y, INT16 angle = 0) {
     std::string error;
-    if (!levelharness::LoadLevel(std::string(QVR2_TEST_BINARY_DIR) + "/data/", playerlevel::MAP, &error))
-      GTEST_SKIP() << error;
+    if (!levelharness::LoadLevel(std::string(QVR2_TEST_BINARY_DIR) + "/data/", map, &error)) GTEST_SKIP() << error;
     gametype = GT_COOP;
     netgame = multiplayer = splitscreen = false;
     consoleplayer = displayplayer = secondarydisplayplayer = 0;
-    leveltime = 1000;
+    leveltime = 1000;  // well past any start countdown
+    BeforePlayers();
+    for (INT32 i = 0; i < MAXPLAYERS; i++) {
+      playeringame[i] = false;
+      players[i] = player_t{};
+    }
     p = AddPlayer(0, x, y, angle);
+    ASSERT_NE(p->mo, nullptr);
     body = p->mo;
   }
+
+  // What a fixture sets between the level's load and the players' spawn.
+  virtual void BeforePlayers() {}
 
   player_t *AddPlayer(INT32 num, INT32 x, INT32 y, INT16 angle = 0) {
     playeringame[num] = true;
@@ -62,6 +86,7 @@ class OnProvingGround : public ::testing::Test {
     player_t *player = &players[num];
     player->health = 1;
     player->lives = 3;
+    // The built-in character is skin 0 once the sprite definitions are built.
     R_InitSprites();
     SetPlayerSkinByNum(num, 0);
     P_SpawnPlayer(num);

@@ -4,8 +4,6 @@
 // and replays on the full range of every ticcmd field.
 #include <gtest/gtest.h>
 
-#include <deque>
-
 #include "d_net.h"
 #include "d_netcmd.h"
 #include "d_player.h"
@@ -19,7 +17,7 @@
 #include "p_setup.h"
 #include "p_user.h"
 #include "console_capture.h"
-#include "d_netcmd.h"
+#include "player_fixture.h"
 #include "player_level.h"
 #include "r_defs.h"
 #include "r_geometry.h"
@@ -27,68 +25,16 @@
 
 namespace {
 
-constexpr fixed_t U = FRACUNIT;
-const std::string DATA_DIR = std::string(QVR2_TEST_BINARY_DIR) + "/data/";
-
-ticcmd_t Cmd(INT8 forward = 0, INT8 side = 0, UINT16 buttons = 0, INT16 angleturn = 0) {
-  return ticcmd_t{forward, side, angleturn, 0, buttons};
-}
+using namespace playertest;
 
 fixed_t Speed(const mobj_t *mo) { return R_PointToDist2(0, 0, mo->momx, mo->momy); }
 // A thrust of v units along angle 0, as the sine table gives it.
 fixed_t AlongX(fixed_t v) { return P_ReturnThrustX(nullptr, 0, v); }
 
-// One player with the built-in character's statistics, standing on a start
-// of the level the test names, in a single-player co-operative game.
-class PlayerControl : public ::testing::Test {
+// One player with the built-in character's statistics on the first level.
+class PlayerControl : public OnProvingGround {
  protected:
-  void Load(INT16 map, INT16 x, INT16 y, INT16 angle = 0) {
-    std::string error;
-    if (!levelharness::LoadLevel(DATA_DIR, map, &error)) GTEST_SKIP() << error;
-    gametype = GT_COOP;
-    netgame = multiplayer = false;
-    consoleplayer = displayplayer = 0;
-    leveltime = 1000;  // well past any start countdown
-    playeringame[0] = true;
-    players[0] = player_t{};
-    p = &players[0];
-    p->health = 1;
-    p->lives = 3;
-    // The built-in character is skin 0 once the sprite definitions are built.
-    R_InitSprites();
-    SetPlayerSkinByNum(0, 0);
-    P_SpawnPlayer(0);
-    ASSERT_NE(p->mo, nullptr);
-    starts.push_back(mapthing_t{x, y, angle, 1, 0, 0, 0, nullptr});
-    P_MovePlayerToSpawn(0, &starts.back());
-    body = p->mo;
-  }
-  void SetUp() override { Load(1, 384, 384); }
-  void TearDown() override {
-    playeringame[0] = false;
-    players[0] = player_t{};
-    gametype = GT_COOP;
-    netgame = multiplayer = false;
-  }
-
-  // The player's own tic alone (no object moves), as the ticker runs it.
-  void Think(const ticcmd_t &cmd) {
-    p->cmd = cmd;
-    P_MapStart();
-    P_PlayerThink(p);
-    P_MapEnd();
-  }
-  // Whole game tics.
-  void Tics(const ticcmd_t &cmd, INT32 n = 1) {
-    for (INT32 i = 0; i < n; i++) {
-      p->cmd = cmd;
-      levelharness::RunTics(1);
-    }
-  }
-
-  player_t *p = nullptr;
-  mobj_t *body = nullptr;
-  std::deque<mapthing_t> starts;
+  void SetUp() override { LoadMap(1, 384, 384); }
 };
 
 // ---- Jumping
@@ -476,7 +422,7 @@ class ProvingGround : public PlayerControl {
 
 TEST_F(ProvingGround, RoomsAreWhereTheHeaderSays) {
   using namespace playerlevel;
-  Load(MAP, START_X, START_Y);
+  LoadMap(MAP, START_X, START_Y);
   if (IsSkipped()) return;
   for (const Room &r : ROOMS) {
     SCOPED_TRACE(r.name);
@@ -497,7 +443,7 @@ TEST_F(ProvingGround, TeetersAtA25UnitLedgeButNotA24UnitOne) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.room.name);
     // Feet on the ledge, the body hanging over the hall's floor.
-    Load(MAP, static_cast<INT16>(c.room.MidX()), static_cast<INT16>(c.room.y2 - 10));
+    LoadMap(MAP, static_cast<INT16>(c.room.MidX()), static_cast<INT16>(c.room.y2 - 10));
     if (IsSkipped()) return;
     ASSERT_EQ(body->z, c.room.floor * U);
     Think(Cmd());
@@ -511,7 +457,7 @@ TEST_F(ProvingGround, ThePassageCurlsASpinnerAndCrushesAWalker) {
   using namespace playerlevel;
   for (const UINT8 ability2 : {static_cast<UINT8>(CA2_SPINDASH), static_cast<UINT8>(CA2_NONE)}) {
     SCOPED_TRACE(ability2);
-    Load(MAP, static_cast<INT16>(PASSAGE40.MidX()), static_cast<INT16>(PASSAGE40.MidY()));
+    LoadMap(MAP, static_cast<INT16>(PASSAGE40.MidX()), static_cast<INT16>(PASSAGE40.MidY()));
     if (IsSkipped()) return;
     p->charability2 = ability2;
     Think(Cmd());
@@ -526,7 +472,7 @@ TEST_F(ProvingGround, ThePassageCurlsASpinnerAndCrushesAWalker) {
 
 TEST_F(ProvingGround, ARollCannotStopOnAForcedRollingFloor) {
   using namespace playerlevel;
-  Load(MAP, static_cast<INT16>(ROLLING.MidX()), static_cast<INT16>(ROLLING.MidY()), 90);
+  LoadMap(MAP, static_cast<INT16>(ROLLING.MidX()), static_cast<INT16>(ROLLING.MidY()), 90);
   if (IsSkipped()) return;
   p->pflags |= PF_SPINNING;
   Think(Cmd(0, 0, 0, 0x4000));

@@ -337,6 +337,54 @@ TEST_F(Weapons, ARailShotIntoAWallIsSafe) {
   Tics(Cmd(), 2);
 }
 
+TEST_F(Weapons, AShotThatBurstsAtOnceGetsNoExtras) {
+  gametype = GT_MATCH;
+  struct Case {
+    const char *what;
+    INT32 weapon;
+    UINT16 panel;
+    powertype_t ammo;
+    mobjtype_t type;
+  } cases[] = {
+      {"automatic", 1, RW_AUTO, pw_automaticring, MT_THROWNAUTOMATIC},
+      {"bounce", 2, RW_BOUNCE, pw_bouncering, MT_THROWNBOUNCE},
+      {"rail", 6, RW_RAIL, pw_railring, MT_REDRING},
+  };
+  // Close up to the cliff's face the shot bursts as it is made (it cannot
+  // climb the step); in the middle of the hall it flies. (A grenade is
+  // made where it is thrown and always flies.)
+  for (const bool againstwall : {false, true}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (againstwall ? " against the wall" : " in the open"));
+      P_UnsetThingPosition(body);
+      body->x = (againstwall ? CLIFF.MidX() : START_X) * U;
+      body->y = (againstwall ? CLIFF.y1 - 20 : START_Y) * U;
+      P_SetThingPosition(body);
+      p->ringweapons = c.panel;
+      p->powers[c.ammo] = 5;
+      p->currentweapon = c.weapon;
+      p->weapondelay = 0;
+      p->pflags &= ~static_cast<UINT32>(PF_ATTACKDOWN);
+      p->health = body->health = 20;
+      const size_t sparks = levelharness::CountObjects(MT_SPARK);
+      Think(Cmd(0, 0, BT_ATTACK, static_cast<INT16>(ANGLE_90 >> 16)));  // facing north
+      EXPECT_EQ(p->powers[c.ammo], 4) << "the ammo is spent either way";
+      const std::vector<mobj_t *> shots = ObjectsOf(c.type);
+      bool fused = false;
+      for (const mobj_t *shot : shots) fused |= shot->fuse != 0;
+      if (c.type == MT_THROWNAUTOMATIC) {
+        EXPECT_EQ((p->pflags & PF_ATTACKDOWN) != 0, againstwall) << "only a thrown automatic lets go of the trigger";
+      } else if (c.type == MT_REDRING) {
+        EXPECT_EQ(levelharness::CountObjects(MT_SPARK) > sparks, !againstwall) << "only a thrown rail flies";
+      } else {
+        EXPECT_EQ(fused, !againstwall) << "only a thrown ring is timed";
+      }
+      for (mobj_t *shot : shots)
+        if (!P_MobjWasRemoved(shot)) P_RemoveMobj(shot);
+    }
+  }
+}
+
 // ---- Spectators
 
 class Spectators : public OnProvingGround {
