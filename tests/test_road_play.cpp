@@ -75,13 +75,14 @@ struct Stretch {
   std::vector<SDLKey> held;
 };
 
-// From the start, facing east: across the field and up the stair, turn
-// north on the plaza, wait on the lift, ride it up, then north over the
-// ledge to the goal.
+// From the start, facing east: across the field and up the stair, a roll
+// over the plaza, a turn north, onto the lift and up with it, then north
+// over the ledge to the goal.
 const std::vector<Stretch> ROAD = {
     {20, {}},                     // the title card
-    {56, {SDLK_UP}},              // the field's rings and the stair's
-    {30, {}},                     // coast to a stop on the plaza, level with the lift
+    {57, {SDLK_UP}},              // the field's rings and the stair's
+    {4, {SDLK_x}},                // roll over the plaza
+    {25, {}},                     // to a stop level with the lift
     {17, {SDLK_LEFT}},            // a quarter turn to the north
     {10, {}},                     //
     {96, {SDLK_UP}},              // onto the lift, up with it, out over the ledge
@@ -276,6 +277,8 @@ void NoteMixer() {
         Shot("ring");
       }
       rings_seen = p.health - 1;
+      if (p.pflags & PF_SPINNING && !result.count("rolled")) Note("rolled", static_cast<long long>(gametic));
+      if (p.pflags & PF_JUMPED && !result.count("jumped")) Note("jumped", static_cast<long long>(gametic));
       NoteEnd("last_");
       const sector_t *sec = PlayerSector();
       if (sec && sec->tag == 1 && p.mo->z > sec->floorheight - FRACUNIT && !lift_seen &&
@@ -395,6 +398,11 @@ TEST(RoadPlay, ScriptedKeysCarryThePlayerFromStartToGoal) {
   EXPECT_LT(run.Get("shot_start"), run.Get("shot_ring"));
   EXPECT_LT(run.Get("shot_ring"), run.Get("shot_lift"));
   EXPECT_LT(run.Get("shot_lift"), run.Get("shot_goal"));
+  // The keys rolled the player over the plaza before the lift, and made it
+  // jump after.
+  ASSERT_TRUE(run.Has("rolled") && run.Has("jumped"));
+  EXPECT_LT(run.Get("rolled"), run.Get("shot_lift"));
+  EXPECT_GT(run.Get("jumped"), run.Get("shot_lift"));
   // The goal ended the level: the intermission followed.
   ASSERT_TRUE(run.Has("intermission")) << run.log;
   EXPECT_GT(run.Get("intermission"), run.Get("shot_goal"));
