@@ -1,11 +1,13 @@
 // The first level played as a player plays it: the real start-up with the
-// base data set (-warp 1 at 320 x 200), keyboard events fed through SDL's
-// event queue tic by tic from a script of key presses and releases, and the
-// engine's main loop steps driven from here with a clock that moves one tic
-// per step. The player runs across the field, up the stair, rides the lift
-// to the ledge and reaches the goal; the run is recorded with -record,
-// played back with -playdemo, and the shipped attract replay (DEMO_001 in
-// the data set, made from this very run) plays from the title screen.
+// base data set (-warp 1, -win at 320 x 200) in a window on an X server of the
+// test's own (Xvfb, through SDL's x11 driver), keyboard events fed through
+// SDL's event queue tic by tic from a script of key presses and releases,
+// and the engine's main loop steps driven from here with a clock that moves
+// one tic per step. The player runs across the field, up the stair, rolls
+// over the plaza, rides the lift to the ledge, jumps through the buzzer
+// there and reaches the goal; the run is recorded with -record, played back
+// with -playdemo, and the shipped attract replay (DEMO_001 in the data set,
+// made from this very run) plays from the data set by its lump name.
 //
 // Each run of the engine happens in a child process of its own: start-up
 // runs once per process and quitting ends it. A child writes what it saw
@@ -14,13 +16,15 @@
 //
 // Re-recording the shipped attract replay (after a change of MAP01 or of
 // the physics that makes the replay stray from the road):
-//   QVR2_RERECORD_ATTRACT=1 ./test_road_play --gtest_filter=RoadPlay.RecordedRunPlaysBackInStep
+//   QVR2_RERECORD_ATTRACT=1 ./test_road_play --gtest_filter=RoadReplay.RecordedRunPlaysBackInStep
 // copies the run it records over tools/qvr2data/content/replays/demo_001.lmp;
 // rebuild the data set and look at the goldens (QVR2_UPDATE_GOLDENS=1
 // rewrites them) before committing.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,7 +52,9 @@
 #include "golden_png.h"
 #include "i_sound.h"
 #include "i_system.h"
+#include "kdf_maincfg.h"
 #include "m_argv.h"
+#include "m_misc.h"
 #include "m_screenshot.h"
 #include "p_mobj.h"
 #include "p_tick.h"
@@ -63,6 +69,9 @@
 #include "z_zone.h"
 
 namespace fs = std::filesystem;
+
+// Xlib keeps a few strings of its connection until the process ends.
+extern "C" __attribute__((used)) const char *__lsan_default_suppressions() { return "leak:libX11.so\n"; }
 
 namespace {
 
@@ -195,7 +204,7 @@ void NoteMixer() {
 
 [[noreturn]] void RunChild(const ChildRun &run, const std::string &home) {
   static std::vector<std::string> argstore;
-  argstore = {"qvr2", "-home", home, "-width", "320", "-height", "200"};
+  argstore = {"qvr2", "-home", home, "-win", "-width", "320", "-height", "200"};
   argstore.insert(argstore.end(), run.args.begin(), run.args.end());
   static std::vector<char *> argv;
   for (std::string &a : argstore) argv.push_back(a.data());
@@ -213,6 +222,12 @@ void NoteMixer() {
   // A replay that ends quits the program from inside a tic.
   I_AddExitFunc(WriteResult);
   D_QVR2Main();
+  // The attract replays the main configuration names, and those there are.
+  Note("numdemos", numDemos);
+  INT32 replays = 0;
+  while (replays < 999 && W_CheckNumForName(va("DEMO_%03d", replays + 1)) != LUMPERROR) replays++;
+  Note("demo_lumps", replays);
+
   // The synchronised generator's seed for a new game comes from the C
   // library's generator, which start-up seeds from the time of day: the
   // road is the same on every run.
@@ -269,6 +284,9 @@ void NoteMixer() {
                      p.mo->x >> FRACBITS, p.mo->y >> FRACBITS, p.mo->z >> FRACBITS, (p.mo->angle >> 16) * 360 / 65536, p.health - 1, p.score,
                      PlayerSector() ? static_cast<int>(PlayerSector() - sectors) : -1);
       if (level_tic == 10) {
+        char driver[32] = "none";
+        SDL_VideoDriverName(driver, sizeof driver);
+        Note("video_driver", driver);
         Shot("start");
         NoteMixer();
       }
@@ -311,6 +329,58 @@ void NoteMixer() {
 
 // ---- The parent ----
 
+// An X server of this test process's own (Xvfb, picking a free display
+// number), so that the program opens a real window through SDL's x11
+// driver as it does on a desktop. Without Xvfb installed the runs fall
+// back to SDL's dummy video driver, which draws the same 8-bit frames.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    const char *const xvfb = "/usr/bin/Xvfb";
+    if (access(xvfb, X_OK) != 0) return;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    owner_ = getpid();
+    server_ = fork();
+    if (server_ == 0) {
+      close(fds[0]);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      const std::string fd = std::to_string(fds[1]);
+      execl(xvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+            static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    // The server writes its display number once it takes connections.
+    std::string number;
+    pollfd ready = {fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&ready, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~VirtualDisplay() {
+    // Forked engine runs inherit this object; only its maker stops the server.
+    if (server_ > 0 && getpid() == owner_) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+    }
+  }
+  const std::string &name() const { return name_; }
+
+ private:
+  pid_t owner_ = 0;
+  pid_t server_ = -1;
+  std::string name_;
+};
+
+const VirtualDisplay &Display() {
+  static const VirtualDisplay display;
+  return display;
+}
+
 struct Outcome {
   int status = -1;
   std::map<std::string, std::string> values;
@@ -331,9 +401,14 @@ Outcome RunEngine(const ChildRun &run, const std::string &home, const std::strin
   fs::create_directories(o.dir);
   fs::create_directories(home);
   std::fflush(nullptr);
+  const std::string display = Display().name();
   const pid_t pid = fork();
   if (pid == 0) {
     outdir = o.dir;
+    if (!display.empty()) {
+      setenv("DISPLAY", display.c_str(), 1);
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
     // What the program prints (the console's lines among it) is its log.
     const int fd = open((o.dir + "/output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(fd, 1);
@@ -391,8 +466,10 @@ constexpr long long EXIT_RINGS = 13;
 constexpr long long EXIT_SCORE = 100;  // the buzzer
 
 TEST(RoadPlay, ScriptedKeysCarryThePlayerFromStartToGoal) {
-  const Outcome run = RunEngine(DrivenRun(), LevelHome(), "play");
+  Outcome run = RunEngine(DrivenRun(), LevelHome(), "play");
   ASSERT_EQ(run.status, 0) << run.log;
+  // In a window of its own when an X server could be had.
+  EXPECT_EQ(run.values["video_driver"], Display().name().empty() ? "dummy" : "x11");
   // Every stage of the road was seen, in order.
   for (const char *shot : {"shot_start", "shot_ring", "shot_lift", "shot_goal"}) ASSERT_TRUE(run.Has(shot)) << shot;
   EXPECT_LT(run.Get("shot_start"), run.Get("shot_ring"));
@@ -485,6 +562,9 @@ TEST(RoadReplay, ShippedAttractReplayPlaysFromTheDataSet) {
   const Outcome run = RunEngine(title, LevelHome(), "attract");
   ASSERT_EQ(run.status, 0) << run.log;
   ASSERT_TRUE(run.Has("replay_tic")) << run.log;
+  // The main configuration names exactly the replays the data set holds.
+  EXPECT_EQ(run.Get("demo_lumps"), 1);
+  EXPECT_EQ(run.Get("numdemos"), run.Get("demo_lumps"));
   for (const char *complaint : {"Failed to read", "desynced", "cannot be played", "no data"})
     EXPECT_EQ(run.log.find(complaint), std::string::npos) << complaint << "\n" << run.log;
   // It reached the goal as the recorded run did.
