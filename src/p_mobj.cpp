@@ -341,6 +341,13 @@ void UnlinkFromLevel(mobj_t *mobj) {
   }
 }
 
+// An object can sound on several channels at once (a pop and a death cry);
+// each channel keeps a pointer to it, read every frame to place the sound,
+// so none may outlive the object.
+void StopAllSoundsOf(mobj_t *mobj) {
+  while (S_OriginPlaying(mobj)) S_StopSound(mobj);
+}
+
 }  // namespace
 
 void P_RemoveMobj(mobj_t *mobj) {
@@ -364,7 +371,7 @@ void P_RemoveMobj(mobj_t *mobj) {
   // counts it, and the player must not read it after that.
   if (mobj->player && mobj->player->mo == mobj) mobj->player->mo = nullptr;
   mobj->player = nullptr;
-  S_StopSound(mobj);
+  StopAllSoundsOf(mobj);
 
   P_SetTarget(&mobj->tracer, nullptr);
   P_SetTarget(&mobj->target, nullptr);
@@ -388,7 +395,7 @@ void P_RemoveSavegameMobj(mobj_t *mobj) {
     P_DelSeclist(mobj->touching_sectorlist);
     mobj->touching_sectorlist = nullptr;
   }
-  S_StopSound(mobj);
+  StopAllSoundsOf(mobj);
   P_RemoveThinker(&mobj->thinker);
 }
 

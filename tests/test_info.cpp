@@ -352,6 +352,21 @@ TEST(InfoFields, TypesThatKeepTypesStatesAndKinds) {
     }
 }
 
+// A skin without trails of its own leaves the player type's: effects that
+// nothing can touch, never an object that fights, scores or blocks (a roll
+// that dropped an enemy under the player would score a kill every tic).
+TEST(InfoFields, ThePlayersDefaultTrailsAreEffects) {
+  const std::pair<const char *, INT32> trails[] = {{"jolt (painchance)", mobjinfo[MT_PLAYER].painchance},
+                                                   {"roll (damage)", mobjinfo[MT_PLAYER].damage},
+                                                   {"spin dash (raisestate)", mobjinfo[MT_PLAYER].raisestate}};
+  for (const auto &[trail, type] : trails) {
+    ASSERT_TRUE(IsBuiltinType(type)) << trail;
+    EXPECT_NE(type, MT_NULL) << trail;
+    EXPECT_EQ(mobjinfo[type].flags & (MF_ENEMY | MF_SHOOTABLE | MF_SOLID | MF_SPECIAL | MF_MONITOR | MF_BOSS), 0u)
+        << trail << ": " << MOBJTYPE_LIST[type];
+  }
+}
+
 // ---- References between rows.
 
 // Type fields that hold something other than a state, per type.
@@ -359,7 +374,7 @@ bool FieldHoldsAType(int type, const char *field) {
   static const std::set<std::pair<int, std::string>> reused = {
       {MT_AEROBOMBER, "raisestate"}, {MT_AEROGUNNER, "raisestate"},  {MT_POPUPTURRET, "raisestate"},
       {MT_CREEPERCOMMANDER, "raisestate"}, {MT_GLIDEGULL, "raisestate"}, {MT_BOSSCRAFT, "raisestate"},
-      {MT_BOSSCRAFT2, "missilestate"}, {MT_BOSSCRAFT2, "raisestate"},
+      {MT_BOSSCRAFT2, "missilestate"}, {MT_BOSSCRAFT2, "raisestate"}, {MT_PLAYER, "raisestate"},
   };
   return reused.count({type, field}) != 0;
 }

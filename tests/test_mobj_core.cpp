@@ -14,6 +14,7 @@
 #include "p_setup.h"
 #include "p_tick.h"
 #include "r_state.h"
+#include "s_sound.h"
 
 namespace {
 
@@ -201,6 +202,26 @@ TEST_F(MobjCore, RemovedObjectsStayReadableWhileReferencedAndAreFreedAfter) {
   EXPECT_EQ(holder->target, nullptr);
   levelharness::RunTics(1);
   for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) EXPECT_NE(th, &victim->thinker);
+}
+
+// Every channel that sounds from a removed object lets go of it: the frame
+// update reads a channel's origin to place the sound.
+TEST_F(MobjCore, RemovalStopsEverySoundOfTheObject) {
+  mobj_t *mo = Spawn(MT_TESTER, 384, 384);
+  mobj_t *other = Spawn(MT_TESTER, 200, 200);
+  ASSERT_TRUE(mo && other);
+  channel_t *const savedchannels = channels;
+  const INT32 savedcount = numofchannels;
+  channel_t fake[3] = {{&S_sfx[sfx_pop], mo, -1}, {&S_sfx[sfx_jolt], other, -1}, {&S_sfx[sfx_itemup], mo, -1}};
+  channels = fake;
+  numofchannels = 3;
+  P_RemoveMobj(mo);
+  EXPECT_FALSE(S_OriginPlaying(mo));
+  EXPECT_EQ(fake[0].sfxinfo, nullptr);
+  EXPECT_EQ(fake[2].sfxinfo, nullptr);
+  EXPECT_EQ(fake[1].origin, other);  // another object's sound plays on
+  channels = savedchannels;
+  numofchannels = savedcount;
 }
 
 TEST_F(MobjCore, ANoThinkObjectRemovedWhileReferencedWaitsInTheRing) {

@@ -23,6 +23,7 @@
 #include "md5.h"
 #include "music.h"
 #include "palette.h"
+#include "replays.h"
 #include "soundfx.h"
 #include "sprites.h"
 #include "textures.h"
@@ -107,6 +108,7 @@ int run(int argc, char **argv) {
   addIntermissionGraphics(build);
   addSounds(build);
   addLevels(build);
+  addReplays(build);
   addMusic(build);
 
   std::vector<std::pair<std::string, std::string>> sums;
