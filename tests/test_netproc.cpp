@@ -4,6 +4,7 @@
 // datagrams between one client and the server. Every port is picked by
 // the system, so these tests run in parallel with anything else.
 #include <atomic>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "d_net.h"
 #include "d_netpack.h"
 #include "net_process.h"
+#include "scratch_dir.h"
 
 using namespace netproc;
 using namespace std::chrono_literals;
@@ -49,6 +51,52 @@ TEST(NetProcess, TwoClientsAgreeForSevenHundredTicsWithLossAndALateJoin) {
   EXPECT_EQ(Count(log, "left the game"), 0u) << log;
   EXPECT_GT(relay.Dropped(), 0u);
   EXPECT_NE(Count(first.Output(), "Player 3 has joined the game"), 0u);
+}
+
+// Two clients with scripted moves on the arena level, first in match, then
+// in capture the flag: both game types fold the random seed into the
+// consistency value. In capture the flag one client's commands are
+// altered, so its restore carries the flags' state; afterwards all agree.
+TEST(NetProcess, ArenaMatchAndCaptureTheFlagAgreeWithMoves) {
+  const UINT16 port = FreePort();
+  Process server("server", ServerArgs(port));
+  ASSERT_TRUE(server.WaitFor("Map is now"));
+  std::atomic<int> moving{0};
+  Relay relay(port, 0.0, [&](std::vector<UINT8> &p, bool toserver) {
+    if (toserver && ForwardMove(p)) moving++;
+    return true;
+  });
+  const fs::path keys[2] = {fs::path(scratch::Dir()) / "first.keys", fs::path(scratch::Dir()) / "second.keys"};
+  Process first("first", ClientArgs(relay.Port()), nullptr, SCRIPTED_PROGRAM, {{"QVR2_INPUT_SCRIPT", keys[0]}});
+  Process second("second", ClientArgs(port), nullptr, SCRIPTED_PROGRAM, {{"QVR2_INPUT_SCRIPT", keys[1]}});
+  ASSERT_TRUE(server.WaitFor(kJoined, 20s, 2));
+
+  StartLevelTogether(server, {&first, &second}, "map MAP92 -gametype match");
+  StartScript(keys[0], KeyScript(1, 60000));
+  StartScript(keys[1], KeyScript(2, 60000));
+  std::this_thread::sleep_for(20s);  // 700 tics
+  EXPECT_EQ(Count(server.Output(), "Synch failure"), 0u) << server.Output();
+  EXPECT_GT(moving.load(), 0) << "the scripted keys never moved the player";
+
+  StartLevelTogether(server, {&first, &second}, "map MAP92 -gametype ctf");
+  std::atomic<int> altered{0};
+  relay.SetRewrite([&](std::vector<UINT8> &p, bool toserver) {
+    if (toserver && IsClientCmd(p) && altered < 3) {
+      p[PACKET_HEADER + 2] ^= 0x5A;
+      Reseal(p);
+      altered++;
+    }
+    return true;
+  });
+  // The relayed client may be either player.
+  ASSERT_TRUE(server.WaitFor("Synch failure for player")) << server.Output();
+  std::this_thread::sleep_for(4s);
+  relay.SetRewrite(nullptr);
+  const size_t failures = Count(server.Output(), "Synch failure");
+  std::this_thread::sleep_for(8s);
+  EXPECT_EQ(Count(server.Output(), "Synch failure"), failures) << server.Output();
+  EXPECT_EQ(Count(server.Output(), "left the game"), 0u) << server.Output();
+  EXPECT_TRUE(server.Alive() && first.Alive() && second.Alive());
 }
 
 // ---- Consistency ----
@@ -253,6 +301,87 @@ TEST(NetProcess, ClientIgnoresForeignAndMalformedFragments) {
   EXPECT_TRUE(server.WaitFor(kJoined));
   EXPECT_TRUE(client.WaitFor("(done)"));
   EXPECT_TRUE(client.Alive());
+}
+
+
+// ---- Add-on downloads ----
+
+// A small add-on: a PWAD of one lump of pseudo-random bytes, larger than
+// many file fragments.
+void WriteAddOn(const fs::path &path, size_t size) {
+  std::vector<UINT8> lump(size);
+  std::mt19937 random(99);
+  for (UINT8 &b : lump) b = static_cast<UINT8>(random());
+  auto u32 = [](std::ofstream &out, UINT32 v) {
+    for (int i = 0; i < 4; i++) out.put(static_cast<char>(v >> (8 * i)));
+  };
+  std::ofstream out(path, std::ios::binary);
+  out.write("PWAD", 4);
+  u32(out, 1);
+  u32(out, static_cast<UINT32>(12 + size));
+  out.write(reinterpret_cast<const char *>(lump.data()), static_cast<std::streamsize>(size));
+  u32(out, 12);
+  u32(out, static_cast<UINT32>(size));
+  out.write("ADDONDAT", 8);
+}
+
+// The file of that name anywhere under the directory, or an empty path.
+fs::path FindFile(const fs::path &dir, const std::string &name) {
+  for (const auto &entry : fs::recursive_directory_iterator(dir))
+    if (entry.path().filename() == name) return entry.path();
+  return {};
+}
+
+// A server runs with an add-on a joining client does not have. Through a
+// relay that flips a byte of the add-on's fragments, the client's copy
+// fails its MD5 check and is deleted, never loaded. A second client,
+// through a relay that loses datagrams, downloads it in fragments, loads
+// it, joins and agrees with the server.
+TEST(NetProcess, ClientDownloadsTheServersAddOnAndAgrees) {
+  const fs::path addon = fs::path(scratch::Dir()) / "arenaextra.wad";
+  WriteAddOn(addon, 48000);
+  const UINT16 port = FreePort();
+  Process server("server", ServerArgs(port, {"-file", addon.string()}));
+  ASSERT_TRUE(server.WaitFor("Map is now"));
+  ASSERT_NE(Count(server.Output(), "Added file " + addon.string()), 0u) << server.Output();
+
+  {
+    std::atomic<int> flipped{0};
+    Relay corrupt(port, 0.0, [&](std::vector<UINT8> &p, bool toserver) {
+      // A fragment is: file number (0 is the world archive), position,
+      // length, data.
+      if (!toserver && p[PKT_TYPE] == PT_FILEFRAGMENT && p.size() > PACKET_HEADER + 8 && p[PACKET_HEADER] != 0) {
+        p[PACKET_HEADER + 8] ^= 0x01;
+        Reseal(p);
+        flipped++;
+      }
+      return true;
+    });
+    Process spoiled("spoiled", ClientArgs(corrupt.Port()));
+    EXPECT_TRUE(spoiled.WaitFor("Downloaded file")) << spoiled.Output();
+    EXPECT_NE(Count(spoiled.Output(), "arenaextra.wad has the wrong md5sum: deleted"), 0u) << spoiled.Output();
+    EXPECT_EQ(Count(spoiled.Output(), "arenaextra.wad ("), 0u) << "a spoiled download was loaded";
+    EXPECT_TRUE(FindFile(spoiled.Home(), "arenaextra.wad").empty());
+    EXPECT_GT(flipped.load(), 0);
+    spoiled.Stop();
+    EXPECT_FALSE(spoiled.Crashed()) << spoiled.Output();
+  }
+
+  const size_t left = Count(server.Output(), "left the game");
+  Relay lossy(port, 0.05);
+  Process client("client", ClientArgs(lossy.Port()));
+  ASSERT_TRUE(client.WaitFor("arenaextra.wad...(done)", 40s)) << client.Output();
+  ASSERT_TRUE(server.WaitFor(kJoined, 30s)) << server.Output();
+  EXPECT_TRUE(client.WaitFor("arenaextra.wad (1 lumps)")) << client.Output();
+  const fs::path copy = FindFile(client.Home(), "arenaextra.wad");
+  ASSERT_FALSE(copy.empty());
+  EXPECT_EQ(ReadFile(copy), ReadFile(addon));
+
+  StartLevelTogether(server, {&client});
+  std::this_thread::sleep_for(8s);
+  EXPECT_EQ(Count(server.Output(), "Synch failure"), 0u) << server.Output();
+  EXPECT_EQ(Count(server.Output(), "left the game"), left) << server.Output();
+  EXPECT_TRUE(client.Alive() && server.Alive());
 }
 
 }  // namespace

@@ -298,16 +298,67 @@ inline constexpr const char *kJoined = "has joined the game";
 // The world archive a joiner receives does not hold the level yet, so the
 // server starts the level again once everyone is in: every machine then
 // runs the same tics from the same start.
-inline void StartLevelTogether(Process &server, std::vector<Process *> clients) {
+inline void StartLevelTogether(Process &server, std::vector<Process *> clients,
+                               const std::string &command = "map MAP01") {
   const size_t before = Count(server.Output(), "Map is now");
-  server.Command("map MAP01");
+  const std::vector<size_t> speeding = [&] {
+    std::vector<size_t> n;
+    for (Process *c : clients) n.push_back(Count(c->Output(), "Speeding off to level"));
+    return n;
+  }();
+  server.Command(command);
   ASSERT_TRUE(server.WaitFor("Map is now", 20s, before + 1));
-  for (Process *c : clients) ASSERT_TRUE(c->WaitFor("Speeding off to level", 20s)) << c->Output();
+  for (size_t i = 0; i < clients.size(); i++)
+    ASSERT_TRUE(clients[i]->WaitFor("Speeding off to level", 20s, speeding[i] + 1)) << clients[i]->Output();
   std::this_thread::sleep_for(2s);
 }
 
 inline bool IsClientCmd(const std::vector<UINT8> &p) {
   return p.size() >= PACKET_HEADER + 4 && (p[PKT_TYPE] == PT_CLIENTCMD || p[PKT_TYPE] == PT_CLIENTMIS);
+}
+
+// ---- Scripted moves ----
+
+// The program with a scripted keyboard, built beside the game.
+inline constexpr const char *SCRIPTED_PROGRAM = "qvr2_scripted";
+
+// A key script of random legal moves for `milliseconds`: the player runs
+// forward most of the time, turns, strafes and jumps, each for a moment.
+// The same seed gives the same script.
+inline std::string KeyScript(unsigned seed, long milliseconds) {
+  static const char *const held[] = {"left", "right", "a", "d", "down"};
+  std::mt19937 random(seed);
+  std::ostringstream script;
+  script << "0 down w\n";
+  bool forward = true;
+  for (long at = 200; at < milliseconds;) {
+    const int choice = static_cast<int>(random() % 8);
+    const long length = 150 + static_cast<long>(random() % 700);
+    if (choice < 5) {
+      script << at << " down " << held[choice] << "\n" << at + length << " up " << held[choice] << "\n";
+    } else if (choice < 7) {
+      script << at << " down z\n" << at + 120 << " up z\n";
+    } else {
+      script << at << (forward ? " up w\n" : " down w\n");
+      forward = !forward;
+    }
+    at += length + 50 + static_cast<long>(random() % 400);
+  }
+  script << milliseconds << " up w\n";
+  return script.str();
+}
+
+// Hands a client its script: written whole, then renamed into the place
+// the client watches, so it never reads half a script.
+inline void StartScript(const fs::path &path, const std::string &script) {
+  const fs::path partial = path.string() + ".part";
+  std::ofstream(partial) << script;
+  fs::rename(partial, path);
+}
+
+// The forward move of a client's command packet, or 0 for other packets.
+inline int ForwardMove(const std::vector<UINT8> &p) {
+  return IsClientCmd(p) && p.size() > PACKET_HEADER + 4 ? static_cast<INT8>(p[PACKET_HEADER + 4]) : 0;
 }
 
 }  // namespace netproc
