@@ -3,12 +3,14 @@
 // events on SDL's own event queue, so the game reads them through its
 // normal input path and tic builder.
 //
-// QVR2_INPUT_SCRIPT names a script file. The script starts when the file
-// appears (the test writes it once the game it wants to drive has begun),
-// and its lines are
+// QVR2_INPUT_SCRIPT names a script file. A script starts when the file
+// appears (the test writes it once the game it wants to drive has begun);
+// it is taken away as it starts, and once played the next script may come
+// under the same name. Its lines are
 //   <milliseconds from the start> <down|up> <key>
-// where the key is one letter or digit, or up/down/left/right/space.
-// Blank lines and lines starting with '#' are skipped.
+// where the key is one letter or digit, or up/down/left/right/space, grave
+// (the console key) or return. Blank lines and lines starting with '#'
+// are skipped.
 #include <SDL.h>
 
 #include <chrono>
@@ -37,6 +39,8 @@ bool KeyByName(const std::string &name, SDLKey &key) {
   else if (name == "left") key = SDLK_LEFT;
   else if (name == "right") key = SDLK_RIGHT;
   else if (name == "space") key = SDLK_SPACE;
+  else if (name == "grave") key = SDLK_BACKQUOTE;
+  else if (name == "return") key = SDLK_RETURN;
   else if (name.size() == 1 && ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9')))
     key = static_cast<SDLKey>(name[0]);
   else
@@ -63,11 +67,7 @@ std::vector<KeyStep> ReadScript(const std::string &path) {
   return steps;
 }
 
-// Waits for the script, then pushes its key events at their times. SDL's
-// event queue takes events from any thread.
-void PlayScript(std::string path) {
-  while (!std::ifstream(path).good()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const std::vector<KeyStep> steps = ReadScript(path);
+void PlaySteps(const std::vector<KeyStep> &steps) {
   const auto start = std::chrono::steady_clock::now();
   for (const KeyStep &step : steps) {
     std::this_thread::sleep_until(start + std::chrono::milliseconds(step.at));
@@ -80,10 +80,21 @@ void PlayScript(std::string path) {
   }
 }
 
+// Waits for each script in turn, then pushes its key events at their
+// times. SDL's event queue takes events from any thread.
+void PlayScripts(std::string path) {
+  for (;;) {
+    while (!std::ifstream(path).good()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::vector<KeyStep> steps = ReadScript(path);
+    std::remove(path.c_str());
+    PlaySteps(steps);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (const char *script = std::getenv("QVR2_INPUT_SCRIPT")) std::thread(PlayScript, std::string(script)).detach();
+  if (const char *script = std::getenv("QVR2_INPUT_SCRIPT")) std::thread(PlayScripts, std::string(script)).detach();
   I_SetDefaultWadDir();
   return SDL_main(argc, argv);
 }

@@ -40,9 +40,12 @@ Relay::Rewrite CountMoves(std::atomic<int> &moves) {
 
 // A dedicated server and two clients play MAP01 for three minutes of tics
 // with scripted moves. A third client joins a minute in, receives the
-// running level and plays on; one of the first two quits two minutes in
-// and the others go on. The server compares the consistency value of
-// every client's commands with its own and never finds one that differs.
+// running level and plays on; one of the first two types "quit" into its
+// console two minutes in and the others go on. The server compares the
+// consistency value of every client's commands with its own: the first
+// two never differ. The joiner's copy of a player caught running when the
+// world was archived may differ in its first moments; the server restores
+// it, and from then on it agrees too.
 TEST(NetLong, ThreeMinutesOnMap01WithALateJoinerAndAQuit) {
   const UINT16 port = FreePort();
   Process server("server", ServerArgs(port));
@@ -59,30 +62,35 @@ TEST(NetLong, ThreeMinutesOnMap01WithALateJoinerAndAQuit) {
   constexpr long GAME = 180000;  // 6300 tics
   const auto start = std::chrono::steady_clock::now();
   StartScript(KeysFor("first"), KeyScript(11, GAME));
-  StartScript(KeysFor("second"), KeyScript(12, GAME));
+  StartScript(KeysFor("second"), KeyScript(12, 110000));
 
   std::this_thread::sleep_until(start + 60s);
+  EXPECT_EQ(Count(server.Output(), "Synch failure"), 0u) << server.Output();
   auto late = ScriptedClient("late", relay2.Port());
-  ASSERT_TRUE(server.WaitFor(kJoined, 30s, 3)) << server.Output();
+  ASSERT_TRUE(server.WaitFor("Player 4 has joined the game", 30s)) << server.Output();
   ASSERT_TRUE(late->WaitFor("(done)", 30s)) << late->Output();
   StartScript(KeysFor("late"), KeyScript(13, GAME - 65000));
+  std::this_thread::sleep_for(10s);
+  const size_t restores = Count(server.Output(), "Synch failure");
+  EXPECT_EQ(restores, Count(server.Output(), "Synch failure for player 4")) << server.Output();
 
   std::this_thread::sleep_until(start + 120s);
   EXPECT_EQ(Count(server.Output(), "left the game"), 0u) << server.Output();
-  second->Command("quit");
+  StartScript(KeysFor("second"), TypedCommand("quit"));
   EXPECT_TRUE(server.WaitFor("left the game", 20s)) << server.Output();
   for (int i = 0; i < 100 && second->Alive(); i++) std::this_thread::sleep_for(100ms);
   EXPECT_TRUE(second->ExitedWith(0)) << second->Output();
 
   std::this_thread::sleep_until(start + std::chrono::milliseconds(GAME));
   const std::string log = server.Output();
-  EXPECT_EQ(Count(log, "Synch failure"), 0u) << log;
+  EXPECT_EQ(Count(log, "Synch failure"), restores) << log;
   EXPECT_EQ(Count(log, "left the game"), 1u) << log;
   EXPECT_TRUE(server.Alive());
   EXPECT_TRUE(first->Alive()) << first->Output();
   EXPECT_TRUE(late->Alive()) << late->Output();
   for (int i = 0; i < 3; i++) EXPECT_GT(moves[i].load(), 0) << "client " << i << " never moved";
-  std::printf("commands that moved a player: %d, %d, %d\n", moves[0].load(), moves[1].load(), moves[2].load());
+  std::printf("commands that moved a player: %d, %d, %d; restores of the joiner: %zu\n", moves[0].load(),
+              moves[1].load(), moves[2].load(), restores);
 }
 
 // Ten minutes of tics with four scripted clients, each behind a relay that

@@ -348,6 +348,21 @@ inline std::string KeyScript(unsigned seed, long milliseconds) {
   return script.str();
 }
 
+// A key script that opens the console and types a command into it, as a
+// player would: letters, digits and blanks only.
+inline std::string TypedCommand(const std::string &command) {
+  std::ostringstream script;
+  script << "0 down grave\n50 up grave\n";
+  long at = 600;
+  for (char c : command) {
+    const std::string key = c == ' ' ? "space" : std::string(1, c);
+    script << at << " down " << key << "\n" << at + 40 << " up " << key << "\n";
+    at += 100;
+  }
+  script << at << " down return\n" << at + 40 << " up return\n";
+  return script.str();
+}
+
 // Hands a client its script: written whole, then renamed into the place
 // the client watches, so it never reads half a script.
 inline void StartScript(const fs::path &path, const std::string &script) {
