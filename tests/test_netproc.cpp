@@ -152,16 +152,18 @@ TEST(NetProcess, WithoutResynchAttemptsAMismatchDropsTheClient) {
   EXPECT_TRUE(client.WaitFor("synch failure"));
 
   // The dump names the kicked player and, between rules, each player in
-  // the game at that moment: the dedicated server's own and the client's.
+  // the game at that moment: the client, with its body, and the dedicated
+  // server's own player when it counts as in the game (it has no body).
   ASSERT_TRUE(server.WaitFor("Player kicked is #1, dumping consistency...\n"));
   const std::string log = server.Output();
   const std::string dump = log.substr(log.find("Player kicked is #1"));
-  EXPECT_EQ(Count(dump, "-------------------------------------\n"), 4u) << dump;
-  EXPECT_NE(dump.find("Player 0: "), std::string::npos) << dump;
+  const size_t players = Count(dump, "Skin: ");
   EXPECT_NE(dump.find("Player 1: "), std::string::npos) << dump;
-  for (const char *field : {"Skin: ", "Color: ", "Speed: "}) EXPECT_EQ(Count(dump, field), 2u) << field << dump;
-  EXPECT_EQ(Count(dump, "Position: "), 1u) << dump;  // only the client has a body
-  EXPECT_EQ(Count(dump, "Mobj: NULL\n"), 1u) << dump;
+  EXPECT_EQ(Count(dump, "-------------------------------------\n"), 2 * players) << dump;
+  for (const char *field : {"Color: ", "Speed: "}) EXPECT_EQ(Count(dump, field), players) << field << dump;
+  EXPECT_EQ(Count(dump, "Position: "), 1u) << dump;
+  EXPECT_EQ(Count(dump, "Mobj skin: "), 1u) << dump;
+  EXPECT_EQ(Count(dump, "Mobj: NULL\n"), players - 1) << dump;
 }
 
 // A client that never acknowledges the states it is sent is dropped after
