@@ -15,10 +15,12 @@
 #include "i_tcp.h"
 #include "g_game.h"
 #include "lua_script.h"
+#include "m_argv.h"
 #include "m_menu.h"
 #include "m_misc.h"
 #include "p_mobj.h"
 #include "p_user.h"
+#include "r_things.h"
 #include "y_inter.h"
 
 namespace {
@@ -141,6 +143,36 @@ void RemoveKickedPlayer(INT32 pnum) {
     P_CheckRacers();
 }
 
+// With -consisdump, a synch failure shows what this machine holds for
+// every player, to be set beside the other machines' dumps.
+void DumpConsistency(INT32 kicked) {
+  CONS_Printf("Player kicked is #%d, dumping consistency...\n", kicked);
+  const char *const rule = "-------------------------------------\n";
+  for (INT32 i = 0; i < MAXPLAYERS; i++) {
+    if (!playeringame[i]) continue;
+    const player_t &pl = players[i];
+    CONS_Printf("%s", rule);
+    CONS_Printf("Player %d: %s\n", i, player_names[i]);
+    CONS_Printf("Skin: %d\n", pl.skin);
+    CONS_Printf("Color: %d\n", pl.skincolor);
+    CONS_Printf("Speed: %d\n", pl.speed >> FRACBITS);
+    if (const mobj_t *mo = pl.mo) {
+      if (mo->skin)
+        CONS_Printf("Mobj skin: %s\n", mo->skin->name);
+      else
+        CONS_Printf("Mobj skin: NULL!\n");
+      CONS_Printf("Position: %d, %d, %d\n", mo->x, mo->y, mo->z);
+      if (mo->state)
+        CONS_Printf("State: %d\n", static_cast<INT32>(mo->state - states));
+      else
+        CONS_Printf("State: S_NULL\n");
+    } else {
+      CONS_Printf("Mobj: NULL\n");
+    }
+    CONS_Printf("%s", rule);
+  }
+}
+
 }  // namespace
 
 void Got_KickCmd(UINT8 **p, const UINT8 *end, INT32 playernum) {
@@ -185,6 +217,7 @@ void Got_KickCmd(UINT8 **p, const UINT8 *end, INT32 playernum) {
     message = std::string("You have been banned\n(") + custom + ")\nPress ESC\n";
   } else if (reason != KICK_LEFT || netgame) {
     CONS_Printf("%s", text.console);
+    if (reason == KICK_SYNCHFAILURE && M_CheckParm("-consisdump")) DumpConsistency(pnum);
   }
 
   if (pnum == consoleplayer) {

@@ -459,8 +459,9 @@ constexpr MapLump MAP_LUMPS[10] = {{"THINGS", 10}, {"LINEDEFS", 14}, {"SIDEDEFS"
                                    {"SEGS", 12},   {"SSECTORS", 4},  {"NODES", 28},    {"SECTORS", 26},
                                    {"REJECT", 1},  {"BLOCKMAP", 2}};
 
-// The levels of the set: the game's first and the geometry proving ground.
-constexpr const char *LEVELS[] = {"MAP01", "MAP99"};
+// The levels of the set: the game's first, the arena and the geometry
+// proving ground.
+constexpr const char *LEVELS[] = {"MAP01", "MAP92", "MAP99"};
 
 class DataSetLevel : public DataSet, public ::testing::WithParamInterface<const char *> {};
 
@@ -536,6 +537,21 @@ TEST_P(DataSetLevel, HasItsLumpsInOrderWithConsistentRecords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, DataSetLevel, ::testing::ValuesIn(LEVELS));
+
+// The arena serves every multiplayer type: a start for each of the 32
+// players, match starts, starts for both teams and both teams' flags.
+TEST_F(DataSet, ArenaHasEveryStartAndBothFlags) {
+  const lumpnum_t marker = W_CheckNumForName("MAP92");
+  ASSERT_NE(marker, LUMPERROR);
+  Bytes things(W_LumpLength(marker + 1));
+  if (!things.empty()) W_ReadLump(marker + 1, things.data());
+  std::map<unsigned, int> count;
+  for (size_t i = 0; i < things.size() / 10; ++i) count[u16(things, i * 10 + 6) & 0xFFF]++;
+  for (unsigned player = 1; player <= 32; ++player) EXPECT_EQ(count[player], 1) << "player start " << player;
+  for (unsigned kind : {33u, 34u, 35u}) EXPECT_GE(count[kind], 4) << "start type " << kind;
+  EXPECT_EQ(count[310], 1) << "red flag";
+  EXPECT_EQ(count[311], 1) << "blue flag";
+}
 
 // --- The builder ------------------------------------------------------------
 

@@ -3,25 +3,9 @@
 // home, and a relay inside the test that can drop, rewrite and inject
 // datagrams between one client and the server. Every port is picked by
 // the system, so these tests run in parallel with anything else.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <mutex>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,277 +14,13 @@
 
 #include "d_net.h"
 #include "d_netpack.h"
+#include "net_process.h"
+#include "scratch_dir.h"
 
-namespace fs = std::filesystem;
+using namespace netproc;
 using namespace std::chrono_literals;
 
 namespace {
-
-fs::path BuildDir() { return fs::path(std::getenv("QVR2_BINARY_DIR")); }
-
-std::string ReadFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-size_t Count(const std::string &text, const std::string &what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-  return n;
-}
-
-// A UDP port on 127.0.0.1 that nothing holds at the moment.
-UINT16 FreePort() {
-  const int s = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
-sockaddr_in Loopback(UINT16 port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(port);
-  return a;
-}
-
-// One run of the program with its own home; the terminal's input is a pipe
-// the test writes console commands into.
-class Process {
- public:
-  // `prepare` fills the user directory before the program starts.
-  Process(const std::string &name, std::vector<std::string> args,
-          const std::function<void(const fs::path &)> &prepare = nullptr) {
-    static int counter = 0;
-    root_ = fs::temp_directory_path() / ("qvr2net-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" + name);
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "home" / "qvr2");
-    if (prepare) prepare(root_ / "home" / "qvr2");
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[0], 0);
-      close(fds[1]);
-      const int out = open((root_ / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(out, 1);
-      dup2(out, 2);
-      if (chdir(root_.c_str()) != 0) _exit(127);
-      setenv("QVR2WADDIR", (BuildDir() / "data").c_str(), 1);
-      setenv("HOME", (root_ / "home").c_str(), 1);
-      args.insert(args.begin(), {(BuildDir() / "qvr2").string(), "-home", (root_ / "home").string()});
-      std::vector<char *> argv;
-      for (auto &a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(fds[0]);
-    stdin_ = fds[1];
-  }
-  ~Process() {
-    Stop();
-    fs::remove_all(root_);
-  }
-
-  void Command(const std::string &line) {
-    const std::string text = line + "\n";
-    if (write(stdin_, text.data(), text.size()) < 0) ADD_FAILURE() << "terminal closed";
-  }
-  std::string Output() const { return ReadFile(root_ / "out.txt"); }
-  fs::path Home() const { return root_ / "home" / "qvr2"; }
-
-  // Waits until the output holds the text `times` times.
-  bool WaitFor(const std::string &text, std::chrono::milliseconds limit = 20s, size_t times = 1) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      if (Count(Output(), text) >= times) return true;
-      if (!Alive()) return Count(Output(), text) >= times;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-  bool Alive() {
-    if (pid_ <= 0) return false;
-    int status;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      status_ = status;
-      pid_ = -1;
-      return false;
-    }
-    return true;
-  }
-  // The process ended by a signal of its own (a crash or a sanitizer
-  // abort) rather than by exiting.
-  bool Crashed() const { return status_ != -1 && WIFSIGNALED(status_) && WTERMSIG(status_) != SIGKILL; }
-  bool ExitedWith(int code) const { return status_ != -1 && WIFEXITED(status_) && WEXITSTATUS(status_) == code; }
-  void Pause() { kill(pid_, SIGSTOP); }
-  void Stop() {
-    if (stdin_ >= 0) close(stdin_);
-    stdin_ = -1;
-    if (!Alive()) return;
-    kill(pid_, SIGCONT);
-    kill(pid_, SIGINT);
-    for (int i = 0; i < 100 && Alive(); i++) std::this_thread::sleep_for(50ms);
-    if (Alive()) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status_, 0);
-      pid_ = -1;
-    }
-  }
-
- private:
-  fs::path root_;
-  pid_t pid_ = -1;
-  int stdin_ = -1;
-  int status_ = -1;
-};
-
-std::vector<std::string> ServerArgs(UINT16 port, std::vector<std::string> extra = {}) {
-  std::vector<std::string> args = {"-dedicated", "-udpport", std::to_string(port), "+map", "MAP01", "+blamecfail", "on"};
-  args.insert(args.end(), extra.begin(), extra.end());
-  return args;
-}
-
-std::vector<std::string> ClientArgs(UINT16 serverport) {
-  return {"-connect", "127.0.0.1:" + std::to_string(serverport), "-clientport", std::to_string(FreePort())};
-}
-
-// Fixes the checksum of a packet the relay changed.
-void Reseal(std::vector<UINT8> &packet) {
-  const UINT32 sum = NetbufferChecksum(packet.data(), packet.size());
-  for (int i = 0; i < 4; i++) packet[PKT_CHECKSUM + i] = static_cast<UINT8>(sum >> (8 * i));
-}
-
-// Sits between one client and the server: the client talks to the relay's
-// port, the relay to the server from a port of its own.
-class Relay {
- public:
-  // Changes (or drops, by returning false) a datagram on its way; toserver
-  // tells the direction.
-  using Rewrite = std::function<bool(std::vector<UINT8> &packet, bool toserver)>;
-
-  Relay(UINT16 serverport, double loss, Rewrite rewrite = nullptr)
-      : server_(Loopback(serverport)), loss_(loss), rewrite_(std::move(rewrite)) {
-    front_ = Bound(0);
-    back_ = Bound(0);
-    sockaddr_in a{};
-    socklen_t len = sizeof a;
-    getsockname(front_, reinterpret_cast<sockaddr *>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~Relay() {
-    stop_ = true;
-    thread_.join();
-    close(front_);
-    close(back_);
-  }
-  UINT16 Port() const { return port_; }
-  // Sends a datagram to the server from the relay's own server-side port,
-  // as the client it relays.
-  void Inject(const std::vector<UINT8> &packet) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    sendto(back_, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr *>(&server_), sizeof server_);
-  }
-  void SetRewrite(Rewrite rewrite) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    rewrite_ = std::move(rewrite);
-  }
-  size_t Dropped() const { return dropped_; }
-
- private:
-  static int Bound(UINT16 port) {
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    const sockaddr_in a = Loopback(port);
-    bind(s, reinterpret_cast<const sockaddr *>(&a), sizeof a);
-    return s;
-  }
-
-  void Run() {
-    std::mt19937 random(12345);
-    std::uniform_real_distribution<double> chance(0, 1);
-    pollfd fds[2] = {{front_, POLLIN, 0}, {back_, POLLIN, 0}};
-    while (!stop_) {
-      if (poll(fds, 2, 20) <= 0) continue;
-      for (int side = 0; side < 2; side++) {
-        if (!(fds[side].revents & POLLIN)) continue;
-        std::vector<UINT8> packet(2048);
-        sockaddr_in from{};
-        socklen_t len = sizeof from;
-        const ssize_t got = recvfrom(fds[side].fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr *>(&from), &len);
-        if (got <= 0) continue;
-        packet.resize(static_cast<size_t>(got));
-        const bool toserver = side == 0;
-        if (toserver) {
-          client_ = from;
-          hasclient_ = true;
-        }
-        if (chance(random) < loss_) {
-          dropped_++;
-          continue;
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (rewrite_ && !rewrite_(packet, toserver)) continue;
-        if (toserver)
-          sendto(back_, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr *>(&server_), sizeof server_);
-        else if (hasclient_)
-          sendto(front_, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr *>(&client_), sizeof client_);
-      }
-    }
-  }
-
-  sockaddr_in server_, client_{};
-  bool hasclient_ = false;
-  double loss_;
-  Rewrite rewrite_;
-  std::mutex mutex_;
-  int front_ = -1, back_ = -1;
-  UINT16 port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::atomic<size_t> dropped_{0};
-  std::thread thread_;
-};
-
-// A datagram of the type with the body, sealed with a valid checksum.
-std::vector<UINT8> Packet(UINT8 type, const std::vector<UINT8> &body, UINT8 ack = 0) {
-  std::vector<UINT8> p(PACKET_HEADER, 0);
-  p[PKT_TYPE] = type;
-  p[PKT_ACK] = ack;
-  p.insert(p.end(), body.begin(), body.end());
-  Reseal(p);
-  return p;
-}
-
-void SendFrom(int socket, UINT16 port, const std::vector<UINT8> &packet) {
-  const sockaddr_in to = Loopback(port);
-  sendto(socket, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-}
-
-constexpr const char *kJoined = "has joined the game";
-
-// The world archive a joiner receives does not hold the level yet, so the
-// server starts the level again once everyone is in: every machine then
-// runs the same tics from the same start.
-void StartLevelTogether(Process &server, std::vector<Process *> clients) {
-  const size_t before = Count(server.Output(), "Map is now");
-  server.Command("map MAP01");
-  ASSERT_TRUE(server.WaitFor("Map is now", 20s, before + 1));
-  for (Process *c : clients) ASSERT_TRUE(c->WaitFor("Speeding off to level", 20s)) << c->Output();
-  std::this_thread::sleep_for(2s);
-}
-
-bool IsClientCmd(const std::vector<UINT8> &p) {
-  return p.size() >= PACKET_HEADER + 4 && (p[PKT_TYPE] == PT_CLIENTCMD || p[PKT_TYPE] == PT_CLIENTMIS);
-}
 
 // ---- Joining and agreeing ----
 
@@ -331,6 +51,52 @@ TEST(NetProcess, TwoClientsAgreeForSevenHundredTicsWithLossAndALateJoin) {
   EXPECT_EQ(Count(log, "left the game"), 0u) << log;
   EXPECT_GT(relay.Dropped(), 0u);
   EXPECT_NE(Count(first.Output(), "Player 3 has joined the game"), 0u);
+}
+
+// Two clients with scripted moves on the arena level, first in match, then
+// in capture the flag: both game types fold the random seed into the
+// consistency value. In capture the flag one client's commands are
+// altered, so its restore carries the flags' state; afterwards all agree.
+TEST(NetProcess, ArenaMatchAndCaptureTheFlagAgreeWithMoves) {
+  const UINT16 port = FreePort();
+  Process server("server", ServerArgs(port));
+  ASSERT_TRUE(server.WaitFor("Map is now"));
+  std::atomic<int> moving{0};
+  Relay relay(port, 0.0, [&](std::vector<UINT8> &p, bool toserver) {
+    if (toserver && ForwardMove(p)) moving++;
+    return true;
+  });
+  const fs::path keys[2] = {fs::path(scratch::Dir()) / "first.keys", fs::path(scratch::Dir()) / "second.keys"};
+  Process first("first", ClientArgs(relay.Port()), nullptr, SCRIPTED_PROGRAM, {{"QVR2_INPUT_SCRIPT", keys[0]}});
+  Process second("second", ClientArgs(port), nullptr, SCRIPTED_PROGRAM, {{"QVR2_INPUT_SCRIPT", keys[1]}});
+  ASSERT_TRUE(server.WaitFor(kJoined, 20s, 2));
+
+  StartLevelTogether(server, {&first, &second}, "map MAP92 -gametype match");
+  StartScript(keys[0], KeyScript(1, 60000));
+  StartScript(keys[1], KeyScript(2, 60000));
+  std::this_thread::sleep_for(20s);  // 700 tics
+  EXPECT_EQ(Count(server.Output(), "Synch failure"), 0u) << server.Output();
+  EXPECT_GT(moving.load(), 0) << "the scripted keys never moved the player";
+
+  StartLevelTogether(server, {&first, &second}, "map MAP92 -gametype ctf");
+  std::atomic<int> altered{0};
+  relay.SetRewrite([&](std::vector<UINT8> &p, bool toserver) {
+    if (toserver && IsClientCmd(p) && altered < 3) {
+      p[PACKET_HEADER + 2] ^= 0x5A;
+      Reseal(p);
+      altered++;
+    }
+    return true;
+  });
+  // The relayed client may be either player.
+  ASSERT_TRUE(server.WaitFor("Synch failure for player")) << server.Output();
+  std::this_thread::sleep_for(4s);
+  relay.SetRewrite(nullptr);
+  const size_t failures = Count(server.Output(), "Synch failure");
+  std::this_thread::sleep_for(8s);
+  EXPECT_EQ(Count(server.Output(), "Synch failure"), failures) << server.Output();
+  EXPECT_EQ(Count(server.Output(), "left the game"), 0u) << server.Output();
+  EXPECT_TRUE(server.Alive() && first.Alive() && second.Alive());
 }
 
 // ---- Consistency ----
@@ -365,10 +131,11 @@ TEST(NetProcess, AlteredCommandIsResynchronisedAndAgreesAfterwards) {
   EXPECT_TRUE(client.Alive());
 }
 
-// With no resynchronisation allowed the first mismatch drops the client.
+// With no resynchronisation allowed the first mismatch drops the client;
+// with -consisdump the server then shows what it holds for every player.
 TEST(NetProcess, WithoutResynchAttemptsAMismatchDropsTheClient) {
   const UINT16 port = FreePort();
-  Process server("server", ServerArgs(port, {"+resynchattempts", "0"}));
+  Process server("server", ServerArgs(port, {"-consisdump", "+resynchattempts", "0"}));
   ASSERT_TRUE(server.WaitFor("Map is now"));
   Relay relay(port, 0.0);
   Process client("client", ClientArgs(relay.Port()));
@@ -383,6 +150,20 @@ TEST(NetProcess, WithoutResynchAttemptsAMismatchDropsTheClient) {
   });
   EXPECT_TRUE(server.WaitFor("left the game (Synch failure)"));
   EXPECT_TRUE(client.WaitFor("synch failure"));
+
+  // The dump names the kicked player and, between rules, each player in
+  // the game at that moment: the client, with its body, and the dedicated
+  // server's own player when it counts as in the game (it has no body).
+  ASSERT_TRUE(server.WaitFor("Player kicked is #1, dumping consistency...\n"));
+  const std::string log = server.Output();
+  const std::string dump = log.substr(log.find("Player kicked is #1"));
+  const size_t players = Count(dump, "Skin: ");
+  EXPECT_NE(dump.find("Player 1: "), std::string::npos) << dump;
+  EXPECT_EQ(Count(dump, "-------------------------------------\n"), 2 * players) << dump;
+  for (const char *field : {"Color: ", "Speed: "}) EXPECT_EQ(Count(dump, field), players) << field << dump;
+  EXPECT_EQ(Count(dump, "Position: "), 1u) << dump;
+  EXPECT_EQ(Count(dump, "Mobj skin: "), 1u) << dump;
+  EXPECT_EQ(Count(dump, "Mobj: NULL\n"), players - 1) << dump;
 }
 
 // A client that never acknowledges the states it is sent is dropped after
@@ -522,6 +303,87 @@ TEST(NetProcess, ClientIgnoresForeignAndMalformedFragments) {
   EXPECT_TRUE(server.WaitFor(kJoined));
   EXPECT_TRUE(client.WaitFor("(done)"));
   EXPECT_TRUE(client.Alive());
+}
+
+
+// ---- Add-on downloads ----
+
+// A small add-on: a PWAD of one lump of pseudo-random bytes, larger than
+// many file fragments.
+void WriteAddOn(const fs::path &path, size_t size) {
+  std::vector<UINT8> lump(size);
+  std::mt19937 random(99);
+  for (UINT8 &b : lump) b = static_cast<UINT8>(random());
+  auto u32 = [](std::ofstream &out, UINT32 v) {
+    for (int i = 0; i < 4; i++) out.put(static_cast<char>(v >> (8 * i)));
+  };
+  std::ofstream out(path, std::ios::binary);
+  out.write("PWAD", 4);
+  u32(out, 1);
+  u32(out, static_cast<UINT32>(12 + size));
+  out.write(reinterpret_cast<const char *>(lump.data()), static_cast<std::streamsize>(size));
+  u32(out, 12);
+  u32(out, static_cast<UINT32>(size));
+  out.write("ADDONDAT", 8);
+}
+
+// The file of that name anywhere under the directory, or an empty path.
+fs::path FindFile(const fs::path &dir, const std::string &name) {
+  for (const auto &entry : fs::recursive_directory_iterator(dir))
+    if (entry.path().filename() == name) return entry.path();
+  return {};
+}
+
+// A server runs with an add-on a joining client does not have. Through a
+// relay that flips a byte of the add-on's fragments, the client's copy
+// fails its MD5 check and is deleted, never loaded. A second client,
+// through a relay that loses datagrams, downloads it in fragments, loads
+// it, joins and agrees with the server.
+TEST(NetProcess, ClientDownloadsTheServersAddOnAndAgrees) {
+  const fs::path addon = fs::path(scratch::Dir()) / "arenaextra.wad";
+  WriteAddOn(addon, 48000);
+  const UINT16 port = FreePort();
+  Process server("server", ServerArgs(port, {"-file", addon.string()}));
+  ASSERT_TRUE(server.WaitFor("Map is now"));
+  ASSERT_NE(Count(server.Output(), "Added file " + addon.string()), 0u) << server.Output();
+
+  {
+    std::atomic<int> flipped{0};
+    Relay corrupt(port, 0.0, [&](std::vector<UINT8> &p, bool toserver) {
+      // A fragment is: file number (0 is the world archive), position,
+      // length, data.
+      if (!toserver && p[PKT_TYPE] == PT_FILEFRAGMENT && p.size() > PACKET_HEADER + 8 && p[PACKET_HEADER] != 0) {
+        p[PACKET_HEADER + 8] ^= 0x01;
+        Reseal(p);
+        flipped++;
+      }
+      return true;
+    });
+    Process spoiled("spoiled", ClientArgs(corrupt.Port()));
+    EXPECT_TRUE(spoiled.WaitFor("Downloaded file")) << spoiled.Output();
+    EXPECT_NE(Count(spoiled.Output(), "arenaextra.wad has the wrong md5sum: deleted"), 0u) << spoiled.Output();
+    EXPECT_EQ(Count(spoiled.Output(), "arenaextra.wad ("), 0u) << "a spoiled download was loaded";
+    EXPECT_TRUE(FindFile(spoiled.Home(), "arenaextra.wad").empty());
+    EXPECT_GT(flipped.load(), 0);
+    spoiled.Stop();
+    EXPECT_FALSE(spoiled.Crashed()) << spoiled.Output();
+  }
+
+  const size_t left = Count(server.Output(), "left the game");
+  Relay lossy(port, 0.05);
+  Process client("client", ClientArgs(lossy.Port()));
+  ASSERT_TRUE(client.WaitFor("arenaextra.wad...(done)", 40s)) << client.Output();
+  ASSERT_TRUE(server.WaitFor(kJoined, 30s)) << server.Output();
+  EXPECT_TRUE(client.WaitFor("arenaextra.wad (1 lumps)")) << client.Output();
+  const fs::path copy = FindFile(client.Home(), "arenaextra.wad");
+  ASSERT_FALSE(copy.empty());
+  EXPECT_EQ(ReadFile(copy), ReadFile(addon));
+
+  StartLevelTogether(server, {&client});
+  std::this_thread::sleep_for(8s);
+  EXPECT_EQ(Count(server.Output(), "Synch failure"), 0u) << server.Output();
+  EXPECT_EQ(Count(server.Output(), "left the game"), left) << server.Output();
+  EXPECT_TRUE(client.Alive() && server.Alive());
 }
 
 }  // namespace
