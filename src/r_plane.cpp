@@ -79,10 +79,121 @@ UINT32 Bucket(INT32 picnum, fixed_t height, INT32 lightlevel) {
          (MAXVISPLANES - 1);
 }
 
-// Marks columns -1 .. viewwidth empty: only the view's columns are ever used.
-void ClearColumns(visplane_t *pl) {
-  std::fill(pl->topstore, pl->topstore + viewwidth + 2, 0xFFFF);
-  std::fill(pl->bottomstore, pl->bottomstore + viewwidth + 2, 0);
+// Marks columns x1 .. x2 empty.
+void ClearColumns(visplane_t *pl, INT32 x1, INT32 x2) {
+  if (x1 > x2) return;
+  std::fill(pl->top() + x1, pl->top() + x2 + 1, 0xFFFF);
+  std::fill(pl->bottom() + x1, pl->bottom() + x2 + 1, 0);
+}
+
+// Widens the plane to columns x1 .. x2. Only columns minx .. maxx are ever
+// read, so a column is cleared when the plane first reaches it rather than
+// every column of every new plane: a frame of a large level makes hundreds
+// of planes, most of them a few columns wide.
+void Widen(visplane_t *pl, INT32 x1, INT32 x2) {
+  if (pl->minx > pl->maxx) {
+    ClearColumns(pl, x1, x2);
+  } else {
+    ClearColumns(pl, x1, std::min(x2, pl->minx - 1));
+    ClearColumns(pl, std::max(x1, pl->maxx + 1), x2);
+  }
+  pl->minx = std::min(pl->minx, x1);
+  pl->maxx = std::max(pl->maxx, x2);
+}
+
+// The planes without a 3D floor by their parameters, the newest first, so
+// that finding one does not walk a bucket's whole chain (the bucket formula
+// puts many planes of a level in few buckets). An entry is valid in the pass
+// whose stamp it carries.
+struct PlaneKey {
+  fixed_t height;
+  INT32 picnum, lightlevel;
+  fixed_t xorigin, yorigin;
+  const extracolormap_t *colormap;
+  fixed_t viewz;
+  angle_t viewangle;
+
+  bool operator==(const PlaneKey &) const = default;
+};
+
+PlaneKey KeyOf(const visplane_t *pl) {
+  return {pl->height, pl->picnum, pl->lightlevel, pl->xorigin, pl->yorigin, pl->extracolormap, pl->viewz, pl->viewangle};
+}
+
+UINT32 Mix(UINT32 h, UINT32 v) {
+  h ^= v + 0x9E3779B9u + (h << 6) + (h >> 2);
+  return h;
+}
+
+UINT32 HashOf(const PlaneKey &k) {
+  UINT32 h = 0;
+  h = Mix(h, static_cast<UINT32>(k.height));
+  h = Mix(h, static_cast<UINT32>(k.picnum));
+  h = Mix(h, static_cast<UINT32>(k.lightlevel));
+  h = Mix(h, static_cast<UINT32>(k.xorigin));
+  h = Mix(h, static_cast<UINT32>(k.yorigin));
+  h = Mix(h, static_cast<UINT32>(reinterpret_cast<uintptr_t>(k.colormap) >> 4));
+  h = Mix(h, static_cast<UINT32>(k.viewz));
+  h = Mix(h, k.viewangle);
+  return h * 0x85EBCA6Bu;
+}
+
+struct PlaneIndexEntry {
+  PlaneKey key;
+  visplane_t *plane;
+  UINT32 stamp;
+};
+std::vector<PlaneIndexEntry> planeindex(1024);
+UINT32 planeindexstamp = 1;
+size_t planeindexcount = 0;
+
+void ClearPlaneIndex() {
+  planeindexcount = 0;
+  if (++planeindexstamp == 0) {
+    for (PlaneIndexEntry &e : planeindex) e.stamp = 0;
+    planeindexstamp = 1;
+  }
+}
+
+visplane_t *FindIndexed(const PlaneKey &key) {
+  const size_t mask = planeindex.size() - 1;
+  for (size_t i = HashOf(key) & mask;; i = (i + 1) & mask) {
+    const PlaneIndexEntry &e = planeindex[i];
+    if (e.stamp != planeindexstamp) return nullptr;
+    if (e.key == key) return e.plane;
+  }
+}
+
+void InsertIndexed(visplane_t *pl);
+
+void GrowPlaneIndex() {
+  std::vector<PlaneIndexEntry> old(planeindex.size() * 2);
+  old.swap(planeindex);
+  renderstats.allocations++;
+  const UINT32 stamp = planeindexstamp;
+  ClearPlaneIndex();
+  for (const PlaneIndexEntry &e : old)
+    if (e.stamp == stamp) InsertIndexed(e.plane);
+}
+
+// A newer plane with the same parameters takes the older one's entry: the
+// bucket search finds the newest first too.
+void InsertIndexed(visplane_t *pl) {
+  if ((planeindexcount + 1) * 2 > planeindex.size()) GrowPlaneIndex();
+  const PlaneKey key = KeyOf(pl);
+  const size_t mask = planeindex.size() - 1;
+  for (size_t i = HashOf(key) & mask;; i = (i + 1) & mask) {
+    PlaneIndexEntry &e = planeindex[i];
+    if (e.stamp != planeindexstamp) {
+      e = {key, pl, planeindexstamp};
+      planeindexcount++;
+      return;
+    }
+    if (e.key == key) {
+      e.plane = pl;
+      return;
+    }
+  }
 }
 
 visplane_t *NewVisplane(UINT32 bucket) {
@@ -209,6 +320,26 @@ bool SetupFFloorDrawer(visplane_t *pl, INT32 *band) {
   return true;
 }
 
+// The 3D-floor slots' clip rows back to the open view. Walls write only the
+// first few slots, so only those are reset, unless the view's size or the
+// console's edge changed since the last reset.
+void ResetFFloorClips(INT16 top) {
+  static INT32 resetwidth = -1, resetheight = -1;
+  static INT16 resettop = -1;
+  INT32 slots = std::min(ffloorslotswritten, MAXFFLOORS);
+  if (resetwidth != viewwidth || resetheight != viewheight || resettop != top) {
+    slots = MAXFFLOORS;
+    resetwidth = viewwidth;
+    resetheight = viewheight;
+    resettop = top;
+  }
+  for (INT32 i = 0; i < slots; i++) {
+    std::fill(ffloor[i].bottomclip, ffloor[i].bottomclip + viewwidth, static_cast<INT16>(viewheight));
+    std::fill(ffloor[i].topclip, ffloor[i].topclip + viewwidth, top);
+  }
+  ffloorslotswritten = 0;
+}
+
 }  // namespace
 
 void R_InitPlanes() {}
@@ -221,10 +352,7 @@ void R_ClearPlanes() {
     floorclip[x] = static_cast<INT16>(viewheight);
     negonearray[x] = -1;
   }
-  for (ffloorplane_t &slot : ffloor) {
-    std::fill(slot.bottomclip, slot.bottomclip + viewwidth, static_cast<INT16>(viewheight));
-    std::fill(slot.topclip, slot.topclip + viewwidth, top);
-  }
+  ResetFFloorClips(top);
   numffloors = 0;
 
   for (visplane_t *&head : visplanes) {
@@ -237,6 +365,7 @@ void R_ClearPlanes() {
   }
 
   R_ResetWallPools();
+  ClearPlaneIndex();
   ClearCache();
   SetBaseScales(viewangle);
 }
@@ -258,12 +387,8 @@ visplane_t *R_FindPlane(fixed_t height, INT32 picnum, INT32 lightlevel, fixed_t 
 
   const UINT32 bucket = Bucket(picnum, height, lightlevel);
   if (!pfloor) {
-    for (visplane_t *check = visplanes[bucket]; check; check = check->next) {
-      if (height == check->height && picnum == check->picnum && lightlevel == check->lightlevel &&
-          xoff == check->xorigin && yoff == check->yorigin && planecolormap == check->extracolormap &&
-          !check->ffloor && check->viewz == viewz && check->viewangle == viewangle)
-        return check;
-    }
+    visplane_t *check = FindIndexed({height, picnum, lightlevel, xoff, yoff, planecolormap, viewz, viewangle});
+    if (check) return check;
   }
 
   visplane_t *pl = NewVisplane(bucket);
@@ -279,7 +404,7 @@ visplane_t *R_FindPlane(fixed_t height, INT32 picnum, INT32 lightlevel, fixed_t 
   pl->viewangle = viewangle + rotation;
   pl->rotation = rotation;
   pl->ffloor = pfloor;
-  ClearColumns(pl);
+  if (!pfloor) InsertIndexed(pl);
   return pl;
 }
 
@@ -290,8 +415,7 @@ visplane_t *R_CheckPlane(visplane_t *pl, INT32 start, INT32 stop) {
   for (; x <= intrh; x++)
     if (pl->top()[x] != 0xFFFF || pl->bottom()[x] != 0) break;
   if (x > intrh) {
-    pl->minx = unionl;
-    pl->maxx = unionh;
+    Widen(pl, unionl, unionh);
     return pl;
   }
 
@@ -306,16 +430,14 @@ visplane_t *R_CheckPlane(visplane_t *pl, INT32 start, INT32 stop) {
   np->viewz = pl->viewz;
   np->viewangle = pl->viewangle;
   np->rotation = pl->rotation;
-  np->minx = start;
-  np->maxx = stop;
-  ClearColumns(np);
+  np->minx = vid.width;
+  np->maxx = -1;
+  Widen(np, start, stop);
+  if (!np->ffloor) InsertIndexed(np);
   return np;
 }
 
-void R_ExpandPlane(visplane_t *pl, INT32 start, INT32 stop) {
-  pl->minx = std::min(pl->minx, start);
-  pl->maxx = std::max(pl->maxx, stop);
-}
+void R_ExpandPlane(visplane_t *pl, INT32 start, INT32 stop) { Widen(pl, start, stop); }
 
 void R_PlaneBounds(visplane_t *plane) {
   UINT32 hi = 0, low = 0xFFFF;

@@ -25,6 +25,7 @@ angle_t rw_normalangle = 0;
 
 ffloorplane_t ffloor[MAXFFLOORS];
 INT32 numffloors = 0;
+INT32 ffloorslotswritten = 0;
 
 drawseg_t *drawsegs = nullptr;
 drawseg_t *ds_p = nullptr;
@@ -609,6 +610,7 @@ void R_StoreWallRange(INT32 start, INT32 stop) {
       pixlowstep = -FixedMul(rw_scalestep, worldlow);
     }
     if (frontsector->ffloors || backsector->ffloors) SetupBackSurfaces();
+    ffloorslotswritten = std::max(ffloorslotswritten, numbackffloors);
   }
 
   SetupPlanes(ds);

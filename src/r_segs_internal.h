@@ -9,3 +9,6 @@ INT32 R_CollectThickSides(drawseg_t *ds);
 // Start of a pass: the per-column pool and the wall-scale rows are free
 // again, and the counters restart.
 void R_ResetWallPools();
+// How many 3D-floor slots have had clip rows written by walls since they
+// were last reset, so that a pass resets only those.
+extern INT32 ffloorslotswritten;

@@ -15,3 +15,24 @@ function(render_tests_link)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL render_tests_link)
+
+# The proving ground's golden pictures once more, with the renderer's own
+# code built optimised and without the sanitizers, as a release build draws
+# it: an optimiser that changes a pixel fails here, in every test run, and
+# not only in the benchmark. The renderer's objects come first, so the
+# engine library's copies of them are never linked.
+if(TARGET test_render)
+  file(GLOB QVR2_RENDERER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/r_*.cpp)
+  add_executable(test_render_optimised ${CMAKE_CURRENT_SOURCE_DIR}/test_render.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/env/test_env.cpp ${QVR2_RENDERER_SOURCES})
+  set_source_files_properties(${QVR2_RENDERER_SOURCES} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+                              PROPERTIES COMPILE_OPTIONS "-O3;-DNDEBUG;-fno-sanitize=all")
+  target_compile_definitions(test_render_optimised PRIVATE
+    QVR2_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    QVR2_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    QVR2_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
+  target_link_libraries(test_render_optimised PRIVATE qvr2testsupport qvr2engine GTest::gtest GTest::gtest_main
+                        GTest::gmock)
+  add_test(NAME RenderOptimised.ProvingGroundMatchesItsGoldenPictures
+           COMMAND test_render_optimised --gtest_filter=RenderTest.ProvingGroundMatchesItsGoldenPictures)
+endif()

@@ -6,16 +6,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "p_camchase.h"
 #include "p_camera.h"
 #include "p_mobj.h"
+#include "p_setup.h"
 #include "r_bsp.h"
+#include "r_draw.h"
+#include "r_main.h"
+#include "r_plane.h"
 #include "r_segs.h"
 #include "render_check.h"
 #include "render_level.h"
+#include "w_wad.h"
+#include "z_zone.h"
 
 namespace {
 
@@ -229,6 +236,51 @@ TEST_F(RenderTest, WallRecordsFollowTheOpeningsPoolWhenItGrows) {
     }
   }
   renderharness::SetScreen(320, 200);
+}
+
+// ---- The span distance cache ----
+
+// A plane level with the eye (plane height 0) has distance 0 and no step:
+// a row of it is one texel. The row cache must not hand it the steps that a
+// plane of the pass before left on that row, as it would if height 0 meant
+// "nothing cached".
+TEST_F(RenderTest, APlaneAtEyeHeightNeverTakesAnEarlierPassesCachedSteps) {
+  Load(renderlevel::MAP);
+  renderharness::SetScreen(320, 200);
+  const Viewpoint vp = renderlevel::PROVING_VIEWS[0];
+  renderharness::Render(vp);
+  const sector_t &sec = *R_PointInSubsector(vp.x * FRACUNIT, vp.y * FRACUNIT)->sector;
+  const INT32 pic = sec.floorpic;
+  const auto *flat = static_cast<const UINT8 *>(W_CacheLumpNum(levelflats[pic].lumpnum, ZT_STATIC));
+  const size_t flatbytes = std::min<size_t>(W_LumpLength(levelflats[pic].lumpnum), 4096);
+  ASSERT_NE(std::count(flat, flat + flatbytes, flat[0]), static_cast<std::ptrdiff_t>(flatbytes))
+      << "the flat must not be one colour";
+
+  constexpr INT32 X1 = 10, X2 = 200, CACHEDROW = 150, FRESHROW = 160;
+  auto plane = std::make_unique<visplane_t>();
+  const auto Draw = [&](fixed_t height, INT32 row) {
+    *plane = visplane_t{};
+    plane->height = height;
+    plane->viewz = viewz;
+    plane->viewangle = viewangle;
+    plane->picnum = pic;
+    plane->lightlevel = 255;
+    plane->minx = X1;
+    plane->maxx = X2;
+    for (INT32 x = X1; x <= X2; x++) plane->top()[x] = plane->bottom()[x] = static_cast<UINT16>(row);
+    R_DrawSinglePlane(plane.get());
+  };
+  const auto Row = [](INT32 row) { return std::vector<UINT8>(ylookup[row] + columnofs[X1], ylookup[row] + columnofs[X2] + 1); };
+
+  R_ClearPlanes();
+  Draw(viewz + 64 * FRACUNIT, CACHEDROW);  // leaves its distance and steps on the row
+  R_ClearPlanes();
+  Draw(viewz, CACHEDROW);
+  Draw(viewz, FRESHROW);
+  const std::vector<UINT8> cached = Row(CACHEDROW), fresh = Row(FRESHROW);
+  EXPECT_EQ(std::count(cached.begin(), cached.end(), cached[0]), static_cast<std::ptrdiff_t>(cached.size()))
+      << "the row at eye height steps through the flat";
+  EXPECT_EQ(cached, fresh);
 }
 
 // ---- Polyobject order ----
