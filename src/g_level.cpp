@@ -174,17 +174,8 @@ void G_DoCompleted() {
 
   for (INT32 i = 0; i < MAXPLAYERS; i++) {
     if (!playeringame[i]) continue;
-    player_t *p = &players[i];
-    p->ringweapons = 0;
-    for (INT32 pw = 0; pw < NUMPOWERS; pw++) p->powers[pw] = 0;
-    if (p->mo) p->mo->flags2 &= ~MF2_SHADOW;
-    P_FlashPal(p, 0, 0);
-    p->starpostx = p->starposty = p->starpostz = 0;
-    p->starpostnum = 0;
-    p->starposttime = 0;
-    p->starpostangle = 0;
+    G_ClearLevelState(&players[i]);
   }
-  if (rendermode == render_soft) V_SetPaletteLump(GetPalette());
 
   AM_Stop();
   S_StopSounds();

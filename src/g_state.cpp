@@ -59,21 +59,6 @@ namespace {
 boolean retrying = false;
 boolean exitgame = false;
 
-// A player's level-bound state that ends with the level or at a continue:
-// ring weapons, powers, the see-through body, the palette flash and the star
-// post.
-void ClearLevelState(player_t *p) {
-  p->ringweapons = 0;
-  for (INT32 pw = 0; pw < NUMPOWERS; pw++) p->powers[pw] = 0;
-  if (p->mo) p->mo->flags2 &= ~MF2_SHADOW;
-  P_FlashPal(p, 0, 0);
-  p->starpostx = p->starposty = p->starpostz = 0;
-  p->starpostnum = 0;
-  p->starposttime = 0;
-  p->starpostangle = 0;
-  if (rendermode == render_soft) V_SetPaletteLump(GetPalette());
-}
-
 void DoWorldDone() {
   if (server) {
     const INT32 nexttype = nextmapgametype == -1 ? gametype : nextmapgametype;
@@ -85,7 +70,7 @@ void DoWorldDone() {
 }
 
 void DoStartContinue() {
-  ClearLevelState(&players[consoleplayer]);
+  G_ClearLevelState(&players[consoleplayer]);
   F_StartContinue();
   gameaction = GA_NONE;
 }
@@ -163,6 +148,18 @@ void CountDown(INT32 &delay) {
 }
 
 }  // namespace
+
+void G_ClearLevelState(player_t *p) {
+  p->ringweapons = 0;
+  for (INT32 pw = 0; pw < NUMPOWERS; pw++) p->powers[pw] = 0;
+  if (p->mo) p->mo->flags2 &= ~MF2_SHADOW;
+  P_FlashPal(p, 0, 0);
+  p->starpostx = p->starposty = p->starpostz = 0;
+  p->starpostnum = 0;
+  p->starposttime = 0;
+  p->starpostangle = 0;
+  if (rendermode == render_soft) V_SetPaletteLump(GetPalette());
+}
 
 void G_SetGamestate(gamestate_t newstate) { gamestate = newstate; }
 

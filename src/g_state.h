@@ -6,6 +6,8 @@
 #include "g_game.h"
 #include "qtypes.h"
 
+struct player_t;
+
 // Zero-based map numbers: the map just completed, the one chosen to follow,
 // and where play resumes after a special stage. 1099..1101 end the game.
 extern INT16 prevmap, nextmap, lastmap;
@@ -38,6 +40,11 @@ boolean G_GetRetryFlag();
 void G_ClearRetryFlag();
 // Leave the game after the next drawn frame.
 void G_SetExitGameFlag();
+
+// Ends a player's level-bound state, at a level change or a continue: ring
+// weapons, powers, the see-through body, the palette flash and the star
+// post.
+void G_ClearLevelState(player_t *p);
 
 // The title of a one-based map with " ZONE" and the act number as its header
 // asks; a zone block (static tag) the caller frees, or null without a title.

@@ -69,13 +69,10 @@ void readPlayer(kdffile_t *f, INT32 num) {
 
   while (myfgets(buf.data(), buf.size(), f)) {
     char *line = buf.data();
-    if (line[0] == '\n' || line[0] == '\0') break;
     const std::string whole = line;
     char *rest = nullptr;
-    char *key = kdf_token(line, " ", &rest);
+    char *key = kdf_plainkey(line, &rest);
     if (!key) break;
-    if (char *nl = std::strchr(key, '\n')) *nl = '\0';
-    strupr(key);
 
     if (std::strcmp(key, "PLAYERTEXT") == 0) {
       if (!freeslot()) break;
@@ -84,10 +81,8 @@ void readPlayer(kdffile_t *f, INT32 num) {
       continue;
     }
 
-    char *value = kdf_token(rest, " =", &rest);
+    char *value = kdf_plainvalue(&rest);
     if (!value) break;
-    if (char *nl = std::strchr(value, '\n')) *nl = '\0';
-    strupr(value);
     const INT32 n = kdf_atoi(value);
 
     if (std::strcmp(key, "PICNAME") == 0) {

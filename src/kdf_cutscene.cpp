@@ -99,21 +99,16 @@ void ReadScene(kdffile_t *f, INT32 cutnum, scene_t *scene) {
   std::vector<char> buf(MAXLINELEN);
   while (myfgets(buf.data(), buf.size(), f)) {
     char *line = buf.data();
-    if (line[0] == '\n' || line[0] == '\0') break;
     const std::string whole = line;
     char *rest = nullptr;
-    char *key = kdf_token(line, " ", &rest);
+    char *key = kdf_plainkey(line, &rest);
     if (!key) break;
-    if (char *nl = std::strchr(key, '\n')) *nl = '\0';
-    strupr(key);
     if (std::strcmp(key, "SCENETEXT") == 0) {
       SetSceneText(scene, cutnum, ReadSceneText(f, whole.c_str()));
       continue;
     }
-    char *value = kdf_token(rest, " =", &rest);
+    char *value = kdf_plainvalue(&rest);
     if (!value) break;
-    if (char *nl = std::strchr(value, '\n')) *nl = '\0';
-    strupr(value);
     if (!SceneKey(scene, key, value)) kdf_warning("CutSceneScene %d: unknown word '%s'", cutnum, key);
   }
 }

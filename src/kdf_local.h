@@ -81,6 +81,12 @@ bool kdf_equalsform(char *line, kdfline_t *out);
 // Key is the first word, upper-cased; the caller takes the value with
 // searchvalue on the whole line (copied before the key is cut).
 bool kdf_keyform(char *line, kdfline_t *out);
+// For blocks whose text may hold any character (no comments): the key is
+// the first word, upper-cased, or null when the line ends the block; the
+// value, taken only when the key wants one, is the next word delimited by
+// blanks or '=', upper-cased, or null when there is none.
+char *kdf_plainkey(char *line, char **rest);
+char *kdf_plainvalue(char **rest);
 
 // Reads a whole text and applies its blocks, then prints the summary.
 void KDF_LoadFile(kdffile_t *f, UINT16 wad);

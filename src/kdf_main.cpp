@@ -270,6 +270,23 @@ bool kdf_keyform(char *line, kdfline_t *out) {
   return true;
 }
 
+char *kdf_plainkey(char *line, char **rest) {
+  if (line[0] == '\n' || line[0] == '\0') return nullptr;
+  char *key = Token(line, " ", rest);
+  if (!key) return nullptr;
+  DropNewline(key);
+  strupr(key);
+  return key;
+}
+
+char *kdf_plainvalue(char **rest) {
+  char *value = Token(*rest, " =", rest);
+  if (!value) return nullptr;
+  DropNewline(value);
+  strupr(value);
+  return value;
+}
+
 // ---- CLEAR
 
 namespace {

@@ -75,15 +75,33 @@ polyobj_t *Startable(INT32 id, const char *missing, bool force) {
 }
 
 // The polyobject of a running thinker, or null after the thinker has
-// reported and removed itself.
-polyobj_t *Driven(thinker_t *th, INT32 id, const char *invalid) {
+// reported and removed itself. A thinker read back from an archive finds
+// its polyobject unclaimed and claims it again, with its push (0 keeps
+// the polyobject's own).
+polyobj_t *Driven(thinker_t *th, INT32 id, const char *invalid, fixed_t thrust = 0) {
   polyobj_t *po = Polyobj_GetForNum(id);
   if (!po) {
     CONS_Debug(DBG_POLYOBJ, invalid, id);
     P_RemoveThinkerDelayed(th);
     return nullptr;
   }
+  if (!po->thinker) {
+    po->thinker = th;
+    if (thrust) po->thrust = thrust;
+  }
   return po;
+}
+
+// Starts the polyobject and every descendant that is whole and idle (or
+// busy, when forced).
+template <typename Start>
+void StartWithChildren(polyobj_t *po, bool force, Start start) {
+  start(po);
+  Visited visited{po};
+  ForEachDescendant(po, visited, [&](polyobj_t *child) {
+    if (child->broken || (child->thinker && !force)) return;
+    start(child);
+  });
 }
 
 void Finish(polyobj_t *po, thinker_t *th, bool resetthrust) {
@@ -240,23 +258,14 @@ bool FlagStartable(polyobj_t *po) {
 boolean EV_DoPolyObjMove(const polymovedata_t *pmdata) {
   polyobj_t *po = Startable(pmdata->id, "EV_DoPolyObjMove: bad polyobj %d\n", pmdata->force);
   if (!po) return false;
-  StartMove(po, pmdata);
-  Visited visited{po};
-  ForEachDescendant(po, visited, [&](polyobj_t *child) {
-    if (child->broken || (child->thinker && !pmdata->force)) return;
-    StartMove(child, pmdata);
-  });
+  StartWithChildren(po, pmdata->force, [&](polyobj_t *each) { StartMove(each, pmdata); });
   return true;
 }
 
 void T_PolyObjMove(thinker_t *thinker) {
   polyobjmove_t *th = reinterpret_cast<polyobjmove_t *>(thinker);
-  polyobj_t *po = Driven(thinker, th->id, "T_PolyObjMove: thinker with invalid id %d removed.\n");
+  polyobj_t *po = Driven(thinker, th->id, "T_PolyObjMove: thinker with invalid id %d removed.\n", ThrustOf(th->speed, 3));
   if (!po) return;
-  if (!po->thinker) {
-    po->thinker = thinker;
-    po->thrust = ThrustOf(th->speed, 3);
-  }
   if (!Polyobj_moveXY(po, th->momx, th->momy)) return;
   th->distance -= Abs(th->speed);
   if (th->distance <= 0) {
@@ -274,23 +283,14 @@ void T_PolyObjMove(thinker_t *thinker) {
 boolean EV_DoPolyObjRotate(const polyrotdata_t *prdata) {
   polyobj_t *po = Startable(prdata->id, "EV_DoPolyObjRotate: bad polyobj %d\n", prdata->force);
   if (!po) return false;
-  StartRotate(po, prdata);
-  Visited visited{po};
-  ForEachDescendant(po, visited, [&](polyobj_t *child) {
-    if (child->broken || (child->thinker && !prdata->force)) return;
-    StartRotate(child, prdata);
-  });
+  StartWithChildren(po, prdata->force, [&](polyobj_t *each) { StartRotate(each, prdata); });
   return true;
 }
 
 void T_PolyObjRotate(thinker_t *thinker) {
   polyobjrotate_t *th = reinterpret_cast<polyobjrotate_t *>(thinker);
-  polyobj_t *po = Driven(thinker, th->id, "T_PolyObjRotate: thinker with invalid id %d removed.\n");
+  polyobj_t *po = Driven(thinker, th->id, "T_PolyObjRotate: thinker with invalid id %d removed.\n", ThrustOf(th->speed, 8));
   if (!po) return;
-  if (!po->thinker) {
-    po->thinker = thinker;
-    po->thrust = ThrustOf(th->speed, 8);
-  }
   if (!Polyobj_rotate(po, static_cast<angle_t>(th->speed))) return;
   if (th->distance == -1) return;
   th->distance -= Abs(th->speed);
@@ -369,12 +369,8 @@ void Polyobj_doSwingDoor(polyobj_t *po, const polydoordata_t *doordata) {
 
 void T_PolyDoorSlide(thinker_t *thinker) {
   polydoorslide_t *th = reinterpret_cast<polydoorslide_t *>(thinker);
-  polyobj_t *po = Driven(thinker, th->id, "T_PolyDoorSlide: thinker with invalid id %d removed.\n");
+  polyobj_t *po = Driven(thinker, th->id, "T_PolyDoorSlide: thinker with invalid id %d removed.\n", ThrustOf(th->speed, 3));
   if (!po) return;
-  if (!po->thinker) {
-    po->thinker = thinker;
-    po->thrust = ThrustOf(th->speed, 3);
-  }
   if (th->delaycount > 0) {
     th->delaycount--;
     return;
@@ -409,12 +405,8 @@ void T_PolyDoorSlide(thinker_t *thinker) {
 
 void T_PolyDoorSwing(thinker_t *thinker) {
   polydoorswing_t *th = reinterpret_cast<polydoorswing_t *>(thinker);
-  polyobj_t *po = Driven(thinker, th->id, "T_PolyDoorSwing: thinker with invalid id %d removed.\n");
+  polyobj_t *po = Driven(thinker, th->id, "T_PolyDoorSwing: thinker with invalid id %d removed.\n", ThrustOf(th->speed, 3));
   if (!po) return;
-  if (!po->thinker) {
-    po->thinker = thinker;
-    po->thrust = ThrustOf(th->speed, 3);
-  }
   if (th->delaycount > 0) {
     th->delaycount--;
     return;
@@ -523,7 +515,6 @@ void T_PolyObjWaypoint(thinker_t *thinker) {
   polyobjwaypoint_t *th = reinterpret_cast<polyobjwaypoint_t *>(thinker);
   polyobj_t *po = Driven(thinker, th->id, "T_PolyObjWaypoint: thinker with invalid id %d removed.");
   if (!po) return;
-  if (!po->thinker) po->thinker = thinker;
   mobj_t *target = FindWaypoint(th->sequence, th->pointnum);
   if (!target) {
     CONS_Debug(DBG_POLYOBJ, "T_PolyObjWaypoint: Unable to find target waypoint!\n");
@@ -572,7 +563,6 @@ void T_PolyObjFlag(thinker_t *thinker) {
   polyobjflag_t *th = reinterpret_cast<polyobjflag_t *>(thinker);
   polyobj_t *po = Driven(thinker, th->id, "T_PolyObjFlag: thinker with invalid id %d removed.\n");
   if (!po) return;
-  if (!po->thinker) po->thinker = thinker;
   if (po->numVerts <= 1) return;
   const fixed_t c = finecosine[th->direction], s = finesine[th->direction];
   for (size_t i = 0; i < po->numVerts / 2; i++) {

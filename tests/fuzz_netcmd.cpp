@@ -18,18 +18,11 @@
 #include "d_netcmd.h"
 #include "g_game.h"
 #include "i_video.h"
+#include "support/net_fuzz_init.h"
 
 namespace {
 
-void Init() {
-  COM_Init();
-  rendermode = render_none;
-  const auto dir = std::filesystem::temp_directory_path() / "qvr2fuzznetcmd";
-  std::filesystem::create_directories(dir);
-  std::snprintf(qvr2home, sizeof qvr2home, "%s", dir.c_str());
-  D_CheckNetGame();
-  D_RegisterServerCommands();
-}
+void Init() { fuzznet::InitGameNetwork("qvr2fuzznetcmd"); }
 
 }  // namespace
 

@@ -23,20 +23,12 @@
 #include "d_netfil.h"
 #include "g_game.h"
 #include "i_video.h"
+#include "support/net_fuzz_init.h"
 #include "support/fake_net.h"
 
 namespace {
 
-void Init() {
-  COM_Init();
-  rendermode = render_none;
-  const auto dir = std::filesystem::temp_directory_path() / "qvr2fuzzpacket";
-  std::filesystem::create_directories(dir);
-  std::snprintf(qvr2home, sizeof qvr2home, "%s", dir.c_str());
-  D_CheckNetGame();
-  // The game's own commands (names, colours, the map) travel in the tics too.
-  D_RegisterServerCommands();
-}
+void Init() { fuzznet::InitGameNetwork("qvr2fuzzpacket"); }
 
 void StartServerWithClient() {
   fakenet::Install();

@@ -5,19 +5,13 @@
 #pragma once
 
 #include "qtypes.h"
+#include "support/level_room.h"
 
 namespace geomlevel {
 
 inline constexpr INT16 MAP = 99;
 
-// An axis-aligned room: corners (x1, y1) and (x2, y2), floor and ceiling.
-struct Room {
-  const char *name;
-  INT32 x1, y1, x2, y2;
-  INT32 floor, ceiling;
-  constexpr INT32 MidX() const { return (x1 + x2) / 2; }
-  constexpr INT32 MidY() const { return (y1 + y2) / 2; }
-};
+using levelroom::Room;
 
 // Where everyone starts; its south-west corner (0, 0) is where two
 // one-sided walls meet at a right angle.

@@ -27,10 +27,12 @@
 #include "r_defs.h"
 #include "r_state.h"
 #include "tag_chains.h"
+#include "support/thinker_count.h"
 
 namespace moverfix {
 
 using mapfix::U;
+using thinkercount::CountThinkers;
 
 inline constexpr INT16 MOVERTAG = 5;
 inline constexpr INT32 MOVER_A = 1, MOVER_B = 3, CONTROL_BACK = 4, CONTROL_FRONT = 5;
@@ -41,13 +43,6 @@ inline void TagSector(sector_t *sec, INT16 tag) { tagchains::Tag(sec, tag); }
 // Runs every special thinker of the ring once per tic, n tics.
 inline void RunSpecials(INT32 n = 1) {
   for (INT32 i = 0; i < n; ++i) P_RunThinkers();
-}
-
-// The live thinkers with the function.
-inline size_t CountThinkers(thinkfunc_t func) {
-  size_t n = 0;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) n += th->function == func;
-  return n;
 }
 
 class MoverTest : public ::testing::Test {

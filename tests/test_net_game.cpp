@@ -31,6 +31,7 @@
 #include <lzf.h>
 #include "support/fake_net.h"
 #include "level_harness.h"
+#include "p_mobj.h"
 #include "p_saveg.h"
 
 namespace {
@@ -775,6 +776,48 @@ TEST_F(NetGame, TheWorldArchiveGoesToAJoinerDuringAGame) {
   }
   ASSERT_FALSE(data.empty());
   EXPECT_EQ(data.back(), 0x1D);
+}
+
+// A level too large for the join transfer's buffer refuses the joiner with
+// a reason instead of overrunning the buffer or sending part of the world.
+TEST_F(NetGame, AJoinWhoseWorldArchiveDoesNotFitIsRefused) {
+  std::string error;
+  if (!levelharness::LoadLevel(std::string(QVR2_TEST_BINARY_DIR) + "/data/", 1, &error)) GTEST_SKIP() << error;
+  StartServer(true);
+  gamestate = GS_LEVEL;
+  // Moving objects write their full records: measure what a thousand cost
+  // and spawn enough of them to outgrow the buffer.
+  std::vector<UINT8> probe(SAVEGAMESIZE - 4);
+  const auto spawn = [](int count) {
+    for (int i = 0; i < count; i++) {
+      mobj_t *mo = levelharness::Spawn(MT_RING, 64 + (i * 7) % 600, 64 + (i * 13) % 600);
+      if (!mo) return false;
+      mo->momx = (i % 50 + 1) * FRACUNIT;
+      mo->momz = FRACUNIT;
+    }
+    return true;
+  };
+  const size_t before = P_SaveNetGame(probe.data(), probe.size());
+  ASSERT_TRUE(spawn(1000));
+  const size_t after = P_SaveNetGame(probe.data(), probe.size());
+  ASSERT_GT(after, before);
+  ASSERT_TRUE(spawn(static_cast<int>(1000 * (probe.size() - after) / (after - before)) + 1000));
+  size_t written = 1;
+  consolecapture::Capture([&] { written = P_SaveNetGame(probe.data(), probe.size()); });
+  ASSERT_EQ(written, 0u) << "the level never outgrew the buffer";
+
+  fakenet::sent.clear();
+  fakenet::Queue(fakenet::Make(1, PT_CLIENTJOIN, JoinBody(), 1));
+  consolecapture::Capture([] { GetPackets(); });
+  RunTics(2);
+  const auto refuse = fakenet::SentOf(1, PT_SERVERREFUSE);
+  ASSERT_EQ(refuse.size(), 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(refuse[0].body().data())),
+            "The game state is too large\nto send to you");
+  EXPECT_TRUE(fakenet::SentOf(1, PT_FILEFRAGMENT).empty());
+  EXPECT_FALSE(nodeingame[1]);
+  EXPECT_FALSE(playeringame[1]);
+  gamestate = GS_NONE;
 }
 
 TEST_F(NetGame, PlayerInformationShowsAddressesOnlyWhenTheServerShowsThem) {

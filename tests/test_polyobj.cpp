@@ -26,6 +26,9 @@
 #include "r_geometry.h"
 #include "r_state.h"
 #include "render_check.h"
+#include "support/thinker_count.h"
+
+using namespace thinkercount;
 
 namespace {
 
@@ -36,12 +39,6 @@ constexpr fixed_t U = FRACUNIT;
 constexpr mobjtype_t MT_BLOCK = MT_FIRSTFREESLOT;
 
 polyobj_t *Po(INT32 id) { return Polyobj_GetForNum(id); }
-
-size_t CountThinkers(thinkfunc_t function) {
-  size_t n = 0;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) n += th->function == function;
-  return n;
-}
 
 // The polyobject's vertex box in map units.
 struct Box {

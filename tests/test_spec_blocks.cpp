@@ -17,25 +17,15 @@
 #include "p_spikes.h"
 #include "p_tick.h"
 #include "tag_chains.h"
+#include "support/thinker_count.h"
+
+using namespace thinkercount;
 
 using namespace mapfix;
 
 namespace {
 
 constexpr INT16 AREATAG = 9;
-
-size_t CountType(mobjtype_t type) {
-  size_t n = 0;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
-    if (th->function == P_MobjThinker) n += reinterpret_cast<mobj_t *>(th)->type == type;
-  return n;
-}
-
-size_t Live(thinkfunc_t func) {
-  size_t n = 0;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) n += th->function == func;
-  return n;
-}
 
 // Strip 0 is the room (floor 0, ceiling 512); strip 1 a block's control
 // sector (64 to 128), whose line (Boundary 1) is the master line.
@@ -85,12 +75,12 @@ TEST_F(BlockTest, QuestionBlockPopsItsRingRisesAndSettles) {
   EXPECT_EQ(players[0].health, 12);  // the hitter collected it
   EXPECT_EQ(EV_RetroBlock(control, room, 128 * U, body), 0);  // still moving
   fixed_t highest = 0;
-  for (INT32 i = 0; i < 40 && Live(T_RetroBlock); i++) {
+  for (INT32 i = 0; i < 40 && CountThinkers(T_RetroBlock); i++) {
     Tics(1);
     highest = std::max(highest, control->ceilingheight);
   }
   EXPECT_EQ(highest, 160 * U);  // 32 units above its rest
-  EXPECT_EQ(Live(T_RetroBlock), 0u);
+  EXPECT_EQ(CountThinkers(T_RetroBlock), 0u);
   EXPECT_EQ(control->floorheight, 64 * U);
   EXPECT_EQ(control->ceilingheight, 128 * U);
   EXPECT_EQ(control->floorthinker, nullptr);
@@ -110,14 +100,14 @@ TEST_F(BlockTest, QuestionBlockMonitorBrokenByTheHitIsNotPutBack) {
     for (const mobj_t *mo = sec->thinglist; mo; mo = mo->snext) EXPECT_NE(mo, box);
     for (const msecnode_t *node = sec->touching_thinglist; node; node = node->sectornext) EXPECT_NE(node->thing, box);
   }
-  EXPECT_EQ(Live(T_RetroBlock), 1u);  // the block still jumps
+  EXPECT_EQ(CountThinkers(T_RetroBlock), 1u);  // the block still jumps
   P_SetTarget(&body->tracer, nullptr);
 }
 
 TEST_F(BlockTest, EmptyQuestionBlockOnlySounds) {
   mobj_t *body = Player(0, 100 * U, 30 * U);
   EXPECT_EQ(EV_RetroBlock(control, room, 128 * U, body), 1);
-  EXPECT_EQ(Live(T_RetroBlock), 0u);
+  EXPECT_EQ(CountThinkers(T_RetroBlock), 0u);
   EXPECT_EQ(control->ceilingheight, 128 * U);
 }
 
@@ -150,7 +140,7 @@ TEST_F(BlockTest, SpikeFloorHurtsForThirtyFiveTicsAndLeavesNoMarkers) {
   Tics(35);
   EXPECT_LT(players[0].health, 11);
   EXPECT_GT(players[0].powers[pw_flashing], 0);
-  EXPECT_EQ(CountType(MT_NULL), 0u);
+  EXPECT_EQ(CountMobjsOfType(MT_NULL), 0u);
   EXPECT_NE(body->z, 0);  // knocked off the spikes
 }
 

@@ -21,6 +21,9 @@
 #include "r_geometry.h"
 #include "r_state.h"
 #include "specials_level.h"
+#include "support/thinker_count.h"
+
+using namespace thinkercount;
 
 namespace {
 
@@ -30,12 +33,6 @@ using speclevel::Room;
 const std::string DATADIR = std::string(QVR2_TEST_BINARY_DIR) + "/data/";
 
 sector_t *SectorAt(INT32 x, INT32 y) { return R_PointInSubsector(x * U, y * U)->sector; }
-
-size_t Live(thinkfunc_t func) {
-  size_t n = 0;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) n += th->function == func;
-  return n;
-}
 
 class ProvingGroundBlocks : public ::testing::Test {
  protected:
@@ -87,7 +84,7 @@ TEST_F(ProvingGroundBlocks, CrumbleBlockGoesThroughItsPhasesAndComesBack) {
   EXPECT_EQ(control->floorheight, floor);
   EXPECT_EQ(control->ceilingheight, ceiling);
   EXPECT_EQ(control->floorthinker, nullptr);
-  EXPECT_EQ(Live(T_StartCrumble), 0u);
+  EXPECT_EQ(CountThinkers(T_StartCrumble), 0u);
   EXPECT_EQ(levelharness::CountObjects(MT_CRUMBLEOBJ), 0u);
 }
 
@@ -143,7 +140,7 @@ TEST_F(ProvingGroundBlocks, RunningBlocksTravelInTheWorldArchive) {
             1);
   Add_MasterDisappearer(35, 70, 10, static_cast<INT32>(crumble->masterline - lines), static_cast<INT32>(crumble->masterline - lines));
   levelharness::RunTics(3);
-  const size_t crumbles = Live(T_StartCrumble), bumps = Live(T_RetroBlock), blinks = Live(T_Disappear);
+  const size_t crumbles = CountThinkers(T_StartCrumble), bumps = CountThinkers(T_RetroBlock), blinks = CountThinkers(T_Disappear);
   ASSERT_EQ(crumbles, 1u);
   ASSERT_EQ(bumps, 1u);
   ASSERT_EQ(blinks, 1u);
@@ -157,9 +154,9 @@ TEST_F(ProvingGroundBlocks, RunningBlocksTravelInTheWorldArchive) {
   ASSERT_TRUE(levelharness::LoadLevel(DATADIR, speclevel::MAP, &error)) << error;
   P_MapEnd();
   ASSERT_TRUE(P_LoadNetGame(first.data(), first.size()));
-  EXPECT_EQ(Live(T_StartCrumble), crumbles);
-  EXPECT_EQ(Live(T_RetroBlock), bumps);
-  EXPECT_EQ(Live(T_Disappear), blinks);
+  EXPECT_EQ(CountThinkers(T_StartCrumble), crumbles);
+  EXPECT_EQ(CountThinkers(T_RetroBlock), bumps);
+  EXPECT_EQ(CountThinkers(T_Disappear), blinks);
   ASSERT_NE(sectors[crumblingnum].floorthinker, nullptr);
   EXPECT_EQ(static_cast<thinker_t *>(sectors[crumblingnum].floorthinker)->function, T_StartCrumble);
   ASSERT_NE(sectors[bumpednum].ceilingthinker, nullptr);
@@ -172,7 +169,7 @@ TEST_F(ProvingGroundBlocks, RunningBlocksTravelInTheWorldArchive) {
 
 TEST_F(ProvingGroundBlocks, SpikesHurtAPlayerAndLeaveNoMarkers) {
   sector_t *spikes = SectorAt(speclevel::SPIKES.MidX(), speclevel::SPIKES.MidY());
-  ASSERT_EQ(Live(T_SpikeSector) > 0, true);
+  ASSERT_EQ(CountThinkers(T_SpikeSector) > 0, true);
   PutBody(speclevel::SPIKES, spikes->floorheight);
   players[0].health = body->health = 11;  // ten rings
   players[0].powers[pw_flashing] = 0;

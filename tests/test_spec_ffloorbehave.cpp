@@ -12,31 +12,15 @@
 #include "p_specsearch.h"
 #include "p_tick.h"
 #include "tag_chains.h"
+#include "support/thinker_count.h"
+
+using namespace thinkercount;
 
 using namespace mapfix;
 
 namespace {
 
 constexpr INT16 BLOCKTAG = 7;
-
-size_t CountType(mobjtype_t type) {
-  size_t n = 0;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
-    if (th->function == P_MobjThinker) n += reinterpret_cast<mobj_t *>(th)->type == type;
-  return n;
-}
-
-thinker_t *Thinker(thinkfunc_t func) {
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
-    if (th->function == func) return th;
-  return nullptr;
-}
-
-size_t Live(thinkfunc_t func) {
-  size_t n = 0;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) n += th->function == func;
-  return n;
-}
 
 // Strip 0 shows the block of control strip 1 (bottom 64, top 96) and the
 // water of control strip 2 (0 to 128).
@@ -87,7 +71,7 @@ TEST_F(FFloorBehaviourTest, CrumbleBlockWaitsFallsAndComesBack) {
   ASSERT_EQ(EV_StartCrumble(block, rover, false, nullptr, 255, true), 1);
   EXPECT_EQ(block->crumblephase, 2);
   EXPECT_EQ(EV_StartCrumble(block, rover, false, nullptr, 255, true), 0);  // stepped on again
-  EXPECT_EQ(CountType(MT_CRUMBLEOBJ), 1u);
+  EXPECT_EQ(CountMobjsOfType(MT_CRUMBLEOBJ), 1u);
 
   Tics(34);
   EXPECT_EQ(block->ceilingheight, 96 * U);
@@ -100,15 +84,15 @@ TEST_F(FFloorBehaviourTest, CrumbleBlockWaitsFallsAndComesBack) {
   Tics(524);
   EXPECT_EQ(block->crumblephase, 3);  // away, still falling, until its time is up
   Tics(1);  // the countdown runs out: it turns back
-  EXPECT_EQ(block->floorthinker, Thinker(T_StartCrumble));
+  EXPECT_EQ(block->floorthinker, FirstThinker(T_StartCrumble));
   Tics(1);
   EXPECT_EQ(block->crumblephase, 1);
   EXPECT_EQ(block->floorheight, 64 * U);
   EXPECT_EQ(block->ceilingheight, 96 * U);
   EXPECT_EQ(block->floorthinker, nullptr);
-  EXPECT_EQ(Live(T_StartCrumble), 0u);
+  EXPECT_EQ(CountThinkers(T_StartCrumble), 0u);
   // Its sound source is gone too, long before the level ends.
-  EXPECT_EQ(CountType(MT_CRUMBLEOBJ), 0u);
+  EXPECT_EQ(CountMobjsOfType(MT_CRUMBLEOBJ), 0u);
   // And it can crumble again.
   EXPECT_EQ(EV_StartCrumble(block, rover, false, nullptr, 255, true), 1);
 }
@@ -120,13 +104,13 @@ TEST_F(FFloorBehaviourTest, FloatingCrumbleBlockBlinksAndComesBackVisible) {
   rover->alpha = 200;
   ASSERT_EQ(EV_StartCrumble(block, rover, true, nullptr, 200, true), 1);
   bool blinked = false;
-  for (INT32 i = 0; i < 35 + 525 && Live(T_StartCrumble); i++) {
+  for (INT32 i = 0; i < 35 + 525 && CountThinkers(T_StartCrumble); i++) {
     Tics(1);
     blinked = blinked || rover->alpha == 0;
   }
   EXPECT_TRUE(blinked);
   Tics(2);
-  EXPECT_EQ(Live(T_StartCrumble), 0u);
+  EXPECT_EQ(CountThinkers(T_StartCrumble), 0u);
   EXPECT_EQ(rover->alpha, 200);
   EXPECT_EQ(block->crumblephase, 1);
   EXPECT_EQ(block->ceilingheight, 96 * U);
@@ -140,7 +124,7 @@ TEST_F(FFloorBehaviourTest, BlockThatStaysDownKeepsAnIdleThinker) {
   EXPECT_LT(down, 0);
   Tics(100);
   EXPECT_EQ(block->ceilingheight, down);
-  EXPECT_EQ(Live(T_StartCrumble), 1u);
+  EXPECT_EQ(CountThinkers(T_StartCrumble), 1u);
   EXPECT_EQ(EV_StartCrumble(block, rover, false, nullptr, 255, false), 0);
 }
 
@@ -153,7 +137,7 @@ TEST_F(FFloorBehaviourTest, ReversedPlayerMakesTheBlockFallUpward) {
   EXPECT_GT(block->floorheight, 64 * U);
   EXPECT_EQ(block->ceilingheight - block->floorheight, 32 * U);
   Tics(35 + 525 - 40 + 1);
-  EXPECT_EQ(Live(T_StartCrumble), 0u);
+  EXPECT_EQ(CountThinkers(T_StartCrumble), 0u);
   EXPECT_EQ(block->floorheight, 64 * U);  // back where it was
 }
 
@@ -165,12 +149,12 @@ TEST_F(FFloorBehaviourTest, FloatingBlockSettlesOnTheWaterLine) {
   ASSERT_EQ(EV_BounceSector(block, 16 * U, master), 1);
   EXPECT_EQ(EV_BounceSector(block, 16 * U, master), 0);  // the ceiling slot is taken
   bool sank = false;
-  for (INT32 i = 0; i < 1000 && Live(T_BounceBlob); i++) {
+  for (INT32 i = 0; i < 1000 && CountThinkers(T_BounceBlob); i++) {
     Tics(1);
     sank = sank || block->ceilingheight < 144 * U;
   }
   EXPECT_TRUE(sank);
-  EXPECT_EQ(Live(T_BounceBlob), 0u);
+  EXPECT_EQ(CountThinkers(T_BounceBlob), 0u);
   EXPECT_LE(std::abs(block->ceilingheight - 144 * U), U / 4);
   EXPECT_EQ(block->ceilingheight - block->floorheight, 32 * U);
   EXPECT_EQ(block->ceilingthinker, nullptr);
@@ -203,7 +187,7 @@ TEST_F(FFloorBehaviourTest, BobOnAWaitingCrumbleBlockDoesNotFreeItsFloorSlot) {
   EXPECT_EQ(block->floorthinker, crumble);
   EXPECT_EQ(EV_StartCrumble(block, rover, true, nullptr, 255, true), 0);
   Tics(1);
-  EXPECT_EQ(Live(T_StartCrumble), 1u);
+  EXPECT_EQ(CountThinkers(T_StartCrumble), 1u);
 }
 
 class CrumbleChainTest : public ::testing::Test {
@@ -224,7 +208,7 @@ TEST_F(CrumbleChainTest, BustableBlockBreaksIntoRocksOnAGridInsideItsSector) {
   ASSERT_NE(rover, nullptr);
   EV_CrumbleChain(map.Sector(0), rover);
   EXPECT_FALSE(rover->flags & FOF_EXISTS);
-  EXPECT_EQ(CountType(MT_ROCKCRUMBLE1), 2u * 2u * 4u);  // x 16, 48; y 48, 16; z 112, 80, 48, 16
+  EXPECT_EQ(CountMobjsOfType(MT_ROCKCRUMBLE1), 2u * 2u * 4u);  // x 16, 48; y 48, 16; z 112, 80, 48, 16
   for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
     if (th->function != P_MobjThinker) continue;
     const auto *rock = reinterpret_cast<mobj_t *>(th);
@@ -244,7 +228,7 @@ TEST_F(CrumbleChainTest, HugeBlockMakesBoundedRocksInATic) {
   leveltime = 5;
   EV_CrumbleChain(map.Sector(0), rover);
   EV_CrumbleChain(map.Sector(0), rover);  // a second break in the same tic adds nothing
-  EXPECT_EQ(CountType(MT_ROCKCRUMBLE1), static_cast<size_t>(MAXCRUMBLEROCKS));
+  EXPECT_EQ(CountMobjsOfType(MT_ROCKCRUMBLE1), static_cast<size_t>(MAXCRUMBLEROCKS));
 }
 
 }  // namespace
