@@ -9,12 +9,13 @@
 // each tic the whole G_Ticker (players, every thinker with the level's
 // rings and enemies, the sector specials, the level's timers and the
 // status tickers). The counters give the mean and the worst tic in
-// milliseconds and the mean tic's share of the 28.6 ms budget (1/35 s).
+// milliseconds of the thread's processor time and the mean tic's share of
+// the 28.6 ms budget (1/35 s).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <new>
 #include <string>
@@ -24,6 +25,7 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "level_harness.h"
+#include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_playerspawn.h"
 #include "p_setup.h"
@@ -61,6 +63,9 @@ constexpr double TIC_BUDGET_MS = 1000.0 / 35.0;
 std::deque<mapthing_t> starts;
 
 void SpawnPlayers(INT32 count = PLAYERS) {
+  // The characters' skins give the players their speeds and abilities;
+  // without them nobody would move.
+  if (numskins == 0) R_InitSprites();
   // A net game: every player turns by its own ticcmd.
   netgame = multiplayer = true;
   starts.clear();
@@ -134,12 +139,22 @@ void BM_PlayerTics(benchmark::State &state) {
 }
 BENCHMARK(BM_PlayerTics)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The thread's processor time: on a shared machine the wall clock would
+// count other programs' turns as tic time.
+double ThreadMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void BM_GameTic(benchmark::State &state) {
   constexpr INT32 GAMEPLAYERS = 4;
   const std::string dir = std::string(QVR2_BENCH_BINARY_DIR) + "/data/";
   std::string error;
   double worst_ms = 0, total_ms = 0;
-  INT32 bodies = 0;
+  INT32 bodies = 0, distance = 0;
+  double leveltics = 0;
+  size_t objects = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (!levelharness::LoadLevel(dir, 1, &error)) {
@@ -149,21 +164,25 @@ void BM_GameTic(benchmark::State &state) {
     SpawnPlayers(GAMEPLAYERS);
     gamestate = GS_LEVEL;
     gameaction = GA_NONE;
+    const fixed_t startx = players[0].mo->x, starty = players[0].mo->y;
     state.ResumeTiming();
     for (INT32 t = 0; t < TICS; t++) {
       for (INT32 i = 0; i < GAMEPLAYERS; i++) netcmds[gametic % BACKUPTICS][i] = Script(i, t);
-      const auto start = std::chrono::steady_clock::now();
+      const double start = ThreadMs();
       G_Ticker(true);
-      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      const double ms = ThreadMs() - start;
+      leveltics += gamestate == GS_LEVEL;
       total_ms += ms;
       if (ms > worst_ms) worst_ms = ms;
       gametic++;
     }
     state.PauseTiming();
-    // Every player still has a body: a script that had them all fall out
-    // would time an empty level.
+    // Every player still has a body and went somewhere: a script that had
+    // them fall out or stand would time an idle level.
     bodies = 0;
     for (INT32 i = 0; i < GAMEPLAYERS; i++) bodies += players[i].mo != nullptr;
+    if (players[0].mo) distance = P_AproxDistance(players[0].mo->x - startx, players[0].mo->y - starty) >> FRACBITS;
+    objects = levelharness::CountObjects();
     for (INT32 i = 0; i < GAMEPLAYERS; i++) playeringame[i] = false;
     netgame = multiplayer = false;
     state.ResumeTiming();
@@ -173,6 +192,10 @@ void BM_GameTic(benchmark::State &state) {
   state.counters["worst_tic_ms"] = worst_ms;
   state.counters["tic_budget"] = total_ms / tics / TIC_BUDGET_MS;
   state.counters["players_with_bodies"] = bodies;
+  state.counters["player0_moved_units"] = distance;
+  state.counters["objects_at_end"] = static_cast<double>(objects);
+  // The share of tics still in the level (not past its exit).
+  state.counters["level_share"] = leveltics / tics;
 }
 BENCHMARK(BM_GameTic)->Unit(benchmark::kMillisecond)->Iterations(2);
 
