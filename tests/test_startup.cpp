@@ -639,6 +639,62 @@ TEST(GameVariables, DedicatedServerSavesOnlyServerVariables) {
     EXPECT_EQ(config.find(std::string("\n") + name), std::string::npos) << name;
 }
 
+namespace {
+
+// Times a replay with -timedemo and the option; checks the timing run's
+// exact result line, that frames were drawn exactly when the option draws,
+// and that the run ended in step at the replay's end marker.
+void ExpectTimingRun(Program &program, const std::string &replay, const char *option, bool draws) {
+  SCOPED_TRACE(replay + " " + option);
+  program.InterruptOnceLogShows("avg fps");
+  const RunResult timed = program.Run({"-timedemo", replay, option});
+  ASSERT_TRUE(timed.exited) << timed.log;
+  EXPECT_NE(timed.log.find("Loaded level in "), std::string::npos) << timed.log;
+  const size_t at = timed.log.find("timed ");
+  ASSERT_NE(at, std::string::npos) << timed.log;
+  unsigned gametics = 0;
+  int realtics = 0;
+  double seconds = 0, fps = 0;
+  ASSERT_EQ(std::sscanf(timed.log.c_str() + at, "timed %u gametics in %d realtics\n%lf seconds, %lf avg fps", &gametics,
+                        &realtics, &seconds, &fps),
+            4)
+      << timed.log.substr(at);
+  EXPECT_GE(gametics, 60u);
+  EXPECT_GT(realtics, 0);
+  if (draws) {
+    EXPECT_GT(fps, 0) << timed.log.substr(at);
+  } else {
+    EXPECT_EQ(fps, 0) << timed.log.substr(at);
+  }
+  // The exact line: seconds are the real tics at 35 a second.
+  char line[160];
+  std::snprintf(line, sizeof line, "timed %u gametics in %d realtics\n%f seconds, %f avg fps\n", gametics, realtics,
+                realtics / 35.0, fps);
+  EXPECT_NE(timed.log.find(line), std::string::npos) << line << timed.log.substr(at);
+  EXPECT_EQ(timed.log.find("desynced"), std::string::npos) << timed.log;
+  // The run ends at the replay's end marker, however fast it went.
+  EXPECT_EQ(timed.log.find("corrupt"), std::string::npos) << timed.log;
+}
+
+// Whether the base data set's main file has a lump of that name.
+bool MainFileHasLump(const std::string &name) {
+  const std::string wad = ReadFile(DataSet() / "qvr2.wad");
+  if (wad.size() < 12) return false;
+  auto le32 = [&wad](size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; i--) v = v << 8 | static_cast<std::uint8_t>(wad[at + i]);
+    return v;
+  };
+  const std::uint32_t count = le32(4), dir = le32(8);
+  for (std::uint32_t i = 0; i < count && dir + 16 * (i + 1) <= wad.size(); i++) {
+    const std::string entry = wad.substr(dir + 16 * i + 8, 8);
+    if (entry.substr(0, entry.find('\0')) == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // Replays from the command line: a run recorded with -record on MAP01
 // plays back to its end with -playdemo (which then quits) without losing
 // step, and -timedemo reports its timing line.
@@ -660,41 +716,15 @@ TEST(Replays, RecordPlayAndTimeFromTheCommandLine) {
 
   // Timing runs without drawing and with drawing but without blitting: the
   // second draws a frame per tic, the first none.
-  struct TimingCase {
-    const char *option;
-    bool draws;
-  };
-  for (const TimingCase &c : {TimingCase{"-nodraw", false}, TimingCase{"-noblit", true}}) {
-    SCOPED_TRACE(c.option);
-    program.InterruptOnceLogShows("avg fps");
-    const RunResult timed = program.Run({"-timedemo", "run", c.option});
-    ASSERT_TRUE(timed.exited) << timed.log;
-    EXPECT_NE(timed.log.find("Loaded level in "), std::string::npos) << timed.log;
-    const size_t at = timed.log.find("timed ");
-    ASSERT_NE(at, std::string::npos) << timed.log;
-    unsigned gametics = 0;
-    int realtics = 0;
-    double seconds = 0, fps = 0;
-    ASSERT_EQ(std::sscanf(timed.log.c_str() + at, "timed %u gametics in %d realtics\n%lf seconds, %lf avg fps", &gametics,
-                          &realtics, &seconds, &fps),
-              4)
-        << timed.log.substr(at);
-    EXPECT_GE(gametics, 60u);
-    EXPECT_GT(realtics, 0);
-    if (c.draws) {
-      EXPECT_GT(fps, 0) << timed.log.substr(at);
-    } else {
-      EXPECT_EQ(fps, 0) << timed.log.substr(at);
-    }
-    // The exact line: seconds are the real tics at 35 a second.
-    char line[160];
-    std::snprintf(line, sizeof line, "timed %u gametics in %d realtics\n%f seconds, %f avg fps\n", gametics, realtics,
-                  realtics / 35.0, fps);
-    EXPECT_NE(timed.log.find(line), std::string::npos) << line << timed.log.substr(at);
-    EXPECT_EQ(timed.log.find("desynced"), std::string::npos) << timed.log;
-    // The run ends at the replay's end marker, however fast it went.
-    EXPECT_EQ(timed.log.find("corrupt"), std::string::npos) << timed.log;
-  }
+  ExpectTimingRun(program, "run", "-nodraw", false);
+  ExpectTimingRun(program, "run", "-noblit", true);
+}
+
+// The data set's first attract replay, timed as the benchmark times it.
+TEST(Replays, TheFirstAttractReplayIsTimedToItsEnd) {
+  if (!MainFileHasLump("DEMO_001")) GTEST_SKIP() << "the data set has no attract replay";
+  Program program;
+  ExpectTimingRun(program, "DEMO_001", "-noblit", true);
 }
 
 TEST(Replays, ForeignReplayOnTheCommandLineIsRefusedWithoutStopping) {
