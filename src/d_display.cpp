@@ -230,5 +230,7 @@ void D_Display() {
   }
 
   DrawNetStatistics();
-  I_FinishUpdate();
+  // A timing run without blitting draws the whole frame and stops short
+  // of handing it to the video layer.
+  if (!noblit) I_FinishUpdate();
 }

@@ -15,9 +15,11 @@
 #include "g_game.h"
 #include "g_level.h"
 #include "m_argv.h"
+#include "m_fileio.h"
 #include "m_random.h"
 #include "p_setup.h"
 #include "w_wad.h"
+#include "z_zone.h"
 
 std::vector<UINT8> demobuffer;
 UINT8 *demo_p = nullptr;
@@ -63,6 +65,15 @@ void G_PrepareRecordingBuffer(const char *name, const char *extension) {
   demoend = demobuffer.data() + demobuffer.size();
 }
 
+void G_WriteReplayStart(ByteWriter &w, const char *type) {
+  w.bytes(demoheader, DEMO_MAGIC_SIZE);
+  w.u8(DEMOVERSION);
+  w.u8(DEMOSUBVERSION);
+  w.u16(DEMOFORMAT);
+  w.reserve(16);  // the digest, computed when the recording ends
+  w.bytes(type, 4);
+}
+
 void G_RecordDemo(const char *name) {
   G_PrepareRecordingBuffer(name, ".lmp");
   demorecording = true;
@@ -75,12 +86,7 @@ void G_BeginRecording() {
   else if (modeattacking == 2) demoflags |= DF_ZELKINATTACK;
 
   ByteWriter w(demobuffer.data(), demobuffer.size());
-  w.bytes(demoheader, DEMO_MAGIC_SIZE);
-  w.u8(DEMOVERSION);
-  w.u8(DEMOSUBVERSION);
-  w.u16(DEMOFORMAT);
-  w.reserve(16);  // the digest, computed when the recording ends
-  w.bytes("PLAY", 4);
+  G_WriteReplayStart(w, "PLAY");
   w.u16(static_cast<UINT16>(gamemap));
   w.bytes(mapmd5, 16);
   w.u8(demoflags);
@@ -260,6 +266,37 @@ bool G_SkipNetVars(ByteReader &r) {
 bool G_ReplayMapExists(UINT16 map) {
   if (map < 1 || map > NUMMAPS) return false;
   return W_CheckNumForName(G_BuildMapName(map)) != LUMPERROR;
+}
+
+std::string G_ReplayShortName(const char *name) {
+  const char *s = name;
+  for (const char *c = name; *c; c++)
+    if (*c == '/' || *c == '\\') s = c + 1;
+  return s;
+}
+
+bool G_LoadReplayData(const char *name, std::vector<UINT8> *out, const char *fallbackdir) {
+  if (FIL_CheckExtension(name)) {
+    UINT8 *data = nullptr;
+    size_t size = FIL_ReadFileTag(name, &data, ZT_STATIC);
+    if (!data && fallbackdir && name[0] != '/')
+      size = FIL_ReadFileTag((std::string(fallbackdir) + "/" + name).c_str(), &data, ZT_STATIC);
+    if (!data) {
+      CONS_Alert(CONS_ERROR, "Failed to read file '%s'.\n", name);
+      return false;
+    }
+    out->assign(data, data + size);
+    Z_Free(data);
+    return true;
+  }
+  const lumpnum_t lump = W_CheckNumForName(name);
+  if (lump == LUMPERROR) {
+    CONS_Alert(CONS_ERROR, "Failed to read lump '%s'.\n", name);
+    return false;
+  }
+  out->resize(W_LumpLength(lump));
+  if (!out->empty()) W_ReadLump(lump, out->data());
+  return true;
 }
 
 bool G_ReadTiccmdTic(ByteReader &r, ticcmd_t *cmd) {

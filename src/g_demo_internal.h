@@ -74,6 +74,9 @@ enum class ReplayHeaderStatus {
   truncated,    // the data ends inside the header
 };
 
+// Writes the magic, this game's versions and format, room for the digest
+// and the four-letter type ("PLAY" or "METL").
+void G_WriteReplayStart(ByteWriter &w, const char *type);
 // Reads the magic, versions, format and digest; the reader then stands at
 // the type field.
 ReplayHeaderStatus G_ReadReplayStart(ByteReader &r, replayheader_t *h);
@@ -85,6 +88,19 @@ ReplayHeaderStatus G_ReadReplayHeader(ByteReader &r, replayheader_t *h);
 bool G_SkipNetVars(ByteReader &r);
 // A map number that names a level of the loaded files.
 bool G_ReplayMapExists(UINT16 map);
+
+// ---- Loading a replay for playback or as a ghost ----
+
+// The part of a name after its last '/' or '\', for messages.
+std::string G_ReplayShortName(const char *name);
+// Reads a replay file, or a lump when the name has no extension, whole
+// into *out. A relative file name not found is looked for once more in
+// fallbackdir when that is not null. Shows the failure and returns false.
+bool G_LoadReplayData(const char *name, std::vector<UINT8> *out, const char *fallbackdir);
+
+// After a tic played back: ends the playback at the end marker, or where
+// the data ends without one.
+void G_CheckPlaybackEnd();
 
 // ---- Tic codings ----
 
@@ -111,6 +127,17 @@ struct ghosthit_t {
   fixed_t x, y, z;
   angle_t angle;
 };
+
+// A 16.16 position plus a step of 1/256 units, wrapping around as the
+// recorded position does.
+fixed_t G_TrackAdd(fixed_t a, INT32 step);
+// Appends the position and angle of one body tic to a ghost or Metal tic:
+// a whole position when the move does not fit a step, else the steps that
+// changed. The track follows what was written; the change bits are
+// returned.
+UINT8 G_WriteTrackMove(ByteWriter &w, ghosttrack_t *t, const mobj_t *body);
+// Reads what G_WriteTrackMove wrote for the change bits into the track.
+void G_ReadTrackMove(ByteReader &r, ghosttrack_t *t, UINT8 changes);
 
 // Ghost tic change bits and event bits.
 enum : UINT8 { GZT_XYZ = 0x01, GZT_MOMXY = 0x02, GZT_MOMZ = 0x04, GZT_ANGLE = 0x08, GZT_FRAME = 0x10, GZT_EXTRA = 0x20 };

@@ -1,5 +1,6 @@
 // Playing replays back, timing runs, ending replay activity, and comparing
 // record-attack runs.
+#include <algorithm>
 #include <cstring>
 
 #include "command.h"
@@ -38,6 +39,7 @@ boolean timingdemo = false;
 boolean singledemo = false;
 boolean demo_start = false;
 boolean nodrawers = false;
+boolean noblit = false;
 
 namespace {
 
@@ -45,41 +47,6 @@ tic_t demostarttime = 0;
 INT32 restorecv_vidwait = 0;
 // The short name of the replay playing, for messages.
 std::string demoshortname;
-
-// The part after the last '/' or '\'.
-std::string ShortName(const char *name) {
-  const char *s = name;
-  for (const char *c = name; *c; c++)
-    if (*c == '/' || *c == '\\') s = c + 1;
-  return s;
-}
-
-// Reads a file, or a lump when the name has no extension. Shows the
-// failure and returns false.
-bool LoadReplayData(const char *name, std::vector<UINT8> *out) {
-  if (FIL_CheckExtension(name)) {
-    UINT8 *data = nullptr;
-    size_t size = FIL_ReadFileTag(name, &data, ZT_STATIC);
-    // A relative name not found where the program runs may be one recorded
-    // in the user's directory.
-    if (!data && name[0] != '/') size = FIL_ReadFileTag((std::string(qvr2home) + "/" + name).c_str(), &data, ZT_STATIC);
-    if (!data) {
-      CONS_Alert(CONS_ERROR, "Failed to read file '%s'.\n", name);
-      return false;
-    }
-    out->assign(data, data + size);
-    Z_Free(data);
-    return true;
-  }
-  const lumpnum_t lump = W_CheckNumForName(name);
-  if (lump == LUMPERROR) {
-    CONS_Alert(CONS_ERROR, "Failed to read lump '%s'.\n", name);
-    return false;
-  }
-  out->resize(W_LumpLength(lump));
-  if (!out->empty()) W_ReadLump(lump, out->data());
-  return true;
-}
 
 void ClosePlayback() {
   demobuffer.clear();
@@ -124,9 +91,11 @@ void ApplyRecordedPlayer(const replayheader_t &h) {
 }  // namespace
 
 void G_DoPlayDemo(const char *defdemoname) {
-  demoshortname = ShortName(defdemoname);
+  demoshortname = G_ReplayShortName(defdemoname);
   std::vector<UINT8> data;
-  if (!LoadReplayData(defdemoname, &data)) {
+  // A relative name not found where the program runs may be one recorded
+  // in the user's directory.
+  if (!G_LoadReplayData(defdemoname, &data, qvr2home)) {
     gameaction = GA_NONE;
     M_StartMessage(va(FIL_CheckExtension(defdemoname) ? "Failed to read file '%s'.\n" : "Failed to read lump '%s'.\n",
                       defdemoname),
@@ -210,7 +179,15 @@ void G_ReadDemoTiccmd(ticcmd_t *cmd, INT32) {
   }
   demo_p = const_cast<UINT8 *>(r.pos());
   *cmd = oldcmd;
-  if (!(demoflags & DF_GHOST) && (demo_p >= demoend || *demo_p == DEMOMARKER)) G_CheckDemoStatus();
+  if (!(demoflags & DF_GHOST)) G_CheckPlaybackEnd();
+}
+
+void G_CheckPlaybackEnd() {
+  if (demo_p < demoend && *demo_p != DEMOMARKER) return;
+  // Data that runs out before its end marker is a replay cut short: it
+  // ends where the marker would have been, and says so.
+  if (demo_p >= demoend) CONS_Alert(CONS_WARNING, "Replay %s is cut short; playback ends here.\n", demoshortname.c_str());
+  G_CheckDemoStatus();
 }
 
 void G_DeferedPlayDemo(const char *name) {
@@ -230,6 +207,7 @@ void G_DeferedPlayDemo(const char *name) {
 
 void G_TimeDemo(const char *name) {
   nodrawers = M_CheckParm("-nodraw") != 0;
+  noblit = M_CheckParm("-noblit") != 0;
   restorecv_vidwait = cv_vidwait.value;
   if (cv_vidwait.value) CV_Set(&cv_vidwait, "0");
   timingdemo = true;
@@ -280,15 +258,18 @@ boolean G_CheckDemoStatus() {
   G_DropGhosts();
 
   if (timingdemo) {
+    // A run that ends within its first real tic ends all the same, counted
+    // as one real tic: going on would read past the replay's end marker.
     const tic_t now = I_GetTime();
-    const INT32 realtics = static_cast<INT32>(now - demostarttime);
-    if (realtics <= 0) return true;
+    const INT32 realtics = std::max<INT32>(1, static_cast<INT32>(now - demostarttime));
     const tic_t played = leveltime;
     G_StopDemo();
     timingdemo = false;
     CONS_Printf("timed %u gametics in %d realtics\n%f seconds, %f avg fps\n", played, realtics,
                 realtics / static_cast<double>(TICRATE), framecount * static_cast<double>(TICRATE) / realtics);
     if (restorecv_vidwait != cv_vidwait.value) CV_SetValue(&cv_vidwait, restorecv_vidwait);
+    // The screens after the timing run are shown again.
+    nodrawers = noblit = false;
     D_AdvanceDemo();
     return true;
   }

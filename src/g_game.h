@@ -168,6 +168,8 @@ extern INT16 spstage_start;
 extern boolean singledemo;
 // Timing runs of replays draw nothing.
 extern boolean nodrawers;
+// Timing runs of replays draw their frames but do not present them.
+extern boolean noblit;
 // The view stays on a dead player.
 extern boolean playerdeadview;
 

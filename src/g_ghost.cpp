@@ -33,12 +33,9 @@ namespace {
 
 // ---- The recorder ----
 
-struct ghostrecorder_t {
-  fixed_t x = 0, y = 0, z = 0;  // the tracked position
-  INT16 stepx = 0, stepy = 0, stepz = 0;
-  UINT8 angle = 0, frame = 0, sprite = 0;
-};
-ghostrecorder_t oldghost;
+// The recorder's track: the position the reader will compute, the last
+// angle, frame and sprite written.
+ghosttrack_t oldghost;
 
 struct ghostevents_t {
   UINT8 flags = 0;
@@ -60,14 +57,74 @@ void ReleaseHits(bool levelgone) {
   ghostext.hitlist.clear();
 }
 
-// A 16.16 sum that wraps like the recorded position does.
-fixed_t TrackAdd(fixed_t a, INT32 step) {
+bool FitsStep(fixed_t diff) { return diff >= -32768 * 256 && diff <= 32767 * 256; }
+
+fixed_t Diff(fixed_t a, fixed_t b) { return static_cast<fixed_t>(static_cast<UINT32>(a) - static_cast<UINT32>(b)); }
+
+}  // namespace
+
+fixed_t G_TrackAdd(fixed_t a, INT32 step) {
   return static_cast<fixed_t>(static_cast<UINT32>(a) + (static_cast<UINT32>(step) << 8));
 }
 
-bool FitsStep(fixed_t diff) { return diff >= -32768 * 256 && diff <= 32767 * 256; }
+UINT8 G_WriteTrackMove(ByteWriter &w, ghosttrack_t *t, const mobj_t *body) {
+  UINT8 changes = 0;
+  const fixed_t dx = Diff(body->x, t->x), dy = Diff(body->y, t->y), dz = Diff(body->z, t->z);
+  if (!FitsStep(dx) || !FitsStep(dy) || !FitsStep(dz)) {
+    changes |= GZT_XYZ;
+    w.s32(body->x);
+    w.s32(body->y);
+    w.s32(body->z);
+    t->x = body->x;
+    t->y = body->y;
+    t->z = body->z;
+  } else {
+    const INT16 stepx = static_cast<INT16>(dx >> 8), stepy = static_cast<INT16>(dy >> 8);
+    if (stepx != t->stepx || stepy != t->stepy) {
+      changes |= GZT_MOMXY;
+      w.s16(stepx);
+      w.s16(stepy);
+      t->stepx = stepx;
+      t->stepy = stepy;
+    }
+    const INT16 stepz = static_cast<INT16>(dz >> 8);
+    if (stepz != t->stepz) {
+      changes |= GZT_MOMZ;
+      w.s16(stepz);
+      t->stepz = stepz;
+    }
+    // The track moves by the steps, as the reader's will: the bits below
+    // a step's 1/256 unit are left to the next tic.
+    t->x = G_TrackAdd(t->x, t->stepx);
+    t->y = G_TrackAdd(t->y, t->stepy);
+    t->z = G_TrackAdd(t->z, t->stepz);
+  }
+  const UINT8 angle = static_cast<UINT8>(body->angle >> 24);
+  if (angle != t->angle) {
+    changes |= GZT_ANGLE;
+    w.u8(angle);
+    t->angle = angle;
+  }
+  return changes;
+}
 
-}  // namespace
+void G_ReadTrackMove(ByteReader &r, ghosttrack_t *t, UINT8 changes) {
+  if (changes & GZT_XYZ) {
+    t->x = r.s32();
+    t->y = r.s32();
+    t->z = r.s32();
+  } else {
+    if (changes & GZT_MOMXY) {
+      t->stepx = r.s16();
+      t->stepy = r.s16();
+    }
+    if (changes & GZT_MOMZ) t->stepz = r.s16();
+    t->x = G_TrackAdd(t->x, t->stepx);
+    t->y = G_TrackAdd(t->y, t->stepy);
+    t->z = G_TrackAdd(t->z, t->stepz);
+  }
+  if (changes & GZT_ANGLE) t->angle = r.u8();
+}
 
 void G_GhostAddJolt() {
   if (!RecordingGhost()) return;
@@ -112,7 +169,7 @@ void G_GhostAddHit(mobj_t *victim) {
 }
 
 void G_ResetGhostRecorder(mobj_t *body) {
-  oldghost = ghostrecorder_t{};
+  oldghost = ghosttrack_t{};
   ReleaseHits(false);
   ghostext = ghostevents_t{};
   playtrack = ghosttrack_t{};
@@ -132,9 +189,9 @@ void G_WriteGhostTic(mobj_t *ghost) {
     ByteWriter w(demo_p, static_cast<size_t>(demoend - demo_p));
     w.u8(0);
     demo_p = w.pos();
-    oldghost.x = TrackAdd(oldghost.x, oldghost.stepx);
-    oldghost.y = TrackAdd(oldghost.y, oldghost.stepy);
-    oldghost.z = TrackAdd(oldghost.z, oldghost.stepz);
+    oldghost.x = G_TrackAdd(oldghost.x, oldghost.stepx);
+    oldghost.y = G_TrackAdd(oldghost.y, oldghost.stepy);
+    oldghost.z = G_TrackAdd(oldghost.z, oldghost.stepz);
     ReleaseHits(false);
     ghostext.flags = 0;
     return;
@@ -142,45 +199,7 @@ void G_WriteGhostTic(mobj_t *ghost) {
 
   ByteWriter w(demo_p, static_cast<size_t>(demoend - demo_p));
   const size_t changeat = w.reserve(1);
-  UINT8 changes = 0;
-
-  const fixed_t dx = static_cast<fixed_t>(static_cast<UINT32>(ghost->x) - static_cast<UINT32>(oldghost.x));
-  const fixed_t dy = static_cast<fixed_t>(static_cast<UINT32>(ghost->y) - static_cast<UINT32>(oldghost.y));
-  const fixed_t dz = static_cast<fixed_t>(static_cast<UINT32>(ghost->z) - static_cast<UINT32>(oldghost.z));
-  if (!FitsStep(dx) || !FitsStep(dy) || !FitsStep(dz)) {
-    changes |= GZT_XYZ;
-    w.s32(ghost->x);
-    w.s32(ghost->y);
-    w.s32(ghost->z);
-    oldghost.x = ghost->x;
-    oldghost.y = ghost->y;
-    oldghost.z = ghost->z;
-  } else {
-    const INT16 stepx = static_cast<INT16>(dx >> 8), stepy = static_cast<INT16>(dy >> 8);
-    if (stepx != oldghost.stepx || stepy != oldghost.stepy) {
-      changes |= GZT_MOMXY;
-      w.s16(stepx);
-      w.s16(stepy);
-      oldghost.stepx = stepx;
-      oldghost.stepy = stepy;
-    }
-    const INT16 stepz = static_cast<INT16>(dz >> 8);
-    if (stepz != oldghost.stepz) {
-      changes |= GZT_MOMZ;
-      w.s16(stepz);
-      oldghost.stepz = stepz;
-    }
-    oldghost.x = TrackAdd(oldghost.x, oldghost.stepx);
-    oldghost.y = TrackAdd(oldghost.y, oldghost.stepy);
-    oldghost.z = TrackAdd(oldghost.z, oldghost.stepz);
-  }
-
-  const UINT8 angle = static_cast<UINT8>(ghost->angle >> 24);
-  if (angle != oldghost.angle) {
-    changes |= GZT_ANGLE;
-    w.u8(angle);
-    oldghost.angle = angle;
-  }
+  UINT8 changes = G_WriteTrackMove(w, &oldghost, ghost);
 
   // In the flight mode the drawn body is the player's flight object.
   const mobj_t *drawn = ghost;
@@ -249,21 +268,7 @@ bool G_ReadGhostTic(ByteReader &r, ghosttrack_t *t, std::vector<ghosthit_t> *hit
   const UINT8 changes = r.u8();
   if (!r.ok() || (changes & ~0x3F)) return false;
   t->changes = changes;
-  if (changes & GZT_XYZ) {
-    t->x = r.s32();
-    t->y = r.s32();
-    t->z = r.s32();
-  } else {
-    if (changes & GZT_MOMXY) {
-      t->stepx = r.s16();
-      t->stepy = r.s16();
-    }
-    if (changes & GZT_MOMZ) t->stepz = r.s16();
-    t->x = TrackAdd(t->x, t->stepx);
-    t->y = TrackAdd(t->y, t->stepy);
-    t->z = TrackAdd(t->z, t->stepz);
-  }
-  if (changes & GZT_ANGLE) t->angle = r.u8();
+  G_ReadTrackMove(r, t, changes);
   if (changes & GZT_FRAME) t->frame = r.u8();
   t->events = 0;
   if (changes & GZT_EXTRA) {
@@ -328,7 +333,7 @@ void G_ConsGhostTic() {
     body->z = playtrack.z;
   }
 
-  if (demo_p >= demoend || *demo_p == DEMOMARKER) G_CheckDemoStatus();
+  G_CheckPlaybackEnd();
 }
 
 // ---- Ghosts of saved replays ----
@@ -347,35 +352,6 @@ struct demoghost {
 };
 // Most recently added first.
 std::vector<demoghost> ghosts;
-
-std::string ShortName(const char *name) {
-  const char *s = name;
-  for (const char *c = name; *c; c++)
-    if (*c == '/' || *c == '\\') s = c + 1;
-  return s;
-}
-
-bool LoadGhostData(const char *name, std::vector<UINT8> *out) {
-  if (FIL_CheckExtension(name)) {
-    UINT8 *data = nullptr;
-    const size_t size = FIL_ReadFileTag(name, &data, ZT_STATIC);
-    if (!data) {
-      CONS_Alert(CONS_ERROR, "Failed to read file '%s'.\n", name);
-      return false;
-    }
-    out->assign(data, data + size);
-    Z_Free(data);
-    return true;
-  }
-  const lumpnum_t lump = W_CheckNumForName(name);
-  if (lump == LUMPERROR) {
-    CONS_Alert(CONS_ERROR, "Failed to read lump '%s'.\n", name);
-    return false;
-  }
-  out->resize(W_LumpLength(lump));
-  if (!out->empty()) W_ReadLump(lump, out->data());
-  return true;
-}
 
 fixed_t Units(INT32 v) { return static_cast<fixed_t>(static_cast<UINT32>(v) << FRACBITS); }
 
@@ -402,9 +378,9 @@ void ReleaseGhost(demoghost &g, bool levelgone) {
 }  // namespace
 
 void G_AddGhost(char *defdemoname) {
-  const std::string name = ShortName(defdemoname);
+  const std::string name = G_ReplayShortName(defdemoname);
   std::vector<UINT8> data;
-  if (!LoadGhostData(defdemoname, &data)) return;
+  if (!G_LoadReplayData(defdemoname, &data, nullptr)) return;
 
   ByteReader r(data.data(), data.size());
   replayheader_t h;

@@ -42,12 +42,6 @@ fixed_t metallastscale = FRACUNIT;
 std::vector<UINT8> metalbuffer;
 size_t metal_pos = 0;
 
-fixed_t TrackAdd(fixed_t a, INT32 step) {
-  return static_cast<fixed_t>(static_cast<UINT32>(a) + (static_cast<UINT32>(step) << 8));
-}
-bool FitsStep(fixed_t diff) { return diff >= -32768 * 256 && diff <= 32767 * 256; }
-fixed_t Diff(fixed_t a, fixed_t b) { return static_cast<fixed_t>(static_cast<UINT32>(a) - static_cast<UINT32>(b)); }
-
 std::string MetalFileName() { return std::string(qvr2home) + "/" + G_BuildMapName(gamemap) + "MS.LMP"; }
 
 }  // namespace
@@ -61,12 +55,7 @@ void G_BeginMetal() {
   if (demo_p) return;
   mobj_t *body = players[consoleplayer].mo;
   ByteWriter w(demobuffer.data(), demobuffer.size());
-  w.bytes(demoheader, DEMO_MAGIC_SIZE);
-  w.u8(DEMOVERSION);
-  w.u8(DEMOSUBVERSION);
-  w.u16(DEMOFORMAT);
-  w.reserve(16);
-  w.bytes("METL", 4);
+  G_WriteReplayStart(w, "METL");
   if (!w.ok()) return;
   demo_p = w.pos();
 
@@ -90,42 +79,7 @@ void G_WriteMetalTic(mobj_t *metal) {
   }
   ByteWriter w(demo_p, static_cast<size_t>(demoend - demo_p));
   const size_t changeat = w.reserve(1);
-  UINT8 changes = 0;
-
-  const fixed_t dx = Diff(metal->x, oldmetal.x), dy = Diff(metal->y, oldmetal.y), dz = Diff(metal->z, oldmetal.z);
-  if (!FitsStep(dx) || !FitsStep(dy) || !FitsStep(dz)) {
-    changes |= GZT_XYZ;
-    w.s32(metal->x);
-    w.s32(metal->y);
-    w.s32(metal->z);
-    oldmetal.x = metal->x;
-    oldmetal.y = metal->y;
-    oldmetal.z = metal->z;
-  } else {
-    const INT16 stepx = static_cast<INT16>(dx >> 8), stepy = static_cast<INT16>(dy >> 8);
-    if (stepx != oldmetal.stepx || stepy != oldmetal.stepy) {
-      changes |= GZT_MOMXY;
-      w.s16(stepx);
-      w.s16(stepy);
-      oldmetal.stepx = stepx;
-      oldmetal.stepy = stepy;
-    }
-    const INT16 stepz = static_cast<INT16>(dz >> 8);
-    if (stepz != oldmetal.stepz) {
-      changes |= GZT_MOMZ;
-      w.s16(stepz);
-      oldmetal.stepz = stepz;
-    }
-    oldmetal.x = TrackAdd(oldmetal.x, oldmetal.stepx);
-    oldmetal.y = TrackAdd(oldmetal.y, oldmetal.stepy);
-    oldmetal.z = TrackAdd(oldmetal.z, oldmetal.stepz);
-  }
-  const UINT8 angle = static_cast<UINT8>(metal->angle >> 24);
-  if (angle != oldmetal.angle) {
-    changes |= GZT_ANGLE;
-    w.u8(angle);
-    oldmetal.angle = angle;
-  }
+  UINT8 changes = G_WriteTrackMove(w, &oldmetal, metal);
 
   UINT8 events = 0;
   const bool flipped = metal->eflags & MFE_VERTICALFLIP;
@@ -245,22 +199,8 @@ void G_ReadMetalTic(mobj_t *metal) {
     return;
   }
   const UINT8 changes = r.u8();
-  if (changes & GZT_XYZ) {
-    oldmetal.x = r.s32();
-    oldmetal.y = r.s32();
-    oldmetal.z = r.s32();
-    if (r.ok()) P_TeleportMove(metal, oldmetal.x, oldmetal.y, oldmetal.z);
-  } else {
-    if (changes & GZT_MOMXY) {
-      oldmetal.stepx = r.s16();
-      oldmetal.stepy = r.s16();
-    }
-    if (changes & GZT_MOMZ) oldmetal.stepz = r.s16();
-    oldmetal.x = TrackAdd(oldmetal.x, oldmetal.stepx);
-    oldmetal.y = TrackAdd(oldmetal.y, oldmetal.stepy);
-    oldmetal.z = TrackAdd(oldmetal.z, oldmetal.stepz);
-  }
-  if (changes & GZT_ANGLE) oldmetal.angle = r.u8();
+  G_ReadTrackMove(r, &oldmetal, changes);
+  if ((changes & GZT_XYZ) && r.ok()) P_TeleportMove(metal, oldmetal.x, oldmetal.y, oldmetal.z);
   if (changes & GZT_FRAME) r.u8();
   UINT8 events = 0;
   fixed_t scale = 0;

@@ -2,6 +2,8 @@
 # built before them.
 if(TARGET test_startup)
   add_dependencies(test_startup qvr2)
+  # The bad-input cases build malformed levels into lump files.
+  target_link_libraries(test_startup PRIVATE wadwriter)
   if(TARGET qvr2dataset)
     add_dependencies(test_startup qvr2dataset)
   endif()

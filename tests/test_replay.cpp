@@ -57,6 +57,30 @@ void WriteBytes(const fs::path &path, const std::vector<UINT8> &bytes) {
   out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The start of a replay header as this game writes it: magic, versions,
+// format, an unfilled digest and the type.
+void WriteReplayStart(ByteWriter &w, const char *type) {
+  const UINT8 magic[12] = {0xF0, 'Q', 'V', 'R', '2', 'R', 'e', 'p', 'l', 'a', 'y', 0x0F};
+  w.bytes(magic, sizeof magic);
+  w.u8(201);
+  w.u8(8);
+  w.u16(9);
+  w.reserve(16);
+  w.bytes(type, 4);
+}
+
+// Where a good replay's tics start: after the header and the network
+// variables. 0 (and a failure) when the header does not read.
+size_t TicsOffset(const std::vector<UINT8> &b) {
+  ByteReader r(b.data(), b.size());
+  replayheader_t h;
+  if (G_ReadReplayHeader(r, &h) != ReplayHeaderStatus::ok || !G_SkipNetVars(r)) {
+    ADD_FAILURE() << "the replay's header does not read";
+    return 0;
+  }
+  return r.offset();
+}
+
 // One position per tic of a run.
 struct Pos {
   fixed_t x, y, z;
@@ -291,11 +315,9 @@ TEST_F(Replay, EmptyReplayIsRefused) {
   const fs::path good = RecordRun(3);
   std::vector<UINT8> b = ReadBytes(good);
   // Cut the tics away: the net variables are followed by the end marker.
-  ByteReader r(b.data(), b.size());
-  replayheader_t h;
-  ASSERT_EQ(G_ReadReplayHeader(r, &h), ReplayHeaderStatus::ok);
-  ASSERT_TRUE(G_SkipNetVars(r));
-  b.resize(r.offset());
+  const size_t ticsat = TicsOffset(b);
+  ASSERT_GT(ticsat, 0u);
+  b.resize(ticsat);
   b.push_back(DEMOMARKER);
   WriteBytes(dir_ / "empty.lmp", b);
   std::string out;
@@ -307,11 +329,9 @@ TEST_F(Replay, EmptyReplayIsRefused) {
 TEST_F(Replay, CorruptTicEndsThePlayback) {
   const fs::path good = RecordRun(30);
   std::vector<UINT8> b = ReadBytes(good);
-  ByteReader r(b.data(), b.size());
-  replayheader_t h;
-  ASSERT_EQ(G_ReadReplayHeader(r, &h), ReplayHeaderStatus::ok);
-  ASSERT_TRUE(G_SkipNetVars(r));
-  b[r.offset()] = 0x40;  // an undefined change bit in the first tic
+  const size_t ticsat = TicsOffset(b);
+  ASSERT_GT(ticsat, 0u);
+  b[ticsat] = 0x40;  // an undefined change bit in the first tic
   WriteBytes(dir_ / "corrupt.lmp", b);
   std::string out;
   const auto played = PlayBack(dir_ / "corrupt.lmp", 100, &out);
@@ -325,11 +345,8 @@ TEST_F(Replay, CorruptTicEndsThePlayback) {
 TEST_F(Replay, ReplayCutAtEveryOffsetIsRefusedOrEnds) {
   const fs::path good = RecordRun(20);
   const std::vector<UINT8> base = ReadBytes(good);
-  ByteReader hr(base.data(), base.size());
-  replayheader_t h;
-  ASSERT_EQ(G_ReadReplayHeader(hr, &h), ReplayHeaderStatus::ok);
-  ASSERT_TRUE(G_SkipNetVars(hr));
-  const size_t ticsat = hr.offset();
+  const size_t ticsat = TicsOffset(base);
+  ASSERT_GT(ticsat, 0u);
 
   // The tic readers alone, at every length.
   for (size_t len = ticsat; len < base.size(); len++) {
@@ -456,12 +473,7 @@ class CmpDemoTime : public ::testing::Test {
   std::vector<UINT8> Attack(UINT32 time, UINT32 score, UINT16 rings, UINT8 flags = DF_GHOST | DF_RECORDATTACK) {
     std::vector<UINT8> b(200, 0);
     ByteWriter w(b.data(), b.size());
-    w.bytes(demoheader, 12);
-    w.u8(201);
-    w.u8(8);
-    w.u16(9);
-    w.reserve(16);
-    w.bytes("PLAY", 4);
+    WriteReplayStart(w, "PLAY");
     w.u16(1);
     w.reserve(16);
     w.u8(flags);
@@ -600,11 +612,9 @@ TEST_F(Ghosts, PositionsWrapAroundInsteadOfOverflowing) {
 // their ranges are passed over, the rest are shown.
 TEST_F(Ghosts, HitTypesAndScalesOutOfRangeArePassedOver) {
   std::vector<UINT8> b = ReadBytes(RecordRun(3));
-  ByteReader hr(b.data(), b.size());
-  replayheader_t h;
-  ASSERT_EQ(G_ReadReplayHeader(hr, &h), ReplayHeaderStatus::ok);
-  ASSERT_TRUE(G_SkipNetVars(hr));
-  b.resize(hr.offset());
+  const size_t ticsat = TicsOffset(b);
+  ASSERT_GT(ticsat, 0u);
+  b.resize(ticsat);
   std::vector<UINT8> tics(200, 0);
   ByteWriter w(tics.data(), tics.size());
   auto extra = [&w](UINT8 events) {
@@ -720,12 +730,7 @@ TEST_F(Metal, RecordedTrackDrivesTheRaceObjectToTheSameSpot) {
 TEST_F(Metal, ShortLumpsAreRefusedAndARemovedRaceObjectIsNeverRead) {
   std::vector<UINT8> lump(36, 0);
   ByteWriter w(lump.data(), lump.size());
-  w.bytes(demoheader, 12);
-  w.u8(201);
-  w.u8(8);
-  w.u16(9);
-  w.reserve(16);
-  w.bytes("METL", 4);
+  WriteReplayStart(w, "METL");
   const std::vector<UINT8> step = {GZT_MOMXY, 0x00, 0x01, 0x00, 0x00};  // an x move of 0x100 << 8
   for (INT32 i = 0; i < 5; i++) lump.insert(lump.end(), step.begin(), step.end());
   lump.push_back(DEMOMARKER);

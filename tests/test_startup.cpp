@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -23,7 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include "g_demo.h"
+#include "g_demo_internal.h"
+#include "level_wad.h"
+#include "m_cursor.h"
 #include "qvr2_datadigests.h"
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -99,6 +105,8 @@ class Program {
   RunResult Run(std::vector<std::string> args, const std::string &stdin_text = "",
                 std::chrono::seconds limit = std::chrono::seconds(120)) {
     args.insert(args.begin(), {(BuildDir() / "qvr2").string(), "-home", home_arg_.empty() ? home().string() : home_arg_});
+    // The log of an earlier run must not answer for this one.
+    fs::remove((logdir_.empty() ? userdir() : logdir_) / "qvr2log.txt");
     const fs::path in = root_ / "stdin.txt", out = root_ / "stdout.txt", err = root_ / "stderr.txt";
     WriteFile(in, stdin_text);
 
@@ -631,6 +639,62 @@ TEST(GameVariables, DedicatedServerSavesOnlyServerVariables) {
     EXPECT_EQ(config.find(std::string("\n") + name), std::string::npos) << name;
 }
 
+namespace {
+
+// Times a replay with -timedemo and the option; checks the timing run's
+// exact result line, that frames were drawn exactly when the option draws,
+// and that the run ended in step at the replay's end marker.
+void ExpectTimingRun(Program &program, const std::string &replay, const char *option, bool draws) {
+  SCOPED_TRACE(replay + " " + option);
+  program.InterruptOnceLogShows("avg fps");
+  const RunResult timed = program.Run({"-timedemo", replay, option});
+  ASSERT_TRUE(timed.exited) << timed.log;
+  EXPECT_NE(timed.log.find("Loaded level in "), std::string::npos) << timed.log;
+  const size_t at = timed.log.find("timed ");
+  ASSERT_NE(at, std::string::npos) << timed.log;
+  unsigned gametics = 0;
+  int realtics = 0;
+  double seconds = 0, fps = 0;
+  ASSERT_EQ(std::sscanf(timed.log.c_str() + at, "timed %u gametics in %d realtics\n%lf seconds, %lf avg fps", &gametics,
+                        &realtics, &seconds, &fps),
+            4)
+      << timed.log.substr(at);
+  EXPECT_GE(gametics, 60u);
+  EXPECT_GT(realtics, 0);
+  if (draws) {
+    EXPECT_GT(fps, 0) << timed.log.substr(at);
+  } else {
+    EXPECT_EQ(fps, 0) << timed.log.substr(at);
+  }
+  // The exact line: seconds are the real tics at 35 a second.
+  char line[160];
+  std::snprintf(line, sizeof line, "timed %u gametics in %d realtics\n%f seconds, %f avg fps\n", gametics, realtics,
+                realtics / 35.0, fps);
+  EXPECT_NE(timed.log.find(line), std::string::npos) << line << timed.log.substr(at);
+  EXPECT_EQ(timed.log.find("desynced"), std::string::npos) << timed.log;
+  // The run ends at the replay's end marker, however fast it went.
+  EXPECT_EQ(timed.log.find("corrupt"), std::string::npos) << timed.log;
+}
+
+// Whether the base data set's main file has a lump of that name.
+bool MainFileHasLump(const std::string &name) {
+  const std::string wad = ReadFile(DataSet() / "qvr2.wad");
+  if (wad.size() < 12) return false;
+  auto le32 = [&wad](size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; i--) v = v << 8 | static_cast<std::uint8_t>(wad[at + i]);
+    return v;
+  };
+  const std::uint32_t count = le32(4), dir = le32(8);
+  for (std::uint32_t i = 0; i < count && dir + 16 * (i + 1) <= wad.size(); i++) {
+    const std::string entry = wad.substr(dir + 16 * i + 8, 8);
+    if (entry.substr(0, entry.find('\0')) == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // Replays from the command line: a run recorded with -record on MAP01
 // plays back to its end with -playdemo (which then quits) without losing
 // step, and -timedemo reports its timing line.
@@ -650,27 +714,17 @@ TEST(Replays, RecordPlayAndTimeFromTheCommandLine) {
   EXPECT_EQ(play.log.find("desynced"), std::string::npos) << play.log;
   EXPECT_EQ(play.log.find("cannot be played"), std::string::npos) << play.log;
 
-  program.InterruptOnceLogShows("avg fps");
-  const RunResult timed = program.Run({"-timedemo", "run", "-nodraw"});
-  ASSERT_TRUE(timed.exited) << timed.log;
-  EXPECT_NE(timed.log.find("Loaded level in "), std::string::npos) << timed.log;
-  const size_t at = timed.log.find("timed ");
-  ASSERT_NE(at, std::string::npos) << timed.log;
-  unsigned gametics = 0;
-  int realtics = 0;
-  double seconds = 0, fps = 0;
-  ASSERT_EQ(std::sscanf(timed.log.c_str() + at, "timed %u gametics in %d realtics\n%lf seconds, %lf avg fps", &gametics,
-                        &realtics, &seconds, &fps),
-            4)
-      << timed.log.substr(at);
-  EXPECT_GE(gametics, 60u);
-  EXPECT_GT(realtics, 0);
-  // The exact line: seconds are the real tics at 35 a second.
-  char line[160];
-  std::snprintf(line, sizeof line, "timed %u gametics in %d realtics\n%f seconds, %f avg fps\n", gametics, realtics,
-                realtics / 35.0, fps);
-  EXPECT_NE(timed.log.find(line), std::string::npos) << line << timed.log.substr(at);
-  EXPECT_EQ(timed.log.find("desynced"), std::string::npos) << timed.log;
+  // Timing runs without drawing and with drawing but without blitting: the
+  // second draws a frame per tic, the first none.
+  ExpectTimingRun(program, "run", "-nodraw", false);
+  ExpectTimingRun(program, "run", "-noblit", true);
+}
+
+// The data set's first attract replay, timed as the benchmark times it.
+TEST(Replays, TheFirstAttractReplayIsTimedToItsEnd) {
+  if (!MainFileHasLump("DEMO_001")) GTEST_SKIP() << "the data set has no attract replay";
+  Program program;
+  ExpectTimingRun(program, "DEMO_001", "-noblit", true);
 }
 
 TEST(Replays, ForeignReplayOnTheCommandLineIsRefusedWithoutStopping) {
@@ -691,4 +745,128 @@ TEST(Replays, ForeignReplayOnTheCommandLineIsRefusedWithoutStopping) {
   EXPECT_NE(run.log.find("foreign.lmp is of a level that is not loaded and cannot be played."), std::string::npos)
       << run.log;
   EXPECT_EQ(run.log.find("not found"), std::string::npos) << run.log;
+}
+
+// ---- Bad input, end to end ----
+
+namespace {
+
+// No sanitizer report and no signal: the program ended by its own exit.
+::testing::AssertionResult EndedCleanly(const RunResult &run) {
+  if (!run.exited) return ::testing::AssertionFailure() << "killed or timed out\n" << run.err;
+  for (const char *report : {"AddressSanitizer", "runtime error", "LeakSanitizer"})
+    if (run.err.find(report) != std::string::npos) return ::testing::AssertionFailure() << run.err;
+  return ::testing::AssertionSuccess();
+}
+
+// An add-on with one level, MAP50, built from the fixture room with a
+// change.
+fs::path LevelAddOn(const std::string &name, const std::function<void(levelfixture::Map &)> &change) {
+  levelfixture::Map map = levelfixture::SquareRoom();
+  change(map);
+  wadwriter::WadWriter wad;
+  levelfixture::AddMap(wad, "MAP50", map);
+  const fs::path file = fs::path(scratch::Dir()) / (name + ".wad");
+  EXPECT_TRUE(wad.write(file.string()));
+  return file;
+}
+
+}  // namespace
+
+// Malformed levels from an add-on, warped into from the command line. A
+// level the loader cannot use stops the program with its message and the
+// reason in the log; side and sector numbers out of range are repaired and
+// the level plays; a level without sectors stops with its own message.
+TEST(BadInput, MalformedLevelsFromAnAddOnStopCleanlyOrAreRepaired) {
+  using levelfixture::Map;
+  struct Case {
+    const char *name;
+    std::function<void(Map &)> change;
+    const char *fatal;  // null: the level loads and the program quits as asked
+    const char *logged;
+  };
+  const Case cases[] = {
+      {"sound room", [](Map &) {}, nullptr, nullptr},
+      {"node names a subsector past the end", [](Map &m) { m.nodes[0].children[0] = 0x8005; },
+       "Invalid or corrupt map.", "Map 50 is corrupt: P_LoadNodes: node 0 refers to subsector 5 of 1"},
+      {"node names a node past the end", [](Map &m) { m.nodes[0].children[1] = 3; }, "Invalid or corrupt map.",
+       "Map 50 is corrupt: P_LoadNodes: node 0 refers to node 3 of 1"},
+      {"nodes lead back to themselves",
+       [](Map &m) {
+         m.nodes.push_back(m.nodes[0]);
+         m.nodes[0].children[0] = 1;
+         m.nodes[1].children[0] = 0;
+       },
+       "Invalid or corrupt map.", "Map 50 is corrupt: P_LoadNodes: node 1 leads back to itself"},
+      {"seg on the missing side of its line", [](Map &m) { m.segs[2].side = 1; }, "Invalid or corrupt map.",
+       "Map 50 is corrupt: P_LoadSegs: seg 2 uses side 1 of linedef 2, which has none"},
+      {"subsector's segs past the end", [](Map &m) { m.subsectors[0].firstseg = 9; }, "Invalid or corrupt map.",
+       "Map 50 is corrupt: P_GroupLines: ss->firstline invalid (subsector 0, firstline refers to 9 of 4)"},
+      {"line names a side past the end", [](Map &m) { m.lines[2].front = 40; }, nullptr, nullptr},
+      {"side names a sector past the end", [](Map &m) { m.sides[1].sector = 7; }, nullptr, nullptr},
+      {"no sectors at all", [](Map &m) { m.sectors.clear(); }, "Level has no sectors", nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path addon = LevelAddOn("level", c.change);
+    Program program;
+    const RunResult run = program.Run({"-file", addon.string(), "-warp", "50", "+wait", "35", "+quit"});
+    ASSERT_TRUE(EndedCleanly(run));
+    if (c.fatal) {
+      EXPECT_NE(run.status, 0);
+      EXPECT_NE(run.err.find(c.fatal), std::string::npos) << run.err;
+    } else {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.log.find("corrupt"), std::string::npos) << run.log;
+      EXPECT_NE(run.log.find("Speeding off to level..."), std::string::npos) << run.log;
+    }
+    if (c.logged) EXPECT_NE(run.log.find(c.logged), std::string::npos) << run.log;
+  }
+}
+
+// A replay cut short given to -playdemo: cut inside its header it is
+// refused and the program stays up; cut inside or between its tics the
+// playback ends there with its message and the program quits as after a
+// whole replay.
+TEST(BadInput, TruncatedReplayEndsItsPlaybackWithItsMessage) {
+  Program program;
+  const RunResult rec = program.Run({"-record", "run", "-warp", "1", "+wait", "70", "+quit"});
+  ASSERT_EQ(rec.status, 0) << rec.err;
+  const std::string whole = ReadFile(program.userdir() / "run.lmp");
+  const std::vector<UINT8> bytes(whole.begin(), whole.end());
+
+  // Where the tics start and where the tenth tic ends.
+  ByteReader r(bytes.data(), bytes.size());
+  replayheader_t header;
+  ASSERT_EQ(G_ReadReplayHeader(r, &header), ReplayHeaderStatus::ok);
+  ASSERT_TRUE(G_SkipNetVars(r));
+  const size_t ticsat = r.offset();
+  ASSERT_TRUE(header.flags & DF_GHOST);
+  ticcmd_t cmd{};
+  ghosttrack_t track;
+  for (int i = 0; i < 10; i++) ASSERT_TRUE(G_ReadTiccmdTic(r, &cmd) && G_ReadGhostTic(r, &track, nullptr));
+  const size_t tenth = r.offset();
+
+  struct Case {
+    const char *name;
+    size_t length;
+    const char *message;
+    bool quits;
+  };
+  const Case cases[] = {
+      {"inside the header", 60, "cut.lmp is cut short and cannot be played.", false},
+      {"after the header", ticsat, "cut.lmp contains no data to be played.", false},
+      {"inside a tic", ticsat + 1, "is corrupt; playback ends here.", true},
+      {"between tics", tenth, "Replay cut.lmp is cut short; playback ends here.", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(program.userdir() / "cut.lmp", whole.substr(0, c.length));
+    if (!c.quits) program.InterruptOnceLogShows(c.message);
+    const RunResult run = program.Run({"-playdemo", "cut"});
+    ASSERT_TRUE(EndedCleanly(run));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.log.find(c.message), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("desynced"), std::string::npos) << run.log;
+  }
 }

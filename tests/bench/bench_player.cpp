@@ -4,18 +4,28 @@
 // edges too). The counters: nanoseconds per player-tic, zone and heap
 // allocations per tic, and the trail objects among them per tic (jolt and
 // spin trails are the only objects the player code makes here).
+//
+// The game tic: four players on the same level and script for 3500 tics,
+// each tic the whole G_Ticker (players, every thinker with the level's
+// rings and enemies, the sector specials, the level's timers and the
+// status tickers). The counters give the mean and the worst tic in
+// milliseconds of the thread's processor time and the mean tic's share of
+// the 28.6 ms budget (1/35 s).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <new>
 #include <string>
 
+#include "d_clisrv.h"
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
 #include "level_harness.h"
+#include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_playerspawn.h"
 #include "p_setup.h"
@@ -48,14 +58,18 @@ namespace {
 
 constexpr INT32 PLAYERS = 32;
 constexpr INT32 TICS = 3500;
+constexpr double TIC_BUDGET_MS = 1000.0 / 35.0;
 
 std::deque<mapthing_t> starts;
 
-void SpawnPlayers() {
+void SpawnPlayers(INT32 count = PLAYERS) {
+  // The characters' skins give the players their speeds and abilities;
+  // without them nobody would move.
+  if (numskins == 0) R_InitSprites();
   // A net game: every player turns by its own ticcmd.
   netgame = multiplayer = true;
   starts.clear();
-  for (INT32 i = 0; i < PLAYERS; i++) {
+  for (INT32 i = 0; i < count; i++) {
     playeringame[i] = true;
     players[i] = player_t{};
     players[i].health = 1;
@@ -124,6 +138,66 @@ void BM_PlayerTics(benchmark::State &state) {
   state.counters["trails_alive_at_end"] = static_cast<double>(trails) / state.iterations();
 }
 BENCHMARK(BM_PlayerTics)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The thread's processor time: on a shared machine the wall clock would
+// count other programs' turns as tic time.
+double ThreadMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+void BM_GameTic(benchmark::State &state) {
+  constexpr INT32 GAMEPLAYERS = 4;
+  const std::string dir = std::string(QVR2_BENCH_BINARY_DIR) + "/data/";
+  std::string error;
+  double worst_ms = 0, total_ms = 0;
+  INT32 bodies = 0, distance = 0;
+  double leveltics = 0;
+  size_t objects = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!levelharness::LoadLevel(dir, 1, &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    SpawnPlayers(GAMEPLAYERS);
+    gamestate = GS_LEVEL;
+    gameaction = GA_NONE;
+    const fixed_t startx = players[0].mo->x, starty = players[0].mo->y;
+    state.ResumeTiming();
+    for (INT32 t = 0; t < TICS; t++) {
+      for (INT32 i = 0; i < GAMEPLAYERS; i++) netcmds[gametic % BACKUPTICS][i] = Script(i, t);
+      const double start = ThreadMs();
+      G_Ticker(true);
+      const double ms = ThreadMs() - start;
+      leveltics += gamestate == GS_LEVEL;
+      total_ms += ms;
+      if (ms > worst_ms) worst_ms = ms;
+      gametic++;
+    }
+    state.PauseTiming();
+    // Every player still has a body and went somewhere: a script that had
+    // them fall out or stand would time an idle level.
+    bodies = 0;
+    for (INT32 i = 0; i < GAMEPLAYERS; i++) bodies += players[i].mo != nullptr;
+    if (players[0].mo) distance = P_AproxDistance(players[0].mo->x - startx, players[0].mo->y - starty) >> FRACBITS;
+    objects = levelharness::CountObjects();
+    for (INT32 i = 0; i < GAMEPLAYERS; i++) playeringame[i] = false;
+    netgame = multiplayer = false;
+    state.ResumeTiming();
+  }
+  const double tics = static_cast<double>(state.iterations()) * TICS;
+  state.counters["tic_ms"] = total_ms / tics;
+  state.counters["worst_tic_ms"] = worst_ms;
+  state.counters["tic_budget"] = total_ms / tics / TIC_BUDGET_MS;
+  state.counters["players_with_bodies"] = bodies;
+  state.counters["player0_moved_units"] = distance;
+  state.counters["objects_at_end"] = static_cast<double>(objects);
+  // The share of tics still in the level (not past its exit).
+  state.counters["level_share"] = leveltics / tics;
+}
+BENCHMARK(BM_GameTic)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 struct Hook {
   Hook() {
