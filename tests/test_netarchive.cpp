@@ -25,6 +25,7 @@
 #include "p_setup.h"
 #include "p_spec.h"
 #include "p_tick.h"
+#include "player_fixture.h"
 #include "r_defs.h"
 #include "r_geometry.h"
 #include "r_main.h"
@@ -403,6 +404,66 @@ TEST_F(NetArchiveHoops, HoopRecordWithMoreFieldsIsRefused) {
   const std::string text = consolecapture::Capture([&] { loaded = Load(archive); });
   EXPECT_FALSE(loaded);
   EXPECT_NE(text.find("Savegame corrupted"), std::string::npos) << text;
+}
+
+
+// A player slowing from a run when the archive is written goes on exactly
+// as the original does after it is read: whatever the next tics read of
+// the player and its body travels in the archive. A joiner that differed
+// here would fall out of step with the server at once.
+class NetArchivePlayer : public playertest::OnProvingGround {
+ protected:
+  void SetUp() override {}
+  void TearDown() override {
+    OnProvingGround::TearDown();
+    gamestate = GS_NONE;
+  }
+};
+
+struct BodyTrack {
+  fixed_t x, y, z, momx, momy, momz;
+  const state_t *state;
+  INT32 tics, panim;
+  fixed_t speed;
+  UINT32 seed;
+  bool operator==(const BodyTrack &) const = default;
+};
+
+BodyTrack TrackOf(const player_t *p) {
+  const mobj_t *mo = p->mo;
+  return {mo->x, mo->y, mo->z, mo->momx, mo->momy, mo->momz, mo->state, mo->tics, p->panim, p->speed, P_GetRandSeed()};
+}
+
+TEST_F(NetArchivePlayer, AStoppingRunnerStopsTheSameAfterTheArchive) {
+  for (const INT32 coasting : {0, 1, 2, 4, 7, 12}) {
+    LoadMap(1, 128, 384);
+    if (IsSkipped()) return;
+    gamestate = GS_LEVEL;
+    Tics(playertest::Cmd(50), 30);
+    ASSERT_GT(p->mo->x, 128 * FRACUNIT + 64 * FRACUNIT) << "the player never ran";
+    Tics(playertest::Cmd(), coasting);
+    const Bytes archive = Save();
+    ASSERT_FALSE(archive.empty());
+    std::vector<BodyTrack> original;
+    for (INT32 i = 0; i < 40; i++) {
+      Tics(playertest::Cmd());
+      original.push_back(TrackOf(p));
+    }
+    // The joining machine knows nothing of the player but what the archive
+    // says.
+    players[0] = player_t{};
+    ASSERT_TRUE(::Load(archive)) << "after " << coasting << " tics";
+    ASSERT_NE(players[0].mo, nullptr);
+    p = &players[0];
+    for (INT32 i = 0; i < 40; i++) {
+      Tics(playertest::Cmd());
+      const BodyTrack now = TrackOf(p);
+      ASSERT_TRUE(now == original[i]) << "coasting " << coasting << " tics, then " << i + 1 << " tics after the archive:"
+                                      << " state " << (now.state - states) << " vs " << (original[i].state - states)
+                                      << ", x " << now.x << " vs " << original[i].x << ", tics " << now.tics << " vs "
+                                      << original[i].tics << ", speed " << now.speed << " vs " << original[i].speed;
+    }
+  }
 }
 
 }  // namespace
