@@ -98,8 +98,12 @@ bool Overflows(fixed_t yscale, fixed_t h) {
   return M_HighestBit(static_cast<UINT32>(std::abs(yscale))) + M_HighestBit(static_cast<UINT32>(std::abs(h))) > 47;
 }
 
+// In 64 bits and held to the row type's range: a sprite at the eye has a
+// scale so large that the product leaves 32 bits.
 INT16 ScreenRow(fixed_t height, fixed_t scale) {
-  return static_cast<INT16>((centeryfrac - FixedMul(height - viewz, scale)) >> FRACBITS);
+  const INT64 drop = (INT64{height} - viewz) * scale >> FRACBITS;
+  const INT64 row = (INT64{centeryfrac} - drop) >> FRACBITS;
+  return static_cast<INT16>(std::clamp<INT64>(row, INT16_MIN, INT16_MAX));
 }
 
 // Fills the horizontal part shared by objects and precipitation.

@@ -644,10 +644,13 @@ namespace {
 // Times a replay with -timedemo and the option; checks the timing run's
 // exact result line, that frames were drawn exactly when the option draws,
 // and that the run ended in step at the replay's end marker.
-void ExpectTimingRun(Program &program, const std::string &replay, const char *option, bool draws) {
+// A replay file is named on the command line (which adds ".lmp"); a lump of
+// the data set through the console command, which takes the name as it is.
+void ExpectTimingRun(Program &program, const std::string &replay, const char *option, bool draws, bool lump = false) {
   SCOPED_TRACE(replay + " " + option);
   program.InterruptOnceLogShows("avg fps");
-  const RunResult timed = program.Run({"-timedemo", replay, option});
+  const RunResult timed =
+      lump ? program.Run({option, "+timedemo", replay}) : program.Run({"-timedemo", replay, option});
   ASSERT_TRUE(timed.exited) << timed.log;
   EXPECT_NE(timed.log.find("Loaded level in "), std::string::npos) << timed.log;
   const size_t at = timed.log.find("timed ");
@@ -724,7 +727,7 @@ TEST(Replays, RecordPlayAndTimeFromTheCommandLine) {
 TEST(Replays, TheFirstAttractReplayIsTimedToItsEnd) {
   if (!MainFileHasLump("DEMO_001")) GTEST_SKIP() << "the data set has no attract replay";
   Program program;
-  ExpectTimingRun(program, "DEMO_001", "-noblit", true);
+  ExpectTimingRun(program, "DEMO_001", "-noblit", true, true);
 }
 
 TEST(Replays, ForeignReplayOnTheCommandLineIsRefusedWithoutStopping) {

@@ -51,7 +51,9 @@ run_until() {
 
 replay=${REPLAY:-}
 if [ -z "$replay" ]; then
-  if run_until "avg fps\|Failed to read" "$work/probe" -timedemo DEMO_001 -nodraw | grep -q "avg fps"; then
+  # A lump of the data set goes through the console command: the command
+  # line's -timedemo names a file.
+  if run_until "avg fps\|Failed to read" "$work/probe" -nodraw +timedemo DEMO_001 | grep -q "avg fps"; then
     replay=DEMO_001
   else
     run_until "recorded" "$work/rec" -record bench -warp 1 +wait "${RECORD_TICS:-1050}" +quit >/dev/null
@@ -64,7 +66,11 @@ printf '%-10s %10s %12s\n' size "best fps" "all runs"
 for size in 320x200 1920x1200; do
   best=0 all=""
   for ((i = 0; i < runs; i++)); do
-    log=$(run_until "avg fps" "$work/time$size$i" -timedemo "$replay" -noblit -win -width "${size%x*}" -height "${size#*x}")
+    if [ "$replay" = DEMO_001 ]; then
+      log=$(run_until "avg fps" "$work/time$size$i" -noblit -win -width "${size%x*}" -height "${size#*x}" +timedemo "$replay")
+    else
+      log=$(run_until "avg fps" "$work/time$size$i" -timedemo "$replay" -noblit -win -width "${size%x*}" -height "${size#*x}")
+    fi
     line=$(grep -A1 "^timed " <<<"$log" | tr '\n' ' ')
     fps=$(sed -n 's/.* \([0-9.]*\) avg fps.*/\1/p' <<<"$line")
     [ -n "$fps" ] || { echo "no result line at $size:" >&2; tail -5 <<<"$log" >&2; exit 1; }
