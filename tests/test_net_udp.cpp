@@ -22,20 +22,11 @@
 #include "i_tcp.h"
 #include "m_argv.h"
 #include "support/console_capture.h"
+#include "support/net_process.h"
 
 namespace {
 
-UINT16 FreePort() {
-  const int s = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
+using netproc::FreePort;
 
 // A remote machine: a socket of its own on the loopback address.
 struct Peer {
