@@ -46,7 +46,8 @@ case "${1:-}" in
     install_packages
     build build/test -DCMAKE_BUILD_TYPE=Debug -DQVR2_SANITIZE=ON
     cd build/test
-    ctest --output-on-failure -j "$(jobs)" --timeout 600
+    # The long network games (label "long") run on demand: ctest -L long.
+    ctest --output-on-failure -j "$(jobs)" --timeout 600 -LE long
     ;;
   *)
     echo "usage: $0 play [game arguments] | test" >&2
