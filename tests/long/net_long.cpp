@@ -77,7 +77,7 @@ TEST(NetLong, ThreeMinutesOnMap01WithALateJoinerAndAQuit) {
   std::this_thread::sleep_until(start + 120s);
   EXPECT_EQ(Count(server.Output(), "left the game"), 0u) << server.Output();
   StartScript(KeysFor("second"), TypedCommand("quit"));
-  EXPECT_TRUE(server.WaitFor("left the game", 20s)) << server.Output();
+  EXPECT_TRUE(server.WaitFor("left the game", 20s)) << server.Output() << "\n---- late client:\n" << late->Output();
   for (int i = 0; i < 100 && second->Alive(); i++) std::this_thread::sleep_for(100ms);
   EXPECT_TRUE(second->ExitedWith(0)) << second->Output();
 
