@@ -80,14 +80,7 @@ TEST(NetProcess, ArenaMatchAndCaptureTheFlagAgreeWithMoves) {
 
   StartLevelTogether(server, {&first, &second}, "map MAP92 -gametype ctf");
   std::atomic<int> altered{0};
-  relay.SetRewrite([&](std::vector<UINT8> &p, bool toserver) {
-    if (toserver && IsClientCmd(p) && altered < 3) {
-      p[PACKET_HEADER + 2] ^= 0x5A;
-      Reseal(p);
-      altered++;
-    }
-    return true;
-  });
+  relay.SetRewrite(AlterFirstCommands(altered, 3));
   // The relayed client may be either player.
   ASSERT_TRUE(server.WaitFor("Synch failure for player")) << server.Output();
   std::this_thread::sleep_for(4s);
@@ -113,14 +106,7 @@ TEST(NetProcess, AlteredCommandIsResynchronisedAndAgreesAfterwards) {
   StartLevelTogether(server, {&client});
 
   std::atomic<int> altered{0};
-  relay.SetRewrite([&](std::vector<UINT8> &p, bool toserver) {
-    if (toserver && IsClientCmd(p) && altered < 3) {
-      p[PACKET_HEADER + 2] ^= 0x5A;
-      Reseal(p);
-      altered++;
-    }
-    return true;
-  });
+  relay.SetRewrite(AlterFirstCommands(altered, 3));
   ASSERT_TRUE(server.WaitFor("Synch failure for player 2")) << server.Output() << altered;
   std::this_thread::sleep_for(4s);
   relay.SetRewrite(nullptr);

@@ -317,6 +317,19 @@ inline bool IsClientCmd(const std::vector<UINT8> &p) {
   return p.size() >= PACKET_HEADER + 4 && (p[PKT_TYPE] == PT_CLIENTCMD || p[PKT_TYPE] == PT_CLIENTMIS);
 }
 
+// A rewrite that alters the consistency value of the first `count` command
+// packets a client sends, counting them in `altered`.
+inline Relay::Rewrite AlterFirstCommands(std::atomic<int> &altered, int count) {
+  return [&altered, count](std::vector<UINT8> &p, bool toserver) {
+    if (toserver && IsClientCmd(p) && altered < count) {
+      p[PACKET_HEADER + 2] ^= 0x5A;
+      Reseal(p);
+      altered++;
+    }
+    return true;
+  };
+}
+
 // ---- Scripted moves ----
 
 // The program with a scripted keyboard, built beside the game.
