@@ -77,6 +77,7 @@ extern UINT8 portalrender;
 struct queuedportal_t {
   INT32 line1, line2;  // the line seen, and its partner
   UINT8 pass;
+  INT32 first, last;  // the columns the seen line spans
   queuedportal_t *next;
 };
 extern queuedportal_t *portal_base, *portal_cap;
