@@ -208,6 +208,7 @@ visplane_t *NewVisplane(UINT32 bucket) {
   }
   pl->next = visplanes[bucket];
   visplanes[bucket] = pl;
+  pl->pass = portalrender;
   renderstats.visplanes++;
   return pl;
 }
@@ -553,6 +554,9 @@ void R_DrawPlanes() {
   wallcolfunc = walldrawerfunc;
   for (visplane_t *head : visplanes) {
     for (visplane_t *pl = head; pl; pl = pl->next) {
+      // A portal pass keeps the planes of the passes before it, which are
+      // drawn already and may lie under their masked things.
+      if (pl->pass != portalrender) continue;
       if (pl->picnum == skyflatnum) {
         DrawSkyPlane(pl);
         continue;
