@@ -30,6 +30,7 @@
 #include "z_zone.h"
 
 queuedportal_t *portal_base = nullptr, *portal_cap = nullptr;
+INT32 portalclipstart = 0, portalclipend = MAXVIDWIDTH - 1;
 
 namespace {
 
@@ -134,6 +135,8 @@ void RenderPortals(player_t *player, bool skybox) {
     R_SetupFrame(player, skybox);
     validcount++;
     R_PortalClipSegs(portal->first, portal->last);
+    portalclipstart = portal->first;
+    portalclipend = portal->last;
     const line_t &from = lines[portal->line1];
     const line_t &to = lines[portal->line2];
     viewx = ClampFixed(INT64{viewx} + HalfSum(to.v1->x, to.v2->x) - HalfSum(from.v1->x, from.v2->x));
@@ -145,6 +148,8 @@ void RenderPortals(player_t *player, bool skybox) {
     if (!portal_base) portal_cap = nullptr;
     Z_Free(portal);
   }
+  portalclipstart = 0;
+  portalclipend = MAXVIDWIDTH - 1;
 }
 
 }  // namespace

@@ -81,6 +81,9 @@ struct queuedportal_t {
   queuedportal_t *next;
 };
 extern queuedportal_t *portal_base, *portal_cap;
+// The columns the current pass may draw sprites in: the whole view, or the
+// columns of the portal a portal pass shows.
+extern INT32 portalclipstart, portalclipend;
 
 // ---- Console variables ----
 
