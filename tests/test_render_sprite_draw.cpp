@@ -76,7 +76,9 @@ size_t Differing(const Frame &a, const Frame &b, INT32 y1, INT32 y2) {
 //
 // A boss that has just been hit (MF2_FRET) is drawn on odd tics through a
 // flash translation: the Dreadnought all white, the metal racer with its
-// palette entry 239 white, every other boss with its black (31) white.
+// palette entry 239 white, every other boss with its black (31) white. The
+// data set's metal racer has no entry 239 in its art: its flash must leave
+// every pixel as it is.
 
 struct FlashCase {
   const char *name;
