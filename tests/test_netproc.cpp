@@ -176,6 +176,48 @@ TEST(NetProcess, LateJoinerAmongMoversAgreesAndTheGameGoesOnAfterItsRestore) {
   EXPECT_TRUE(server.Alive() && first->Alive() && late->Alive());
 }
 
+// In capture the flag a restore's end packet carries the flags. The relay
+// cuts the first one short of them: the client says so, does not apply it,
+// still leaves the restore and sends its commands again; the server
+// restores it once more and from then on they agree.
+TEST(NetProcess, BrokenResynchEndStillEndsTheClientsRestore) {
+  const UINT16 port = FreePort();
+  Process server("server", ServerArgs(port));
+  ASSERT_TRUE(server.WaitFor("Map is now"));
+  Relay relay(port, 0.0);
+  Process client("client", ClientArgs(relay.Port()));
+  ASSERT_TRUE(server.WaitFor(kJoined));
+  StartLevelTogether(server, {&client}, "map MAP92 -gametype ctf");
+
+  std::atomic<int> altered{0}, cut{0}, commands{0};
+  relay.SetRewrite([&](std::vector<UINT8> &p, bool toserver) {
+    if (toserver && IsClientCmd(p)) {
+      commands++;
+      if (altered < 3) {
+        p[PACKET_HEADER + 2] ^= 0x5A;
+        Reseal(p);
+        altered++;
+      }
+    }
+    if (!toserver && p[PKT_TYPE] == PT_RESYNCHEND && cut == 0) {
+      p.resize(PACKET_HEADER + RESYNCHEND_BODY);
+      Reseal(p);
+      cut++;
+    }
+    return true;
+  });
+  ASSERT_TRUE(server.WaitFor("Synch failure for player 2")) << server.Output();
+  EXPECT_TRUE(client.WaitFor("Corrupt resynch end packet (length)")) << client.Output();
+  std::this_thread::sleep_for(4s);
+  commands = 0;
+  const size_t failures = Count(server.Output(), "Synch failure");
+  std::this_thread::sleep_for(4s);
+  EXPECT_GT(commands.load(), 0) << "the client never left its restore\n" << client.Output();
+  EXPECT_EQ(Count(server.Output(), "Synch failure"), failures) << server.Output();
+  EXPECT_EQ(Count(server.Output(), "left the game"), 0u) << server.Output();
+  EXPECT_TRUE(server.Alive() && client.Alive());
+}
+
 // With no resynchronisation allowed the first mismatch drops the client;
 // with -consisdump the server then shows what it holds for every player.
 TEST(NetProcess, WithoutResynchAttemptsAMismatchDropsTheClient) {
