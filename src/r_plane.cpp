@@ -535,7 +535,13 @@ void R_DrawSinglePlane(visplane_t *pl) {
   bottom[pl->maxx + 1] = 0;
   top[pl->minx - 1] = 0xFFFF;
   bottom[pl->minx - 1] = 0;
-  for (INT32 x = pl->minx; x <= pl->maxx + 1; x++) R_MakeSpans(x, top[x - 1], bottom[x - 1], top[x], bottom[x]);
+  // A column with the same rows as the one before it neither ends nor
+  // starts a span: the empty columns between the pieces of a merged plane
+  // cost no call.
+  for (INT32 x = pl->minx; x <= pl->maxx + 1; x++) {
+    if (top[x] == top[x - 1] && bottom[x] == bottom[x - 1]) continue;
+    R_MakeSpans(x, top[x - 1], bottom[x - 1], top[x], bottom[x]);
+  }
 
   Z_ChangeTag(W_CacheLumpNum(levelflats[pl->picnum].lumpnum, ZT_STATIC), ZT_LOCKEDCACHE);
 }
