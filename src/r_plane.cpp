@@ -26,9 +26,10 @@ visplane_t *floorplane = nullptr, *ceilingplane = nullptr;
 
 namespace {
 
-// Records are never freed: the free list hands them out again.
+// Records are never freed: each pass hands them out again in order, so
+// that clearing the planes touches none of them.
 std::vector<std::unique_ptr<visplane_t>> planestore;
-visplane_t *freeplanes = nullptr;
+size_t planesused = 0;
 
 // Span distances cached per row for the plane height they were computed
 // for; a row is valid only when its stamp is the current one, so that a
@@ -120,22 +121,19 @@ PlaneKey KeyOf(const visplane_t *pl) {
   return {pl->height, pl->picnum, pl->lightlevel, pl->xorigin, pl->yorigin, pl->extracolormap, pl->viewz, pl->viewangle};
 }
 
-UINT32 Mix(UINT32 h, UINT32 v) {
-  h ^= v + 0x9E3779B9u + (h << 6) + (h >> 2);
-  return h;
-}
-
+// Each field times its own odd constant, summed, then mixed once: the
+// products are independent of one another, where a chain of mixing steps
+// made every look-up wait on eight of them in turn.
 UINT32 HashOf(const PlaneKey &k) {
-  UINT32 h = 0;
-  h = Mix(h, static_cast<UINT32>(k.height));
-  h = Mix(h, static_cast<UINT32>(k.picnum));
-  h = Mix(h, static_cast<UINT32>(k.lightlevel));
-  h = Mix(h, static_cast<UINT32>(k.xorigin));
-  h = Mix(h, static_cast<UINT32>(k.yorigin));
-  h = Mix(h, static_cast<UINT32>(reinterpret_cast<uintptr_t>(k.colormap) >> 4));
-  h = Mix(h, static_cast<UINT32>(k.viewz));
-  h = Mix(h, k.viewangle);
-  return h * 0x85EBCA6Bu;
+  UINT32 h = static_cast<UINT32>(k.height) * 0x9E3779B1u + static_cast<UINT32>(k.picnum) * 0x85EBCA77u +
+             static_cast<UINT32>(k.lightlevel) * 0xC2B2AE3Du + static_cast<UINT32>(k.xorigin) * 0x27D4EB2Fu +
+             static_cast<UINT32>(k.yorigin) * 0x165667B1u +
+             static_cast<UINT32>(reinterpret_cast<uintptr_t>(k.colormap) >> 4) * 0xD3A2646Du +
+             static_cast<UINT32>(k.viewz) * 0xFD7046C5u + k.viewangle * 0xB55A4F09u;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  return h;
 }
 
 struct PlaneIndexEntry {
@@ -197,15 +195,12 @@ void InsertIndexed(visplane_t *pl) {
 }
 
 visplane_t *NewVisplane(UINT32 bucket) {
-  visplane_t *pl = freeplanes;
-  if (pl) {
-    freeplanes = pl->next;
-  } else {
+  if (planesused == planestore.size()) {
     planestore.push_back(std::make_unique<visplane_t>());
-    pl = planestore.back().get();
-    if (!pl) I_Error("%s: Out of memory", "new_visplane");
+    if (!planestore.back()) I_Error("%s: Out of memory", "new_visplane");
     renderstats.allocations++;
   }
+  visplane_t *pl = planestore[planesused++].get();
   pl->next = visplanes[bucket];
   visplanes[bucket] = pl;
   pl->pass = portalrender;
@@ -356,14 +351,8 @@ void R_ClearPlanes() {
   ResetFFloorClips(top);
   numffloors = 0;
 
-  for (visplane_t *&head : visplanes) {
-    while (head) {
-      visplane_t *next = head->next;
-      head->next = freeplanes;
-      freeplanes = head;
-      head = next;
-    }
-  }
+  std::fill(std::begin(visplanes), std::end(visplanes), nullptr);
+  planesused = 0;
 
   R_ResetWallPools();
   ClearPlaneIndex();
@@ -544,7 +533,13 @@ void R_DrawSinglePlane(visplane_t *pl) {
   bottom[pl->maxx + 1] = 0;
   top[pl->minx - 1] = 0xFFFF;
   bottom[pl->minx - 1] = 0;
-  for (INT32 x = pl->minx; x <= pl->maxx + 1; x++) R_MakeSpans(x, top[x - 1], bottom[x - 1], top[x], bottom[x]);
+  // A column with the same rows as the one before it neither ends nor
+  // starts a span: the empty columns between the pieces of a merged plane
+  // cost no call.
+  for (INT32 x = pl->minx; x <= pl->maxx + 1; x++) {
+    if (top[x] == top[x - 1] && bottom[x] == bottom[x - 1]) continue;
+    R_MakeSpans(x, top[x - 1], bottom[x - 1], top[x], bottom[x]);
+  }
 
   Z_ChangeTag(W_CacheLumpNum(levelflats[pl->picnum].lumpnum, ZT_STATIC), ZT_LOCKEDCACHE);
 }
