@@ -572,7 +572,16 @@ bool LoadReceivedArchive() {
 }
 
 void CL_LoadReceivedSavegame() {
-  if (LoadReceivedArchive()) {
+  // Tics may have come from the server while the archive was downloading.
+  // Setting up the level inside the load gives every player a body at its
+  // start and writes that start's angle into the pending tics' commands;
+  // the archive then brings the real bodies, but those commands must stay
+  // what the server sent, or this machine runs other moves than everyone.
+  std::vector<ticcmd_t> received(sizeof netcmds / sizeof(ticcmd_t));
+  std::memcpy(received.data(), netcmds, sizeof netcmds);
+  const bool loaded = LoadReceivedArchive();
+  std::memcpy(netcmds, received.data(), sizeof netcmds);
+  if (loaded) {
     PrintMapIsNow();
     if (std::remove(tmpsave) != 0) CONS_Alert(CONS_ERROR, "Can't delete %s\n", tmpsave);
     consistancy[gametic % BACKUPTICS] = Consistancy();

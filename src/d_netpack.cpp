@@ -27,7 +27,9 @@ constexpr PacketTypeInfo packettypes[NUMPACKETTYPE] = {
     {"PLAYERINFO", PLAYERINFO_BODY},
     {"REQUESTFILE", 1},
     {"ASKINFOVIAMS", ASKINFOVIAMS_ADDRESS + 4},
-    {"RESYNCHEND", 470},
+    // Outside capture the flag the flags are not written: the least body is
+    // the end packet without them.
+    {"RESYNCHEND", RESYNCHEND_BODY},
     {"RESYNCHACK", 1},
     {"FILEFRAGMENT", FILEFRAGMENT_HEAD},
     {"TEXTCMD", 1},

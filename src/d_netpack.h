@@ -82,3 +82,6 @@ inline constexpr size_t PLAYERINFO_NAME = 22;
 inline constexpr size_t ASKINFOVIAMS_ADDRESS = 22;
 inline constexpr size_t FILEFRAGMENT_HEAD = 7;
 inline constexpr size_t CLIENTJOIN_BODY = 4;
+// The resynch end outside capture the flag (which adds both flags' state):
+// seed, in-game and team masks, five per-player arrays.
+inline constexpr size_t RESYNCHEND_BODY = 4 + 4 + 4 + 32 * (4 + 2 + 2 + 4 + 1);

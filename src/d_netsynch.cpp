@@ -537,13 +537,17 @@ void CL_GotResynchEnd(INT32 node) {
   for (INT16 &v : totalring) v = body.s16();
   for (UINT32 &v : realtime) v = body.u32();
   for (UINT8 &v : laps) v = body.u8();
+  // Whatever it holds, the end packet ends the resynch here: a client that
+  // stayed in it would send no more commands and hold every other player's
+  // game. A broken one is not applied; the server's check decides whether
+  // this machine needs another restore.
+  resynch_local_inprogress = false;
+  hu_resynching = false;
   if (!body.ok()) {
     CONS_Alert(CONS_WARNING, "Corrupt resynch end packet (length)\n");
     return;
   }
 
-  resynch_local_inprogress = false;
-  hu_resynching = false;
   P_SetRandSeed(seed);
   if (gametype == GT_CTF) {
     for (INT32 i = 0; i < MAXPLAYERS; i++) players[i].gotflag = 0;

@@ -203,6 +203,7 @@ visplane_t *NewVisplane(UINT32 bucket) {
   visplane_t *pl = planestore[planesused++].get();
   pl->next = visplanes[bucket];
   visplanes[bucket] = pl;
+  pl->pass = portalrender;
   renderstats.visplanes++;
   return pl;
 }
@@ -548,6 +549,9 @@ void R_DrawPlanes() {
   wallcolfunc = walldrawerfunc;
   for (visplane_t *head : visplanes) {
     for (visplane_t *pl = head; pl; pl = pl->next) {
+      // A portal pass keeps the planes of the passes before it, which are
+      // drawn already and may lie under their masked things.
+      if (pl->pass != portalrender) continue;
       if (pl->picnum == skyflatnum) {
         DrawSkyPlane(pl);
         continue;

@@ -5,6 +5,7 @@
 // the system, so these tests run in parallel with anything else.
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -115,6 +116,106 @@ TEST(NetProcess, AlteredCommandIsResynchronisedAndAgreesAfterwards) {
   EXPECT_EQ(Count(server.Output(), "Synch failure"), failures) << server.Output();
   EXPECT_EQ(Count(server.Output(), "left the game"), 0u) << server.Output();
   EXPECT_TRUE(client.Alive());
+}
+
+// A client joins late while the others run about: the tics that reach it
+// while its world archive downloads must run as the server sent them, so
+// it agrees from its first tic. Then its commands are altered: it is
+// restored, leaves the restore and sends commands again, and the game goes
+// on, so a client that quits afterwards is announced as gone.
+TEST(NetProcess, LateJoinerAmongMoversAgreesAndTheGameGoesOnAfterItsRestore) {
+  const UINT16 port = FreePort();
+  Process server("server", ServerArgs(port));
+  ASSERT_TRUE(server.WaitFor("Map is now"));
+  auto keys = [](const std::string &name) { return fs::path(scratch::Dir()) / (name + ".keys"); };
+  auto scripted = [&](const std::string &name, UINT16 to) {
+    return std::make_unique<Process>(name, ClientArgs(to), nullptr, SCRIPTED_PROGRAM,
+                                     std::vector<std::pair<std::string, std::string>>{{"QVR2_INPUT_SCRIPT", keys(name)}});
+  };
+  auto first = scripted("first", port);
+  auto second = scripted("second", port);
+  ASSERT_TRUE(server.WaitFor(kJoined, 30s, 2)) << server.Output();
+  StartLevelTogether(server, {first.get(), second.get()});
+  StartScript(keys("first"), KeyScript(11, 40000));
+  StartScript(keys("second"), KeyScript(12, 14000));
+
+  std::this_thread::sleep_for(4s);
+  std::atomic<int> commands{0};
+  Relay relay(port, 0.0, [&](std::vector<UINT8> &p, bool toserver) {
+    if (toserver && IsClientCmd(p)) commands++;
+    return true;
+  });
+  auto late = scripted("late", relay.Port());
+  ASSERT_TRUE(server.WaitFor("Player 4 has joined the game", 30s)) << server.Output();
+  ASSERT_TRUE(late->WaitFor("(done)", 30s)) << late->Output();
+  StartScript(keys("late"), KeyScript(13, 30000));
+  std::this_thread::sleep_for(5s);
+  EXPECT_EQ(Count(server.Output(), "Synch failure"), 0u) << server.Output();
+
+  std::atomic<int> altered{0};
+  relay.SetRewrite(AlterFirstCommands(altered, 3));
+  ASSERT_TRUE(server.WaitFor("Synch failure for player 4")) << server.Output();
+  std::this_thread::sleep_for(2s);
+  relay.SetRewrite([&](std::vector<UINT8> &p, bool toserver) {
+    if (toserver && IsClientCmd(p)) commands++;
+    return true;
+  });
+  commands = 0;
+  const size_t failures = Count(server.Output(), "Synch failure");
+  std::this_thread::sleep_for(3s);
+  EXPECT_GT(commands.load(), 0) << "the restored client never sent commands again\n" << late->Output();
+
+  // The second client's moves are over by now: it types "quit".
+  StartScript(keys("second"), TypedCommand("quit"));
+  EXPECT_TRUE(server.WaitFor("left the game", 15s)) << server.Output() << "\n---- late client:\n" << late->Output();
+  for (int i = 0; i < 100 && second->Alive(); i++) std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(second->ExitedWith(0)) << second->Output();
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(Count(server.Output(), "Synch failure"), failures) << server.Output();
+  EXPECT_EQ(Count(server.Output(), "left the game"), 1u) << server.Output();
+  EXPECT_TRUE(server.Alive() && first->Alive() && late->Alive());
+}
+
+// In capture the flag a restore's end packet carries the flags. The relay
+// cuts the first one short of them: the client says so, does not apply it,
+// still leaves the restore and sends its commands again; the server
+// restores it once more and from then on they agree.
+TEST(NetProcess, BrokenResynchEndStillEndsTheClientsRestore) {
+  const UINT16 port = FreePort();
+  Process server("server", ServerArgs(port));
+  ASSERT_TRUE(server.WaitFor("Map is now"));
+  Relay relay(port, 0.0);
+  Process client("client", ClientArgs(relay.Port()));
+  ASSERT_TRUE(server.WaitFor(kJoined));
+  StartLevelTogether(server, {&client}, "map MAP92 -gametype ctf");
+
+  std::atomic<int> altered{0}, cut{0}, commands{0};
+  relay.SetRewrite([&](std::vector<UINT8> &p, bool toserver) {
+    if (toserver && IsClientCmd(p)) {
+      commands++;
+      if (altered < 3) {
+        p[PACKET_HEADER + 2] ^= 0x5A;
+        Reseal(p);
+        altered++;
+      }
+    }
+    if (!toserver && p[PKT_TYPE] == PT_RESYNCHEND && cut == 0) {
+      p.resize(PACKET_HEADER + RESYNCHEND_BODY);
+      Reseal(p);
+      cut++;
+    }
+    return true;
+  });
+  ASSERT_TRUE(server.WaitFor("Synch failure for player 2")) << server.Output();
+  EXPECT_TRUE(client.WaitFor("Corrupt resynch end packet (length)")) << client.Output();
+  std::this_thread::sleep_for(4s);
+  commands = 0;
+  const size_t failures = Count(server.Output(), "Synch failure");
+  std::this_thread::sleep_for(4s);
+  EXPECT_GT(commands.load(), 0) << "the client never left its restore\n" << client.Output();
+  EXPECT_EQ(Count(server.Output(), "Synch failure"), failures) << server.Output();
+  EXPECT_EQ(Count(server.Output(), "left the game"), 0u) << server.Output();
+  EXPECT_TRUE(server.Alive() && client.Alive());
 }
 
 // With no resynchronisation allowed the first mismatch drops the client;
