@@ -12,7 +12,8 @@ namespace {
 // Walks the texture rows of one column. A power-of-two height wraps with a
 // mask; any other height is kept inside 0 .. height by subtraction (the
 // step is reduced first, so one subtraction per row is always enough and
-// nothing overflows); a height of 0 does not wrap at all.
+// nothing overflows); a height of 0 does not wrap at all. The way of
+// wrapping is chosen once per column, outside the loop over its rows.
 class ColumnStepper {
  public:
   ColumnStepper(bool wrap) {
@@ -37,17 +38,35 @@ class ColumnStepper {
     if (step_ < 0) step_ += height_;
   }
 
-  INT32 Row() const {
+  // Calls row(texel row) for count rows, count > 0.
+  template <typename Row>
+  void Run(INT32 count, Row &&row) const {
+    INT64 frac = frac_;
+    const INT64 step = step_;
     switch (mode_) {
-      case MASK: return static_cast<INT32>((static_cast<UINT64>(frac_) >> FRACBITS) & static_cast<UINT32>(mask_));
-      case MODULO: return static_cast<INT32>(frac_ >> FRACBITS);
-      default: return static_cast<INT32>(frac_ >> FRACBITS);
+      case MASK: {
+        const UINT32 mask = static_cast<UINT32>(mask_);
+        do {
+          row(static_cast<INT32>((static_cast<UINT64>(frac) >> FRACBITS) & mask));
+          frac += step;
+        } while (--count);
+        return;
+      }
+      case MODULO: {
+        const INT64 height = height_;
+        do {
+          row(static_cast<INT32>(frac >> FRACBITS));
+          frac += step;
+          if (frac >= height) frac -= height;
+        } while (--count);
+        return;
+      }
+      default:
+        do {
+          row(static_cast<INT32>(frac >> FRACBITS));
+          frac += step;
+        } while (--count);
     }
-  }
-
-  void Next() {
-    frac_ += step_;
-    if (mode_ == MODULO && frac_ >= height_) frac_ -= height_;
   }
 
  private:
@@ -57,19 +76,20 @@ class ColumnStepper {
   INT32 mask_ = 0;
 };
 
-// Runs pixel(dest, texel) for every row dc_yl .. dc_yh of column dc_x.
+// Runs pixel(dest, texel) for every row dc_yl .. dc_yh of column dc_x. The
+// source is read into a local: a store through dest could otherwise be
+// taken to change the pointer itself.
 template <typename Pixel>
 void DrawColumnWith(bool wrap, Pixel &&pixel) {
   if (dc_yh < dc_yl) return;
-  INT32 count = dc_yh - dc_yl + 1;
+  const INT32 count = dc_yh - dc_yl + 1;
   UINT8 *dest = topleft + static_cast<ptrdiff_t>(dc_yl) * vid.width + dc_x;
   const ptrdiff_t pitch = vid.width;
-  ColumnStepper s(wrap);
-  do {
-    pixel(dest, dc_source[s.Row()]);
+  const UINT8 *const source = dc_source;
+  ColumnStepper(wrap).Run(count, [&](INT32 row) {
+    pixel(dest, source[row]);
     dest += pitch;
-    s.Next();
-  } while (--count);
+  });
 }
 
 }  // namespace

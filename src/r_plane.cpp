@@ -26,9 +26,10 @@ visplane_t *floorplane = nullptr, *ceilingplane = nullptr;
 
 namespace {
 
-// Records are never freed: the free list hands them out again.
+// Records are never freed: each pass hands them out again in order, so
+// that clearing the planes touches none of them.
 std::vector<std::unique_ptr<visplane_t>> planestore;
-visplane_t *freeplanes = nullptr;
+size_t planesused = 0;
 
 // Span distances cached per row for the plane height they were computed
 // for; a row is valid only when its stamp is the current one, so that a
@@ -197,15 +198,12 @@ void InsertIndexed(visplane_t *pl) {
 }
 
 visplane_t *NewVisplane(UINT32 bucket) {
-  visplane_t *pl = freeplanes;
-  if (pl) {
-    freeplanes = pl->next;
-  } else {
+  if (planesused == planestore.size()) {
     planestore.push_back(std::make_unique<visplane_t>());
-    pl = planestore.back().get();
-    if (!pl) I_Error("%s: Out of memory", "new_visplane");
+    if (!planestore.back()) I_Error("%s: Out of memory", "new_visplane");
     renderstats.allocations++;
   }
+  visplane_t *pl = planestore[planesused++].get();
   pl->next = visplanes[bucket];
   visplanes[bucket] = pl;
   renderstats.visplanes++;
@@ -355,14 +353,8 @@ void R_ClearPlanes() {
   ResetFFloorClips(top);
   numffloors = 0;
 
-  for (visplane_t *&head : visplanes) {
-    while (head) {
-      visplane_t *next = head->next;
-      head->next = freeplanes;
-      freeplanes = head;
-      head = next;
-    }
-  }
+  std::fill(std::begin(visplanes), std::end(visplanes), nullptr);
+  planesused = 0;
 
   R_ResetWallPools();
   ClearPlaneIndex();
@@ -543,7 +535,13 @@ void R_DrawSinglePlane(visplane_t *pl) {
   bottom[pl->maxx + 1] = 0;
   top[pl->minx - 1] = 0xFFFF;
   bottom[pl->minx - 1] = 0;
-  for (INT32 x = pl->minx; x <= pl->maxx + 1; x++) R_MakeSpans(x, top[x - 1], bottom[x - 1], top[x], bottom[x]);
+  // A column with the same rows as the one before it neither ends nor
+  // starts a span: the empty columns between the pieces of a merged plane
+  // cost no call.
+  for (INT32 x = pl->minx; x <= pl->maxx + 1; x++) {
+    if (top[x] == top[x - 1] && bottom[x] == bottom[x - 1]) continue;
+    R_MakeSpans(x, top[x - 1], bottom[x - 1], top[x], bottom[x]);
+  }
 
   Z_ChangeTag(W_CacheLumpNum(levelflats[pl->picnum].lumpnum, ZT_STATIC), ZT_LOCKEDCACHE);
 }

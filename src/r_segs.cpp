@@ -50,10 +50,28 @@ constexpr INT32 HEIGHTUNIT = 1 << HEIGHTBITS;
 std::vector<drawseg_t> drawsegstore;
 std::vector<INT16> openingstore;
 std::vector<walllight_t> lightstore;
-// Per-subsector wall scales for 3D-floor planes: whole-width rows handed
-// out in order each pass and kept for the next.
-std::vector<std::unique_ptr<fixed_t[]>> frontscalepool;
-size_t frontscaleused = 0;
+// Fixed-size rows handed out in order each pass and kept for the next:
+// the per-subsector wall scales for 3D-floor planes (a whole width each)
+// and the 3D-floor plane and side lists of the records that have them.
+template <typename T, size_t N>
+class RowPool {
+ public:
+  T *Take() {
+    if (used_ == rows_.size()) {
+      rows_.push_back(std::make_unique<T[]>(N));
+      renderstats.allocations++;
+    }
+    return rows_[used_++].get();
+  }
+  void Reset() { used_ = 0; }
+
+ private:
+  std::vector<std::unique_ptr<T[]>> rows_;
+  size_t used_ = 0;
+};
+RowPool<fixed_t, MAXVIDWIDTH> frontscalepool;
+RowPool<visplane_t *, MAXFFLOORS> ffloorplanepool;
+RowPool<ffloor_t *, MAXFFLOORS> thicksidepool;
 
 // The wall being stored.
 INT32 rw_x, rw_stopx;
@@ -131,14 +149,6 @@ INT16 *TakeColumns() {
   INT16 *cols = lastopening - rw_x;
   lastopening += rw_stopx - rw_x;
   return cols;
-}
-
-fixed_t *TakeFrontScale() {
-  if (frontscaleused == frontscalepool.size()) {
-    frontscalepool.push_back(std::make_unique<fixed_t[]>(MAXVIDWIDTH));
-    renderstats.allocations++;
-  }
-  return frontscalepool[frontscaleused++].get();
 }
 
 // ---- The wall's textures and silhouettes ----
@@ -244,6 +254,7 @@ void SetupTwoSided(drawseg_t *ds) {
   if (frontsector->tag != backsector->tag && (frontsector->ffloors || backsector->ffloors)) {
     maskedtexture = true;
     ds->thicksidecol = maskedtexturecol = TakeColumns();
+    ds->thicksides = thicksidepool.Take();
     numthicksides = R_CollectThickSides(ds);
     ds->numthicksides = numthicksides;
   }
@@ -351,15 +362,17 @@ void SetupPlanes(drawseg_t *ds) {
     else markfloor = false;
   }
   ds->numffloorplanes = 0;
+  ds->ffloorplanes = nullptr;
   ds->frontscale = nullptr;
   if (!numffloors) return;
   if (!firstseg) {
+    ds->ffloorplanes = ffloorplanepool.Take();
     for (INT32 i = 0; i < numffloors; i++) {
       ffloor[i].plane = R_CheckPlane(ffloor[i].plane, rw_x, rw_stopx - 1);
       ds->ffloorplanes[i] = ffloor[i].plane;
     }
     ds->numffloorplanes = numffloors;
-    ds->frontscale = TakeFrontScale();
+    ds->frontscale = frontscalepool.Take();
     firstseg = ds;
   } else {
     for (INT32 i = 0; i < numffloors; i++) R_ExpandPlane(ffloor[i].plane, rw_x, rw_stopx - 1);
@@ -531,7 +544,9 @@ void FinishRecord(drawseg_t *ds, INT32 start, INT32 stop) {
 
 void R_ResetWallPools() {
   lastopening = openings;
-  frontscaleused = 0;
+  frontscalepool.Reset();
+  ffloorplanepool.Reset();
+  thicksidepool.Reset();
 }
 
 void R_StoreWallRange(INT32 start, INT32 stop) {
@@ -573,7 +588,7 @@ void R_StoreWallRange(INT32 start, INT32 stop) {
   ds->maskedtexturecol = ds->thicksidecol = nullptr;
   ds->numthicksides = numthicksides = 0;
   ds->tsilheight = 0;
-  std::fill(std::begin(ds->thicksides), std::end(ds->thicksides), nullptr);
+  ds->thicksides = nullptr;
   numbackffloors = 0;
   for (INT32 i = 0; i < numffloors; i++) ffloor[i].frontfrac = HeightDiff(ffloor[i].height, viewz);
 

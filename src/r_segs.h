@@ -25,9 +25,12 @@ struct drawseg_t {
   // Per-column arrays, indexed by screen column (entry x1 is the first).
   INT16 *sprtopclip, *sprbottomclip;
   INT16 *maskedtexturecol;
-  visplane_t *ffloorplanes[MAXFFLOORS];
+  // The 3D-floor planes and sides, MAXFFLOORS entries each when present:
+  // slices of pools, taken only by the walls that have them, so that the
+  // thousands of records of a large view stay small.
+  visplane_t **ffloorplanes;
   INT32 numffloorplanes;
-  ffloor_t *thicksides[MAXFFLOORS];
+  ffloor_t **thicksides;
   INT16 *thicksidecol;
   INT32 numthicksides;
   // The wall scale per column of the subsector's walls, kept by the first
