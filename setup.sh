@@ -46,8 +46,9 @@ case "${1:-}" in
     install_packages
     build build/test -DCMAKE_BUILD_TYPE=Debug -DQVR2_SANITIZE=ON
     cd build/test
-    # The long network games (label "long") run on demand: ctest -L long.
-    ctest --output-on-failure -j "$(jobs)" --timeout 600 -LE long
+    # The three-minute network game (label "long") runs here too; the
+    # ten-minute soak skips itself unless QVR2_SOAK is set.
+    ctest --output-on-failure -j "$(jobs)" --timeout 600
     ;;
   *)
     echo "usage: $0 play [game arguments] | test" >&2

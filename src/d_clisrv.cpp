@@ -638,13 +638,14 @@ tic_t gametime = 0;  // the clock at the last NetUpdate pass
 
 tic_t GetLag(INT32 node) { return gametic - nettics[node]; }
 
+// Only the tic being run takes the spawn angle, on every machine alike.
+// Later tics are not touched: the server has sent those already, or will
+// fill them with the player's own commands, and a client holds whatever
+// part of them has reached it; writing into them made machines run
+// different commands, and a body that moved in such a tic went out of step.
 void SV_SpawnPlayer(INT32 playernum, fixed_t, fixed_t, angle_t angle) {
   if (playernum < 0 || playernum >= MAXPLAYERS) return;
-  const tic_t from = server ? maketic : neededtic - 1;
-  for (tic_t t = from; t >= gametic && t + BACKUPTICS > from; t--) {
-    netcmds[t % BACKUPTICS][playernum].angleturn = static_cast<INT16>((angle >> 16) | TICCMD_RECEIVED);
-    if (!t) break;
-  }
+  netcmds[gametic % BACKUPTICS][playernum].angleturn = static_cast<INT16>((angle >> 16) | TICCMD_RECEIVED);
 }
 
 void NetUpdate() {

@@ -41,11 +41,12 @@ Relay::Rewrite CountMoves(std::atomic<int> &moves) {
 // A dedicated server and two clients play MAP01 for three minutes of tics
 // with scripted moves. A third client joins a minute in, receives the
 // running level and plays on; one of the first two types "quit" into its
-// console two minutes in and the others go on. The server compares the
-// consistency value of every client's commands with its own: the first
-// two never differ. The joiner's copy of a player caught running when the
-// world was archived may differ in its first moments; the server restores
-// it, and from then on it agrees too.
+// console two minutes in, its departure is announced and the others go
+// on. The server compares the consistency value of every client's commands
+// with its own: the first two never differ. The joiner runs the tics that
+// reached it during its download as the server sent them and agrees from
+// its first tic; should it ever differ, the server restores it, the game
+// goes on, and from then on it agrees.
 TEST(NetLong, ThreeMinutesOnMap01WithALateJoinerAndAQuit) {
   const UINT16 port = FreePort();
   Process server("server", ServerArgs(port));
