@@ -179,14 +179,17 @@ bool R_InvisibleLine() {
          ((!f->ffloors && !b->ffloors) || f->tag == b->tag);
 }
 
-// A line with special 40 shows the place of its partner line instead.
-bool QueuePortal(const seg_t *line) {
+// A line with special 40 shows the place of its partner line instead, in
+// the columns first .. last that the seg spans.
+bool QueuePortal(const seg_t *line, INT32 first, INT32 last) {
   if (line->linedef->special != 40 || portalrender) return false;
   const INT32 self = static_cast<INT32>(line->linedef - lines);
   INT32 partner = P_FindSpecialLineFromTag(40, line->linedef->tag, -1);
   if (partner == self) partner = P_FindSpecialLineFromTag(40, line->linedef->tag, self);
   if (partner < 0) return false;
   R_AddPortal(self, partner);
+  portal_cap->first = first;
+  portal_cap->last = last;
   return true;
 }
 
@@ -317,6 +320,26 @@ void R_ClearClipSegs() {
 
 void R_ClearDrawSegs() { ds_p = drawsegs; }
 
+namespace {
+// The clip ranges the main pass left, for the portal passes.
+std::vector<cliprange_t> mainclipsegs;
+}  // namespace
+
+void R_KeepClipSegs() { mainclipsegs.assign(solidsegs, newend); }
+
+void R_PortalClipSegs(INT32 first, INT32 last) {
+  newend = solidsegs;
+  *newend++ = {-0x7FFFFFFF, first - 1};
+  for (const cliprange_t &r : mainclipsegs) {
+    if (r.last < first || r.first > last) continue;
+    const cliprange_t clipped{std::max(r.first, first), std::min(r.last, last)};
+    if (clipped.first <= (newend - 1)->last + 1) (newend - 1)->last = std::max((newend - 1)->last, clipped.last);
+    else *newend++ = clipped;
+  }
+  if (last + 1 <= (newend - 1)->last + 1) (newend - 1)->last = 0x7FFFFFFF;
+  else *newend++ = {last + 1, 0x7FFFFFFF};
+}
+
 void R_AddLine(seg_t *line) {
   if (line->polyseg && !(line->polyseg->flags & PO_DRAWSIDES)) return;
   curline = line;
@@ -334,7 +357,7 @@ void R_AddLine(seg_t *line) {
   if (x1 >= x2) return;  // edge-on
 
   backsector = line->backsector;
-  if (QueuePortal(line)) return;
+  if (QueuePortal(line, x1, x2 - 1)) return;
   if (!backsector) {
     R_ClipSolidWallSegment(x1, x2 - 1);
     return;

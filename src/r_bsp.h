@@ -35,6 +35,12 @@ struct cliprange_t {
 };
 
 void R_ClearClipSegs();
+// Keeps the clip ranges as the main pass left them.
+void R_KeepClipSegs();
+// The clip ranges of a portal pass: those the main pass left, with every
+// column outside first .. last closed, so that the pass draws only where
+// its own portal is seen and leaves the other portals' columns open.
+void R_PortalClipSegs(INT32 first, INT32 last);
 void R_ClearDrawSegs();
 void R_RenderBSPNode(INT32 bspnum);
 void R_AddLine(seg_t *line);

@@ -30,6 +30,7 @@
 #include "z_zone.h"
 
 queuedportal_t *portal_base = nullptr, *portal_cap = nullptr;
+INT32 portalclipstart = 0, portalclipend = MAXVIDWIDTH - 1;
 
 namespace {
 
@@ -126,12 +127,16 @@ fixed_t HalfSum(fixed_t a, fixed_t b) { return static_cast<fixed_t>((INT64{a} + 
 // portal pass leaves sky planes to the skybox exactly as the main pass
 // does; otherwise the plain sky would cover the skybox all over the view.
 void RenderPortals(player_t *player, bool skybox) {
+  if (portal_base) R_KeepClipSegs();
   while (portal_base) {
     queuedportal_t *portal = portal_base;
     CONS_Debug(DBG_RENDER, "Rendering portal from line %d to %d\n", portal->line1, portal->line2);
     portalrender = portal->pass;
     R_SetupFrame(player, skybox);
     validcount++;
+    R_PortalClipSegs(portal->first, portal->last);
+    portalclipstart = portal->first;
+    portalclipend = portal->last;
     const line_t &from = lines[portal->line1];
     const line_t &to = lines[portal->line2];
     viewx = ClampFixed(INT64{viewx} + HalfSum(to.v1->x, to.v2->x) - HalfSum(from.v1->x, from.v2->x));
@@ -143,6 +148,8 @@ void RenderPortals(player_t *player, bool skybox) {
     if (!portal_base) portal_cap = nullptr;
     Z_Free(portal);
   }
+  portalclipstart = 0;
+  portalclipend = MAXVIDWIDTH - 1;
 }
 
 }  // namespace

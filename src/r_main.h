@@ -77,9 +77,13 @@ extern UINT8 portalrender;
 struct queuedportal_t {
   INT32 line1, line2;  // the line seen, and its partner
   UINT8 pass;
+  INT32 first, last;  // the columns the seen line spans
   queuedportal_t *next;
 };
 extern queuedportal_t *portal_base, *portal_cap;
+// The columns the current pass may draw sprites in: the whole view, or the
+// columns of the portal a portal pass shows.
+extern INT32 portalclipstart, portalclipend;
 
 // ---- Console variables ----
 

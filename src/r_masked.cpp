@@ -149,6 +149,13 @@ void FinishClip(const vissprite_t *spr, spriteclip_t &clip) {
   for (INT32 x = spr->x1; x <= spr->x2; x++) {
     if (clip.bot[x] == -2) clip.bot[x] = static_cast<INT16>(viewheight);
     if (clip.top[x] == -2) clip.top[x] = static_cast<INT16>(con_clipviewtop);
+    // A portal pass draws only where its portal is seen: sprites of the
+    // passes before it are drawn again there, over the portal's place,
+    // and nowhere else.
+    if (x < portalclipstart || x > portalclipend) {
+      clip.bot[x] = -1;
+      clip.top[x] = static_cast<INT16>(viewheight);
+    }
   }
   mfloorclip = clip.bot;
   mceilingclip = clip.top;

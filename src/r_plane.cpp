@@ -121,22 +121,19 @@ PlaneKey KeyOf(const visplane_t *pl) {
   return {pl->height, pl->picnum, pl->lightlevel, pl->xorigin, pl->yorigin, pl->extracolormap, pl->viewz, pl->viewangle};
 }
 
-UINT32 Mix(UINT32 h, UINT32 v) {
-  h ^= v + 0x9E3779B9u + (h << 6) + (h >> 2);
-  return h;
-}
-
+// Each field times its own odd constant, summed, then mixed once: the
+// products are independent of one another, where a chain of mixing steps
+// made every look-up wait on eight of them in turn.
 UINT32 HashOf(const PlaneKey &k) {
-  UINT32 h = 0;
-  h = Mix(h, static_cast<UINT32>(k.height));
-  h = Mix(h, static_cast<UINT32>(k.picnum));
-  h = Mix(h, static_cast<UINT32>(k.lightlevel));
-  h = Mix(h, static_cast<UINT32>(k.xorigin));
-  h = Mix(h, static_cast<UINT32>(k.yorigin));
-  h = Mix(h, static_cast<UINT32>(reinterpret_cast<uintptr_t>(k.colormap) >> 4));
-  h = Mix(h, static_cast<UINT32>(k.viewz));
-  h = Mix(h, k.viewangle);
-  return h * 0x85EBCA6Bu;
+  UINT32 h = static_cast<UINT32>(k.height) * 0x9E3779B1u + static_cast<UINT32>(k.picnum) * 0x85EBCA77u +
+             static_cast<UINT32>(k.lightlevel) * 0xC2B2AE3Du + static_cast<UINT32>(k.xorigin) * 0x27D4EB2Fu +
+             static_cast<UINT32>(k.yorigin) * 0x165667B1u +
+             static_cast<UINT32>(reinterpret_cast<uintptr_t>(k.colormap) >> 4) * 0xD3A2646Du +
+             static_cast<UINT32>(k.viewz) * 0xFD7046C5u + k.viewangle * 0xB55A4F09u;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  return h;
 }
 
 struct PlaneIndexEntry {
@@ -206,6 +203,7 @@ visplane_t *NewVisplane(UINT32 bucket) {
   visplane_t *pl = planestore[planesused++].get();
   pl->next = visplanes[bucket];
   visplanes[bucket] = pl;
+  pl->pass = portalrender;
   renderstats.visplanes++;
   return pl;
 }
@@ -551,6 +549,9 @@ void R_DrawPlanes() {
   wallcolfunc = walldrawerfunc;
   for (visplane_t *head : visplanes) {
     for (visplane_t *pl = head; pl; pl = pl->next) {
+      // A portal pass keeps the planes of the passes before it, which are
+      // drawn already and may lie under their masked things.
+      if (pl->pass != portalrender) continue;
       if (pl->picnum == skyflatnum) {
         DrawSkyPlane(pl);
         continue;

@@ -27,6 +27,7 @@ struct visplane_t {
   UINT32 miny, maxy;
   fixed_t xorigin, yorigin;
   ffloor_t *ffloor;
+  UINT8 pass;  // the pass that made it (portalrender)
 };
 
 inline constexpr INT32 MAXVISPLANES = 512;
