@@ -440,6 +440,20 @@ TEST(Startup, WaitCommandRunsTheGameForItsTicsThenQuits) {
   EXPECT_LT(run.cpu_seconds, 2.5);
 }
 
+// A video system that cannot start (no X server to open a window on)
+// leaves the program running without a screen: start-up must not ask the
+// missing video system for its modes.
+TEST(Startup, AVideoSystemThatCannotStartLeavesTheProgramRunning) {
+  Program program;
+  program.SetEnv("SDL_VIDEODRIVER", "x11");
+  program.SetEnv("DISPLAY", "");
+  const RunResult run = program.Run({"+quit"});
+  ASSERT_TRUE(run.exited) << run.log << run.err;
+  EXPECT_NE(run.log.find("Couldn't initialize SDL's Video System: "), std::string::npos) << run.log;
+  EXPECT_EQ(run.err.find("AddressSanitizer"), std::string::npos) << run.err;
+  EXPECT_EQ(run.status, 0) << run.log << run.err;
+}
+
 TEST(Startup, QuitWritesTheConfiguration) {
   Program program;
   const RunResult run = program.Run({"+cpusleep", "3", "+quit"});

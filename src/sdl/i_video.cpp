@@ -107,11 +107,18 @@ Uint32 FullscreenListFlags() {
 
 bool ModeListIsAnySize(SDL_Rect **list) { return list == reinterpret_cast<SDL_Rect **>(-1); }
 
+// Without a video subsystem (it may have failed to start) there is no
+// mode list, and SDL must not be asked for one.
+SDL_Rect **FullscreenModes() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
+  return SDL_ListModes(nullptr, FullscreenListFlags());
+}
+
 }  // namespace
 
 void VID_PrepareModeList() {
   firstEntry = 0;
-  modeList = SDL_ListModes(nullptr, FullscreenListFlags());
+  modeList = FullscreenModes();
   allow_fullscreen = true;
   if (FullscreenNumbering() && modeList && !ModeListIsAnySize(modeList)) {
     firstEntry = numVidModes;
@@ -398,7 +405,7 @@ namespace {
 void Command_NumModes_f() { CONS_Printf("%d video mode(s) available(s)\n", VID_NumModes()); }
 
 void RecountModes() {
-  modeList = SDL_ListModes(nullptr, FullscreenListFlags());
+  modeList = FullscreenModes();
   if (ModeListIsAnySize(modeList)) {
     numVidModes = -1;
   } else {
