@@ -37,6 +37,19 @@ class RenderFixture : public ::testing::Test {
   }
 };
 
+// A fixture on a level at 320x200, the size it leaves behind too.
+template <INT16 MAP>
+class LevelFixture : public RenderFixture {
+ protected:
+  void SetUp() override {
+    RenderFixture::SetUp();
+    if (IsSkipped()) return;
+    Load(MAP);
+    renderharness::SetScreen(320, 200);
+  }
+  void TearDown() override { renderharness::SetScreen(320, 200); }
+};
+
 // The pixels where two frames differ, as "(x,y)" for the first few.
 inline std::string Differences(const Frame &a, const Frame &b, INT32 width, size_t *count) {
   std::string where;

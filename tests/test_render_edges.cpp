@@ -35,16 +35,7 @@ using rendercheck::ExpectMatchesGolden;
 
 constexpr INT32 U = FRACUNIT;
 
-class EdgeRenderTest : public rendercheck::RenderFixture {
- protected:
-  void SetUp() override {
-    rendercheck::RenderFixture::SetUp();
-    if (IsSkipped()) return;
-    Load(renderlevel::MAP);
-    renderharness::SetScreen(320, 200);
-  }
-  void TearDown() override { renderharness::SetScreen(320, 200); }
-};
+class EdgeRenderTest : public rendercheck::LevelFixture<renderlevel::MAP> {};
 
 // ---- Walls seen edge-on ----
 //

@@ -40,20 +40,18 @@ INT32 FlatNum(const char *name) {
   return 0;
 }
 
-class SpecialRenderTest : public rendercheck::RenderFixture {
+class SpecialRenderTest : public rendercheck::LevelFixture<renderlevel::MAP> {
  protected:
   void SetUp() override {
-    rendercheck::RenderFixture::SetUp();
+    LevelFixture::SetUp();
     if (IsSkipped()) return;
-    Load(renderlevel::MAP);
-    renderharness::SetScreen(320, 200);
     for (INT32 i = 0; i < numlines; i++)
       if (lines[i].special == 40) portallines.push_back(&lines[i]);
     PortalsOn(false);
   }
   void TearDown() override {
     PortalsOn(true);
-    renderharness::SetScreen(320, 200);
+    LevelFixture::TearDown();
   }
   // The portal pair's lines keep their special only while the portal is on.
   void PortalsOn(bool on) {

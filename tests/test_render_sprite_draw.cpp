@@ -30,13 +30,11 @@ using rendercheck::ExpectMatchesGolden;
 
 constexpr INT32 U = FRACUNIT;
 
-class SpriteDrawTest : public rendercheck::RenderFixture {
+class SpriteDrawTest : public rendercheck::LevelFixture<renderlevel::MAP> {
  protected:
   void SetUp() override {
-    rendercheck::RenderFixture::SetUp();
+    LevelFixture::SetUp();
     if (IsSkipped()) return;
-    Load(renderlevel::MAP);
-    renderharness::SetScreen(320, 200);
     cv_drawdist.value = 0;
     cv_drawdist_precip.value = 0;
     leveltime = 0;
@@ -45,7 +43,7 @@ class SpriteDrawTest : public rendercheck::RenderFixture {
     for (player_t &p : players) p.mo = nullptr;
     cv_drawdist.value = 0;
     leveltime = 0;
-    renderharness::SetScreen(320, 200);
+    LevelFixture::TearDown();
   }
   static sector_t &SectorAt(INT32 x, INT32 y) { return *R_PointInSubsector(x * U, y * U)->sector; }
   // The frame drawn twice (the first frame draws no skybox), as it stands.
