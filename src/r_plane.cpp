@@ -3,6 +3,7 @@
 #include "r_plane.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -59,6 +60,9 @@ std::vector<UINT8> shortflat;
 
 constexpr INT32 ANGLETOSKYSHIFT = 22;
 
+// The rows of an empty column.
+constexpr INT32 EMPTYTOP = 0xFFFF, EMPTYBOTTOM = 0;
+
 fixed_t WrapAdd(fixed_t a, fixed_t b) { return FixedWrap(INT64{a} + b); }
 
 void ClearCache() {
@@ -80,26 +84,37 @@ UINT32 Bucket(INT32 picnum, fixed_t height, INT32 lightlevel) {
          (MAXVISPLANES - 1);
 }
 
-// Marks columns x1 .. x2 empty.
-void ClearColumns(visplane_t *pl, INT32 x1, INT32 x2) {
+// Clears the words of `filled` covering columns x1 .. x2.
+void ClearWords(visplane_t *pl, INT32 x1, INT32 x2) {
   if (x1 > x2) return;
-  std::fill(pl->top() + x1, pl->top() + x2 + 1, 0xFFFF);
-  std::fill(pl->bottom() + x1, pl->bottom() + x2 + 1, 0);
+  std::fill(pl->filled + (x1 >> 6), pl->filled + (x2 >> 6) + 1, UINT64{0});
 }
 
-// Widens the plane to columns x1 .. x2. Only columns minx .. maxx are ever
-// read, so a column is cleared when the plane first reaches it rather than
-// every column of every new plane: a frame of a large level makes hundreds
-// of planes, most of them a few columns wide.
+// Widens the plane to columns x1 .. x2. Only the words of `filled` over
+// minx .. maxx are ever read, so a word is cleared when the plane first
+// reaches it rather than every word of every new plane.
 void Widen(visplane_t *pl, INT32 x1, INT32 x2) {
   if (pl->minx > pl->maxx) {
-    ClearColumns(pl, x1, x2);
+    ClearWords(pl, x1, x2);
   } else {
-    ClearColumns(pl, x1, std::min(x2, pl->minx - 1));
-    ClearColumns(pl, std::max(x1, pl->maxx + 1), x2);
+    const INT32 firstword = pl->minx >> 6, lastword = pl->maxx >> 6;
+    if ((x1 >> 6) < firstword) ClearWords(pl, x1, (firstword << 6) - 1);
+    if ((x2 >> 6) > lastword) ClearWords(pl, (lastword + 1) << 6, x2);
   }
   pl->minx = std::min(pl->minx, x1);
   pl->maxx = std::max(pl->maxx, x2);
+}
+
+// The first column from x to last whose filled bit is `set`, or last + 1.
+INT32 NextColumn(const visplane_t *pl, INT32 x, INT32 last, bool set) {
+  while (x <= last) {
+    UINT64 word = pl->filled[x >> 6];
+    if (!set) word = ~word;
+    word &= ~UINT64{0} << (x & 63);
+    if (word) return std::min((x & ~63) + std::countr_zero(word), last + 1);
+    x = (x | 63) + 1;
+  }
+  return last + 1;
 }
 
 // The planes without a 3D floor by their parameters, the newest first, so
@@ -246,10 +261,9 @@ void DrawSkyPlane(visplane_t *pl) {
   dc_colormap = colormaps;
   dc_texturemid = skytexturemid;
   dc_texheight = textureheight[skytexture] >> FRACBITS;
-  for (INT32 x = pl->minx; x <= pl->maxx; x++) {
-    dc_yl = pl->top()[x];
-    dc_yh = pl->bottom()[x];
-    if (dc_yl > dc_yh) continue;
+  for (INT32 x = NextColumn(pl, pl->minx, pl->maxx, true); x <= pl->maxx; x = NextColumn(pl, x + 1, pl->maxx, true)) {
+    dc_yl = pl->top[x];
+    dc_yh = pl->bottom[x];
     dc_x = x;
     dc_source = R_GetColumn(skytexture, static_cast<INT32>((viewangle + xtoviewangle[x]) >> ANGLETOSKYSHIFT));
     wallcolfunc();
@@ -401,10 +415,7 @@ visplane_t *R_FindPlane(fixed_t height, INT32 picnum, INT32 lightlevel, fixed_t 
 visplane_t *R_CheckPlane(visplane_t *pl, INT32 start, INT32 stop) {
   const INT32 intrl = std::max(start, pl->minx), intrh = std::min(stop, pl->maxx);
   const INT32 unionl = std::min(start, pl->minx), unionh = std::max(stop, pl->maxx);
-  INT32 x = intrl;
-  for (; x <= intrh; x++)
-    if (pl->top()[x] != 0xFFFF || pl->bottom()[x] != 0) break;
-  if (x > intrh) {
+  if (NextColumn(pl, intrl, intrh, true) > intrh) {
     Widen(pl, unionl, unionh);
     return pl;
   }
@@ -432,8 +443,9 @@ void R_ExpandPlane(visplane_t *pl, INT32 start, INT32 stop) { Widen(pl, start, s
 void R_PlaneBounds(visplane_t *plane) {
   UINT32 hi = 0, low = 0xFFFF;
   for (INT32 x = plane->minx; x <= plane->maxx; x++) {
-    low = std::min<UINT32>(low, plane->top()[x]);
-    hi = std::max<UINT32>(hi, plane->bottom()[x]);
+    if (!plane->IsFilled(x)) continue;
+    low = std::min<UINT32>(low, plane->top[x]);
+    hi = std::max<UINT32>(hi, plane->bottom[x]);
   }
   plane->miny = low;
   plane->maxy = hi;
@@ -528,17 +540,19 @@ void R_DrawSinglePlane(visplane_t *pl) {
   planeheight = static_cast<fixed_t>(std::min<INT64>(std::abs(INT64{pl->height} - pl->viewz), INT32_MAX));
   planezlight = zlight[std::clamp(band, 0, LIGHTLEVELS - 1)];
 
-  UINT16 *top = pl->top(), *bottom = pl->bottom();
-  top[pl->maxx + 1] = 0xFFFF;
-  bottom[pl->maxx + 1] = 0;
-  top[pl->minx - 1] = 0xFFFF;
-  bottom[pl->minx - 1] = 0;
-  // A column with the same rows as the one before it neither ends nor
-  // starts a span: the empty columns between the pieces of a merged plane
-  // cost no call.
-  for (INT32 x = pl->minx; x <= pl->maxx + 1; x++) {
-    if (top[x] == top[x - 1] && bottom[x] == bottom[x - 1]) continue;
-    R_MakeSpans(x, top[x - 1], bottom[x - 1], top[x], bottom[x]);
+  // Each run of filled columns opens its spans from empty rows and closes
+  // them into empty rows; a column with the same rows as the one before it
+  // neither ends nor starts a span.
+  const UINT16 *top = pl->top, *bottom = pl->bottom;
+  for (INT32 first = NextColumn(pl, pl->minx, pl->maxx, true); first <= pl->maxx;) {
+    const INT32 last = NextColumn(pl, first, pl->maxx, false) - 1;
+    R_MakeSpans(first, EMPTYTOP, EMPTYBOTTOM, top[first], bottom[first]);
+    for (INT32 x = first + 1; x <= last; x++) {
+      if (top[x] == top[x - 1] && bottom[x] == bottom[x - 1]) continue;
+      R_MakeSpans(x, top[x - 1], bottom[x - 1], top[x], bottom[x]);
+    }
+    R_MakeSpans(last + 1, top[last], bottom[last], EMPTYTOP, EMPTYBOTTOM);
+    first = NextColumn(pl, last + 1, pl->maxx, true);
   }
 
   Z_ChangeTag(W_CacheLumpNum(levelflats[pl->picnum].lumpnum, ZT_STATIC), ZT_LOCKEDCACHE);

@@ -18,12 +18,21 @@ struct visplane_t {
   INT32 lightlevel;
   INT32 minx, maxx;
   extracolormap_t *extracolormap;
-  // Per column, first and last visible row; entries -1 .. MAXVIDWIDTH (one
-  // spare on each side, reached through top and bottom). 0xFFFF: empty.
-  UINT16 topstore[MAXVIDWIDTH + 2];
-  UINT16 bottomstore[MAXVIDWIDTH + 2];
-  UINT16 *top() { return topstore + 1; }
-  UINT16 *bottom() { return bottomstore + 1; }
+  // Per column, first and last visible row. Only a column whose bit is set
+  // in `filled` holds rows; every other column is empty. A plane widened
+  // across the gap between two distant pieces so never touches the gap's
+  // rows, neither to clear them nor to draw them.
+  UINT16 top[MAXVIDWIDTH];
+  UINT16 bottom[MAXVIDWIDTH];
+  UINT64 filled[(MAXVIDWIDTH + 63) / 64];
+  // The words of `filled` that cover minx .. maxx are valid, with no bit
+  // set outside minx .. maxx; Widen keeps it so.
+  void MarkColumn(INT32 x, INT32 first, INT32 last) {
+    top[x] = static_cast<UINT16>(first);
+    bottom[x] = static_cast<UINT16>(last);
+    filled[x >> 6] |= UINT64{1} << (x & 63);
+  }
+  bool IsFilled(INT32 x) const { return (filled[x >> 6] >> (x & 63)) & 1; }
   UINT32 miny, maxy;
   fixed_t xorigin, yorigin;
   ffloor_t *ffloor;

@@ -383,8 +383,7 @@ void SetupPlanes(drawseg_t *ds) {
 
 void MarkRows(visplane_t *plane, INT32 x, INT32 top, INT32 bottom) {
   if (top > bottom) return;
-  plane->top()[x] = static_cast<UINT16>(top);
-  plane->bottom()[x] = static_cast<UINT16>(bottom);
+  plane->MarkColumn(x, top, bottom);
 }
 
 void MarkFFloorRows(INT32 x) {

@@ -267,7 +267,7 @@ TEST_F(RenderTest, APlaneAtEyeHeightNeverTakesAnEarlierPassesCachedSteps) {
     plane->lightlevel = 255;
     plane->minx = X1;
     plane->maxx = X2;
-    for (INT32 x = X1; x <= X2; x++) plane->top()[x] = plane->bottom()[x] = static_cast<UINT16>(row);
+    for (INT32 x = X1; x <= X2; x++) plane->MarkColumn(x, row, row);
     R_DrawSinglePlane(plane.get());
   };
   const auto Row = [](INT32 row) { return std::vector<UINT8>(ylookup[row] + columnofs[X1], ylookup[row] + columnofs[X2] + 1); };

@@ -129,7 +129,8 @@ TEST_F(SpecialRenderTest, APortalShowsThePartnersPlaceAndNothingElseChanges) {
         if (pl->picnum != skyflatnum || pl->xorigin != vp.x * U) continue;  // the main pass's sky
         for (INT32 x = std::max(pl->minx, 0); x <= pl->maxx; x++) {
           if (x >= x1 && x <= x2) continue;
-          for (INT32 y = pl->top()[x]; y <= pl->bottom()[x] && pl->top()[x] != 0xFFFF; y++) {
+          if (!pl->IsFilled(x)) continue;
+          for (INT32 y = pl->top[x]; y <= pl->bottom[x]; y++) {
             const size_t i = static_cast<size_t>(y) * vid.width + x;
             sky++;
             skychanged += plain[i] != portal[i];
