@@ -262,8 +262,8 @@ void DrawSkyPlane(visplane_t *pl) {
   dc_texturemid = skytexturemid;
   dc_texheight = textureheight[skytexture] >> FRACBITS;
   for (INT32 x = NextColumn(pl, pl->minx, pl->maxx, true); x <= pl->maxx; x = NextColumn(pl, x + 1, pl->maxx, true)) {
-    dc_yl = pl->top[x];
-    dc_yh = pl->bottom[x];
+    dc_yl = pl->rows[x].top;
+    dc_yh = pl->rows[x].bottom;
     dc_x = x;
     dc_source = R_GetColumn(skytexture, static_cast<INT32>((viewangle + xtoviewangle[x]) >> ANGLETOSKYSHIFT));
     wallcolfunc();
@@ -444,8 +444,8 @@ void R_PlaneBounds(visplane_t *plane) {
   UINT32 hi = 0, low = 0xFFFF;
   for (INT32 x = plane->minx; x <= plane->maxx; x++) {
     if (!plane->IsFilled(x)) continue;
-    low = std::min<UINT32>(low, plane->top[x]);
-    hi = std::max<UINT32>(hi, plane->bottom[x]);
+    low = std::min<UINT32>(low, plane->rows[x].top);
+    hi = std::max<UINT32>(hi, plane->rows[x].bottom);
   }
   plane->miny = low;
   plane->maxy = hi;
@@ -543,15 +543,15 @@ void R_DrawSinglePlane(visplane_t *pl) {
   // Each run of filled columns opens its spans from empty rows and closes
   // them into empty rows; a column with the same rows as the one before it
   // neither ends nor starts a span.
-  const UINT16 *top = pl->top, *bottom = pl->bottom;
+  const visplane_t::rows_t *rows = pl->rows;
   for (INT32 first = NextColumn(pl, pl->minx, pl->maxx, true); first <= pl->maxx;) {
     const INT32 last = NextColumn(pl, first, pl->maxx, false) - 1;
-    R_MakeSpans(first, EMPTYTOP, EMPTYBOTTOM, top[first], bottom[first]);
+    R_MakeSpans(first, EMPTYTOP, EMPTYBOTTOM, rows[first].top, rows[first].bottom);
     for (INT32 x = first + 1; x <= last; x++) {
-      if (top[x] == top[x - 1] && bottom[x] == bottom[x - 1]) continue;
-      R_MakeSpans(x, top[x - 1], bottom[x - 1], top[x], bottom[x]);
+      if (rows[x] == rows[x - 1]) continue;
+      R_MakeSpans(x, rows[x - 1].top, rows[x - 1].bottom, rows[x].top, rows[x].bottom);
     }
-    R_MakeSpans(last + 1, top[last], bottom[last], EMPTYTOP, EMPTYBOTTOM);
+    R_MakeSpans(last + 1, rows[last].top, rows[last].bottom, EMPTYTOP, EMPTYBOTTOM);
     first = NextColumn(pl, last + 1, pl->maxx, true);
   }
 

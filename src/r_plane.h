@@ -9,34 +9,39 @@ struct extracolormap_t;
 
 // One surface with one set of drawing parameters over a range of columns.
 struct visplane_t {
+  // What the walk reads of every plane it meets comes first, with the
+  // first words of `filled`, so that a narrow plane costs few cache lines.
   visplane_t *next;
+  INT32 minx, maxx;
+  INT32 picnum;
+  UINT8 pass;  // the pass that made it (portalrender)
+  // A bit per column: only a filled column holds rows, every other one is
+  // empty. A plane widened across the gap between two distant pieces so
+  // never touches the gap's rows, neither to clear them nor to draw them.
+  // The words covering minx .. maxx are valid, with no bit set outside
+  // minx .. maxx; widening keeps it so.
+  UINT64 filled[(MAXVIDWIDTH + 63) / 64];
   fixed_t height;
   fixed_t viewz;
   angle_t viewangle;
   angle_t rotation;
-  INT32 picnum;
   INT32 lightlevel;
-  INT32 minx, maxx;
   extracolormap_t *extracolormap;
-  // Per column, first and last visible row. Only a column whose bit is set
-  // in `filled` holds rows; every other column is empty. A plane widened
-  // across the gap between two distant pieces so never touches the gap's
-  // rows, neither to clear them nor to draw them.
-  UINT16 top[MAXVIDWIDTH];
-  UINT16 bottom[MAXVIDWIDTH];
-  UINT64 filled[(MAXVIDWIDTH + 63) / 64];
-  // The words of `filled` that cover minx .. maxx are valid, with no bit
-  // set outside minx .. maxx; Widen keeps it so.
-  void MarkColumn(INT32 x, INT32 first, INT32 last) {
-    top[x] = static_cast<UINT16>(first);
-    bottom[x] = static_cast<UINT16>(last);
-    filled[x >> 6] |= UINT64{1} << (x & 63);
-  }
-  bool IsFilled(INT32 x) const { return (filled[x >> 6] >> (x & 63)) & 1; }
   UINT32 miny, maxy;
   fixed_t xorigin, yorigin;
   ffloor_t *ffloor;
-  UINT8 pass;  // the pass that made it (portalrender)
+  // Per column, first and last visible row, side by side.
+  struct rows_t {
+    UINT16 top, bottom;
+    bool operator==(const rows_t &) const = default;
+  };
+  rows_t rows[MAXVIDWIDTH];
+
+  void MarkColumn(INT32 x, INT32 first, INT32 last) {
+    rows[x] = {static_cast<UINT16>(first), static_cast<UINT16>(last)};
+    filled[x >> 6] |= UINT64{1} << (x & 63);
+  }
+  bool IsFilled(INT32 x) const { return (filled[x >> 6] >> (x & 63)) & 1; }
 };
 
 inline constexpr INT32 MAXVISPLANES = 512;

@@ -130,7 +130,7 @@ TEST_F(SpecialRenderTest, APortalShowsThePartnersPlaceAndNothingElseChanges) {
         for (INT32 x = std::max(pl->minx, 0); x <= pl->maxx; x++) {
           if (x >= x1 && x <= x2) continue;
           if (!pl->IsFilled(x)) continue;
-          for (INT32 y = pl->top[x]; y <= pl->bottom[x]; y++) {
+          for (INT32 y = pl->rows[x].top; y <= pl->rows[x].bottom; y++) {
             const size_t i = static_cast<size_t>(y) * vid.width + x;
             sky++;
             skychanged += plain[i] != portal[i];
