@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "p_camchase.h"
@@ -281,6 +282,67 @@ TEST_F(RenderTest, APlaneAtEyeHeightNeverTakesAnEarlierPassesCachedSteps) {
   EXPECT_EQ(std::count(cached.begin(), cached.end(), cached[0]), static_cast<std::ptrdiff_t>(cached.size()))
       << "the row at eye height steps through the flat";
   EXPECT_EQ(cached, fresh);
+}
+
+// ---- Visplanes widened across gaps ----
+
+// Walls mark a plane column by column after R_CheckPlane. Columns between
+// two distant pieces of one plane hold no rows, even when the record held
+// rows there in an earlier pass, and drawing the widened plane draws
+// exactly its pieces: the same bytes as the pieces drawn as two planes.
+TEST_F(RenderTest, APlaneWidenedAcrossAGapKeepsTheGapEmpty) {
+  Load(renderlevel::MAP);
+  renderharness::SetScreen(320, 200);
+  const Viewpoint vp = renderlevel::PROVING_VIEWS[0];
+  renderharness::Render(vp);
+  const INT32 pic = R_PointInSubsector(vp.x * FRACUNIT, vp.y * FRACUNIT)->sector->floorpic;
+  const fixed_t height = viewz - 64 * FRACUNIT;
+  const auto Find = [&] { return R_FindPlane(height, pic, 160, 0, 0, 0, nullptr, nullptr); };
+  const auto Mark = [](visplane_t *pl, INT32 x1, INT32 x2, INT32 top, INT32 bottom) {
+    for (INT32 x = x1; x <= x2; x++) pl->MarkColumn(x, top, bottom);
+  };
+
+  R_ClearPlanes();
+  visplane_t *earlier = R_CheckPlane(Find(), 0, 300);
+  Mark(earlier, 0, 300, 120, 130);
+  R_ClearPlanes();
+  visplane_t *pl = Find();
+  ASSERT_EQ(pl, earlier) << "the next pass hands the record out again";
+  pl = R_CheckPlane(pl, 100, 110);
+  Mark(pl, 100, 110, 140, 150);
+  ASSERT_EQ(R_CheckPlane(pl, 250, 260), pl) << "a range apart from the plane widens it";
+  Mark(pl, 250, 260, 160, 170);
+  EXPECT_EQ(R_CheckPlane(pl, 111, 249), pl) << "the gap is empty although the record held rows there";
+  EXPECT_NE(R_CheckPlane(pl, 105, 130), pl) << "a range over filled columns takes a new plane";
+  EXPECT_EQ(pl->minx, 100);
+  EXPECT_EQ(pl->maxx, 260);
+
+  const auto Screen = [] {
+    const UINT8 *first = ylookup[0] + columnofs[0];
+    return std::vector<UINT8>(first, first + static_cast<size_t>(viewheight) * vid.width);
+  };
+  const auto Clear = [] {
+    for (INT32 y = 0; y < viewheight; y++) std::fill(ylookup[y] + columnofs[0], ylookup[y] + columnofs[0] + viewwidth, 0xAB);
+  };
+  Clear();
+  R_DrawSinglePlane(pl);
+  const std::vector<UINT8> widened = Screen();
+
+  Clear();
+  for (const auto &[x1, x2, top] : {std::tuple{100, 110, 140}, std::tuple{250, 260, 160}}) {
+    auto piece = std::make_unique<visplane_t>(*pl);
+    std::fill(std::begin(piece->filled), std::end(piece->filled), UINT64{0});
+    piece->minx = x1;
+    piece->maxx = x2;
+    Mark(piece.get(), x1, x2, top, top + 10);
+    R_DrawSinglePlane(piece.get());
+  }
+  EXPECT_EQ(widened, Screen());
+  size_t drawn = 0;
+  for (INT32 y = 0; y < viewheight; y++)
+    for (INT32 x = 0; x < viewwidth; x++) drawn += widened[static_cast<size_t>(y) * vid.width + x] != 0xAB;
+  EXPECT_GT(drawn, 0u);
+  EXPECT_LE(drawn, 2u * 11 * 11) << "only the two pieces' rows are drawn";
 }
 
 // ---- Polyobject order ----
