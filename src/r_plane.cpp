@@ -117,6 +117,9 @@ INT32 NextColumn(const visplane_t *pl, INT32 x, INT32 last, bool set) {
   return last + 1;
 }
 
+// The first filled column from x on, or maxx + 1.
+INT32 NextFilled(const visplane_t *pl, INT32 x) { return NextColumn(pl, x, pl->maxx, true); }
+
 // The planes without a 3D floor by their parameters, the newest first, so
 // that finding one does not walk a bucket's whole chain (the bucket formula
 // puts many planes of a level in few buckets). An entry is valid in the pass
@@ -261,7 +264,7 @@ void DrawSkyPlane(visplane_t *pl) {
   dc_colormap = colormaps;
   dc_texturemid = skytexturemid;
   dc_texheight = textureheight[skytexture] >> FRACBITS;
-  for (INT32 x = NextColumn(pl, pl->minx, pl->maxx, true); x <= pl->maxx; x = NextColumn(pl, x + 1, pl->maxx, true)) {
+  for (INT32 x = NextFilled(pl, pl->minx); x <= pl->maxx; x = NextFilled(pl, x + 1)) {
     dc_yl = pl->rows[x].top;
     dc_yh = pl->rows[x].bottom;
     dc_x = x;
@@ -442,8 +445,7 @@ void R_ExpandPlane(visplane_t *pl, INT32 start, INT32 stop) { Widen(pl, start, s
 
 void R_PlaneBounds(visplane_t *plane) {
   UINT32 hi = 0, low = 0xFFFF;
-  for (INT32 x = plane->minx; x <= plane->maxx; x++) {
-    if (!plane->IsFilled(x)) continue;
+  for (INT32 x = NextFilled(plane, plane->minx); x <= plane->maxx; x = NextFilled(plane, x + 1)) {
     low = std::min<UINT32>(low, plane->rows[x].top);
     hi = std::max<UINT32>(hi, plane->rows[x].bottom);
   }
@@ -544,7 +546,7 @@ void R_DrawSinglePlane(visplane_t *pl) {
   // them into empty rows; a column with the same rows as the one before it
   // neither ends nor starts a span.
   const visplane_t::rows_t *rows = pl->rows;
-  for (INT32 first = NextColumn(pl, pl->minx, pl->maxx, true); first <= pl->maxx;) {
+  for (INT32 first = NextFilled(pl, pl->minx); first <= pl->maxx;) {
     const INT32 last = NextColumn(pl, first, pl->maxx, false) - 1;
     R_MakeSpans(first, EMPTYTOP, EMPTYBOTTOM, rows[first].top, rows[first].bottom);
     for (INT32 x = first + 1; x <= last; x++) {
@@ -552,7 +554,7 @@ void R_DrawSinglePlane(visplane_t *pl) {
       R_MakeSpans(x, rows[x - 1].top, rows[x - 1].bottom, rows[x].top, rows[x].bottom);
     }
     R_MakeSpans(last + 1, rows[last].top, rows[last].bottom, EMPTYTOP, EMPTYBOTTOM);
-    first = NextColumn(pl, last + 1, pl->maxx, true);
+    first = NextFilled(pl, last + 1);
   }
 
   Z_ChangeTag(W_CacheLumpNum(levelflats[pl->picnum].lumpnum, ZT_STATIC), ZT_LOCKEDCACHE);

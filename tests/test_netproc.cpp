@@ -23,6 +23,25 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A server and one client that reaches it through a relay, in a level
+// together: how the tests that alter one client's datagrams begin.
+struct RelayedClient {
+  std::unique_ptr<Process> server;
+  std::unique_ptr<Relay> relay;
+  std::unique_ptr<Process> client;  // stopped first, then the relay
+};
+
+void StartRelayed(RelayedClient *game, const std::vector<std::string> &serverextra = {},
+                  const std::string &level = "map MAP01") {
+  const UINT16 port = FreePort();
+  game->server = std::make_unique<Process>("server", ServerArgs(port, serverextra));
+  ASSERT_TRUE(game->server->WaitFor("Map is now"));
+  game->relay = std::make_unique<Relay>(port, 0.0);
+  game->client = std::make_unique<Process>("client", ClientArgs(game->relay->Port()));
+  ASSERT_TRUE(game->server->WaitFor(kJoined));
+  StartLevelTogether(*game->server, {game->client.get()}, level);
+}
+
 // ---- Joining and agreeing ----
 
 // Two clients are two nodes: one straight, one through a relay that loses
@@ -98,13 +117,10 @@ TEST(NetProcess, ArenaMatchAndCaptureTheFlagAgreeWithMoves) {
 // The relay alters the consistency value of some of one client's commands:
 // the server notices, restores the client, and afterwards they agree.
 TEST(NetProcess, AlteredCommandIsResynchronisedAndAgreesAfterwards) {
-  const UINT16 port = FreePort();
-  Process server("server", ServerArgs(port));
-  ASSERT_TRUE(server.WaitFor("Map is now"));
-  Relay relay(port, 0.0);
-  Process client("client", ClientArgs(relay.Port()));
-  ASSERT_TRUE(server.WaitFor(kJoined));
-  StartLevelTogether(server, {&client});
+  RelayedClient game;
+  ASSERT_NO_FATAL_FAILURE(StartRelayed(&game));
+  Process &server = *game.server, &client = *game.client;
+  Relay &relay = *game.relay;
 
   std::atomic<int> altered{0};
   relay.SetRewrite(AlterFirstCommands(altered, 3));
@@ -181,13 +197,10 @@ TEST(NetProcess, LateJoinerAmongMoversAgreesAndTheGameGoesOnAfterItsRestore) {
 // still leaves the restore and sends its commands again; the server
 // restores it once more and from then on they agree.
 TEST(NetProcess, BrokenResynchEndStillEndsTheClientsRestore) {
-  const UINT16 port = FreePort();
-  Process server("server", ServerArgs(port));
-  ASSERT_TRUE(server.WaitFor("Map is now"));
-  Relay relay(port, 0.0);
-  Process client("client", ClientArgs(relay.Port()));
-  ASSERT_TRUE(server.WaitFor(kJoined));
-  StartLevelTogether(server, {&client}, "map MAP92 -gametype ctf");
+  RelayedClient game;
+  ASSERT_NO_FATAL_FAILURE(StartRelayed(&game, {}, "map MAP92 -gametype ctf"));
+  Process &server = *game.server, &client = *game.client;
+  Relay &relay = *game.relay;
 
   std::atomic<int> altered{0}, cut{0}, commands{0};
   relay.SetRewrite([&](std::vector<UINT8> &p, bool toserver) {
@@ -221,13 +234,10 @@ TEST(NetProcess, BrokenResynchEndStillEndsTheClientsRestore) {
 // With no resynchronisation allowed the first mismatch drops the client;
 // with -consisdump the server then shows what it holds for every player.
 TEST(NetProcess, WithoutResynchAttemptsAMismatchDropsTheClient) {
-  const UINT16 port = FreePort();
-  Process server("server", ServerArgs(port, {"-consisdump", "+resynchattempts", "0"}));
-  ASSERT_TRUE(server.WaitFor("Map is now"));
-  Relay relay(port, 0.0);
-  Process client("client", ClientArgs(relay.Port()));
-  ASSERT_TRUE(server.WaitFor(kJoined));
-  StartLevelTogether(server, {&client});
+  RelayedClient game;
+  ASSERT_NO_FATAL_FAILURE(StartRelayed(&game, {"-consisdump", "+resynchattempts", "0"}));
+  Process &server = *game.server, &client = *game.client;
+  Relay &relay = *game.relay;
   relay.SetRewrite([](std::vector<UINT8> &p, bool toserver) {
     if (toserver && IsClientCmd(p)) {
       p[PACKET_HEADER + 2] ^= 0x5A;

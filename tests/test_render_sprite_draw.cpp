@@ -314,17 +314,20 @@ class PlaneOrderTest : public SpriteDrawTest {
     if (field_) field_->tag = 0;
     SpriteDrawTest::TearDown();
   }
+  // A creeper facing the eye, not drawn until the test shows it.
+  static mobj_t *HiddenCreeper(INT32 x, INT32 y, INT32 z) {
+    mobj_t *mo = levelharness::Spawn(MT_BLUECREEPER, x, y, z);
+    mo->angle = ANGLE_180;
+    mo->flags2 |= MF2_DONTDRAW;
+    return mo;
+  }
   sector_t *field_ = nullptr;
   TestFFloor f_{96 * U, 160 * U, FOF_EXISTS | FOF_SOLID | FOF_RENDERALL | FOF_CUTLEVEL};
 };
 
 TEST_F(PlaneOrderTest, TheNearerOfSpriteAndPlaneIsDrawnOverTheOther) {
-  mobj_t *ontop = levelharness::Spawn(MT_BLUECREEPER, 1250, 340, 160);
-  mobj_t *beneath = levelharness::Spawn(MT_BLUECREEPER, 1250, 430, -32);
-  for (mobj_t *mo : {ontop, beneath}) {
-    mo->angle = ANGLE_180;
-    mo->flags2 |= MF2_DONTDRAW;
-  }
+  mobj_t *ontop = HiddenCreeper(1250, 340, 160);
+  mobj_t *beneath = HiddenCreeper(1250, 430, -32);
   AttachedFFloor attached(f_, *field_);
   const Frame empty = Draw(ABOVE);
 
@@ -346,9 +349,7 @@ TEST_F(PlaneOrderTest, TheNearerOfSpriteAndPlaneIsDrawnOverTheOther) {
 // it is seen. A tall creeper standing in the hub, nearer than the plane
 // and reaching through its height, is drawn whole over it.
 TEST_F(PlaneOrderTest, OnlyThePlaneHidesTheSpriteBeneathAndANearerOneStaysWhole) {
-  mobj_t *beneath = levelharness::Spawn(MT_BLUECREEPER, 1250, 430, -32);
-  beneath->angle = ANGLE_180;
-  beneath->flags2 |= MF2_DONTDRAW;
+  mobj_t *beneath = HiddenCreeper(1250, 430, -32);
   const Frame empty = Draw(ABOVE);
   beneath->flags2 &= ~MF2_DONTDRAW;
   EXPECT_GT(Differing(empty, Draw(ABOVE), 0, vid.height - 1), 100u);
