@@ -53,6 +53,12 @@ void RefuseSlot(const char *message) {
 
 }  // namespace
 
+boolean G_SaveSlotVersionMatches(const UINT8 *data, size_t size) {
+  char version[SAVEGAME_VERSIONSIZE];
+  VersionText(version);
+  return size >= SAVEGAME_VERSIONSIZE && std::memcmp(data, version, SAVEGAME_VERSIONSIZE) == 0;
+}
+
 std::string G_SaveSlotFileName(UINT32 slot) {
   const std::string pattern = savegamename;
   const size_t at = pattern.rfind("%u");
@@ -193,9 +199,7 @@ void G_LoadGame(UINT32 slot, INT16 mapoverride) {
   std::vector<UINT8> file(data, data + size);
   Z_Free(data);
 
-  char version[SAVEGAME_VERSIONSIZE];
-  VersionText(version);
-  if (file.size() < SAVEGAME_VERSIONSIZE || std::memcmp(file.data(), version, SAVEGAME_VERSIONSIZE) != 0) {
+  if (!G_SaveSlotVersionMatches(file.data(), file.size())) {
     RefuseSlot("Save game from different version\n\nPress ESC\n");
     return;
   }

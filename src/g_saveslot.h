@@ -18,11 +18,18 @@ inline constexpr UINT16 SAVEGAME_BOTBIT = 0x0400;
 inline constexpr UINT8 SAVEGAME_END = 0x1D;
 inline constexpr size_t SAVEGAME_VERSIONSIZE = 16;
 inline constexpr size_t SAVEGAME_SIZE = 1024;
+// The largest slot file the writer makes: the version field, map and
+// emerald words, the folder name (64 bytes at most with its end), colour,
+// skin, score, lives, continues, the follower bot's skin and colour, and
+// the end byte.
+inline constexpr size_t SAVEGAME_MAXFILESIZE = SAVEGAME_VERSIONSIZE + 2 + 2 + 64 + 1 + 1 + 4 + 4 + 4 + 1 + 1 + 1;
 
 // The file name of a slot: the save name with the slot number in place of
 // its "%u" (the rest of the name is never read as a pattern).
 std::string G_SaveSlotFileName(UINT32 slot);
 
+// Whether a slot file begins with this version's header.
+boolean G_SaveSlotVersionMatches(const UINT8 *data, size_t size);
 // Writes the slot file.
 void G_SaveGame(UINT32 slot);
 // Reads the slot file and starts the game from it; a map override other

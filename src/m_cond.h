@@ -27,7 +27,13 @@ extern INT32 numemblems;
 UINT8 M_GetEmblemColor(emblem_t *em);
 
 // Unlockable types the game tests for.
-enum : INT32 { SECRET_PANDORA = -3, SECRET_EMBLEMHINTS = -4, SECRET_ITEMFINDER = -5 };
+enum : INT32 {
+  SECRET_ZELKINMODE = -1,
+  SECRET_RECORDATTACK = -2,
+  SECRET_PANDORA = -3,
+  SECRET_EMBLEMHINTS = -4,
+  SECRET_ITEMFINDER = -5,
+};
 // True when an unlockable of that type is unlocked.
 boolean M_SecretUnlocked(INT32 type);
 // Bits of the unlockable triggers set in this game.

@@ -4,16 +4,15 @@
 
 namespace {
 
-constexpr UINT16 HIDDEN = MI_SPACE | MI_GRAYPATCH;
+constexpr menuitem_t SHOWN = {MI_CALL, nullptr, nullptr, M_ChoosePlayer, 0};
+constexpr menuitem_t HIDDEN = {MI_SPACE | MI_GRAYPATCH, nullptr, nullptr, M_ChoosePlayer, 0};
 
 }  // namespace
 
 // The first four entries are shown from the start.
 menuitem_t PlayerMenu[MAXCHARACTERSLOTS] = {
-    {MI_CALL}, {MI_CALL}, {MI_CALL}, {MI_CALL},
-    {HIDDEN}, {HIDDEN}, {HIDDEN}, {HIDDEN}, {HIDDEN}, {HIDDEN}, {HIDDEN},
-    {HIDDEN}, {HIDDEN}, {HIDDEN}, {HIDDEN}, {HIDDEN}, {HIDDEN}, {HIDDEN},
-    {HIDDEN}, {HIDDEN}, {HIDDEN}, {HIDDEN}, {HIDDEN}, {HIDDEN}, {HIDDEN},
-    {HIDDEN}, {HIDDEN}, {HIDDEN}, {HIDDEN}, {HIDDEN}, {HIDDEN}, {HIDDEN},
+    SHOWN,  SHOWN,  SHOWN,  SHOWN,  HIDDEN, HIDDEN, HIDDEN, HIDDEN, HIDDEN, HIDDEN, HIDDEN,
+    HIDDEN, HIDDEN, HIDDEN, HIDDEN, HIDDEN, HIDDEN, HIDDEN, HIDDEN, HIDDEN, HIDDEN, HIDDEN,
+    HIDDEN, HIDDEN, HIDDEN, HIDDEN, HIDDEN, HIDDEN, HIDDEN, HIDDEN, HIDDEN, HIDDEN,
 };
 description_t description[MAXCHARACTERSLOTS];

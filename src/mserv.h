@@ -9,6 +9,8 @@ extern INT16 ms_RoomId;
 void GetMODVersion_Console();
 // Registers "listserv" and the master-server variables.
 void AddMServCommands();
+// Closes the socket the server browser listens on.
+void MSCloseUDPSocket();
 
 #include "qtypes.h"
 // The client's per-pass work with the master server.

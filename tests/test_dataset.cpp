@@ -133,6 +133,13 @@ TEST_F(DataSet, HasEveryLumpTheEngineLoadsByName) {
                          "BRDR_T",  "BRDR_B",   "BRDR_L",  "BRDR_R",  "BRDR_TL", "BRDR_TR", "BRDR_BL",
                          "BRDR_BR", "MDWFLR01", "STTMINUS"};
   for (const char *n : names) EXPECT_TRUE(exists(n)) << n;
+  // The menus' pictures: the cursor, option and slot bars, titles, the
+  // quit screen, the missing-emblem mark and the level pictures of the
+  // listed levels with the stand-in of those without one.
+  for (const char *n : {"M_CURSOR", "M_THERML", "M_THERMM", "M_THERMR", "M_THERMO", "M_SLIDEL", "M_SLIDEM",
+                        "M_SLIDER", "M_SLIDEC", "M_LSLEFT", "M_LSCNTR", "M_LSRGHT", "M_PICKG", "M_PICKP",
+                        "GAMEQUIT", "NEEDIT", "MAP01P", "BLANKLVL"})
+    EXPECT_TRUE(exists(n)) << n;
   // The character-select portraits that the base definitions name.
   for (const char *n : {"CHRPELKO", "CHRRULTA", "CHRDROV"}) EXPECT_TRUE(exists(n)) << n;
   for (int d = 0; d <= 9; ++d) EXPECT_TRUE(exists("STTNUM" + std::to_string(d))) << d;

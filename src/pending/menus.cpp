@@ -6,23 +6,11 @@ INT32 cv_debug = 0;
 #include "m_cheat.h"
 #include "m_menu.h"
 
-// No menu or cheat exists yet: every event passes on.
+// No cheat exists yet: every event passes on.
 boolean cht_Responder(event_t *ev) { return false; }
-boolean M_Responder(event_t *ev) { return false; }
 
 #include "cvar.h"
 #include "hu_stuff.h"
-
-// The menu's variables; the menu registers them with their real tables.
-consvar_t cv_nextmap = {"nextmap", "1"};
-consvar_t cv_chooseskin = {"chooseskin", "1"};
-consvar_t cv_newgametype = {"newgametype", "0"};
-
-boolean M_CanShowLevelInList(INT32, INT32) { return false; }
-
-boolean menuactive = false;
-consvar_t cv_allcaps = {"allcaps", "Off"};
-
 
 #include "am_map.h"
 
@@ -35,13 +23,6 @@ void AM_Stop() { automapactive = false; }
 boolean sound_disabled = false;
 boolean digital_disabled = false;
 boolean music_disabled = false;
-
-#include "i_system.h"
-
-// The quit question is not built yet: a 'y' answer quits at once.
-void M_QuitResponse(INT32 ch) {
-  if (ch == 'y') I_Quit();
-}
 
 #include "m_cheat.h"
 
@@ -56,14 +37,11 @@ void OP_ZelkinObjectplace(player_t *) {}
 void Screenshot_option_Onchange() {}
 void Moviemode_mode_Onchange() {}
 
-// ---- Start-up and drawing of the menus, HUD, status bar and automap:
-// nothing to set up or draw yet.
+// ---- Start-up and drawing of the HUD, status bar and automap: nothing to
+// set up or draw yet.
 #include "st_stuff.h"
 
 void cht_Init() {}
-// The border repaint needs the renderer's view erase, not built yet.
-void M_Init() {}
-void M_Drawer() {}
 void AM_Drawer() {}
 
 // The name probe of the contact rules writes it; nothing shows it yet.
@@ -95,20 +73,12 @@ void Command_Charability_f() { CheatNotYetAvailable(); }
 void Command_Charspeed_f() { CheatNotYetAvailable(); }
 void Command_ObjectPlace_f() { CheatNotYetAvailable(); }
 void Command_Writethings_f() { CheatNotYetAvailable(); }
-// ---- What the network layer needs of the menus (until they land): a
-// message box is printed, the menu ticker and the server list's order are
-// not there yet.
-void M_StartMessage(const char *string, void (*)(INT32), menumessagetype_t) { CONS_Printf("%s", string); }
-void M_Ticker() {}
+// ---- What the network layer needs of the server browser (until it
+// lands): the server list's order is not there yet.
 void M_SortServerList() {}
-
-// The menus' text box, for the connection screen until the menu drawing
-// lands: its background fill only.
-#include "v_video.h"
-void M_DrawTextBox(INT32 x, INT32 y, INT32 width, INT32 lines) { V_DrawFill(x + 5, y + 5, width * 8 + 6, lines * 8 + 6, 239); }
-// ---- The game ticker's and responder's calls into the automap, the menus
-// and object placement (until they land): nothing ticks, nothing takes an
-// event, no menu opens.
+// ---- The game ticker's and responder's calls into the automap, the
+// record-attack menus and object placement (until they land): nothing
+// ticks, nothing takes an event.
 #include "am_map.h"
 #include "cvar.h"
 #include "m_cheat.h"
@@ -116,8 +86,38 @@ void M_DrawTextBox(INT32 x, INT32 y, INT32 width, INT32 lines) { V_DrawFill(x + 
 #include "st_stuff.h"
 void AM_Ticker() {}
 boolean AM_Responder(event_t *) { return false; }
-void M_StartControlPanel() { PendingCall("M_StartControlPanel"); }
 void M_EndModeAttackRun() { PendingCall("M_EndModeAttackRun"); }
 void OP_ResetObjectplace() { objectplacing = false; }
-// The menus cannot be open yet: nothing to close.
-void M_ClearMenus(boolean) { menuactive = false; }
+
+// ---- The menus of the secrets, options, multiplayer and record-attack
+// screens (until they land): their items and keys do nothing.
+#include <cstdio>
+
+#include "g_state.h"
+#include "z_zone.h"
+#include "m_menu_internal.h"
+
+menu_t MP_MainDef = {};
+menu_t SR_MainDef = {};
+void M_SecretsMenu(INT32) {}
+void M_Options(INT32) {}
+void M_TimeAttack(INT32) {}
+void M_ZelkinAttack(INT32) {}
+void M_Statistics(INT32) {}
+void M_PandorasBox(INT32) {}
+void M_EmblemHints(INT32) {}
+void M_SetupMultiPlayer(INT32) {}
+void M_SetupMultiPlayer2(INT32) {}
+void M_ModeAttackRetry(INT32) {}
+void M_ModeAttackEndGame(INT32) {}
+// The emblems of the map are drawn by the extras menus' drawer.
+void M_DrawMapEmblems(INT32, INT32, INT32) {}
+void Newgametype_OnChange() {}
+void Dummymares_OnChange() {}
+// The level lists show the chosen map by its title rather than its number.
+void Nextmap_OnChange() {
+  char *title = G_BuildMapTitle(cv_nextmap.value);
+  if (!title) return;
+  Z_Free(cv_nextmap.zstring);
+  cv_nextmap.string = cv_nextmap.zstring = title;
+}

@@ -57,7 +57,12 @@ INT32 D_NumPlayers() { return 1; }
 // Remote administration does not exist yet: the password is not kept.
 void D_SetPassword(const char *) {}
 
-void Command_ExitGame_f() {}
+// Leaves the game for the title screen.
+void Command_ExitGame_f() {
+  D_QuitNetGame();
+  CL_Reset();
+  D_StartTitle();
+}
 
 
 INT16 ms_RoomId = -1;
@@ -152,4 +157,5 @@ consvar_t cv_servername = {"servername", "QVR2 server", CV_SAVE, nullptr, nullpt
 char motd[254] = "";
 
 void MasterClient_Ticker() {}
+void MSCloseUDPSocket() {}
 void SendAskInfoViaMS(INT32, tic_t) {}

@@ -21,6 +21,7 @@
 #include "kdf.h"
 #include "levels.h"
 #include "md5.h"
+#include "menus.h"
 #include "music.h"
 #include "palette.h"
 #include "replays.h"
@@ -106,6 +107,7 @@ int run(int argc, char **argv) {
   addSprites(build);
   addOverlayGraphics(build);
   addIntermissionGraphics(build);
+  addMenuGraphics(build);
   addSounds(build);
   addLevels(build);
   addReplays(build);
