@@ -53,6 +53,12 @@ if(QVR2_FUZZ_BUILD OR (QVR2_CLANG AND QVR2_CLANGXX))
   qvr2_fuzz_target(fuzz_gamedata fuzz_gamedata.cpp)
   qvr2_fuzz_target(fuzz_saveslot fuzz_saveslot.cpp)
   qvr2_fuzz_target(fuzz_netarchive fuzz_netarchive.cpp)
+  qvr2_fuzz_target(fuzz_menumsg fuzz_menumsg.cpp)
+endif()
+# The message box is drawn with the base data set's font.
+if(QVR2_FUZZ_BUILD AND TARGET fuzz_menumsg)
+  target_compile_definitions(fuzz_menumsg PRIVATE QVR2_FUZZ_DATADIR="${CMAKE_BINARY_DIR}/data/")
+  add_dependencies(fuzz_menumsg qvr2dataset)
 endif()
 # The world archive's reader loads the base data set's first level.
 if(QVR2_FUZZ_BUILD AND TARGET fuzz_netarchive)

@@ -60,6 +60,7 @@
 #include "m_screenshot.h"
 #include "p_mobj.h"
 #include "p_tick.h"
+#include "road_harness.h"
 #include "r_defs.h"
 #include "r_state.h"
 #include "s_sound.h"
@@ -111,32 +112,9 @@ std::vector<std::set<SDLKey>> HeldPerTic(const std::vector<Stretch> &road) {
 
 // ---- The child: one run of the engine ----
 
-void PushKey(SDLKey key, bool down) {
-  SDL_Event ev{};
-  ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  ev.key.keysym.sym = key;
-  SDL_PushEvent(&ev);
-}
-
-// The millisecond clock the engine reads: it stands at the start of the
-// tic this test is stepping to. Something that waits for time to pass
-// inside one step (a screen wipe) would wait forever on a clock that never
-// moves, so a clock read many times within one step starts to creep.
-UINT32 clock_ms = 0;
-unsigned reads_this_step = 0;
-constexpr unsigned READS_BEFORE_CREEPING = 2000;
-
-UINT32 SteppedClock() {
-  if (++reads_this_step > READS_BEFORE_CREEPING) clock_ms++;
-  return clock_ms;
-}
-
-void StepClock() {
-  const UINT32 tic = clock_ms * TICRATE / 1000 + 1;
-  clock_ms = (tic * 1000 + TICRATE - 1) / TICRATE;
-  reads_this_step = 0;
-}
+using roadharness::Note;
+using roadharness::PushKey;
+using roadharness::Shot;
 
 struct ChildRun {
   std::vector<std::string> args;  // after the program name
@@ -146,24 +124,6 @@ struct ChildRun {
   bool quit_at_end = true;        // I_Quit when done (writes a recording)
   bool until_replay_ends = false; // stop once an attract replay has played
 };
-
-std::map<std::string, std::string> result;
-std::string outdir;
-
-void Note(const std::string &key, const std::string &value) { result[key] = value; }
-void Note(const std::string &key, long long value) { result[key] = std::to_string(value); }
-
-void WriteResult() {
-  std::ofstream out(outdir + "/result.txt");
-  for (const auto &[k, v] : result) out << k << " " << v << "\n";
-}
-
-void Shot(const std::string &name) {
-  if (result.count("shot_" + name)) return;
-  const auto *palette = static_cast<const UINT8 *>(W_CacheLumpName("PLAYPAL", ZT_STATIC));
-  M_SavePNG((outdir + "/" + name + ".png").c_str(), screens[0], vid.width, vid.height, palette);
-  Note("shot_" + name, static_cast<long long>(gametic));
-}
 
 sector_t *PlayerSector() {
   const mobj_t *mo = players[consoleplayer].mo;
@@ -205,25 +165,7 @@ void NoteMixer() {
 }
 
 [[noreturn]] void RunChild(const ChildRun &run, const std::string &home) {
-  static std::vector<std::string> argstore;
-  argstore = {"qvr2", "-home", home, "-win", "-width", "320", "-height", "200"};
-  argstore.insert(argstore.end(), run.args.begin(), run.args.end());
-  static std::vector<char *> argv;
-  for (std::string &a : argstore) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  myargc = static_cast<INT32>(argstore.size());
-  myargv = argv.data();
-
-  setenv("QVR2WADDIR", (std::string(QVR2_TEST_BINARY_DIR) + "/data").c_str(), 1);
-  setenv("HOME", home.c_str(), 1);
-  setenv("USER", "", 1);
-  setenv("USERNAME", "", 1);
-
-  I_SetMillisecondClock(SteppedClock);
-  I_StartupSystem();
-  // A replay that ends quits the program from inside a tic.
-  I_AddExitFunc(WriteResult);
-  D_QVR2Main();
+  roadharness::StartEngine(run.args, home, std::string(QVR2_TEST_BINARY_DIR) + "/data");
   // The attract replays the main configuration names, and those there are.
   Note("numdemos", numDemos);
   INT32 replays = 0;
@@ -235,22 +177,14 @@ void NoteMixer() {
   // road is the same on every run.
   std::srand(1);
 
-  // What the main loop does before its first pass.
-  I_StartupKeyboard();
-  con_startup = false;
-  SCR_SetMode();
-  SCR_Recalc();
-
   const std::vector<std::set<SDLKey>> road = HeldPerTic(ROAD);
   std::set<SDLKey> held;
-  tic_t oldtime = I_GetTime();
   INT32 rings_seen = -1;
   bool lift_seen = false;
   int exit_step = -1;
   tic_t level_tic = 0;  // level tics seen, counted from the first one
 
   for (int step = 0; step < run.maxtics; step++) {
-    StepClock();
     if (run.drive && gamestate == GS_LEVEL && !paused) {
       const std::set<SDLKey> want = level_tic < road.size() ? road[level_tic] : std::set<SDLKey>{};
       for (SDLKey k : held)
@@ -259,24 +193,7 @@ void NoteMixer() {
         if (!held.count(k)) PushKey(k, true);
       held = want;
     }
-
-    I_CheckQuitSignal();
-    if (lastwipetic) {
-      oldtime = lastwipetic;
-      lastwipetic = 0;
-    }
-    const tic_t now = I_GetTime();
-    tic_t realtics = now - oldtime;
-    if (realtics > 8) realtics = 1;
-    const tic_t before = gametic;
-    TryRunTics(realtics);
-    const bool ran = gametic > before;
-    if (ran || singletics) {
-      rendergametic = gametic;
-      D_Display();
-    }
-    S_UpdateSounds();
-    oldtime = now;
+    const bool ran = roadharness::Step();
 
     if (gamestate == GS_LEVEL && ran) {
       level_tic++;
@@ -292,13 +209,13 @@ void NoteMixer() {
         Shot("start");
         NoteMixer();
       }
-      if (rings_seen >= 0 && p.health - 1 > rings_seen && !result.count("shot_ring")) {
+      if (rings_seen >= 0 && p.health - 1 > rings_seen && !roadharness::Noted("shot_ring")) {
         NoteRingSound();
         Shot("ring");
       }
       rings_seen = p.health - 1;
-      if (p.pflags & PF_SPINNING && !result.count("rolled")) Note("rolled", static_cast<long long>(gametic));
-      if (p.pflags & PF_JUMPED && !result.count("jumped")) Note("jumped", static_cast<long long>(gametic));
+      if (p.pflags & PF_SPINNING && !roadharness::Noted("rolled")) Note("rolled", static_cast<long long>(gametic));
+      if (p.pflags & PF_JUMPED && !roadharness::Noted("jumped")) Note("jumped", static_cast<long long>(gametic));
       NoteEnd("last_");
       const sector_t *sec = PlayerSector();
       if (sec && sec->tag == 1 && p.mo->z > sec->floorheight - FRACUNIT && !lift_seen &&
@@ -306,13 +223,13 @@ void NoteMixer() {
         lift_seen = true;
         Shot("lift");
       }
-      if (p.exiting && !result.count("shot_goal")) {
+      if (p.exiting && !roadharness::Noted("shot_goal")) {
         Shot("goal");
         NoteEnd("exit_");
       }
     }
-    if (demoplayback && gamestate == GS_LEVEL && !result.count("replay_tic")) Note("replay_tic", step);
-    if (run.until_replay_ends && result.count("replay_tic") && !demoplayback) break;
+    if (demoplayback && gamestate == GS_LEVEL && !roadharness::Noted("replay_tic")) Note("replay_tic", step);
+    if (run.until_replay_ends && roadharness::Noted("replay_tic") && !demoplayback) break;
     if (gamestate == GS_INTERMISSION && exit_step < 0) {
       exit_step = step;
       Note("intermission", static_cast<long long>(gametic));
@@ -323,7 +240,7 @@ void NoteMixer() {
   Note("demoplayback", demoplayback);
   Note("titledemo", titledemo);
   Note("gamestate", gamestate);
-  WriteResult();
+  roadharness::WriteResult();
   if (run.quit_at_end) I_Quit();
   std::fflush(nullptr);
   _exit(0);
@@ -331,149 +248,19 @@ void NoteMixer() {
 
 // ---- The parent ----
 
-// An X server of this test process's own (Xvfb, picking a free display
-// number), so that the program opens a real window through SDL's x11
-// driver as it does on a desktop. Without Xvfb installed the runs fall
-// back to SDL's dummy video driver, which draws the same 8-bit frames.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    if (access(XVFB, X_OK) != 0) return;
-    owner_ = getpid();
-    // A server that does not answer on its display is stopped and another
-    // made. ("-noreset": by default a server resets when its last client
-    // leaves, and a client that comes during the reset cannot connect.)
-    for (int attempt = 0; attempt < 3 && name_.empty(); attempt++) {
-      const std::string number = Start();
-      if (!number.empty() && Answers(number)) name_ = ":" + number;
-      else Stop();
-    }
-  }
-  ~VirtualDisplay() {
-    // Forked engine runs inherit this object; only its maker stops the server.
-    if (getpid() == owner_) Stop();
-  }
-  const std::string &name() const { return name_; }
-
- private:
-  static constexpr const char *XVFB = "/usr/bin/Xvfb";
-
-  // Starts a server and returns the display number it writes once it takes
-  // connections, or nothing.
-  std::string Start() {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    server_ = fork();
-    if (server_ == 0) {
-      close(fds[0]);
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      const std::string fd = std::to_string(fds[1]);
-      execl(XVFB, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset",
-            static_cast<char *>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd ready = {fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&ready, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    return number;
-  }
-
-  // Whether the display's local socket takes a connection.
-  static bool Answers(const std::string &number) {
-    sockaddr_un where = {};
-    where.sun_family = AF_UNIX;
-    std::snprintf(where.sun_path, sizeof where.sun_path, "/tmp/.X11-unix/X%s", number.c_str());
-    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (s < 0) return false;
-    const bool ok = connect(s, reinterpret_cast<const sockaddr *>(&where), sizeof where) == 0;
-    close(s);
-    return ok;
-  }
-
-  void Stop() {
-    if (server_ <= 0) return;
-    kill(server_, SIGTERM);
-    waitpid(server_, nullptr, 0);
-    server_ = -1;
-  }
-
-  pid_t owner_ = 0;
-  pid_t server_ = -1;
-  std::string name_;
-};
-
-const VirtualDisplay &Display() {
-  static const VirtualDisplay display;
-  return display;
-}
-
-struct Outcome {
-  int status = -1;
-  std::map<std::string, std::string> values;
-  std::string log;
-  std::string dir;
-  long long Get(const std::string &k) const {
-    auto it = values.find(k);
-    return it == values.end() ? -1 : std::atoll(it->second.c_str());
-  }
-  bool Has(const std::string &k) const { return values.count(k) != 0; }
-};
+using roadharness::Outcome;
 
 // Runs the engine in a child process with its own output directory; the
 // home directory is shared by runs that pass the same one.
 Outcome RunEngine(const ChildRun &run, const std::string &home, const std::string &name) {
-  Outcome o;
-  o.dir = scratch::Dir() + "/" + name;
-  fs::create_directories(o.dir);
   fs::create_directories(home);
-  std::fflush(nullptr);
-  const std::string display = Display().name();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    outdir = o.dir;
-    if (!display.empty()) {
-      setenv("DISPLAY", display.c_str(), 1);
-      setenv("SDL_VIDEODRIVER", "x11", 1);
-    }
-    // What the program prints (the console's lines among it) is its log.
-    const int fd = open((o.dir + "/output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    RunChild(run, home);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(o.dir + "/result.txt");
-  std::string k, v;
-  while (in >> k >> v) o.values[k] = v;
-  std::ifstream logfile(o.dir + "/output.txt");
-  std::stringstream text;
-  text << logfile.rdbuf();
-  o.log = text.str();
-  return o;
+  return roadharness::RunInChild(scratch::Dir(), name, [&] { RunChild(run, home); });
 }
 
 // Compares a screenshot with tests/golden/road_<name>.png (rewritten when
 // QVR2_UPDATE_GOLDENS is set).
 void ExpectMatchesGolden(const Outcome &o, const std::string &name) {
-  const std::string shot = o.dir + "/" + name + ".png";
-  const std::string golden = std::string(QVR2_TEST_SOURCE_DIR) + "/tests/golden/road_" + name + ".png";
-  if (std::getenv("QVR2_UPDATE_GOLDENS")) fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
-  INT32 w = 0, h = 0, gw = 0, gh = 0;
-  std::vector<UINT8> got, want;
-  ASSERT_TRUE(goldenpng::ReadIndexedPng(shot, &w, &h, &got)) << shot;
-  ASSERT_TRUE(goldenpng::ReadIndexedPng(golden, &gw, &gh, &want)) << "missing golden picture " << golden;
-  ASSERT_EQ(w, gw);
-  ASSERT_EQ(h, gh);
-  size_t differ = 0;
-  for (size_t i = 0; i < got.size() && i < want.size(); i++) differ += got[i] != want[i];
-  EXPECT_EQ(differ, 0u) << name << " differs from " << golden << " in " << differ << " pixels";
+  roadharness::ExpectMatchesGolden(o, name, std::string(QVR2_TEST_SOURCE_DIR) + "/tests/golden/road_" + name + ".png");
 }
 
 // Each test its own home: a run leaves its game data (with the play time
@@ -500,7 +287,7 @@ TEST(RoadPlay, ScriptedKeysCarryThePlayerFromStartToGoal) {
   Outcome run = RunEngine(DrivenRun(), LevelHome(), "play");
   ASSERT_EQ(run.status, 0) << run.log;
   // In a window of its own when an X server could be had.
-  EXPECT_EQ(run.values["video_driver"], Display().name().empty() ? "dummy" : "x11");
+  EXPECT_EQ(run.values["video_driver"], roadharness::DisplayName().empty() ? "dummy" : "x11");
   // Every stage of the road was seen, in order.
   for (const char *shot : {"shot_start", "shot_ring", "shot_lift", "shot_goal"}) ASSERT_TRUE(run.Has(shot)) << shot;
   EXPECT_LT(run.Get("shot_start"), run.Get("shot_ring"));

@@ -51,26 +51,26 @@ void StartMessage(const char *string, itemaction_t routine, menumessagetype_t it
 
 void M_WrapMessage(char *text) {
   constexpr INT32 SCREENWIDTH = 319;
-  size_t linestart = 0;
-  size_t blank = 0;  // the last blank of the line; 0 when none (or only at the very start)
-  INT32 width = 0;
+  size_t blank = 0;       // the last blank of the line; 0 when none (or only at the very start)
+  INT32 width = 0;        // of the line so far: 8 a character, 4 a blank
+  INT32 widthtoblank = 0; // of the line up to and with that blank
   for (size_t i = 0; text[i]; i++) {
     if (text[i] == '\n') {
       width = 0;
-      linestart = i + 1;
       blank = 0;
       continue;
     }
     if (text[i] == ' ') {
-      blank = i;
       width += 4;
+      blank = i;
+      widthtoblank = width;
     } else {
       width += 8;
     }
+    // The new line holds what came after the blank, and only that.
     if (width > SCREENWIDTH && blank > 0) {
       text[blank] = '\n';
-      width -= static_cast<INT32>(8 * (blank - linestart));
-      linestart = blank + 1;
+      width -= widthtoblank;
       blank = 0;
     }
   }

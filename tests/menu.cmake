@@ -1,0 +1,24 @@
+# The menu tests read the base data set (the first level's lump, the menus'
+# pictures); the screen tests compare with the golden pictures in
+# tests/golden.
+foreach(menu_test test_menu test_menu_screen test_road_menu)
+  if(TARGET ${menu_test})
+    if(TARGET qvr2dataset)
+      add_dependencies(${menu_test} qvr2dataset)
+    endif()
+    target_compile_definitions(${menu_test} PRIVATE
+      QVR2DATA_DIR="${CMAKE_BINARY_DIR}/data"
+      QVR2_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
+  endif()
+endforeach()
+
+# The menu benchmark draws with the base data set's pictures.
+function(menu_bench_find_data)
+  if(TARGET bench_menu)
+    target_compile_definitions(bench_menu PRIVATE QVR2_BENCH_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    if(TARGET qvr2dataset)
+      add_dependencies(bench_menu qvr2dataset)
+    endif()
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL menu_bench_find_data)

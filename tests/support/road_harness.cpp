@@ -1,0 +1,274 @@
+// Runs of the real program under a virtual display, driven step by step.
+#include "road_harness.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../golden_png.h"
+#include "console.h"
+#include "d_clisrv.h"
+#include "d_main.h"
+#include "f_wipe.h"
+#include "g_game.h"
+#include "i_system.h"
+#include "m_argv.h"
+#include "m_screenshot.h"
+#include "s_sound.h"
+#include "screen.h"
+#include "v_video.h"
+#include "w_wad.h"
+#include "z_zone.h"
+
+namespace fs = std::filesystem;
+
+namespace roadharness {
+
+namespace {
+
+// ---- The X server ----
+
+// An X server of this test process's own (Xvfb, picking a free display
+// number), so that the program opens a real window through SDL's x11
+// driver as it does on a desktop.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    if (access(XVFB, X_OK) != 0) return;
+    owner_ = getpid();
+    // A server that does not answer on its display is stopped and another
+    // made. ("-noreset": by default a server resets when its last client
+    // leaves, and a client that comes during the reset cannot connect.)
+    for (int attempt = 0; attempt < 3 && name_.empty(); attempt++) {
+      const std::string number = Start();
+      if (!number.empty() && Answers(number)) name_ = ":" + number;
+      else Stop();
+    }
+  }
+  ~VirtualDisplay() {
+    // Forked engine runs inherit this object; only its maker stops the server.
+    if (getpid() == owner_) Stop();
+  }
+  const std::string &name() const { return name_; }
+
+ private:
+  static constexpr const char *XVFB = "/usr/bin/Xvfb";
+
+  // Starts a server and returns the display number it writes once it takes
+  // connections, or nothing.
+  std::string Start() {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    server_ = fork();
+    if (server_ == 0) {
+      close(fds[0]);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      const std::string fd = std::to_string(fds[1]);
+      execl(XVFB, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset",
+            static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd ready = {fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&ready, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    return number;
+  }
+
+  // Whether the display's local socket takes a connection.
+  static bool Answers(const std::string &number) {
+    sockaddr_un where = {};
+    where.sun_family = AF_UNIX;
+    std::snprintf(where.sun_path, sizeof where.sun_path, "/tmp/.X11-unix/X%s", number.c_str());
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (s < 0) return false;
+    const bool ok = connect(s, reinterpret_cast<const sockaddr *>(&where), sizeof where) == 0;
+    close(s);
+    return ok;
+  }
+
+  void Stop() {
+    if (server_ <= 0) return;
+    kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+    server_ = -1;
+  }
+
+  pid_t owner_ = 0;
+  pid_t server_ = -1;
+  std::string name_;
+};
+
+// ---- The child's state ----
+
+UINT32 clock_ms = 0;
+unsigned reads_this_step = 0;
+constexpr unsigned READS_BEFORE_CREEPING = 2000;
+
+std::map<std::string, std::string> result;
+std::string outdir;
+tic_t oldtime = 0;
+
+}  // namespace
+
+const std::string &DisplayName() {
+  static const VirtualDisplay display;
+  return display.name();
+}
+
+UINT32 SteppedClock() {
+  if (++reads_this_step > READS_BEFORE_CREEPING) clock_ms++;
+  return clock_ms;
+}
+
+void StepClock() {
+  const UINT32 tic = clock_ms * TICRATE / 1000 + 1;
+  clock_ms = (tic * 1000 + TICRATE - 1) / TICRATE;
+  reads_this_step = 0;
+}
+
+void PushKey(SDLKey key, bool down) {
+  SDL_Event ev{};
+  ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  ev.key.keysym.sym = key;
+  SDL_PushEvent(&ev);
+}
+
+void Note(const std::string &key, const std::string &value) { result[key] = value; }
+void Note(const std::string &key, long long value) { result[key] = std::to_string(value); }
+bool Noted(const std::string &key) { return result.count(key) != 0; }
+
+void WriteResult() {
+  std::ofstream out(outdir + "/result.txt");
+  for (const auto &[k, v] : result) out << k << " " << v << "\n";
+}
+
+void Shot(const std::string &name) {
+  if (Noted("shot_" + name)) return;
+  const auto *palette = static_cast<const UINT8 *>(W_CacheLumpName("PLAYPAL", ZT_STATIC));
+  M_SavePNG((outdir + "/" + name + ".png").c_str(), screens[0], vid.width, vid.height, palette);
+  Note("shot_" + name, static_cast<long long>(gametic));
+}
+
+void StartEngine(const std::vector<std::string> &args, const std::string &home, const std::string &datadir) {
+  static std::vector<std::string> argstore;
+  argstore = {"qvr2", "-home", home, "-win", "-width", "320", "-height", "200"};
+  argstore.insert(argstore.end(), args.begin(), args.end());
+  static std::vector<char *> argv;
+  argv.clear();
+  for (std::string &a : argstore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  myargc = static_cast<INT32>(argstore.size());
+  myargv = argv.data();
+
+  setenv("QVR2WADDIR", datadir.c_str(), 1);
+  setenv("HOME", home.c_str(), 1);
+  setenv("USER", "", 1);
+  setenv("USERNAME", "", 1);
+
+  I_SetMillisecondClock(SteppedClock);
+  I_StartupSystem();
+  // A run that quits from inside a tic still leaves what it saw.
+  I_AddExitFunc(WriteResult);
+  D_QVR2Main();
+
+  // What the main loop does before its first pass.
+  I_StartupKeyboard();
+  con_startup = false;
+  SCR_SetMode();
+  SCR_Recalc();
+  oldtime = I_GetTime();
+}
+
+bool Step() {
+  StepClock();
+  I_CheckQuitSignal();
+  if (lastwipetic) {
+    oldtime = lastwipetic;
+    lastwipetic = 0;
+  }
+  const tic_t now = I_GetTime();
+  tic_t realtics = now - oldtime;
+  if (realtics > 8) realtics = 1;
+  const tic_t before = gametic;
+  TryRunTics(realtics);
+  const bool ran = gametic > before;
+  if (ran || singletics) {
+    rendergametic = gametic;
+    D_Display();
+  }
+  S_UpdateSounds();
+  oldtime = now;
+  return ran;
+}
+
+long long Outcome::Get(const std::string &k) const {
+  auto it = values.find(k);
+  return it == values.end() ? -1 : std::atoll(it->second.c_str());
+}
+
+Outcome RunInChild(const std::string &scratchdir, const std::string &name, const std::function<void()> &child) {
+  Outcome o;
+  o.dir = scratchdir + "/" + name;
+  fs::create_directories(o.dir);
+  std::fflush(nullptr);
+  const std::string display = DisplayName();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    outdir = o.dir;
+    if (!display.empty()) {
+      setenv("DISPLAY", display.c_str(), 1);
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    // What the program prints (the console's lines among it) is its log.
+    const int fd = open((o.dir + "/output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    child();
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(o.dir + "/result.txt");
+  std::string k, v;
+  while (in >> k >> v) o.values[k] = v;
+  std::ifstream logfile(o.dir + "/output.txt");
+  std::stringstream text;
+  text << logfile.rdbuf();
+  o.log = text.str();
+  return o;
+}
+
+void ExpectMatchesGolden(const Outcome &o, const std::string &shot, const std::string &golden) {
+  const std::string path = o.dir + "/" + shot + ".png";
+  if (std::getenv("QVR2_UPDATE_GOLDENS")) fs::copy_file(path, golden, fs::copy_options::overwrite_existing);
+  INT32 w = 0, h = 0, gw = 0, gh = 0;
+  std::vector<UINT8> got, want;
+  ASSERT_TRUE(goldenpng::ReadIndexedPng(path, &w, &h, &got)) << path;
+  ASSERT_TRUE(goldenpng::ReadIndexedPng(golden, &gw, &gh, &want)) << "missing golden picture " << golden;
+  ASSERT_EQ(w, gw);
+  ASSERT_EQ(h, gh);
+  size_t differ = 0;
+  for (size_t i = 0; i < got.size() && i < want.size(); i++) differ += got[i] != want[i];
+  EXPECT_EQ(differ, 0u) << shot << " differs from " << golden << " in " << differ << " pixels";
+}
+
+}  // namespace roadharness
