@@ -155,7 +155,7 @@ TEST(RoadMenu, TheKeyboardLeadsFromTheTitleThroughTheMenusIntoTheFirstLevelAndOu
   ASSERT_EQ(second.status, 0) << second.log;
   EXPECT_EQ(second.Get("slots"), 1) << second.log;
   EXPECT_EQ(second.Get("slot1_ok"), 1);
-  EXPECT_EQ(second.values.count("slot1_level") ? second.values.at("slot1_level") : "", "Ring_Valley");
+  EXPECT_EQ(second.values.count("slot1_level") ? second.values.at("slot1_level") : "", "RING_VALLEY");
   EXPECT_EQ(second.Get("slot1_lives"), 3);
   EXPECT_EQ(second.values.count("slot1_player") ? second.values.at("slot1_player") : "", "pelko");
 }
