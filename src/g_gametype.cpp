@@ -30,8 +30,7 @@ boolean G_IsSpecialStage(INT32 mapnum) {
   return gametype == GT_COOP && modeattacking != 1 && mapnum >= sstage_start && mapnum <= sstage_end;
 }
 
-INT32 G_TOLFlag(INT32 pgametype) {
-  if (!multiplayer) return TOL_SP;
+UINT16 G_GametypeLevelBit(INT32 pgametype) {
   switch (pgametype) {
     case GT_COOP: return TOL_COOP;
     case GT_COMPETITION: return TOL_COMPETITION;
@@ -41,8 +40,13 @@ INT32 G_TOLFlag(INT32 pgametype) {
     case GT_TAG:
     case GT_HIDEANDSEEK: return TOL_TAG;
     case GT_CTF: return TOL_CTF;
-    default:
-      CONS_Alert(CONS_ERROR, "Unknown gametype! %d\n", pgametype);
-      return 0x7FFF;
+    default: return 0;
   }
+}
+
+INT32 G_TOLFlag(INT32 pgametype) {
+  if (!multiplayer) return TOL_SP;
+  if (const UINT16 bit = G_GametypeLevelBit(pgametype)) return bit;
+  CONS_Alert(CONS_ERROR, "Unknown gametype! %d\n", pgametype);
+  return 0x7FFF;
 }

@@ -19,6 +19,9 @@ boolean G_PlatformGametype();
 // A one-based map number is a special stage of co-op (Zelkin attack counts,
 // record attack does not).
 boolean G_IsSpecialStage(INT32 mapnum);
-// The level-type bit a map must carry to be played in the game type;
-// 0x7FFF (with an error) for an unknown type.
+// The level-type bit of a game type's maps; 0 for an unknown type.
+UINT16 G_GametypeLevelBit(INT32 pgametype);
+// The level-type bit a map must carry to be played in the game type (the
+// single-player bit outside multiplayer); 0x7FFF (with an error) for an
+// unknown type.
 INT32 G_TOLFlag(INT32 pgametype);

@@ -68,8 +68,17 @@ void DrawCursor(INT32 x, INT32 y) { V_DrawScaledPatch(x, y, 0, M_CachePatch("M_C
 
 // ---- The table drawers ----
 
-void M_DrawGenericMenu() {
-  M_DrawMenuTitle();
+namespace {
+
+void DrawLabel(INT32 x, INT32 y, INT32 flags, const char *label, bool centred) {
+  if (centred) V_DrawCenteredString(x, y, flags, label);
+  else V_DrawString(x, y, flags, label);
+}
+
+// The walk of the items shared by both table drawers; the centred one
+// centres its labels on x and draws neither spaces nor translucent texts
+// and headings. Returns the row the cursor's item was drawn at.
+INT32 DrawItems(bool centred) {
   const INT32 x = currentMenu->x;
   INT32 y = currentMenu->y;
   INT32 cursory = y;
@@ -78,123 +87,86 @@ void M_DrawGenericMenu() {
     const bool current = i == itemOn;
     if (current) cursory = y;
     const char *label = item.text ? item.text : "";
-    switch (item.status & MI_DISPLAYMASK) {
+    const UINT16 display = item.status & MI_DISPLAYMASK;
+    // Items placed by their offset put the cursor where they land.
+    auto place = [&] {
+      y = Placed(item, y);
+      if (current) cursory = y;
+    };
+    switch (display) {
       case MI_NOTHING:
-      case MI_BIGSPACE: y += 16; break;
+      case MI_BIGSPACE:
+        if (!centred) y += 16;
+        break;
       case MI_PATCH:
-        DrawPatchItem(item, x, y, nullptr);
+      case MI_GRAYPATCH:
+        DrawPatchItem(item, x, y, display == MI_GRAYPATCH ? GreyColormap() : nullptr);
         y += 16;
         break;
       case MI_STRING:
       case MI_WHITESTRING:
-        y = Placed(item, y);
-        if (current) cursory = y;
-        V_DrawString(x, y, (item.status & MI_DISPLAYMASK) == MI_WHITESTRING ? static_cast<INT32>(V_YELLOWMAP) : 0, label);
+        place();
+        DrawLabel(x, y, display == MI_WHITESTRING ? static_cast<INT32>(V_YELLOWMAP) : 0, label, centred);
         y += 8 + DrawCvarValue(item, x, y, current);
         break;
       case MI_SMALLSPACE: y += 8; break;
       case MI_CONTROLSTRING:
-        V_DrawString(x, y, 0, label);
+        DrawLabel(x, y, 0, label, centred);
         y += 8;
-        break;
-      case MI_GRAYPATCH:
-        DrawPatchItem(item, x, y, GreyColormap());
-        y += 16;
         break;
       case MI_THERMO:
         M_DrawThermo(x, y, item.itemaction.Cvar());
         y += 16;
         break;
+      case MI_QUESTIONMARKS:
+        place();
+        DrawLabel(x, y, V_TRANSLUCENT | V_OLDSPACING, M_CreateSecretMenuOption(label), centred);
+        y += 8;
+        break;
       case MI_TRANSTEXT:
-        y = Placed(item, y);
-        if (current) cursory = y;
-        V_DrawString(x, y, V_TRANSLUCENT, label);
+      case MI_HEADERTEXT:
+        if (centred) break;
+        place();
+        if (display == MI_TRANSTEXT) V_DrawString(x, y, V_TRANSLUCENT, label);
+        else V_DrawString(x - 16, y, V_YELLOWMAP, label);
         y += 8;
         break;
       case MI_TRANSTEXT2:
+        if (centred) break;
         V_DrawString(x, y, V_TRANSLUCENT, label);
-        y += 8;
-        break;
-      case MI_HEADERTEXT:
-        y = Placed(item, y);
-        if (current) cursory = y;
-        V_DrawString(x - 16, y, V_YELLOWMAP, label);
-        y += 8;
-        break;
-      case MI_QUESTIONMARKS:
-        y = Placed(item, y);
-        if (current) cursory = y;
-        V_DrawString(x, y, V_TRANSLUCENT | V_OLDSPACING, M_CreateSecretMenuOption(label));
         y += 8;
         break;
       default: break;
     }
   }
+  return cursory;
+}
 
+// The cursor beside the current item, whose label turns yellow; beside a
+// picture item it points from further left.
+void DrawItemCursor(INT32 cursory, bool centred) {
   if (itemOn < 0 || itemOn >= currentMenu->numitems) return;
+  const INT32 x = currentMenu->x;
   const menuitem_t &item = currentMenu->menuitems[itemOn];
-  if ((item.status & MI_DISPLAYMASK) > MI_PATCH) {
-    DrawCursor(x - 24, cursory);
-    V_DrawString(x, cursory, V_YELLOWMAP, item.text ? item.text : "");
-  } else {
+  if ((item.status & MI_DISPLAYMASK) <= MI_PATCH) {
     DrawCursor(x - 32, cursory - 5);
+    return;
   }
+  const char *label = item.text ? item.text : "";
+  DrawCursor(centred ? x - V_StringWidth(label, 0) / 2 - 24 : x - 24, cursory);
+  DrawLabel(x, cursory, V_YELLOWMAP, label, centred);
+}
+
+}  // namespace
+
+void M_DrawGenericMenu() {
+  M_DrawMenuTitle();
+  DrawItemCursor(DrawItems(false), false);
 }
 
 void M_DrawCenteredMenu() {
   M_DrawMenuTitle();
-  const INT32 x = currentMenu->x;
-  INT32 y = currentMenu->y;
-  INT32 cursory = y;
-  for (INT32 i = 0; i < currentMenu->numitems; i++) {
-    const menuitem_t &item = currentMenu->menuitems[i];
-    const bool current = i == itemOn;
-    if (current) cursory = y;
-    const char *label = item.text ? item.text : "";
-    switch (item.status & MI_DISPLAYMASK) {
-      case MI_PATCH:
-        DrawPatchItem(item, x, y, nullptr);
-        y += 16;
-        break;
-      case MI_GRAYPATCH:
-        DrawPatchItem(item, x, y, GreyColormap());
-        y += 16;
-        break;
-      case MI_STRING:
-      case MI_WHITESTRING:
-        y = Placed(item, y);
-        if (current) cursory = y;
-        V_DrawCenteredString(x, y, (item.status & MI_DISPLAYMASK) == MI_WHITESTRING ? static_cast<INT32>(V_YELLOWMAP) : 0, label);
-        y += 8 + DrawCvarValue(item, x, y, current);
-        break;
-      case MI_THERMO:
-        M_DrawThermo(x, y, item.itemaction.Cvar());
-        y += 16;
-        break;
-      case MI_QUESTIONMARKS:
-        y = Placed(item, y);
-        if (current) cursory = y;
-        V_DrawCenteredString(x, y, V_TRANSLUCENT | V_OLDSPACING, M_CreateSecretMenuOption(label));
-        y += 8;
-        break;
-      case MI_SMALLSPACE: y += 8; break;
-      case MI_CONTROLSTRING:
-        V_DrawCenteredString(x, y, 0, label);
-        y += 8;
-        break;
-      default: break;
-    }
-  }
-
-  if (itemOn < 0 || itemOn >= currentMenu->numitems) return;
-  const menuitem_t &item = currentMenu->menuitems[itemOn];
-  if ((item.status & MI_DISPLAYMASK) > MI_PATCH) {
-    const char *label = item.text ? item.text : "";
-    DrawCursor(x - V_StringWidth(label, 0) / 2 - 24, cursory);
-    V_DrawCenteredString(x, cursory, V_YELLOWMAP, label);
-  } else {
-    DrawCursor(x - 32, cursory - 5);
-  }
+  DrawItemCursor(DrawItems(true), true);
 }
 
 void M_DrawMenuTitle() {

@@ -5,6 +5,7 @@
 
 #include "cvar.h"
 #include "g_game.h"
+#include "g_gametype.h"
 #include "g_saveslot.h"
 #include "m_cond.h"
 #include "m_menu_internal.h"
@@ -26,21 +27,6 @@ menuitem_t SR_LevelSelectMenu[] = {
     {MI_STRING | MI_CVAR, nullptr, "Level", &cv_nextmap, 60},
     {MI_WHITESTRING, nullptr, "Start", M_LevelSelectWarp, 120},
 };
-
-// The level-type bit a game type's maps carry; 0 for no known type.
-UINT16 GametypeLevelBit(INT32 gt) {
-  switch (gt) {
-    case GT_COOP: return TOL_COOP;
-    case GT_COMPETITION: return TOL_COMPETITION;
-    case GT_RACE: return TOL_RACE;
-    case GT_MATCH:
-    case GT_TEAMMATCH: return TOL_MATCH;
-    case GT_TAG:
-    case GT_HIDEANDSEEK: return TOL_TAG;
-    case GT_CTF: return TOL_CTF;
-    default: return 0;
-  }
-}
 
 // Listed in the attack lists: flagged for the list, unlocked, and visited
 // unless the header says a visit is not needed.
@@ -72,7 +58,7 @@ boolean M_CanShowLevelInList(INT32 mapnum, INT32 gt) {
   switch (levellistmode) {
     case LLM_CREATESERVER:
       if ((h->menuflags & LF2_HIDDEN) || M_MapLocked(mapnum + 1)) return false;
-      return (h->typeoflevel & GametypeLevelBit(gt)) != 0;
+      return (h->typeoflevel & G_GametypeLevelBit(gt)) != 0;
     case LLM_LEVELSELECT: return h->levelselect == maplistoption && !M_MapLocked(mapnum + 1);
     case LLM_RECORDATTACK: return AttackListed(h, mapnum, LF2_RECORDATTACK);
     case LLM_ZELKINATTACK: return AttackListed(h, mapnum, LF2_ZELKINATTACK);
