@@ -5,7 +5,8 @@
 // level. A few seconds in, Escape pauses the game under the pause menu;
 // "Quit Game" asks the quit question and 'y' ends the program, writing
 // the configuration. A second start shows the first slot saved at the
-// first level. (The harness: tests/support/road_harness.h.)
+// first level, goes on with it and returns to the title from the pause
+// menu. (The harness: tests/support/road_harness.h.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,6 +129,18 @@ void ToTheSlots() {
   Note("slot1_player", Word(slot.playername));
   Steps(2);
   Shot("slots_filled");
+
+  // The saved game goes on; "Return to Title" leaves it for the title.
+  Press(SDLK_RETURN);
+  Note("loaded", WaitFor([] { return gamestate == GS_LEVEL && !menuactive; }, 700));
+  Steps(35);
+  Press(SDLK_ESCAPE);
+  for (int i = 0; i < 3; i++) Press(SDLK_DOWN);
+  Note("return_item", Word(currentMenu->menuitems[itemOn].text ? currentMenu->menuitems[itemOn].text : ""));
+  Press(SDLK_RETURN);
+  Press(SDLK_y);
+  Note("back_at_title", WaitFor([] { return gamestate == GS_TITLESCREEN; }, 350));
+  Note("menu_closed", !menuactive);
   roadharness::WriteResult();
   _exit(0);
 }
@@ -158,6 +171,10 @@ TEST(RoadMenu, TheKeyboardLeadsFromTheTitleThroughTheMenusIntoTheFirstLevelAndOu
   EXPECT_EQ(second.values.count("slot1_level") ? second.values.at("slot1_level") : "", "RING_VALLEY");
   EXPECT_EQ(second.Get("slot1_lives"), 3);
   EXPECT_EQ(second.values.count("slot1_player") ? second.values.at("slot1_player") : "", "pelko");
+  EXPECT_EQ(second.Get("loaded"), 1) << second.log;
+  EXPECT_EQ(second.values.count("return_item") ? second.values.at("return_item") : "", "Return_to_Title");
+  EXPECT_EQ(second.Get("back_at_title"), 1) << second.log;
+  EXPECT_EQ(second.Get("menu_closed"), 1);
 }
 
 }  // namespace
