@@ -140,6 +140,11 @@ TEST_F(DataSet, HasEveryLumpTheEngineLoadsByName) {
                         "M_SLIDER", "M_SLIDEC", "M_LSLEFT", "M_LSCNTR", "M_LSRGHT", "M_PICKG", "M_PICKP",
                         "GAMEQUIT", "NEEDIT", "MAP01P", "BLANKLVL"})
     EXPECT_TRUE(exists(n)) << n;
+  // The quit screen covers the whole 320 x 200 frame.
+  const Bytes quit = lump("GAMEQUIT");
+  ASSERT_GE(quit.size(), 4u);
+  EXPECT_EQ(quit[0] | quit[1] << 8, 320);
+  EXPECT_EQ(quit[2] | quit[3] << 8, 200);
   // The character-select portraits that the base definitions name.
   for (const char *n : {"CHRPELKO", "CHRRULTA", "CHRDROV"}) EXPECT_TRUE(exists(n)) << n;
   for (int d = 0; d <= 9; ++d) EXPECT_TRUE(exists("STTNUM" + std::to_string(d))) << d;

@@ -78,8 +78,12 @@ void SetScreen(INT32 width, INT32 height) {
   vid.buffer = framebuffer.data();
   SCR_Recalc();
   graphics_started = true;
-  HU_LoadGraphics();
-  CON_Init();
+  static const bool started = [] {
+    HU_LoadGraphics();
+    CON_Init();
+    return true;
+  }();
+  (void)started;
   con_startup = false;
 }
 
