@@ -19,7 +19,7 @@ boolean am_recalc = false;
 void AM_Stop() { automapactive = false; }
 
 
-// The sound switches stay on until the menu exists.
+// The sound switches stay on until the options menu switches them.
 boolean sound_disabled = false;
 boolean digital_disabled = false;
 boolean music_disabled = false;
@@ -91,8 +91,6 @@ void OP_ResetObjectplace() { objectplacing = false; }
 
 // ---- The menus of the secrets, options, multiplayer and record-attack
 // screens (until they land): their items and keys do nothing.
-#include <cstdio>
-
 #include "g_state.h"
 #include "z_zone.h"
 #include "m_menu_internal.h"
