@@ -6,6 +6,7 @@
 
 #include "d_event.h"
 #include "d_net.h"
+#include "i_system.h"
 #include "m_menu_internal.h"
 
 menuitem_t MessageMenu[1] = {};
@@ -25,6 +26,9 @@ void StartMessage(const char *string, itemaction_t routine, menumessagetype_t it
     std::fputs(text.c_str(), debugfile);
     std::fflush(debugfile);
   }
+  // The log keeps what the player was told (a headless client shows no
+  // box): why a join was refused, a kick, a replay that cannot be played.
+  I_OutputMsg("%s%s", text.c_str(), !text.empty() && text.back() == '\n' ? "" : "\n");
   M_WrapMessage(text.data());
   messagetext = std::move(text);
 
