@@ -30,6 +30,7 @@
 #include "g_metal.h"
 #include "m_argv.h"
 #include "m_cursor.h"
+#include "m_menu.h"
 #include "m_random.h"
 #include "md5.h"
 #include "p_mobj.h"
@@ -183,6 +184,9 @@ class Replay : public levelharness::LevelTest {
 
   std::vector<Pos> PlayBack(const fs::path &file, INT32 maxtics, std::string *out) {
     std::vector<Pos> track;
+    // The box of an earlier refusal is dismissed: a menu left open would
+    // hold the replay still.
+    M_ClearMenus(false);
     *out = consolecapture::Capture([&] {
       G_DoPlayDemo(file.c_str());
       for (INT32 i = 0; i < maxtics && demoplayback && gamestate == GS_LEVEL; i++) {
