@@ -4,6 +4,7 @@
 // and the save-slot screen's reading of slot files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "d_event.h"
 #include "d_main.h"
 #include "d_net.h"
+#include "d_netgame.h"
 #include "d_player.h"
 #include "g_game.h"
 #include "g_saveslot.h"
@@ -421,6 +423,18 @@ TEST_F(Menus, ANewGameStartsTheFirstLevelWithTheChosenCharacter) {
   EXPECT_FALSE(menuactive);
   EXPECT_NE(Queued().find("dummyconsvar 1\n"), std::string::npos) << Queued();
   EXPECT_EQ(players[consoleplayer].skin, 0);
+  // The map change waits for the next tic; sent, it names MAP01 in co-op,
+  // players reset, no ultimate mode and not from a level list.
+  ASSERT_TRUE(mapchangepending);
+  localtextcmd[0] = 0;
+  D_MapChange(0, 0, false, false, 2, false, false);
+  // (Starting the server queues its own commands first.)
+  const std::vector<UINT8> sent(localtextcmd + 1, localtextcmd + 1 + localtextcmd[0]);
+  const std::vector<UINT8> mapchange = {XD_MAP, 0, GT_COOP, 'M', 'A', 'P', '0', '1', 0};
+  ASSERT_GE(sent.size(), mapchange.size());
+  EXPECT_TRUE(std::equal(mapchange.begin(), mapchange.end(), sent.end() - static_cast<ptrdiff_t>(mapchange.size())))
+      << testing::PrintToString(sent);
+  localtextcmd[0] = 0;
   EXPECT_FALSE(botingame);
   EXPECT_EQ(cursaveslot, 4) << "the first level saves into the chosen slot";
   EXPECT_EQ(lastmapsaved, 0);
@@ -458,13 +472,34 @@ TEST_F(Menus, ACharacterMustBeLoadedAndAnUnknownCompanionIsNone) {
 
 TEST_F(Menus, AStartMapWithoutALevelIsRefused) {
   GameGlobals kept;
+  // A warp item of the secrets menu names its map by its unlockable's
+  // variable (the item's private number picks the unlockable).
+  const unlockable_t kept_unlockable = unlockables[7];
+  menuitem_t warp[1] = {{MI_STRING, nullptr, "Warp", M_CustomWarp, 7}};
+  menu_t secrets = {nullptr, 1, nullptr, warp, nullptr, 0, 0, 0, nullptr};
   for (INT16 map : {0, -3, 1036, 500}) {
     spstage_start = map;
     Key(KEY_ESCAPE);
     M_NewGame();
     EXPECT_EQ(currentMenu, &MessageDef) << map;
     M_ClearMenus(false);
+
+    unlockables[7].variable = map;
+    Key(KEY_ESCAPE);
+    M_SetupNextMenu(&secrets);
+    Key(KEY_ENTER);
+    EXPECT_EQ(currentMenu, &MessageDef) << "warp to " << map;
+    M_ClearMenus(false);
   }
+  if (loaded) {
+    unlockables[7].variable = 1;
+    Key(KEY_ESCAPE);
+    M_SetupNextMenu(&secrets);
+    Key(KEY_ENTER);
+    EXPECT_EQ(currentMenu, &SP_PlayerDef) << "a warp to a real level goes on to character select";
+    M_ClearMenus(false);
+  }
+  unlockables[7] = kept_unlockable;
   spstage_start = 1;
 }
 

@@ -45,7 +45,7 @@ bool LoadDataSet() {
   Z_Init();
   COM_Init();
   const std::string dir = std::string(QVR2_BENCH_BINARY_DIR) + "/data/";
-  for (const char *name : {"qvr2.wad", "zones.dta", "player.dta", "rings.dta", "patch.dta"})
+  for (const char *name : {"qvr2.wad", "zones.dta", "player.dta", "rings.dta", "patch.dta", "music.dta"})
     if (W_LoadWadFile((dir + name).c_str()) == LUMP_ABSENT) return false;
   rendermode = render_soft;
   LoadPalette("PLAYPAL");
