@@ -31,6 +31,7 @@
 #include "p_mobj.h"
 #include "p_mobjthink.h"
 #include "p_setup.h"
+#include "p_tick.h"
 #include "r_data.h"
 #include "r_geometry.h"
 #include "r_sky.h"
@@ -311,10 +312,7 @@ boolean P_AddWadFile(const char *wadfilename, char **firstmapname) {
 }
 
 void P_LoadThingsOnly() {
-  for (thinker_t *th = thinkercap.next, *next; th != &thinkercap; th = next) {
-    next = th->next;
-    if (th->function == P_MobjThinker) P_RemoveMobj(reinterpret_cast<mobj_t *>(th));
-  }
+  P_ForEachMobj([](mobj_t *mo) { P_RemoveMobj(mo); });
   P_LevelInitStuff();
   P_LoadThings(lastloadedmaplumpnum + 1);
   P_SpawnSecretItems(true);
@@ -349,21 +347,18 @@ void P_ReloadRings() {
   // Hoop centres are remembered by their spawn points; a growable list
   // keeps every one of them.
   std::vector<mapthing_t *> hoops;
-  for (thinker_t *th = thinkercap.next, *next; th != &thinkercap; th = next) {
-    next = th->next;
-    if (th->function != P_MobjThinker) continue;
-    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+  P_ForEachMobj([&](mobj_t *mo) {
     if (mo->type == MT_HOOPCENTER) {
       if (mo->threshold == 4242) {
         hoops.push_back(mo->spawnpoint);
         P_RemoveMobj(mo);
       }
-      continue;
+      return;
     }
     if ((mo->type == MT_RING || mo->type == MT_COIN || mo->type == MT_ZELKINWING || mo->type == MT_BLUEBALL) &&
         !(mo->flags2 & MF2_ZELKINPULL))
       P_RemoveMobj(mo);
-  }
+  });
   for (size_t i = 0; i < nummapthings; i++) {
     mapthing_t *mt = &mapthings[i];
     const UINT16 t = mt->type;

@@ -424,14 +424,12 @@ void Polyobj_InitLevel() {
   PolyObjects = nullptr;
   numPolyObjects = 0;
   std::vector<mobj_t *> spots, anchors;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
-    if (!mo->info) continue;
+  P_ForEachMobj([&](mobj_t *mo) {
+    if (!mo->info) return;
     const INT32 num = mo->info->editornum;
     if (num == POLYOBJ_SPAWN_DOOMEDNUM || num == POLYOBJ_SPAWNCRUSH_DOOMEDNUM) spots.push_back(mo);
     else if (num == POLYOBJ_ANCHOR_DOOMEDNUM) anchors.push_back(mo);
-  }
+  });
   if (spots.empty()) return;
   numPolyObjects = static_cast<INT32>(spots.size());
   PolyObjects = static_cast<polyobj_t *>(Z_Calloc(spots.size() * sizeof(polyobj_t), ZT_LEVEL, nullptr));

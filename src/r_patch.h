@@ -9,6 +9,7 @@
 
 #include <bit>
 
+#include "m_bytes.h"
 #include "qtypes.h"
 
 struct patch_t {
@@ -30,6 +31,5 @@ inline const UINT8 *PatchBytes(const patch_t *patch) { return reinterpret_cast<c
 
 // The byte offset of column col's first post (col in 0..width - 1).
 inline UINT32 PatchColumnOfs(const patch_t *patch, INT32 col) {
-  const UINT8 *p = PatchBytes(patch) + PATCH_HEADER_SIZE + 4 * static_cast<size_t>(col);
-  return UINT32{p[0]} | UINT32{p[1]} << 8 | UINT32{p[2]} << 16 | UINT32{p[3]} << 24;
+  return M_ReadU32(PatchBytes(patch) + PATCH_HEADER_SIZE + 4 * static_cast<size_t>(col));
 }

@@ -19,6 +19,7 @@
 #include "i_system.h"
 #include "i_video.h"
 #include "kdf_main.h"
+#include "m_bytes.h"
 #include "m_misc.h"
 #include "p_mobj.h"
 #include "p_mobjthink.h"
@@ -50,11 +51,8 @@ struct PatchView {
   size_t size = 0;
   INT32 width = 0, height = 0;
 
-  INT32 ReadS16(size_t at) const { return static_cast<INT16>(data[at] | (data[at + 1] << 8)); }
-  UINT32 ColumnOfs(INT32 col) const {
-    const UINT8 *p = data + PATCH_HEADER_SIZE + 4 * static_cast<size_t>(col);
-    return UINT32{p[0]} | UINT32{p[1]} << 8 | UINT32{p[2]} << 16 | UINT32{p[3]} << 24;
-  }
+  INT32 ReadS16(size_t at) const { return M_ReadS16(data + at); }
+  UINT32 ColumnOfs(INT32 col) const { return M_ReadU32(data + PATCH_HEADER_SIZE + 4 * static_cast<size_t>(col)); }
   // The header and the column offset table fit.
   bool HeaderSound() const {
     return size >= PATCH_HEADER_SIZE && width > 0 && height > 0 &&
@@ -647,11 +645,10 @@ namespace {
 // use; the total size under devparm, else 0.
 size_t PrecacheLevelSprites() {
   std::vector<bool> used(numsprites, false);
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    const auto sprite = static_cast<size_t>(reinterpret_cast<mobj_t *>(th)->sprite);
+  P_ForEachMobj([&](const mobj_t *mo) {
+    const auto sprite = static_cast<size_t>(mo->sprite);
     if (sprite < numsprites) used[sprite] = true;
-  }
+  });
   size_t total = 0;
   for (size_t i = 0; i < numsprites; i++) {
     if (!used[i]) continue;
