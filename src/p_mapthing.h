@@ -18,5 +18,6 @@ mobj_t *P_FindTubeWaypoint(INT32 sequence, INT32 number);
 // The highest-numbered waypoint of the sequence (the first of equal
 // numbers in thinker order); null when the sequence has none.
 mobj_t *P_HighestTubeWaypoint(INT32 sequence);
+
 // Brings back the oldest picked-up item whose respawn time has come.
 void P_RespawnSpecials();
