@@ -335,11 +335,11 @@ INT32 HWR_FlatSize(size_t lumplength) {
   }
 }
 
-void HWR_GetFlat(INT32 flatlumpnum) {
-  glpatch_t *grpatch = HWR_GetCachedGLPatch(flatlumpnum);
+boolean HWR_GetFlat(INT32 flatlumpnum) {
+  glpatch_t *grpatch = flatlumpnum == LUMPERROR ? nullptr : HWR_GetCachedGLPatch(flatlumpnum);
   if (!grpatch) {
     hwdriver.SetTexture(nullptr);
-    return;
+    return false;
   }
   glmipmap_t *grmip = &grpatch->mipmap;
   if (NeedsBuilding(grmip)) {
@@ -350,7 +350,7 @@ void HWR_GetFlat(INT32 flatlumpnum) {
     if (length < bytes) {
       CONS_Debug(DBG_RENDER, "HWR_GetFlat: flat %s is too short\n", W_CheckNameForNum(flatlumpnum));
       hwdriver.SetTexture(nullptr);
-      return;
+      return false;
     }
     grmip->lodsmall = grmip->lodlarge = 6;
     grmip->aspect = 0;
@@ -361,6 +361,7 @@ void HWR_GetFlat(INT32 flatlumpnum) {
     W_ReadLump(flatlumpnum, block);
   }
   Upload(grmip);
+  return true;
 }
 
 glpatch_t *HWR_GetPic(INT32 lumpnum) {

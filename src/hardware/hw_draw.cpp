@@ -112,6 +112,8 @@ void HWR_DrawFixedPatch(glpatch_t *gpatch, fixed_t x, fixed_t y, fixed_t pscale,
     HWR_GetMappedPatch(gpatch, colormap);
   else
     HWR_GetPatch(gpatch);
+  // A picture that could not be built has no block to show.
+  if (!gpatch->mipmap.width) return;
 
   float px, py, sx, sy;
   PositionFactors(option, &px, &py);
@@ -149,7 +151,7 @@ void HWR_DrawCroppedPatch(glpatch_t *gpatch, fixed_t x, fixed_t y, fixed_t pscal
   const INT32 t = (option >> V_ALPHASHIFT) & 0xf;
   if (t >= 10 && t <= 12) return;
   HWR_GetPatch(gpatch);
-  if (gpatch->width <= 0 || gpatch->height <= 0) return;
+  if (!gpatch->mipmap.width || gpatch->width <= 0 || gpatch->height <= 0) return;
   // The crop stays inside the picture.
   const INT32 startx = std::clamp<INT32>(sx, 0, gpatch->width), endx = std::clamp<INT32>(w, startx, gpatch->width);
   const INT32 starty = std::clamp<INT32>(sy, 0, gpatch->height), endy = std::clamp<INT32>(h, starty, gpatch->height);
@@ -193,7 +195,7 @@ void HWR_DrawFlatFill(INT32 x, INT32 y, INT32 w, INT32 h, INT32 flatlumpnum) {
   if (flatlumpnum == LUMPERROR) return;
   const INT32 size = HWR_FlatSize(W_LumpLength(flatlumpnum));
   const INT32 mask = size - 1;
-  HWR_GetFlat(flatlumpnum);
+  if (!HWR_GetFlat(flatlumpnum)) return;
   const float s0 = static_cast<float>(x & mask) / size, t0 = static_cast<float>(y & mask) / size;
   const Quad q = MakeQuad(GridX(static_cast<float>(x)), GridY(static_cast<float>(y)), GridX(static_cast<float>(x + w)),
                           GridY(static_cast<float>(y + h)), s0, t0, s0 + static_cast<float>(w) / size,

@@ -52,7 +52,8 @@ boolean HWR_ResizeBlock(INT32 originalwidth, INT32 originalheight, glmipmap_t *g
 void HWR_GetPatch(glpatch_t *gpatch);
 void HWR_GetMappedPatch(glpatch_t *gpatch, const UINT8 *colormap);
 glpatch_t *HWR_GetPic(INT32 lumpnum);
-void HWR_GetFlat(INT32 flatlumpnum);
+// False (no texture bound) for a flat that is not there or too short.
+boolean HWR_GetFlat(INT32 flatlumpnum);
 gltexture_t *HWR_GetTexture(INT32 tex);
 // The side of a square flat, from its lump length.
 INT32 HWR_FlatSize(size_t lumplength);

@@ -43,6 +43,9 @@ void MakeScreenTexture();
 // The window side (sdl/ogl_sdl.cpp) calls these once a surface is open.
 void SetModelView(INT32 width, INT32 height);
 void SetStates();
+// A new OpenGL context holds none of the old one's textures: the list of
+// uploaded textures and the screen copies are forgotten without OpenGL calls.
+void ForgetTextures();
 // The game palette after gamma; textures are converted through it.
 void SetPaletteData(const RGBA_t *palette, const RGBA_t *gamma);
 // Whether a name is a whole word of the extension string.

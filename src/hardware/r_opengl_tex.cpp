@@ -192,6 +192,18 @@ void ClearMipMapCache() {
   pglBindTexture(GL_TEXTURE_2D, NOTEXTURE_NUM);
 }
 
+void ForgetTextures() {
+  while (gr_cachehead) {
+    glmipmap_t *next = gr_cachehead->nextmipmap;
+    gr_cachehead->downloaded = 0;
+    gr_cachehead->nextmipmap = nullptr;
+    gr_cachehead = next;
+  }
+  gr_cachetail = nullptr;
+  tex_downloaded = NOTEXTURE_NUM;
+  screentexture = startScreenWipe = endScreenWipe = 0;
+}
+
 INT32 GetTextureUsed() {
   // Textures are kept at 16 bits a texel on a surface of 16 bits or fewer,
   // else at 32.

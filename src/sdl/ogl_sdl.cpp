@@ -34,6 +34,8 @@ SDL_Surface *OglSdlSurface(INT32 w, INT32 h, boolean isFullscreen) {
   // is a GLX extension, never listed among OpenGL's own.
   lastWaitVbl = cv_vidwait.value ? 1 : 0;
   SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, lastWaitVbl);
+  // Setting a mode makes a new OpenGL context: what the old one held is gone.
+  if (glSurface) ForgetTextures();
   SDL_Surface *surface = SDL_SetVideoMode(w, h, depth, flags);
   if (!surface) return nullptr;
   glSurface = surface;
