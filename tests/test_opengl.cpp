@@ -23,6 +23,7 @@
 #include "i_driver.h"
 #include "i_video.h"
 #include "m_screenshot.h"
+#include "picture_lumps.h"
 #include "r_data.h"
 #include "r_main.h"
 #include "scratch_dir.h"
@@ -46,29 +47,7 @@ using Bytes = std::vector<UINT8>;
 
 // ---- The add-on of test pictures ----
 
-void Put16(Bytes &b, INT32 v) {
-  b.push_back(static_cast<UINT8>(v));
-  b.push_back(static_cast<UINT8>(v >> 8));
-}
-
-// A patch of solid columns of one colour.
-Bytes Patch(INT32 width, INT32 height, UINT8 colour, INT32 leftoffset = 0, INT32 topoffset = 0) {
-  Bytes b;
-  Put16(b, width);
-  Put16(b, height);
-  Put16(b, leftoffset);
-  Put16(b, topoffset);
-  const size_t table = b.size();
-  b.resize(b.size() + 4 * static_cast<size_t>(width));
-  for (INT32 c = 0; c < width; c++) {
-    const UINT32 at = static_cast<UINT32>(b.size());
-    std::memcpy(&b[table + 4 * c], &at, 4);
-    b.insert(b.end(), {0, static_cast<UINT8>(height), 0});
-    b.insert(b.end(), static_cast<size_t>(height), colour);
-    b.insert(b.end(), {0, 0xFF});
-  }
-  return b;
-}
+Bytes Patch(INT32 width, INT32 height, UINT8 colour) { return picturelumps::SolidPatch(width, height, colour); }
 
 // Column x of the flat holds colour 32 + x.
 Bytes ColumnFlat() {
@@ -256,13 +235,17 @@ TEST_F(OpenGLScreen, TwentyWipeStepsFadeFromTheShownFrameToTheNewOne) {
   for (int step = 1; step <= 21; step++) {
     HWR_DoScreenWipe();
     const glscreen::Rgb c = glscreen::At(glscreen::Read(), 160, 100);
-    if (step == 1) EXPECT_TRUE(Near(c, start, 3)) << "the first frame is the start picture";
+    if (step == 1) {
+      EXPECT_TRUE(Near(c, start, 3)) << "the first frame is the start picture";
+    }
     if (step == 11) {
       EXPECT_NEAR(c.r, (start.red + end.red) / 2, 3);
       EXPECT_NEAR(c.g, (start.green + end.green) / 2, 3);
       EXPECT_NEAR(c.b, (start.blue + end.blue) / 2, 3);
     }
-    if (step >= 21) EXPECT_TRUE(Near(c, end)) << "step " << step;
+    if (step >= 21) {
+      EXPECT_TRUE(Near(c, end)) << "step " << step;
+    }
   }
   EXPECT_EQ(HWRWipeCounter, 0.0f);
   HWR_DoScreenWipe();

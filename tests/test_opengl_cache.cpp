@@ -14,6 +14,7 @@
 #include "cvar.h"
 #include "i_driver.h"
 #include "i_video.h"
+#include "picture_lumps.h"
 #include "r_data.h"
 #include "r_main.h"
 #include "screen.h"
@@ -56,44 +57,9 @@ INT32 NullGetTextureUsed() { return 0; }
 
 // ---- Pictures ----
 
-void Put16(Bytes &b, INT32 v) {
-  b.push_back(static_cast<UINT8>(v));
-  b.push_back(static_cast<UINT8>(v >> 8));
-}
-void Put32(Bytes &b, UINT32 v) {
-  for (int i = 0; i < 4; i++) b.push_back(static_cast<UINT8>(v >> (8 * i)));
-}
-
-// A patch whose every column is one post of `height` pixels of `colour`
-// (or as many as fit a post).
+using picturelumps::Pic;
 Bytes Patch(INT32 width, INT32 height, UINT8 colour, INT32 leftoffset = 0, INT32 topoffset = 0) {
-  Bytes b;
-  Put16(b, width);
-  Put16(b, height);
-  Put16(b, leftoffset);
-  Put16(b, topoffset);
-  const INT32 rows = height > 254 ? 254 : height;
-  const size_t table = b.size();
-  for (INT32 c = 0; c < width; c++) Put32(b, 0);
-  for (INT32 c = 0; c < width; c++) {
-    const UINT32 at = static_cast<UINT32>(b.size());
-    std::memcpy(&b[table + 4 * c], &at, 4);
-    b.insert(b.end(), {0, static_cast<UINT8>(rows), 0});
-    b.insert(b.end(), static_cast<size_t>(rows), colour);
-    b.insert(b.end(), {0, 0xFF});
-  }
-  return b;
-}
-
-Bytes Pic(INT32 width, INT32 height, UINT8 mode, size_t databytes) {
-  Bytes b;
-  Put16(b, width);
-  b.push_back(0);
-  b.push_back(mode);
-  Put16(b, height);
-  Put16(b, 0);
-  b.insert(b.end(), databytes, 100);
-  return b;
+  return picturelumps::SolidPatch(width, height, colour, leftoffset, topoffset);
 }
 
 // The hostile patches: each must build nothing and draw nothing.
@@ -117,9 +83,10 @@ std::vector<Hostile> HostilePatches() {
   return list;
 }
 
-class GLCache : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
+// The pictures, in a lump file loaded once for the whole program.
+class PicturesEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
     Z_Init();
     wadwriter::WadWriter w(wadwriter::WadKind::PWAD);
     w.add("BIG", Patch(320, 200, 5, 160, 100));
@@ -138,12 +105,20 @@ class GLCache : public ::testing::Test {
     ASSERT_TRUE(w.write(path_));
     ASSERT_NE(W_LoadWadFile(path_.c_str()), LUMP_ABSENT);
   }
-  static void TearDownTestSuite() {
+  void TearDown() override {
     HWR_FreeTextureCache();
     W_Shutdown();
     unlink(path_.c_str());
     rendermode = render_soft;
   }
+
+ private:
+  std::string path_;
+};
+const auto *const env = ::testing::AddGlobalTestEnvironment(new PicturesEnvironment);
+
+class GLCache : public ::testing::Test {
+ protected:
   void SetUp() override {
     rendermode = render_opengl;
     hwdriver = hwdriver_t{};
@@ -167,7 +142,6 @@ class GLCache : public ::testing::Test {
   static glpatch_t *Cached(const char *name, INT32 tag = ZT_HUDGFX) {
     return static_cast<glpatch_t *>(W_CachePatchNum(W_GetNumForName(name), tag));
   }
-  static inline std::string path_;
 };
 
 TEST_F(GLCache, BlockSizesFollowTheRoundingSettings) {
@@ -188,6 +162,7 @@ TEST_F(GLCache, BlockSizesFollowTheRoundingSettings) {
     EXPECT_EQ(blockheight, c.bh) << c.w << "x" << c.h << " rounddown " << c.rounddown;
     EXPECT_EQ(blocksize, c.bw * c.bh);
   }
+  cv_grrounddown.value = 0;
   glmipmap_t m{};
   ASSERT_TRUE(HWR_ResizeBlock(320, 200, &m));
   EXPECT_EQ(m.lodlarge, 6);  // 2048 halved twice is the larger side, 512

@@ -323,18 +323,6 @@ void HWR_GetMappedPatch(glpatch_t *gpatch, const UINT8 *colormap) {
   Upload(found);
 }
 
-INT32 HWR_FlatSize(size_t lumplength) {
-  switch (lumplength) {
-    case 1024: return 32;
-    case 16384: return 128;
-    case 65536: return 256;
-    case 262144: return 512;
-    case 1048576: return 1024;
-    case 4194304: return 2048;
-    default: return 64;
-  }
-}
-
 boolean HWR_GetFlat(INT32 flatlumpnum) {
   glpatch_t *grpatch = flatlumpnum == LUMPERROR ? nullptr : HWR_GetCachedGLPatch(flatlumpnum);
   if (!grpatch) {
@@ -344,7 +332,7 @@ boolean HWR_GetFlat(INT32 flatlumpnum) {
   glmipmap_t *grmip = &grpatch->mipmap;
   if (NeedsBuilding(grmip)) {
     const size_t length = W_LumpLength(flatlumpnum);
-    const INT32 size = HWR_FlatSize(length);
+    const INT32 size = V_FlatSize(length);
     const size_t bytes = static_cast<size_t>(size) * size;
     // A flat shorter than its square has nothing to fill the rest with.
     if (length < bytes) {

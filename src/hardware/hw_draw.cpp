@@ -193,7 +193,7 @@ void HWR_DrawPic(INT32 x, INT32 y, INT32 lumpnum) {
 
 void HWR_DrawFlatFill(INT32 x, INT32 y, INT32 w, INT32 h, INT32 flatlumpnum) {
   if (flatlumpnum == LUMPERROR) return;
-  const INT32 size = HWR_FlatSize(W_LumpLength(flatlumpnum));
+  const INT32 size = V_FlatSize(W_LumpLength(flatlumpnum));
   const INT32 mask = size - 1;
   if (!HWR_GetFlat(flatlumpnum)) return;
   const float s0 = static_cast<float>(x & mask) / size, t0 = static_cast<float>(y & mask) / size;

@@ -55,8 +55,6 @@ glpatch_t *HWR_GetPic(INT32 lumpnum);
 // False (no texture bound) for a flat that is not there or too short.
 boolean HWR_GetFlat(INT32 flatlumpnum);
 gltexture_t *HWR_GetTexture(INT32 tex);
-// The side of a square flat, from its lump length.
-INT32 HWR_FlatSize(size_t lumplength);
 
 void HWR_InitTextureCache();
 // Frees the copies of a patch drawn through colormaps.

@@ -50,5 +50,8 @@ void ForgetTextures();
 void SetPaletteData(const RGBA_t *palette, const RGBA_t *gamma);
 // Whether a name is a whole word of the extension string.
 boolean isExtAvailable(const char *extension, const char *extensions);
+// Keeps the finished frame before it is shown: after the buffer swap the
+// back buffer holds nothing defined, and a wipe starts from this frame.
+void KeepShownFrame();
 // Writes a formatted line to the program's log, when one is open.
 void DBG_Printf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

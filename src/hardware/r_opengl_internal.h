@@ -60,7 +60,8 @@
   X(void, glCopyTexImage2D, (GLenum, GLint, GLenum, GLint, GLint, GLsizei, GLsizei, GLint))                    \
   X(void, glGenTextures, (GLsizei, GLuint *))                                                                  \
   X(void, glPixelStorei, (GLenum, GLint))                                                                      \
-  X(void, glReadBuffer, (GLenum))
+  X(void, glReadBuffer, (GLenum))                                                                              \
+  X(void, glCopyTexSubImage2D, (GLenum, GLint, GLint, GLint, GLint, GLint, GLsizei, GLsizei))
 
 #define QVR2_GL_DECLARE(ret, name, params) \
   using name##_t = ret(APIENTRY *) params; \
@@ -96,7 +97,12 @@ extern float NEAR_CLIPPING_PLANE;
 extern GLdouble modelMatrix[16], projMatrix[16];
 extern GLint viewport[4];
 extern INT32 screen_width, screen_height, screen_depth;
-extern GLuint screentexture, startScreenWipe, endScreenWipe;
+// A copy of the frame in a square texture (ScreenTextureSize a side).
+struct ScreenCopy {
+  GLuint name = 0;
+  INT32 size = 0;  // side of the texture's storage; 0 before the first copy
+};
+extern ScreenCopy screentexture, startScreenWipe, endScreenWipe, shownFrame;
 extern boolean special_splitscreen;
 // The last transform given, for the models drawn under it.
 extern gltransform_t md2_transform;
@@ -105,7 +111,7 @@ extern gltransform_t md2_transform;
 void Clamp2D(GLenum pname);
 // Multiplies the current matrix by a perspective projection.
 void GLPerspective(GLdouble fovy, GLdouble aspect);
-// Copies the lower-left corner of the frame into the named screen texture.
-void CopyScreenTexture(GLuint name, GLenum buffer);
+// Copies the lower-left corner of the frame being drawn into a screen copy.
+void CopyScreenTexture(ScreenCopy &copy);
 // Side of the square screen copies for the current window width.
 INT32 ScreenTextureSize();

@@ -91,8 +91,13 @@ void DBG_Printf(const char *fmt, ...) {
   char text[4096];
   va_list ap;
   va_start(ap, fmt);
-  std::vsnprintf(text, sizeof text, fmt, ap);
+  const int length = std::vsnprintf(text, sizeof text, fmt, ap);
   va_end(ap);
+  // A cut line (Mesa's extension list alone runs to thousands of bytes)
+  // still ends its line.
+  const size_t fmtlength = std::strlen(fmt);
+  if (length >= static_cast<int>(sizeof text) && fmtlength && fmt[fmtlength - 1] == '\n')
+    text[sizeof text - 2] = '\n';
   std::fputs(text, logstream);
   std::fflush(logstream);
 }

@@ -2,6 +2,7 @@
 // uploading them, the list of uploaded textures, reading the frame back,
 // and the copies of the frame that wipes and effects draw from.
 #include <cstdlib>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -12,7 +13,7 @@
 glmipmap_t *gr_cachehead = nullptr, *gr_cachetail = nullptr;
 glcolor_t myPaletteData[256];
 GLint textureformatGL = GL_RGBA8;
-GLuint screentexture = 0, startScreenWipe = 0, endScreenWipe = 0;
+ScreenCopy screentexture, startScreenWipe, endScreenWipe, shownFrame;
 
 namespace {
 
@@ -115,10 +116,13 @@ void DrawScreenQuad(float alpha) {
   pglEnd();
 }
 
-void BindScreenTexture(GLuint name) {
-  pglBindTexture(GL_TEXTURE_2D, name);
-  tex_downloaded = name;
+void BindScreenTexture(const ScreenCopy &copy) {
+  pglBindTexture(GL_TEXTURE_2D, copy.name);
+  tex_downloaded = copy.name;
 }
+
+// The shown frame's copy is newer than the start picture.
+bool shownFresh = false;
 
 }  // namespace
 
@@ -201,7 +205,8 @@ void ForgetTextures() {
   }
   gr_cachetail = nullptr;
   tex_downloaded = NOTEXTURE_NUM;
-  screentexture = startScreenWipe = endScreenWipe = 0;
+  screentexture = startScreenWipe = endScreenWipe = shownFrame = ScreenCopy{};
+  shownFresh = false;
 }
 
 INT32 GetTextureUsed() {
@@ -255,48 +260,57 @@ INT32 ScreenTextureSize() {
   return 2048;
 }
 
-void CopyScreenTexture(GLuint name, GLenum buffer) {
+void CopyScreenTexture(ScreenCopy &copy) {
   const INT32 size = ScreenTextureSize();
-  pglBindTexture(GL_TEXTURE_2D, name);
-  pglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  pglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  Clamp2D(GL_TEXTURE_WRAP_S);
-  Clamp2D(GL_TEXTURE_WRAP_T);
-  pglReadBuffer(buffer);
-  pglCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, size, size, 0);
-  pglReadBuffer(GL_BACK);
+  if (!copy.name) pglGenTextures(1, &copy.name);
+  pglBindTexture(GL_TEXTURE_2D, copy.name);
+  if (copy.size != size) {
+    // Storage is made once per size; each copy then fills the window's part.
+    pglTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, size, size, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    pglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    pglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    Clamp2D(GL_TEXTURE_WRAP_S);
+    Clamp2D(GL_TEXTURE_WRAP_T);
+    copy.size = size;
+  }
+  pglCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, screen_width < size ? screen_width : size,
+                       screen_height < size ? screen_height : size);
   tex_downloaded = 0;
 }
 
-namespace {
-
-GLuint ScreenName(GLuint &name) {
-  if (!name) pglGenTextures(1, &name);
-  return name;
+void KeepShownFrame() {
+  CopyScreenTexture(shownFrame);
+  shownFresh = true;
 }
 
-}  // namespace
-
-// The start picture of a wipe is the frame on show: after a swap the back
-// buffer holds nothing defined, so it is read from the front buffer.
-void StartScreenWipe() { CopyScreenTexture(ScreenName(startScreenWipe), GL_FRONT); }
-void EndScreenWipe() { CopyScreenTexture(ScreenName(endScreenWipe), GL_BACK); }
-void MakeScreenTexture() { CopyScreenTexture(ScreenName(screentexture), GL_BACK); }
+// The start picture of a wipe is the frame on show, kept before its swap:
+// the copies trade places, so the one the wipe draws from is never
+// overwritten by the frames the wipe itself shows.
+void StartScreenWipe() {
+  if (shownFresh) {
+    std::swap(startScreenWipe, shownFrame);
+    shownFresh = false;
+  } else if (!startScreenWipe.name) {
+    CopyScreenTexture(startScreenWipe);
+  }
+}
+void EndScreenWipe() { CopyScreenTexture(endScreenWipe); }
+void MakeScreenTexture() { CopyScreenTexture(screentexture); }
 
 void DrawIntermissionBG() {
   ClearBuffer(true, true, nullptr);
   SetBlend(POLY_MODULATED | POLY_NODEPTHTEST);
-  BindScreenTexture(ScreenName(screentexture));
+  BindScreenTexture(screentexture);
   DrawScreenQuad(1.0f);
 }
 
 void DoScreenWipe(float alpha) {
   ClearBuffer(true, true, nullptr);
   SetBlend(POLY_MODULATED | POLY_NODEPTHTEST);
-  BindScreenTexture(ScreenName(endScreenWipe));
+  BindScreenTexture(endScreenWipe);
   DrawScreenQuad(1.0f);
   SetBlend(POLY_TRANSLUCENT | POLY_MODULATED | POLY_NODEPTHTEST);
-  BindScreenTexture(ScreenName(startScreenWipe));
+  BindScreenTexture(startScreenWipe);
   DrawScreenQuad(alpha);
 }
 

@@ -1,6 +1,7 @@
 // Stand-ins for the OpenGL renderer.
 #include "hardware/hw_main.h"
 
+#include "i_driver.h"
 #include "screen.h"
 
 // No OpenGL level data to prepare yet.
@@ -9,9 +10,12 @@ void HWR_CreatePlanePolygons(INT32) {}
 void HWR_FreeExtraSubsectors() {}
 void HWR_FreePolyPool() {}
 
-// No OpenGL view yet: the view window covers the screen.
+// No OpenGL view yet: the view window covers the screen and shows black.
 INT32 gr_viewwidth = 0, gr_viewheight = 0, gr_viewwindowx = 0, gr_baseviewwindowy = 0;
-void HWR_RenderPlayerView(INT32, player_t *) {}
+void HWR_RenderPlayerView(INT32 viewnumber, player_t *) {
+  static const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  if (viewnumber == 0 && hwdriver.ClearBuffer) hwdriver.ClearBuffer(true, true, black);
+}
 void HWR_InitTextureMapping() {}
 void HWR_SetViewSize() {
   gr_viewwidth = vid.width;

@@ -39,6 +39,9 @@ SDL_Surface *OglSdlSurface(INT32 w, INT32 h, boolean isFullscreen) {
   SDL_Surface *surface = SDL_SetVideoMode(w, h, depth, flags);
   if (!surface) return nullptr;
   glSurface = surface;
+  // Mesa takes up a resized window's size at a buffer swap: one swap now,
+  // so that the first frame is drawn at the new size.
+  SDL_GL_SwapBuffers();
 
   const char *extensions = GLString(GL_EXTENSIONS);
   DBG_Printf("Vendor     : %s\n", GLString(GL_VENDOR));
@@ -52,7 +55,14 @@ SDL_Surface *OglSdlSurface(INT32 w, INT32 h, boolean isFullscreen) {
     pglGetIntegerv(0x84FF /* GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT */, &maximumAnisotropy);
   HWR_SetAnisotropyLimit(maximumAnisotropy);
 
-  screen_depth = surface->format ? surface->format->BitsPerPixel : depth;
+  // The depth of the frame buffer OpenGL draws into: SDL reports the depth
+  // asked for, which says nothing of the visual it chose.
+  GLint bits[3] = {0, 0, 0};
+  pglGetIntegerv(GL_RED_BITS, &bits[0]);
+  pglGetIntegerv(GL_GREEN_BITS, &bits[1]);
+  pglGetIntegerv(GL_BLUE_BITS, &bits[2]);
+  screen_depth = bits[0] + bits[1] + bits[2];
+  if (screen_depth <= 0) screen_depth = surface->format ? surface->format->BitsPerPixel : depth;
   SetModelView(w, h);
   SetStates();
   ClearBuffer(true, true, nullptr);
@@ -65,7 +75,9 @@ void OglSdlFinishUpdate(boolean waitvbl) {
   // A changed vid_wait takes effect with the next surface: SDL only sets
   // the swap interval when it makes the context.
   (void)waitvbl;
-  if (glSurface) SDL_GL_SwapBuffers();
+  if (!glSurface) return;
+  KeepShownFrame();
+  SDL_GL_SwapBuffers();
 }
 
 void OglSdlSetPalette(const RGBA_t *palette, const RGBA_t *gamma) { SetPaletteData(palette, gamma); }
