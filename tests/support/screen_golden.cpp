@@ -18,6 +18,7 @@
 #include "hu_stuff.h"
 #include "i_video.h"
 #include "m_screenshot.h"
+#include "r_data.h"
 #include "scratch_dir.h"
 #include "screen.h"
 #include "st_stuff.h"
@@ -133,6 +134,8 @@ bool StartScreen(const std::string &datadir, void (*beforescreen)()) {
   const char *files[] = {paths[0].c_str(), paths[1].c_str(), paths[2].c_str(), paths[3].c_str(), nullptr};
   if (!W_InitMultipleFiles(files)) return false;
   if (beforescreen) beforescreen();
+  // Translucent drawing blends through the data set's tables, as in the game.
+  R_InitTranslationTables();
   rendermode = render_soft;
   vid = viddef_t{};
   vid.width = 320;
