@@ -4,8 +4,10 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "hardware/hw_main.h"
+#include "hardware/r_opengl_internal.h"
 #include "i_driver.h"
 #include "i_system.h"
 #include "i_video.h"
@@ -47,6 +49,8 @@ bool Open(INT32 width, INT32 height, std::string *why) {
     return false;
   }
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // The frame keeps alpha, so that the pictures can tell blended pixels.
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
   if (!OglSdlSurface(width, height, false)) {
     reason = SDL_GetError();
     rendermode = render_soft;
@@ -69,6 +73,18 @@ std::vector<UINT8> Read() {
   frame.assign(rgb, rgb + static_cast<size_t>(vid.width) * vid.height * 3);
   std::free(rgb);
   return frame;
+}
+
+std::vector<UINT8> ReadAlpha() {
+  std::vector<UINT8> alpha(static_cast<size_t>(vid.width) * vid.height);
+  pglPixelStorei(GL_PACK_ALIGNMENT, 1);
+  pglReadPixels(0, 0, vid.width, vid.height, GL_ALPHA, GL_UNSIGNED_BYTE, alpha.data());
+  // OpenGL reads bottom row first.
+  std::vector<UINT8> top(alpha.size());
+  for (INT32 y = 0; y < vid.height; y++)
+    std::memcpy(&top[static_cast<size_t>(y) * vid.width], &alpha[static_cast<size_t>(vid.height - 1 - y) * vid.width],
+                static_cast<size_t>(vid.width));
+  return top;
 }
 
 Rgb At(const std::vector<UINT8> &frame, INT32 x, INT32 y) {

@@ -18,6 +18,11 @@ bool Open(INT32 width, INT32 height, std::string *why = nullptr);
 // The frame being drawn as RGB rows, top row first.
 std::vector<UINT8> Read();
 
+// The frame's alpha, one byte a pixel, top row first: 255 where only
+// opaque drawing reached since the last Clear, less where something was
+// blended over it.
+std::vector<UINT8> ReadAlpha();
+
 // The colour of one pixel of a frame read with Read().
 struct Rgb {
   int r, g, b;

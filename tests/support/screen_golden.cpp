@@ -63,10 +63,17 @@ int Distance(const glscreen::Rgb &a, const RGBA_t &b) {
   return std::max({std::abs(a.r - b.red), std::abs(a.g - b.green), std::abs(a.b - b.blue)});
 }
 
-bool IsPaletteColour(const glscreen::Rgb &c) {
-  for (int i = 0; i < 256; i++)
-    if (Distance(c, pLocalPalette[i]) <= 2) return true;
-  return false;
+// The palette colour nearest to a colour (sum of squared differences).
+const RGBA_t &NearestPaletteColour(const glscreen::Rgb &c) {
+  int best = 0;
+  long bestdistance = -1;
+  for (int i = 0; i < 256; i++) {
+    const RGBA_t &p = pLocalPalette[i];
+    const long dr = c.r - p.red, dg = c.g - p.green, db = c.b - p.blue;
+    const long distance = dr * dr + dg * dg + db * db;
+    if (bestdistance < 0 || distance < bestdistance) best = i, bestdistance = distance;
+  }
+  return pLocalPalette[best];
 }
 
 // Whether the golden pixel borders a pixel of another colour.
@@ -90,6 +97,7 @@ void ExpectFrameMatches(const fs::path &golden, const std::string &name) {
   ASSERT_EQ(h * k, vid.height);
   const std::vector<UINT8> frame = glscreen::Read();
   ASSERT_EQ(frame.size(), static_cast<size_t>(vid.width) * vid.height * 3);
+  const std::vector<UINT8> alpha = glscreen::ReadAlpha();
   size_t edges = 0, opaque = 0, blended = 0;
   for (INT32 y = 0; y < vid.height; y++) {
     for (INT32 x = 0; x < vid.width; x++) {
@@ -97,14 +105,21 @@ void ExpectFrameMatches(const fs::path &golden, const std::string &name) {
       const INT32 gx = x / k, gy = y / k;
       const int d = Distance(got, pLocalPalette[pixels[static_cast<size_t>(gy) * w + gx]]);
       if (d <= 2) continue;
-      const bool paletted = IsPaletteColour(got);
-      if (!paletted && d <= 24) continue;
+      // Something was blended over this pixel: the software tables give the
+      // nearest palette colour of the mix, OpenGL the mix itself.
+      // The tables hold the palette colour nearest to each mix, so a blended
+      // pixel is also taken through the palette before it is compared.
+      const bool blend = alpha[static_cast<size_t>(y) * vid.width + x] < 250;
+      if (blend && (d <= 24 || Distance({NearestPaletteColour(got).red, NearestPaletteColour(got).green,
+                                          NearestPaletteColour(got).blue},
+                                         pLocalPalette[pixels[static_cast<size_t>(gy) * w + gx]]) <= 24))
+        continue;
       if (OnEdge(pixels, w, h, gx, gy))
         edges++;
-      else if (paletted)
-        opaque++;
-      else
+      else if (blend)
         blended++;
+      else
+        opaque++;
     }
   }
   const size_t edgelimit = static_cast<size_t>(vid.width) * vid.height / 200;

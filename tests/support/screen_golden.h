@@ -8,8 +8,8 @@
 // renderer into a window of 320 x 200 times QVR2_SCREEN_SCALE (1 or 2);
 // the frame read back is compared with the software golden (scaled)
 // through the palette: opaque pixels within 2 per channel except a band of
-// one pixel at picture edges (at most 0.5% of the screen), pixels that are
-// no palette colour (blended) within 24.
+// one pixel at picture edges (at most 0.5% of the screen), blended pixels
+// within 24.
 #pragma once
 
 #include <string>
