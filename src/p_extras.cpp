@@ -15,6 +15,7 @@
 #include "hu_stuff.h"
 #include "i_sound.h"
 #include "i_system.h"
+#include "hardware/hw_glob.h"
 #include "i_video.h"
 #include "m_bytes.h"
 #include "m_cond.h"
@@ -266,8 +267,13 @@ boolean P_AddWadFile(const char *wadfilename, char **firstmapname) {
   }
 
   R_AddSpriteDefs(wadnum);
-  if (wad->numlumps) R_LoadTextures();
-  else R_FlushTextureCache();
+  if (wad->numlumps) {
+    R_LoadTextures();
+    // The OpenGL records follow the new texture table.
+    if (rendermode == render_opengl) HWR_LoadTextures(static_cast<size_t>(numtextures));
+  } else {
+    R_FlushTextureCache();
+  }
   ST_UnloadGraphics();
   HU_LoadGraphics();
   ST_LoadGraphics();

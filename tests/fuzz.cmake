@@ -53,6 +53,7 @@ if(QVR2_FUZZ_BUILD OR (QVR2_CLANG AND QVR2_CLANGXX))
   qvr2_fuzz_target(fuzz_gamedata fuzz_gamedata.cpp)
   qvr2_fuzz_target(fuzz_saveslot fuzz_saveslot.cpp)
   qvr2_fuzz_target(fuzz_netarchive fuzz_netarchive.cpp)
+  qvr2_fuzz_target(fuzz_glcache fuzz_glcache.cpp)
 endif()
 # The world archive's reader loads the base data set's first level.
 if(QVR2_FUZZ_BUILD AND TARGET fuzz_netarchive)

@@ -131,7 +131,7 @@ TEST_F(DataSet, HasEveryLumpTheEngineLoadsByName) {
                          "TRANS60", "TRANS70",  "TRANS80", "TRANS90", "TEXTURES", "ENDTEXT", "CONSBACK",
                          "M_PAUSE", "MISSING",  "F_SKY1",  "REDFLR",  "MAINCFG", "MAP01",   "MAP01D", "MAP99", "MAP99D",
                          "BRDR_T",  "BRDR_B",   "BRDR_L",  "BRDR_R",  "BRDR_TL", "BRDR_TR", "BRDR_BL",
-                         "BRDR_BR", "MDWFLR01", "STTMINUS"};
+                         "BRDR_BR", "MDWFLR01", "STTMINUS", "FWATER1"};
   for (const char *n : names) EXPECT_TRUE(exists(n)) << n;
   // The character-select portraits that the base definitions name.
   for (const char *n : {"CHRPELKO", "CHRRULTA", "CHRDROV"}) EXPECT_TRUE(exists(n)) << n;
