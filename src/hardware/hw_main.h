@@ -27,8 +27,6 @@ void HWR_SetPalette(RGBA_t *palette);
 
 // Level set-up of the OpenGL renderer.
 void HWR_SetPaletteColor(INT32 palcolor);
-void HWR_CorrectSWTricks();
-void HWR_CreatePlanePolygons(INT32 bspnum);
 void HWR_PrepLevelCache(size_t pnumtextures);
 // The OpenGL frame as RGB rows, top first (the caller frees it with free());
 // null without memory.

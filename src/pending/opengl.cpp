@@ -29,8 +29,6 @@ void OglSdlFinishUpdate(boolean) {}
 
 // No OpenGL level data to prepare yet.
 void HWR_SetPaletteColor(INT32) {}
-void HWR_CorrectSWTricks() {}
-void HWR_CreatePlanePolygons(INT32) {}
 void HWR_PrepLevelCache(size_t) {}
 #include "hardware/hw_main.h"
 
