@@ -27,8 +27,8 @@ using levelfixture::Sector;
 using levelfixture::Side;
 
 struct Wall {
-  int x1, y1, x2, y2;  // horizontal or vertical; the front lies right of 1 -> 2
-  int front, back = -1;  // sector numbers; -1: one-sided
+  int x1, y1, x2, y2;            // horizontal or vertical; the front lies right of 1 -> 2
+  int front, back = -1;          // sector numbers; -1: one-sided
   Side frontside{}, backside{};  // textures; their sector comes from front and back
   int special = 0, tag = 0;
 };
@@ -157,8 +157,10 @@ class Builder {
       } else {
         // Crosses the partition: one part each side.
         Piece a = p, b = p;
-        if (vertical) a.bx = b.ax = c;
-        else a.by = b.ay = c;
+        if (vertical)
+          a.bx = b.ax = c;
+        else
+          a.by = b.ay = c;
         const bool afront = vertical ? a.ax > c || a.bx > c : a.ay < c || a.by < c;
         (afront ? fronts : backs).push_back(a);
         (afront ? backs : fronts).push_back(b);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console.h"
+#include "console_capture.h"
 #include "cvar.h"
 #include "hardware/hw_bsp.h"
 #include "hardware/hw_bsp_internal.h"
@@ -96,11 +97,10 @@ rectlevel::Plan TJoinPlan() {
   using rectlevel::MakeWall;
   rectlevel::Plan plan;
   plan.sectors.resize(3);
-  plan.walls = {MakeWall(256, 256, 256, 128, 1, 2), MakeWall(256, 128, 256, 0, 0, 2),
-                MakeWall(0, 128, 256, 128, 0, 1),   MakeWall(0, 0, 0, 128, 0),
-                MakeWall(0, 128, 0, 256, 1),        MakeWall(0, 256, 256, 256, 1),
-                MakeWall(256, 256, 512, 256, 2),    MakeWall(512, 256, 512, 0, 2),
-                MakeWall(512, 0, 256, 0, 2),        MakeWall(256, 0, 0, 0, 0)};
+  plan.walls = {MakeWall(256, 256, 256, 128, 1, 2), MakeWall(256, 128, 256, 0, 0, 2), MakeWall(0, 128, 256, 128, 0, 1),
+                MakeWall(0, 0, 0, 128, 0),          MakeWall(0, 128, 0, 256, 1),      MakeWall(0, 256, 256, 256, 1),
+                MakeWall(256, 256, 512, 256, 2),    MakeWall(512, 256, 512, 0, 2),    MakeWall(512, 0, 256, 0, 2),
+                MakeWall(256, 0, 0, 0, 0)};
   plan.startx = plan.starty = 64;
   return plan;
 }
@@ -174,11 +174,11 @@ Map SlopedWallRoom(int rise) {
   m.vertexes = {{0, 0}, {0, 256}, {256, 256}, {256, rise}, {64, 256}, {64, 0}};
   m.sectors.resize(1);
   for (int i = 0; i < 4; i++) m.sides.push_back({});
-  m.lines = {{0, 1, 1, 0, 0, 0, 0xFFFF}, {1, 2, 1, 0, 0, 1, 0xFFFF}, {2, 3, 1, 0, 0, 2, 0xFFFF},
-             {3, 0, 1, 0, 0, 3, 0xFFFF}};
+  m.lines = {
+      {0, 1, 1, 0, 0, 0, 0xFFFF}, {1, 2, 1, 0, 0, 1, 0xFFFF}, {2, 3, 1, 0, 0, 2, 0xFFFF}, {3, 0, 1, 0, 0, 3, 0xFFFF}};
   // East subsector: north part, east wall, south part; west: south part,
   // west wall, north part.
-  m.segs = {{4, 2, 0, 1, 0, 64}, {2, 3, 0xC000, 2, 0, 0}, {3, 5, 0x8000, 3, 0, 0},
+  m.segs = {{4, 2, 0, 1, 0, 64},       {2, 3, 0xC000, 2, 0, 0}, {3, 5, 0x8000, 3, 0, 0},
             {5, 0, 0x8000, 3, 0, 192}, {0, 1, 0x4000, 0, 0, 0}, {1, 4, 0, 1, 0, 0}};
   m.subsectors = {{3, 0}, {3, 3}};
   m.nodes.push_back({64, 0, 0, 256, {{256, 0, 64, 256}, {256, 0, 0, 64}}, {0x8000, 0x8001}});
@@ -313,26 +313,24 @@ TEST_F(PlanePolygons, HostileTreesBuildWithoutAFatalError) {
       {"both children one subsector, partition across", levelfixture::SquareRoom(), nodeline(128, 0, 0, 256)},
       {"partition through two corners", levelfixture::SquareRoom(), nodeline(0, 0, 256, 256)},
       {"partition grazing a corner", levelfixture::SquareRoom(), nodeline(256, 0, 1, -1)},
-      {"far corners of the map", levelfixture::SquareRoom(32767, -32768, -32768), nodeline(-32768, 32767, 32767, -32768)},
+      {"far corners of the map", levelfixture::SquareRoom(32767, -32768, -32768),
+       nodeline(-32768, 32767, 32767, -32768)},
       {"zero-length linedef", levelfixture::SquareRoom(),
        [](Map &m) {
          m.vertexes.push_back({0, 0});
          m.lines[0].v2 = 4;
        }},
-      {"both children one node",
-       DiagonalRoom(),
+      {"both children one node", DiagonalRoom(),
        [](Map &m) {
          m.nodes.push_back({128, 0, 0, 256, {{256, 0, 0, 256}, {256, 0, 0, 256}}, {0, 0}});
        }},
-      {"a deep chain of nodes",
-       levelfixture::SquareRoom(),
+      {"a deep chain of nodes", levelfixture::SquareRoom(),
        [](Map &m) {
          for (int i = 1; i < 3000; i++)
-           m.nodes.push_back({i % 256, 0, 0, i % 2 ? 256 : -256, {{256, 0, 0, 256}, {256, 0, 0, 256}},
-                              {i - 1, 0x8000}});
+           m.nodes.push_back(
+               {i % 256, 0, 0, i % 2 ? 256 : -256, {{256, 0, 0, 256}, {256, 0, 0, 256}}, {i - 1, 0x8000}});
        }},
-      {"every seg of a line elsewhere",
-       levelfixture::SquareRoom(),
+      {"every seg of a line elsewhere", levelfixture::SquareRoom(),
        [](Map &m) {
          m.vertexes.push_back({5000, 5000});
          m.vertexes.push_back({5000, -5000});
@@ -363,6 +361,20 @@ TEST_F(PlanePolygons, SubtreeReachedTwiceGivesItsPolygonsOnce) {
   EXPECT_NEAR(planepolys::Area(p), 128.0 * 256, 1e-3);
   EXPECT_TRUE(HasCornerAt(p, 256, 0));
   EXPECT_FALSE(HasCornerAt(p, 0, 0));
+}
+
+TEST(PolygonSplit, LineCrossingAnOutlineMoreThanTwiceLeavesItWholeWithADebugLine) {
+  // A U: not convex, so a line across both its arms meets its
+  // outline four times. The build never makes such a polygon.
+  const polygon_t u = {{0, 0, 0},   {0, 30, 0},  {10, 30, 0}, {10, 10, 0},
+                       {20, 10, 0}, {20, 30, 0}, {30, 30, 0}, {30, 0, 0}};
+  polygon_t front, back;
+  cv_debug = DBG_RENDER;
+  const std::string printed = consolecapture::Capture([&] { HWR_SplitPoly({0, 20, 1, 0}, u, &front, &back); });
+  cv_debug = 0;
+  EXPECT_EQ(front.size(), u.size());
+  EXPECT_TRUE(back.empty());
+  EXPECT_NE(printed.find("SplitPoly: invalid splitting line"), std::string::npos) << printed;
 }
 
 // n rooms of 16 x 64 in a row: n subsectors.

@@ -47,7 +47,10 @@ bool LoadMap(INT32 map, std::string *why) {
 class Buckets {
  public:
   Buckets(double left, double bottom, double right, double top)
-      : left_(left), bottom_(bottom), cols_(Index(right - left) + 1), rows_(Index(top - bottom) + 1),
+      : left_(left),
+        bottom_(bottom),
+        cols_(Index(right - left) + 1),
+        rows_(Index(top - bottom) + 1),
         cells_(static_cast<size_t>(cols_ * rows_)) {}
 
   void Add(INT32 item, double l, double b, double r, double t) {
@@ -289,9 +292,7 @@ TEST(DataSetPolyobjects, SegEndsFollowThePolyobjectAsItMovesAndTurns) {
 }
 
 TEST(DataSetLoadingScreen, RedrawsAboutFiftyTimesAndStopsAtOneHundred) {
-  const struct {
-    INT32 map, subsectors, redraws, percent;
-  } cases[] = {{1, 15, 15, 30}, {97, 2304, 51, 100}};
+  const struct { INT32 map, subsectors, redraws, percent; } cases[] = {{1, 15, 15, 30}, {97, 2304, 51, 100}};
   for (const auto &c : cases) {
     SCOPED_TRACE("MAP" + std::to_string(c.map));
     std::string why;

@@ -77,8 +77,8 @@ enum { FLOOR, STEP };
 Plan StepPlan() {
   Plan plan;
   plan.sectors = {Heights(0, 128), Heights(32, 128)};
-  plan.walls = {MakeWall(0, 0, 0, 256, FLOOR),     MakeWall(0, 256, 256, 256, FLOOR),
-                MakeWall(256, 0, 0, 0, FLOOR),     MakeWall(256, 0, 256, 256, STEP, FLOOR),
+  plan.walls = {MakeWall(0, 0, 0, 256, FLOOR),      MakeWall(0, 256, 256, 256, FLOOR),
+                MakeWall(256, 0, 0, 0, FLOOR),      MakeWall(256, 0, 256, 256, STEP, FLOOR),
                 MakeWall(256, 256, 384, 256, STEP), MakeWall(384, 256, 384, 0, STEP),
                 MakeWall(384, 0, 256, 0, STEP)};
   plan.walls[3].backside.mid = "BRICKS";

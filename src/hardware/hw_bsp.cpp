@@ -34,9 +34,6 @@ void *polystore;
 polyvertex_t *segvertices;
 size_t numsegvertices;
 
-
-double Units(fixed_t v) { return v / static_cast<double>(FRACUNIT); }
-
 // Map units back to 16.16, rounded outwards so that a box holds what it
 // bounds, and held to the fixed-point range.
 fixed_t ToFixed(double units, bool up) {
@@ -67,14 +64,15 @@ void AddBoxToBox(fixed_t *box, const fixed_t *add) {
 }
 
 fdivline_t NodeLine(const node_t &node) {
-  return {Units(node.x), Units(node.y), Units(node.dx), Units(node.dy)};
+  return {FixedToDouble(node.x), FixedToDouble(node.y), FixedToDouble(node.dx), FixedToDouble(node.dy)};
 }
 
 // A seg cuts along its whole linedef, taken in the seg's direction.
 fdivline_t SegLine(const seg_t &seg) {
   const vertex_t *a = seg.linedef->v1, *b = seg.linedef->v2;
   if (seg.side) std::swap(a, b);
-  return {Units(a->x), Units(a->y), Units(b->x) - Units(a->x), Units(b->y) - Units(a->y)};
+  return {FixedToDouble(a->x), FixedToDouble(a->y), FixedToDouble(b->x) - FixedToDouble(a->x),
+          FixedToDouble(b->y) - FixedToDouble(a->y)};
 }
 
 // The walk down the tree. A well-formed tree reaches every node and leaf
@@ -221,7 +219,7 @@ void StorePolygons(const std::vector<polygon_t> &polys) {
 // share, else null.
 polyvertex_t *SharedCorner(const poly_t *poly, const vertex_t *v) {
   if (!poly) return nullptr;
-  const double x = Units(v->x), y = Units(v->y);
+  const double x = FixedToDouble(v->x), y = FixedToDouble(v->y);
   polyvertex_t *best = nullptr;
   double bestd2 = SHARE_DISTANCE * SHARE_DISTANCE;
   for (INT32 i = 0; i < poly->numpts; i++) {
@@ -236,8 +234,8 @@ polyvertex_t *SharedCorner(const poly_t *poly, const vertex_t *v) {
 }
 
 void SetFloatVertex(polyvertex_t *pv, const vertex_t *v) {
-  pv->x = static_cast<float>(Units(v->x));
-  pv->y = static_cast<float>(Units(v->y));
+  pv->x = static_cast<float>(FixedToDouble(v->x));
+  pv->y = static_cast<float>(FixedToDouble(v->y));
   pv->z = 0.0f;
 }
 
@@ -267,8 +265,7 @@ void LinkSegs() {
     }
     own += !shared[2 * i] + !shared[2 * i + 1];
   }
-  if (own)
-    segvertices = static_cast<polyvertex_t *>(Z_Malloc(own * sizeof(polyvertex_t), ZT_PLANEPOLY, &segvertices));
+  if (own) segvertices = static_cast<polyvertex_t *>(Z_Malloc(own * sizeof(polyvertex_t), ZT_PLANEPOLY, &segvertices));
   numsegvertices = own;
   polyvertex_t *next = segvertices;
   for (INT32 i = 0; i < numsegs; i++) {
@@ -306,8 +303,10 @@ void HWR_CreatePlanePolygons(INT32 bspnum) {
     fixed_t box[4];
     M_ClearBox(box);
     for (INT32 i = 0; i < numvertexes; i++) M_AddToBox(box, vertexes[i].x, vertexes[i].y);
-    const float left = static_cast<float>(Units(box[BOXLEFT])), right = static_cast<float>(Units(box[BOXRIGHT]));
-    const float bottom = static_cast<float>(Units(box[BOXBOTTOM])), top = static_cast<float>(Units(box[BOXTOP]));
+    const float left = static_cast<float>(FixedToDouble(box[BOXLEFT])),
+                right = static_cast<float>(FixedToDouble(box[BOXRIGHT]));
+    const float bottom = static_cast<float>(FixedToDouble(box[BOXBOTTOM])),
+                top = static_cast<float>(FixedToDouble(box[BOXTOP]));
     polygon_t start = {{left, bottom, 0.0f}, {left, top, 0.0f}, {right, top, 0.0f}, {right, bottom, 0.0f}};
 
     // A root that names no node is the map's only subsector.

@@ -87,8 +87,10 @@ void HWR_SplitPoly(const fdivline_t &line, const polygon_t &poly, polygon_t *fro
   for (size_t i = 0; i < n; i++) {
     const Side a = side[i], b = side[(i + 1) % n];
     if (a == ON || b == ON || a == b) continue;
-    if (crossings == 0) firstedge = static_cast<INT32>(i);
-    else if (crossings == 1) secondedge = static_cast<INT32>(i);
+    if (crossings == 0)
+      firstedge = static_cast<INT32>(i);
+    else if (crossings == 1)
+      secondedge = static_cast<INT32>(i);
     crossings++;
   }
   size_t start = 0;

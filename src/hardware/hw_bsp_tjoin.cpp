@@ -14,9 +14,8 @@ namespace {
 constexpr double TOUCH = 1.5;
 
 bool InWidenedBox(const fixed_t *box, double x, double y) {
-  const double f = FRACUNIT;
-  return x >= box[BOXLEFT] / f - TOUCH && x <= box[BOXRIGHT] / f + TOUCH && y >= box[BOXBOTTOM] / f - TOUCH &&
-         y <= box[BOXTOP] / f + TOUCH;
+  return x >= FixedToDouble(box[BOXLEFT]) - TOUCH && x <= FixedToDouble(box[BOXRIGHT]) + TOUCH &&
+         y >= FixedToDouble(box[BOXBOTTOM]) - TOUCH && y <= FixedToDouble(box[BOXTOP]) + TOUCH;
 }
 
 bool SameCorner(const polyvertex_t &a, double x, double y) {
@@ -114,8 +113,7 @@ void HWR_SolveTJoins(std::vector<polygon_t> &polys, INT32 rootnode) {
       const seg_t &seg = segs[ss.firstline + i];
       if (seg.polyseg) continue;
       for (const vertex_t *v : {seg.v1, seg.v2}) {
-        const polyvertex_t end{static_cast<float>(v->x / static_cast<double>(FRACUNIT)),
-                               static_cast<float>(v->y / static_cast<double>(FRACUNIT)), 0.0f};
+        const polyvertex_t end{static_cast<float>(FixedToDouble(v->x)), static_cast<float>(FixedToDouble(v->y)), 0.0f};
         if (!HasCornerNear(polys[s], end.x, end.y, SHARE_DISTANCE))
           InsertIntoEdge(&polys[s], end, SHARE_DISTANCE, true);
       }

@@ -40,8 +40,7 @@ sector_t *OtherSector(const line_t *line, const sector_t *s) {
 // all its lines lead to: every line two-sided into that sector, whose plane
 // differs from this one's, and no wall on those lines that would close the
 // step. ceiling chooses between the two planes.
-bool SeesThroughToNeighbour(const sector_t *s, const std::vector<line_t *> &chain, bool ceiling,
-                            sector_t **neighbour) {
+bool SeesThroughToNeighbour(const sector_t *s, const std::vector<line_t *> &chain, bool ceiling, sector_t **neighbour) {
   *neighbour = nullptr;
   for (size_t k = 0; k < chain.size(); k++) {
     const line_t *line = chain[k];
@@ -57,7 +56,8 @@ bool SeesThroughToNeighbour(const sector_t *s, const std::vector<line_t *> &chai
     if (line->frontsector == line->backsector) continue;
     // The wall shows on the side of the higher ceiling or the lower floor.
     const sector_t *front = line->frontsector, *back = line->backsector;
-    const bool backshows = ceiling ? back->ceilingheight > front->ceilingheight : back->floorheight < front->floorheight;
+    const bool backshows =
+        ceiling ? back->ceilingheight > front->ceilingheight : back->floorheight < front->floorheight;
     const side_t *side = SideOf(line, backshows ? 1 : 0);
     if (side && (ceiling ? side->toptexture : side->bottomtexture)) return false;
   }
@@ -84,8 +84,8 @@ void SetVirtualPlanes(const sectorchains_t &chains) {
 // there, unless one of the sectors draws that plane at a borrowed height.
 void FillMissingTextures() {
   numsidefills = static_cast<size_t>(numsides);
-  sidefills = static_cast<sidefill_t *>(
-      Z_Calloc(std::max<size_t>(numsidefills, 1) * sizeof(sidefill_t), ZT_LEVEL, &sidefills));
+  sidefills =
+      static_cast<sidefill_t *>(Z_Calloc(std::max<size_t>(numsidefills, 1) * sizeof(sidefill_t), ZT_LEVEL, &sidefills));
   for (INT32 i = 0; i < numlines; i++) {
     const line_t *line = &lines[i];
     const sector_t *front = line->frontsector, *back = line->backsector;
@@ -142,10 +142,12 @@ void HWR_CorrectSWTricks() {
   numsidefills = 0;
   if (!cv_grcorrecttricks.value) return;
 
+  // From scratch, should the level be corrected a second time.
   for (INT32 i = 0; i < numsectors; i++) {
     sector_t &s = sectors[i];
     s.is_pseudo = s.has_virtual_floor = s.has_virtual_ceiling = false;
     s.virtual_floor = s.virtual_ceiling = 0;
+    s.perimeter = -1.0;
   }
   const sectorchains_t chains = HWR_ChainSectorLines();
   HWR_SetPseudoHeights(chains);

@@ -17,8 +17,6 @@ constexpr double TURN = 2 * PI;
 // At most this many sectors are kept around one pseudo sector.
 constexpr size_t MAXENCLOSING = 255;
 
-double Units(fixed_t v) { return v / static_cast<double>(FRACUNIT); }
-
 // How far, counter-clockwise, from angle a to angle b: 0 up to a full turn.
 double PhiDiff(double a, double b) {
   const double d = b - a;
@@ -51,8 +49,10 @@ class Arc {
     } else if (TURN - span <= d3 && TURN - span >= d4) {
       t_ = a2;
     } else if (d3 <= d4) {
-      if (TURN - d2 <= d3) u_ = a1;
-      else t_ = a2;
+      if (TURN - d2 <= d3)
+        u_ = a1;
+      else
+        t_ = a2;
     } else {
       u_ = a1;
       t_ = a2;
@@ -75,10 +75,10 @@ box_t BoxOfLines(const std::vector<line_t *> &chain) {
   box_t box{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
   for (const line_t *line : chain)
     for (const vertex_t *v : {line->v1, line->v2}) {
-      box.left = std::min(box.left, Units(v->x));
-      box.right = std::max(box.right, Units(v->x));
-      box.bottom = std::min(box.bottom, Units(v->y));
-      box.top = std::max(box.top, Units(v->y));
+      box.left = std::min(box.left, FixedToDouble(v->x));
+      box.right = std::max(box.right, FixedToDouble(v->x));
+      box.bottom = std::min(box.bottom, FixedToDouble(v->y));
+      box.top = std::max(box.top, FixedToDouble(v->y));
     }
   return box;
 }
@@ -86,7 +86,8 @@ box_t BoxOfLines(const std::vector<line_t *> &chain) {
 double Perimeter(const std::vector<line_t *> &chain) {
   double sum = 0;
   for (const line_t *line : chain)
-    sum += std::hypot(Units(line->v2->x) - Units(line->v1->x), Units(line->v2->y) - Units(line->v1->y));
+    sum += std::hypot(FixedToDouble(line->v2->x) - FixedToDouble(line->v1->x),
+                      FixedToDouble(line->v2->y) - FixedToDouble(line->v1->y));
   return sum;
 }
 
@@ -94,10 +95,9 @@ double Perimeter(const std::vector<line_t *> &chain) {
 // perimeter first. Only a sector whose box holds the point can surround
 // it, which keeps a map of many pseudo sectors from costing every sector's
 // lines for each of them.
-std::vector<sector_t *> EnclosingSectors(size_t pseudo, const sectorchains_t &chains,
-                                         const std::vector<box_t> &boxes) {
+std::vector<sector_t *> EnclosingSectors(size_t pseudo, const sectorchains_t &chains, const std::vector<box_t> &boxes) {
   const line_t *first = chains[pseudo].front();
-  const double x = Units(first->v1->x), y = Units(first->v1->y);
+  const double x = FixedToDouble(first->v1->x), y = FixedToDouble(first->v1->y);
   std::vector<sector_t *> list;
   for (size_t i = 0; i < chains.size() && list.size() < MAXENCLOSING; i++) {
     if (i == pseudo || chains[i].empty() || !boxes[i].Holds(x, y)) continue;
@@ -115,8 +115,8 @@ std::vector<sector_t *> EnclosingSectors(size_t pseudo, const sectorchains_t &ch
 bool HWR_LinesSurroundPoint(const std::vector<line_t *> &chain, double x, double y) {
   Arc arc;
   for (const line_t *line : chain) {
-    const double a1 = std::atan2(Units(line->v1->y) - y, Units(line->v1->x) - x);
-    const double a2 = std::atan2(Units(line->v2->y) - y, Units(line->v2->x) - x);
+    const double a1 = std::atan2(FixedToDouble(line->v1->y) - y, FixedToDouble(line->v1->x) - x);
+    const double a2 = std::atan2(FixedToDouble(line->v2->y) - y, FixedToDouble(line->v2->x) - x);
     arc.Add(a1, a2);
   }
   return arc.MoreThanHalfATurn();

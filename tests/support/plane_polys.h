@@ -15,7 +15,7 @@ namespace planepolys {
 // it: float corners carry the rounding of the cuts that made them.
 inline constexpr double BORDER = 0.01;
 
-inline double Units(fixed_t v) { return v / static_cast<double>(FRACUNIT); }
+inline double Units(fixed_t v) { return FixedToDouble(v); }
 
 inline double Area(const poly_t *p) {
   double sum = 0;
