@@ -8,6 +8,7 @@
 
 #include "console.h"
 #include "d_player.h"
+#include "hardware/hw_bsp.h"
 #include "i_system.h"
 #include "m_bbox.h"
 #include "m_misc.h"
@@ -383,6 +384,8 @@ void Relink(polyobj_t *po) {
   Polyobj_removeFromSubsec(po);
   Polyobj_linkToBlockmap(po);
   Polyobj_attachToSubsec(po);
+  // The OpenGL renderer draws the segs from float copies of their ends.
+  HWR_UpdatePolyobjSegEnds(po);
 }
 
 }  // namespace

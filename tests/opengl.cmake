@@ -3,7 +3,7 @@
 # through OpenGL at 320 x 200 and 640 x 400 against the software goldens.
 set(QVR2_OPENGL_LEAKS ${CMAKE_CURRENT_LIST_DIR}/support/opengl_leaks.supp)
 
-foreach(gl_test test_opengl test_opengl_cache)
+foreach(gl_test test_opengl test_opengl_cache test_hw_trick)
   if(TARGET ${gl_test})
     target_link_libraries(${gl_test} PRIVATE wadwriter)
   endif()

@@ -7,9 +7,11 @@
 #include "console.h"
 #include "cvar.h"
 #include "d_net.h"
+#include "hardware/hw_bsp.h"
 #include "hardware/hw_glob.h"
 #include "hardware/hw_main.h"
 #include "hardware/hw_md2.h"
+#include "hardware/hw_trick.h"
 #include "i_driver.h"
 #include "i_video.h"
 #include "r_main.h"
@@ -41,8 +43,6 @@ consvar_t cv_grfogdensity = {"gr_fogdensity", "150", CV_CALL | CV_NOINIT, CV_Uns
 consvar_t cv_grfiltermode = {"gr_filtermode", "Nearest", CV_CALL, grfiltermode_cons_t, CV_grFiltermode_OnChange};
 consvar_t cv_granisotropicmode = {"gr_anisotropicmode", "1", CV_CALL, granisotropicmode_cons_t,
                                   CV_granisotropic_OnChange, 1};
-consvar_t cv_grcorrecttricks = {"gr_correcttricks", "On", 0, CV_OnOff, nullptr, 1};
-consvar_t cv_grsolvetjoin = {"gr_solvetjoin", "On", 0, CV_OnOff, nullptr, 1};
 consvar_t cv_grclipwalls = {"gr_clipwalls", "Off", 0, CV_OnOff};
 consvar_t cv_gralpha = {"gr_alpha", "160", 0, CV_Unsigned, nullptr, 160};
 consvar_t cv_grbeta = {"gr_beta", "0", 0, CV_Unsigned};

@@ -37,12 +37,7 @@ void HWR_drawAMline(INT32 x1, INT32 y1, INT32 x2, INT32 y2, INT32 color);
 // Sets the OpenGL palette tint (red in the low byte); 0 for none.
 void HWR_SetPaletteColor(INT32 palcolor);
 // Level set-up of the OpenGL renderer.
-void HWR_CorrectSWTricks();
-void HWR_CreatePlanePolygons(INT32 bspnum);
 void HWR_PrepLevelCache(size_t pnumtextures);
-// Frees the subsector polygons and their pool.
-void HWR_FreeExtraSubsectors();
-void HWR_FreePolyPool();
 // The OpenGL frame as RGB rows, top first (the caller frees it with free());
 // null without memory.
 UINT8 *HWR_GetScreenshot();

@@ -4,12 +4,6 @@
 #include "i_driver.h"
 #include "screen.h"
 
-// No OpenGL level data to prepare yet.
-void HWR_CorrectSWTricks() {}
-void HWR_CreatePlanePolygons(INT32) {}
-void HWR_FreeExtraSubsectors() {}
-void HWR_FreePolyPool() {}
-
 // No OpenGL view yet: the view window covers the screen and shows black.
 INT32 gr_viewwidth = 0, gr_viewheight = 0, gr_viewwindowx = 0, gr_baseviewwindowy = 0;
 void HWR_RenderPlayerView(INT32 viewnumber, player_t *) {
