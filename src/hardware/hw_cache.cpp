@@ -28,9 +28,6 @@ size_t gr_numtextures = 0;
 
 namespace {
 
-// The renderer's debug flag of CONS_Debug.
-constexpr INT32 DBG_RENDER = 8;
-
 // A copy of a picture drawn through a colormap, with its own copy of the
 // colormap: a translation table may be freed and another made at the same
 // address, so copies are matched by the colours themselves.
