@@ -28,6 +28,7 @@ void CON_LogMessage(const char *msg);
 // Debug flag bits tested by CONS_Debug against cv_debug.
 enum : INT32 {
   DBG_SCREENSHOTS = 8,
+  DBG_RENDER = 8,  // both renderers
   DBG_GAMELOGIC = 0x10,  // goal posts and other game rules
   DBG_FLIGHT = 32,       // the flight mode's axes and hoops
   DBG_POLYOBJ = 0x40,    // polyobject set-up and movers

@@ -17,6 +17,7 @@
 #include "g_game.h"
 #include "i_system.h"
 #include "lua_script.h"
+#include "m_bytes.h"
 #include "m_menu.h"
 #include "z_zone.h"
 
@@ -163,7 +164,7 @@ badinput:
 bool ReadNetVarRecord(const UINT8 **p, const UINT8 *end, UINT16 *netid, const char **text, boolean *stealth) {
   const UINT8 *q = *p;
   if (end - q < 2) return false;
-  *netid = static_cast<UINT16>(q[0] | (q[1] << 8));
+  *netid = M_ReadU16(q);
   q += 2;
   const void *nul = std::memchr(q, '\0', static_cast<size_t>(end - q));
   if (!nul) return false;
@@ -437,7 +438,7 @@ boolean CV_LoadNetVars(UINT8 **p, const UINT8 *end) {
   const UINT8 *q = *p;
   bool ok = end - q >= 2;
   if (ok) {
-    const UINT16 count = static_cast<UINT16>(q[0] | (q[1] << 8));
+    const UINT16 count = M_ReadU16(q);
     q += 2;
     for (UINT16 i = 0; i < count; i++) {
       UINT16 netid;

@@ -28,6 +28,7 @@
 #include "i_system.h"
 #include "lua_script.h"
 #include "am_map.h"
+#include "m_bytes.h"
 #include "m_fileio.h"
 #include "m_misc.h"
 #include "m_menu.h"
@@ -549,8 +550,7 @@ bool LoadReceivedArchive() {
   CONS_Printf("Loading savegame length %s\n", std::to_string(file.size()).c_str());
   if (file.size() < 4 || file.size() > SAVEGAMESIZE + 4) return false;
 
-  const UINT32 unpacked = static_cast<UINT32>(file[0]) | (static_cast<UINT32>(file[1]) << 8) |
-                          (static_cast<UINT32>(file[2]) << 16) | (static_cast<UINT32>(file[3]) << 24);
+  const UINT32 unpacked = M_ReadU32(file.data());
   const UINT8 *data = file.data() + 4;
   const size_t size = file.size() - 4;
   std::vector<UINT8> archive;

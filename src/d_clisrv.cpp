@@ -168,24 +168,6 @@ ByteReader PacketBody() {
 
 namespace {
 
-void WriteTiccmd(ByteWriter &w, const ticcmd_t &cmd) {
-  w.s8(cmd.forwardmove);
-  w.s8(cmd.sidemove);
-  w.s16(cmd.angleturn);
-  w.s16(cmd.aiming);
-  w.u16(cmd.buttons);
-}
-
-ticcmd_t ReadTiccmd(ByteReader &r) {
-  ticcmd_t cmd;
-  cmd.forwardmove = r.s8();
-  cmd.sidemove = r.s8();
-  cmd.angleturn = r.s16();
-  cmd.aiming = r.s16();
-  cmd.buttons = r.u16();
-  return cmd;
-}
-
 bool HasSecondLocalPlayer() { return splitscreen || botingame; }
 
 bool SendTextQueue(UINT8 *queue, UINT8 type) {
@@ -221,8 +203,8 @@ void CL_SendClientCmd() {
     w.u8(static_cast<UINT8>(gametic));
     w.u8(static_cast<UINT8>(neededtic));
     w.s16(consistancy[gametic % BACKUPTICS]);
-    WriteTiccmd(w, localcmds);
-    if (two) WriteTiccmd(w, localcmds2);
+    G_WriteTiccmd(w, localcmds);
+    if (two) G_WriteTiccmd(w, localcmds2);
     HSendPacket(servernode, false, 0, w.size());
   }
 
@@ -266,9 +248,9 @@ void SV_GotClientCmd(INT32 node) {
   if (player < 0 || type == PT_NODEKEEPALIVE || type == PT_NODEKEEPALIVEMIS) return;
 
   const INT16 clientvalue = r.s16();
-  const ticcmd_t first = ReadTiccmd(r);
+  const ticcmd_t first = G_ReadTiccmd(r);
   const bool two = type == PT_CLIENT2CMD;
-  const ticcmd_t second = two ? ReadTiccmd(r) : ticcmd_t{};
+  const ticcmd_t second = two ? G_ReadTiccmd(r) : ticcmd_t{};
   if (!r.ok()) return;
 
   // An illegal command is never stored, so it is never relayed to others.
@@ -373,7 +355,7 @@ void SendTicsToNode(INT32 node) {
   w.u8(static_cast<UINT8>(last - first));
   w.u8(static_cast<UINT8>(slots));
   for (tic_t t = first; t < last; t++)
-    for (INT32 i = 0; i < slots; i++) WriteTiccmd(w, netcmds[t % BACKUPTICS][i]);
+    for (INT32 i = 0; i < slots; i++) G_WriteTiccmd(w, netcmds[t % BACKUPTICS][i]);
   for (tic_t t = first; t < last; t++) {
     UINT8 *countpos = w.pos();
     w.u8(0);
@@ -475,7 +457,7 @@ void CL_GotServerTics(INT32 node) {
     const bool keep = t < realend;
     if (keep) D_Clearticcmd(t);
     for (INT32 i = 0; i < slots; i++) {
-      const ticcmd_t cmd = ReadTiccmd(r);
+      const ticcmd_t cmd = G_ReadTiccmd(r);
       if (keep) netcmds[t % BACKUPTICS][i] = cmd;
     }
   }

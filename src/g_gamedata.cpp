@@ -29,7 +29,6 @@ zelkindata_t ntemprecords = {};
 
 namespace {
 
-bool ValidMap(INT16 map) { return map >= 1 && map <= NUMMAPS; }
 
 // Sane limits of a stored record.
 constexpr UINT32 MAX_SCORE = 999999990;
@@ -76,22 +75,22 @@ void G_AllocZelkinRecordData(INT16 i) {
 }
 
 UINT32 G_GetBestScore(INT16 map) {
-  if (!ValidMap(map) || !mainrecords[map - 1]) return 0;
+  if (!P_ValidMapNumber(map) || !mainrecords[map - 1]) return 0;
   return mainrecords[map - 1]->score;
 }
 tic_t G_GetBestTime(INT16 map) {
-  if (!ValidMap(map) || !mainrecords[map - 1] || mainrecords[map - 1]->time == 0) return 0xFFFFFFFF;
+  if (!P_ValidMapNumber(map) || !mainrecords[map - 1] || mainrecords[map - 1]->time == 0) return 0xFFFFFFFF;
   return mainrecords[map - 1]->time;
 }
 UINT16 G_GetBestRings(INT16 map) {
-  if (!ValidMap(map) || !mainrecords[map - 1]) return 0;
+  if (!P_ValidMapNumber(map) || !mainrecords[map - 1]) return 0;
   return mainrecords[map - 1]->rings;
 }
 
 namespace {
 
 const zelkindata_t *ZelkinRecord(INT16 map, UINT8 mare) {
-  if (!ValidMap(map) || mare > MAXMARES) return nullptr;
+  if (!P_ValidMapNumber(map) || mare > MAXMARES) return nullptr;
   const zelkindata_t *rec = zelkinrecords[map - 1].get();
   return rec && mare <= rec->nummares ? rec : nullptr;
 }
@@ -121,7 +120,7 @@ void G_AddTempZelkinRecords(UINT32 pscore, tic_t ptime, UINT8 mare) {
 
 void G_SetZelkinRecords() {
   const UINT8 n = std::min<UINT8>(ntemprecords.nummares, MAXMARES);
-  if (!n || !ValidMap(gamemap)) return;
+  if (!n || !P_ValidMapNumber(gamemap)) return;
 
   UINT32 scoresum = 0;
   tic_t timesum = 0;

@@ -313,13 +313,11 @@ void G_ConsGhostTic() {
   // Objects the player destroyed in the recording are destroyed again.
   for (const ghosthit_t &hit : hits) {
     if (hit.type >= static_cast<UINT32>(NUMMOBJTYPES)) continue;
-    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-      if (th->function != P_MobjThinker) continue;
-      mobj_t *mo = reinterpret_cast<mobj_t *>(th);
-      if (mo->type != static_cast<mobjtype_t>(hit.type) || mo->x != hit.x || mo->y != hit.y || mo->z != hit.z) continue;
+    P_ForEachMobj([&](mobj_t *mo) {
+      if (mo->type != static_cast<mobjtype_t>(hit.type) || mo->x != hit.x || mo->y != hit.y || mo->z != hit.z) return true;
       if (mo->health != hit.health && body) P_DamageMobj(mo, body, body, 1);
-      break;
-    }
+      return false;
+    });
   }
 
   if (body && ((body->x >> FRACBITS) != (playtrack.x >> FRACBITS) || (body->y >> FRACBITS) != (playtrack.y >> FRACBITS) ||

@@ -125,11 +125,10 @@ void G_DoPlayMetal() {
     return;
   }
   mobj_t *racer = nullptr;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap && !racer; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+  P_ForEachMobj([&](mobj_t *mo) {
     if (mo->type == MT_METALPELKO_RACE) racer = mo;
-  }
+    return !racer;
+  });
   if (!racer) {
     CONS_Alert(CONS_ERROR, "Failed to find bot entity.\n");
     return;

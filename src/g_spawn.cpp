@@ -325,13 +325,11 @@ void G_DoReborn(INT32 playernum) {
 
 void G_ChangePlayerReferences(mobj_t *oldmo, mobj_t *newmo) {
   if (!oldmo || !newmo) return;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
-    if (!(mo->flags & MF_MISSILE) || mo->target != oldmo) continue;
+  P_ForEachMobj([&](mobj_t *mo) {
+    if (!(mo->flags & MF_MISSILE) || mo->target != oldmo) return;
     P_SetTarget(&mo->target, newmo);
     mo->flags2 |= MF2_BEYONDTHEGRAVE;
-  }
+  });
 }
 
 void G_AddPlayer(INT32 playernum) {

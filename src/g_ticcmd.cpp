@@ -15,6 +15,7 @@
 #include "g_state.h"
 #include "i_system.h"
 #include "m_cheat.h"
+#include "m_cursor.h"
 #include "p_camchase.h"
 #include "p_camera.h"
 #include "p_mobj.h"
@@ -281,6 +282,24 @@ INT16 G_SoftwareClipAimingPitch(INT32 *aiming) { return ClipPitch(aiming, MAXSOF
 
 void G_CopyTiccmd(ticcmd_t *dest, const ticcmd_t *src, size_t n) {
   if (n) std::memmove(dest, src, n * sizeof(ticcmd_t));
+}
+
+void G_WriteTiccmd(ByteWriter &w, const ticcmd_t &cmd) {
+  w.s8(cmd.forwardmove);
+  w.s8(cmd.sidemove);
+  w.s16(cmd.angleturn);
+  w.s16(cmd.aiming);
+  w.u16(cmd.buttons);
+}
+
+ticcmd_t G_ReadTiccmd(ByteReader &r) {
+  ticcmd_t cmd;
+  cmd.forwardmove = r.s8();
+  cmd.sidemove = r.s8();
+  cmd.angleturn = r.s16();
+  cmd.aiming = r.s16();
+  cmd.buttons = r.u16();
+  return cmd;
 }
 
 ticcmd_t *G_MoveTiccmd(ticcmd_t *dest, const ticcmd_t *src, size_t n) {

@@ -14,6 +14,13 @@ inline constexpr INT32 SLOWTURNSPEED = 320;
 inline constexpr INT32 FASTTURNSPEED = 1280;
 inline constexpr INT32 SLOWTURNTICS = 5;
 
+class ByteReader;
+class ByteWriter;
+// A ticcmd as packets and the world archive carry it: the forward and side
+// moves, the turn, the pitch and the buttons.
+void G_WriteTiccmd(ByteWriter &w, const ticcmd_t &cmd);
+ticcmd_t G_ReadTiccmd(ByteReader &r);
+
 // Fills cmd for the console player / the second local player (or the bot);
 // realtics is the number of tics since the last build.
 void G_BuildTiccmd(ticcmd_t *cmd, INT32 realtics);

@@ -28,6 +28,7 @@
 #include "kdf_local.h"
 #include "kdf_names.h"
 #include "lua_script.h"
+#include "m_bytes.h"
 #include "m_cond.h"
 #include "m_misc.h"
 #include "p_setup.h"
@@ -51,13 +52,6 @@ constexpr INT32 MAXCUTSCENES = 128;
 constexpr INT32 MAXHUDITEMS = 30;
 constexpr INT32 MAXCHARACTERS = 32;
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 bool AtEnd(const kdffile_t *f) { return f->curpos >= f->text + f->size; }
 
 // Decodes one escape at the cursor (the cursor is on '^' or '\') into *out
@@ -73,10 +67,10 @@ char ReadEscape(kdffile_t *f) {
     return static_cast<char>(0x80);
   }
   if (c == '\\') return '\\';
-  const int high = HexValue(c);
+  const int high = M_HexDigit(c);
   if (high < 0) return '?';
   if (f->curpos >= end) return '?';
-  const int low = HexValue(*f->curpos++);
+  const int low = M_HexDigit(*f->curpos++);
   if (low < 0) return '?';
   return static_cast<char>(16 * high + low);
 }

@@ -21,7 +21,6 @@ namespace {
 constexpr INT32 MAXMARES = 8;
 constexpr INT32 MAXTRIGGER = 31;
 
-bool ValidMap(INT32 map) { return map >= 1 && map <= NUMMAPS; }
 
 // A name of a type table, or the value's number when no name matches.
 struct NamedValue {
@@ -119,7 +118,7 @@ void EmblemKey(emblem_t *em, INT32 num, const char *key, char *value) {
     em->z = static_cast<INT16>(n);
   } else if (is("MAPNUM")) {
     const INT32 map = kdf_mapnumber(value);
-    if (ValidMap(map))
+    if (P_ValidMapNumber(map))
       em->level = static_cast<INT16>(map);
     else
       kdf_warning("Level number %d out of range (1 - %d)", map, NUMMAPS);
@@ -241,7 +240,7 @@ bool NeedParams(const ConditionLine &line, INT32 needed) {
 }
 
 bool CheckMap(INT32 map) {
-  if (ValidMap(map)) return true;
+  if (P_ValidMapNumber(map)) return true;
   kdf_warning("Level number %d out of range (1 - %d)", map, NUMMAPS);
   return false;
 }
@@ -362,7 +361,7 @@ void readunlockable(kdffile_t *f, INT32 num) {
   ReadEqualsBlock(f, [&](const char *key, char *value) { UnlockableKey(u, num + 1, key, value); });
   // A warp's variable is the map it starts: one that names no map would
   // send the player nowhere, so the whole entry is refused.
-  if (u->type == SECRET_WARP && !ValidMap(u->variable)) {
+  if (u->type == SECRET_WARP && !P_ValidMapNumber(u->variable)) {
     kdf_warning("Unlockable %d: Level number %d out of range (1 - %d)", num + 1, u->variable, NUMMAPS);
     *u = {};
   }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "m_bytes.h"
 #include "qtypes.h"
 
 // Reads fields up to a known end. A read that would pass the end yields
@@ -23,15 +24,14 @@ class ByteReader {
   INT8 s8() { return static_cast<INT8>(u8()); }
   UINT16 u16() {
     if (!Has(2)) return Fail<UINT16>();
-    const UINT16 v = static_cast<UINT16>(p_[0] | (p_[1] << 8));
+    const UINT16 v = M_ReadU16(p_);
     p_ += 2;
     return v;
   }
   INT16 s16() { return static_cast<INT16>(u16()); }
   UINT32 u32() {
     if (!Has(4)) return Fail<UINT32>();
-    const UINT32 v = static_cast<UINT32>(p_[0]) | (static_cast<UINT32>(p_[1]) << 8) |
-                     (static_cast<UINT32>(p_[2]) << 16) | (static_cast<UINT32>(p_[3]) << 24);
+    const UINT32 v = M_ReadU32(p_);
     p_ += 4;
     return v;
   }

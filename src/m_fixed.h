@@ -25,6 +25,10 @@ constexpr fixed_t FixedDiv(fixed_t a, fixed_t b) {
   return FixedWrap((INT64{a} * FRACUNIT) / b);
 }
 
+// The value in whole units as a double, for code that works in floating
+// point (the OpenGL renderer's geometry); never for game state.
+constexpr double FixedToDouble(fixed_t v) { return v / 65536.0; }
+
 // Square root of an unsigned 16.16 value, truncated to 16.16.
 fixed_t FixedSqrt(fixed_t x);
 // Length of the vector (x, y) without overflowing on the way.

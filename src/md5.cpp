@@ -6,13 +6,12 @@
 #include <array>
 #include <cstring>
 
+#include "m_bytes.h"
+
 namespace {
 
 constexpr UINT32 rotl(UINT32 x, int n) { return (x << n) | (x >> (32 - n)); }
 
-constexpr UINT32 load_le32(const UINT8 *p) {
-  return UINT32(p[0]) | (UINT32(p[1]) << 8) | (UINT32(p[2]) << 16) | (UINT32(p[3]) << 24);
-}
 
 void store_le32(UINT8 *p, UINT32 v) {
   p[0] = UINT8(v);
@@ -38,7 +37,7 @@ constexpr int SHIFT[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {
 
 void transform(md5_ctx *ctx, const UINT8 *block) {
   UINT32 x[16];
-  for (int i = 0; i < 16; i++) x[i] = load_le32(block + 4 * i);
+  for (int i = 0; i < 16; i++) x[i] = M_ReadU32(block + 4 * i);
 
   UINT32 a = ctx->A, b = ctx->B, c = ctx->C, d = ctx->D;
   for (int i = 0; i < 64; i++) {

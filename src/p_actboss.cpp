@@ -99,14 +99,6 @@ void Relink(mobj_t *mo, fixed_t x, fixed_t y, fixed_t z) {
   P_SetThingPosition(mo);
 }
 
-template <typename Visit>
-void ForEachMobj(Visit visit) {
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    visit(reinterpret_cast<mobj_t *>(th));
-  }
-}
-
 void TurretFire(mobj_t *actor, INT32 flags2) {
   const INT32 locvar1 = var1, locvar2 = var2;
   const mobjtype_t missile = locvar1 ? static_cast<mobjtype_t>(locvar1) : MT_TURRETLASER;
@@ -513,7 +505,7 @@ void A_SetObjectTypeState(mobj_t *actor) {
   const UINT32 range = HighHalfU(locvar2);
   const fixed_t limit = BossScaled(range, actor->scale);
 
-  ForEachMobj([&](mobj_t *mo) {
+  P_ForEachMobj([&](mobj_t *mo) {
     if (mo->type != type || mo->health <= 0) return;
     if (range && Dist2D(actor, mo) > limit) return;
     // A player's body changes state by the player rules, which refuse
@@ -535,7 +527,7 @@ void A_CheckThingCount(mobj_t *actor) {
   const fixed_t limit = BossScaled(range, actor->scale);
 
   UINT32 count = 0;
-  ForEachMobj([&](mobj_t *mo) {
+  P_ForEachMobj([&](mobj_t *mo) {
     if (mo->type != type) return;
     if (range && Dist2D(actor, mo) > limit) return;
     ++count;

@@ -35,8 +35,6 @@ angle_t RandomAngleInRange(INT32 mindeg, INT32 maxdeg) {
   return r;
 }
 
-boolean IsLiveMobj(const thinker_t *th) { return th->function == P_MobjThinker; }
-
 enum searchfilter_t { SF_NONE, SF_TARGETABLE };
 
 // The nearest (or farthest) live object of the type; ties keep the
@@ -44,20 +42,18 @@ enum searchfilter_t { SF_NONE, SF_TARGETABLE };
 mobj_t *FindObject(const mobj_t *actor, INT32 type, boolean farthest, searchfilter_t filter) {
   mobj_t *best = nullptr;
   fixed_t bestdist = 0;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (!IsLiveMobj(th)) continue;
-    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
-    if (mo->type != type) continue;
+  P_ForEachMobj([&](mobj_t *mo) {
+    if (mo->type != type) return;
     if (filter == SF_TARGETABLE) {
-      if (mo->player && (mo->player->spectator || (mo->player->pflags & PF_INVIS) || mo->health <= 0)) continue;
-      if ((mo->flags & MF_ENEMY) && mo->health <= 0) continue;
+      if (mo->player && (mo->player->spectator || (mo->player->pflags & PF_INVIS) || mo->health <= 0)) return;
+      if ((mo->flags & MF_ENEMY) && mo->health <= 0) return;
     }
     const fixed_t d = R_PointToDist2(actor->x, actor->y, mo->x, mo->y);
     if (!best || (farthest ? d > bestdist : d < bestdist)) {
       best = mo;
       bestdist = d;
     }
-  }
+  });
   return best;
 }
 
@@ -171,7 +167,7 @@ void A_SetTargetsTarget(mobj_t *actor) {
   const mobj_t *start = from ? actor->tracer : actor->target;
   if (!start || P_MobjWasRemoved(start)) return;
   mobj_t *reached = take ? start->tracer : start->target;
-  if (!reached || P_MobjWasRemoved(reached) || !IsLiveMobj(&reached->thinker)) return;
+  if (!reached || P_MobjWasRemoved(reached) || !P_IsMobjThinker(&reached->thinker)) return;
   P_SetTarget(from ? &actor->tracer : &actor->target, reached);
 }
 

@@ -28,14 +28,6 @@ constexpr fixed_t ONE_AND_A_HALF = FRACUNIT + FRACUNIT / 2;
 
 bool AmbushLaser(const mobj_t *boss) { return boss->spawnpoint && (boss->spawnpoint->options & MTF_AMBUSH); }
 
-template <typename Visit>
-void ForEachMobj(Visit visit) {
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    visit(reinterpret_cast<mobj_t *>(th));
-  }
-}
-
 // Somebody can still play: alive, or in a multiplayer game with a life or a
 // continue left.
 bool AnyPlayerCanPlay() {
@@ -50,7 +42,7 @@ bool AnyPlayerCanPlay() {
 
 bool AnotherBossAlive(const mobj_t *boss) {
   bool alive = false;
-  ForEachMobj([&](mobj_t *mo) {
+  P_ForEachMobj([&](mobj_t *mo) {
     if (mo != boss && (mo->flags & MF_BOSS) && mo->health > 0) alive = true;
   });
   return alive;
@@ -71,7 +63,7 @@ void FleeToNearestFlyPoint(mobj_t *mo) {
   P_SetTarget(&mo->target, nullptr);
   mobj_t *best = nullptr;
   fixed_t bestdist = 0;
-  ForEachMobj([&](mobj_t *point) {
+  P_ForEachMobj([&](mobj_t *point) {
     if (point->type != MT_BOSSFLYPOINT) return;
     const fixed_t d = P_AproxDistance(P_AproxDistance(BossSub(point->x, mo->x), BossSub(point->y, mo->y)),
                                       BossSub(point->z, mo->z));
@@ -171,15 +163,6 @@ void RandomHop(mobj_t *actor, fixed_t jump, fixed_t factor, bool away) {
   actor->angle = (P_Random() & 1) ? toward - wobble : toward + wobble;
   P_InstaThrust(actor, away ? actor->angle - ANGLE_180 : actor->angle,
                 FixedMul(FixedMul(actor->info->speed, factor), actor->scale));
-}
-
-mobj_t *FindWaypoint(INT32 number) {
-  mobj_t *found = nullptr;
-  ForEachMobj([&](mobj_t *mo) {
-    if (found || mo->type != MT_BOSS3WAYPOINT || !mo->spawnpoint) return;
-    if (mo->spawnpoint->angle == number) found = mo;
-  });
-  return found;
 }
 
 fixed_t Dist3D(fixed_t dx, fixed_t dy, fixed_t dz) { return P_AproxDistance(P_AproxDistance(dx, dy), dz); }
@@ -499,7 +482,7 @@ void A_Boss3Path(mobj_t *actor) {
 
   if (actor->threshold < 0) return;
   P_SetTarget(&actor->target, nullptr);
-  mobj_t *waypoint = FindWaypoint(actor->threshold);
+  mobj_t *waypoint = P_FindBossWaypoint(BWP_ANGLE, actor->threshold);
   if (!waypoint) {
     CONS_Debug(DBG_ACTIONS, "Error: Boss 3 Dummy was unable to find specified waypoint: %d\n", actor->threshold);
     return;

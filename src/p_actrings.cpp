@@ -177,14 +177,12 @@ void A_RingExplode(mobj_t *actor) {
                     turn, true);
   S_StartSound(actor, sfx_prloop);
 
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
-    if (mo == actor || !(mo->flags & MF_SHOOTABLE)) continue;
-    if (Distance3D(actor, mo) > reach) continue;
+  P_ForEachMobj([&](mobj_t *mo) {
+    if (mo == actor || !(mo->flags & MF_SHOOTABLE)) return;
+    if (Distance3D(actor, mo) > reach) return;
     actor->flags2 |= MF2_DEBRIS;
     P_DamageMobj(mo, actor, actor->target, 1);
-  }
+  });
 }
 
 void A_OldRingExplode(mobj_t *actor) {

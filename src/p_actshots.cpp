@@ -10,6 +10,7 @@
 #include "p_map.h"
 #include "p_maputl.h"
 #include "p_missile.h"
+#include "p_mobj.h"
 #include "p_tick.h"
 #include "r_geometry.h"
 #include "s_sound.h"
@@ -202,7 +203,7 @@ void A_BossScream(mobj_t *actor) {
     degrees = actor->movedir;
   }
   const mobjtype_t type =
-      (requested >= 1 && requested < NUMMOBJTYPES) ? static_cast<mobjtype_t>(requested) : MT_BOSSEXPLODE;
+      P_ValidMobjType(requested) ? static_cast<mobjtype_t>(requested) : MT_BOSSEXPLODE;
   const angle_t an = FixedAngle(degrees * FRACUNIT);
   const fixed_t x = WrapAdd(actor->x, FixedMul(Cos(an), actor->radius));
   const fixed_t y = WrapAdd(actor->y, FixedMul(Sin(an), actor->radius));

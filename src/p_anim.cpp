@@ -15,6 +15,7 @@
 
 #include "console.h"
 #include "i_system.h"
+#include "m_bytes.h"
 #include "m_misc.h"
 #include "p_setup.h"
 #include "p_tick.h"
@@ -89,7 +90,7 @@ animdef_t ReadRecord(const UINT8 *p) {
   d.istexture = p[0];
   CopyName(d.endname, reinterpret_cast<const char *>(p + 1), 9);
   CopyName(d.startname, reinterpret_cast<const char *>(p + 10), 9);
-  const UINT32 speed = UINT32{p[19]} | UINT32{p[20]} << 8 | UINT32{p[21]} << 16 | UINT32{p[22]} << 24;
+  const UINT32 speed = M_ReadU32(p + 19);
   d.speed = static_cast<INT32>(speed);
   return d;
 }

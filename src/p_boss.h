@@ -45,8 +45,11 @@ inline bool P_BossInPinch(const mobj_t *mo) { return mo->health <= mo->info->dam
 // The object's state row number.
 inline statenum_t P_MobjStateNum(const mobj_t *mo) { return static_cast<statenum_t>(mo->state - states); }
 inline bool P_InState(const mobj_t *mo, INT32 state) { return mo->state == &states[state]; }
-// True for a type number inside the object-type table.
-inline bool P_ValidMobjType(INT64 type) { return type > MT_NULL && type < NUMMOBJTYPES; }
+// A boss waypoint carries its number in its map thing's angle, or for the
+// leaping boss in the low three option bits.
+enum bosswaypointkey_e { BWP_ANGLE, BWP_OPTIONS };
+// The first boss waypoint in thinker order with the number; null when none.
+mobj_t *P_FindBossWaypoint(bosswaypointkey_e key, INT32 number);
 // Starts info sound numbers stored in type fields, when set.
 void P_BossSound(const mobj_t *origin, INT32 sound);
 // Re-targeting of the boss thinkers: a new player, greeted by seesound

@@ -70,14 +70,6 @@ void P_RestoreBossStateRows() {
 
 namespace {
 
-template <typename Visit>
-void ForEachMobj(Visit visit) {
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    visit(reinterpret_cast<mobj_t *>(th));
-  }
-}
-
 bool HasShootableTarget(const mobj_t *mo) { return mo->target && (mo->target->flags & MF_SHOOTABLE); }
 
 statenum_t Info(INT32 state) { return static_cast<statenum_t>(state); }
@@ -108,19 +100,18 @@ bool AnyoneUnderwater(bool skipbots) {
   return false;
 }
 
-mobj_t *FindWaypoint(bool (*matches)(const mapthing_t *, INT32), INT32 number) {
+}  // namespace
+
+mobj_t *P_FindBossWaypoint(bosswaypointkey_e key, INT32 number) {
   mobj_t *found = nullptr;
-  ForEachMobj([&](mobj_t *mo) {
-    if (found || mo->type != MT_BOSS3WAYPOINT || !mo->spawnpoint) return;
-    if (matches(mo->spawnpoint, number)) found = mo;
+  P_ForEachMobj([&](mobj_t *mo) {
+    if (mo->type != MT_BOSS3WAYPOINT || !mo->spawnpoint) return true;
+    const INT32 n = key == BWP_ANGLE ? mo->spawnpoint->angle : (mo->spawnpoint->options & 7);
+    if (n == number) found = mo;
+    return !found;
   });
   return found;
 }
-
-bool NumberedByAngle(const mapthing_t *mt, INT32 n) { return mt->angle == n; }
-bool NumberedByOptions(const mapthing_t *mt, INT32 n) { return (mt->options & 7) == n; }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Generic boss and the first boss
@@ -237,7 +228,7 @@ void Boss3Travel(mobj_t *mobj) {
     if (!P_SetMobjState(mobj, Info(mobj->info->spawnstate))) return;
   }
 
-  mobj_t *waypoint = FindWaypoint(NumberedByAngle, mobj->threshold);
+  mobj_t *waypoint = P_FindBossWaypoint(BWP_ANGLE, mobj->threshold);
   if (!waypoint) {
     CONS_Debug(DBG_ACTIONS, "Error: Boss 3 was unable to find specified waypoint: %d\n", mobj->threshold);
     return;
@@ -576,7 +567,7 @@ void Boss7Leap(mobj_t *mobj) {
     const mobj_t *body = PlayingBody(i, false);
     if (!body || !players[i].powers[pw_ingoop]) continue;
     fixed_t best = 0;
-    ForEachMobj([&](mobj_t *wp) {
+    P_ForEachMobj([&](mobj_t *wp) {
       if (wp->type != MT_BOSS3WAYPOINT || !wp->spawnpoint) return;
       const fixed_t d = P_AproxDistance(BossSub(wp->x, body->x), BossSub(wp->y, body->y));
       if (number < 0 || d < best) {
@@ -597,7 +588,7 @@ void Boss7Leap(mobj_t *mobj) {
     if (number <= 0) number = pinch ? (P_Random() & 1) + 1 : 0;
   }
 
-  mobj_t *waypoint = FindWaypoint(NumberedByOptions, number);
+  mobj_t *waypoint = P_FindBossWaypoint(BWP_OPTIONS, number);
   if (!waypoint) {
     CONS_Debug(DBG_ACTIONS, "BlackMorvax unable to find waypoint #%d!\n", number);
     P_SetMobjState(mobj, Info(mobj->info->spawnstate));

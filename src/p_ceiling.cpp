@@ -4,6 +4,7 @@
 
 #include "p_floor.h"
 #include "p_floor_internal.h"
+#include "p_specalloc.h"
 #include "p_maputl.h"
 #include "p_specsearch.h"
 #include "pending/specials.h"
@@ -100,7 +101,7 @@ void SetUpCeiling(moveceiling_t *ceiling, line_t *line, sector_t *sec, ceiling_e
 }
 
 moveceiling_t *NewCeiling(sector_t *sec, INT32 type, line_t *line, thinkfunc_t func) {
-  auto *ceiling = static_cast<moveceiling_t *>(P_MoverNew(sizeof(moveceiling_t), func));
+  auto *ceiling = P_NewSpecialThinker<moveceiling_t>(func);
   sec->ceilingthinker = ceiling;
   ceiling->sector = sec;
   ceiling->type = type;

@@ -8,6 +8,7 @@
 #include "d_player.h"
 #include "p_floor.h"
 #include "p_floor_internal.h"
+#include "p_specalloc.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_precip.h"
@@ -120,7 +121,7 @@ INT32 EV_DoElevator(line_t *line, elevator_e elevtype, boolean customspeed) {
     sector_t *sec = &sectors[secnum];
     if (sec->floorthinker || sec->ceilingthinker) continue;
     rtn = 1;
-    auto *elevator = static_cast<moveelevator_t *>(P_MoverNew(sizeof(moveelevator_t), T_MoveElevator));
+    auto *elevator = P_NewSpecialThinker<moveelevator_t>(T_MoveElevator);
     sec->floorthinker = elevator;
     sec->ceilingthinker = elevator;
     elevator->type = elevtype;
@@ -209,7 +210,7 @@ bool StoodOn(const levelspecial_t *raise) {
 
 void P_AddOldAirbob(sector_t *sec, line_t *sourceline, boolean fixeddepth) {
   if (!sec || !sourceline) return;
-  auto *raise = static_cast<levelspecial_t *>(P_MoverNew(sizeof(levelspecial_t), T_RaiseSector));
+  auto *raise = P_NewSpecialThinker<levelspecial_t>(T_RaiseSector);
   raise->sourceline = sourceline;
   raise->sector = sec;
   raise->vars[RAISE_REVERSE] = (sourceline->flags & ML_BLOCKMONSTERS) ? 1 : 0;

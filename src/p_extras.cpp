@@ -15,6 +15,7 @@
 #include "hu_stuff.h"
 #include "i_sound.h"
 #include "i_system.h"
+#include "hardware/hw_glob.h"
 #include "i_video.h"
 #include "m_bytes.h"
 #include "m_cond.h"
@@ -31,6 +32,7 @@
 #include "p_mobj.h"
 #include "p_mobjthink.h"
 #include "p_setup.h"
+#include "p_tick.h"
 #include "r_data.h"
 #include "r_geometry.h"
 #include "r_sky.h"
@@ -265,8 +267,13 @@ boolean P_AddWadFile(const char *wadfilename, char **firstmapname) {
   }
 
   R_AddSpriteDefs(wadnum);
-  if (wad->numlumps) R_LoadTextures();
-  else R_FlushTextureCache();
+  if (wad->numlumps) {
+    R_LoadTextures();
+    // The OpenGL records follow the new texture table.
+    if (rendermode == render_opengl) HWR_LoadTextures(static_cast<size_t>(numtextures));
+  } else {
+    R_FlushTextureCache();
+  }
   ST_UnloadGraphics();
   HU_LoadGraphics();
   ST_LoadGraphics();
@@ -311,10 +318,7 @@ boolean P_AddWadFile(const char *wadfilename, char **firstmapname) {
 }
 
 void P_LoadThingsOnly() {
-  for (thinker_t *th = thinkercap.next, *next; th != &thinkercap; th = next) {
-    next = th->next;
-    if (th->function == P_MobjThinker) P_RemoveMobj(reinterpret_cast<mobj_t *>(th));
-  }
+  P_ForEachMobj([](mobj_t *mo) { P_RemoveMobj(mo); });
   P_LevelInitStuff();
   P_LoadThings(lastloadedmaplumpnum + 1);
   P_SpawnSecretItems(true);
@@ -349,21 +353,18 @@ void P_ReloadRings() {
   // Hoop centres are remembered by their spawn points; a growable list
   // keeps every one of them.
   std::vector<mapthing_t *> hoops;
-  for (thinker_t *th = thinkercap.next, *next; th != &thinkercap; th = next) {
-    next = th->next;
-    if (th->function != P_MobjThinker) continue;
-    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+  P_ForEachMobj([&](mobj_t *mo) {
     if (mo->type == MT_HOOPCENTER) {
       if (mo->threshold == 4242) {
         hoops.push_back(mo->spawnpoint);
         P_RemoveMobj(mo);
       }
-      continue;
+      return;
     }
     if ((mo->type == MT_RING || mo->type == MT_COIN || mo->type == MT_ZELKINWING || mo->type == MT_BLUEBALL) &&
         !(mo->flags2 & MF2_ZELKINPULL))
       P_RemoveMobj(mo);
-  }
+  });
   for (size_t i = 0; i < nummapthings; i++) {
     mapthing_t *mt = &mapthings[i];
     const UINT16 t = mt->type;

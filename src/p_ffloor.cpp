@@ -7,6 +7,7 @@
 #include "p_ffloorbehave.h"
 #include "p_floor.h"
 #include "p_floor_internal.h"
+#include "p_specalloc.h"
 #include "p_pusher.h"
 #include "p_retroblock.h"
 #include "p_spec.h"
@@ -107,7 +108,7 @@ void InheritThinkers(sector_t *target, INT32 controlnum, sectorthinkers_t *secth
 }
 
 void StartBlockThinker(thinkfunc_t func, line_t *master, sector_t *control, INT32 var0) {
-  auto *special = static_cast<levelspecial_t *>(P_MoverNew(sizeof(levelspecial_t), func));
+  auto *special = P_NewSpecialThinker<levelspecial_t>(func);
   special->vars[0] = var0;
   special->sourceline = master;
   special->sector = control;

@@ -16,6 +16,7 @@
 #include "p_maputl.h"
 #include "p_setup.h"
 #include "p_spec.h"
+#include "p_specalloc.h"
 #include "p_specsearch.h"
 #include "p_spikes.h"
 #include "p_tick.h"
@@ -101,21 +102,13 @@ UINT32 FlagWord(const FFloorKind &kind, const line_t &line) {
   return word;
 }
 
-template <typename T>
-T *NewSpecialThinker(thinkfunc_t think) {
-  T *th = static_cast<T *>(Z_Calloc(sizeof(T), ZT_SPECIALTHINKER, nullptr));
-  th->thinker.function = think;
-  P_AddThinker(&th->thinker);
-  return th;
-}
-
 // One crushing block per control sector, however many sectors show it.
 void AddStomperThinkers(INT32 i, sectorthinkers_t *secthinkers) {
   line_t &line = lines[i];
   sector_t *control = ControlSector(line);
   for (INT32 s = P_FindSectorFromLineTag(&line, -1); s >= 0; s = P_FindSectorFromLineTag(&line, s)) {
     if (!control->floorthinker && !control->ceilingthinker) {
-      levelspecial_t *stomper = NewSpecialThinker<levelspecial_t>(T_StomperSector);
+      levelspecial_t *stomper = P_NewSpecialThinker<levelspecial_t>(T_StomperSector);
       stomper->vars[0] = static_cast<UINT16>(sectors[s].tag);
       stomper->vars[2] = 0;
       stomper->vars[3] = 1;
@@ -135,7 +128,7 @@ void AddLasers(INT32 i, sectorthinkers_t *secthinkers) {
   for (INT32 s = P_FindSectorFromLineTag(&line, -1); s >= 0; s = P_FindSectorFromLineTag(&line, s)) {
     ffloor_t *rover = P_AddFakeFloor(&sectors[s], control, &line, 0x959, secthinkers);
     if (!rover) continue;
-    laserflash_t *flash = NewSpecialThinker<laserflash_t>(T_LaserFlash);
+    laserflash_t *flash = P_NewSpecialThinker<laserflash_t>(T_LaserFlash);
     flash->ffloor = rover;
     flash->sector = &sectors[s];
     flash->controlsector = control;
@@ -194,7 +187,7 @@ void AddBlinkingBlocks(INT32 i) {
 }  // namespace
 
 void P_AddRaiseThinker(sector_t *sec, line_t *sourceline) {
-  levelspecial_t *raise = NewSpecialThinker<levelspecial_t>(T_RaiseSector);
+  levelspecial_t *raise = P_NewSpecialThinker<levelspecial_t>(T_RaiseSector);
   const fixed_t height = sec->ceilingheight - sec->floorheight;
   raise->vars[0] = (sourceline->flags & ML_BLOCKMONSTERS) ? 1 : 0;
   raise->vars[1] = (sourceline->flags & ML_NOCLIMB) ? 1 : 0;

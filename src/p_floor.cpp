@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "p_floor_internal.h"
+#include "p_specalloc.h"
 #include "p_map.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
@@ -62,13 +63,6 @@ fixed_t P_MoverClampHeight(INT64 height) {
 fixed_t P_MoverNearer(fixed_t a, fixed_t b, fixed_t c) {
   const INT64 db = std::abs(INT64{a} - b), dc = std::abs(INT64{a} - c);
   return P_MoverClampHeight(std::min(db, dc));
-}
-
-void *P_MoverNew(size_t size, thinkfunc_t func) {
-  auto *th = static_cast<thinker_t *>(Z_Calloc(size, ZT_SPECIALTHINKER, nullptr));
-  th->function = func;
-  P_AddThinker(th);
-  return th;
 }
 
 INT32 P_MoverArrivalCode(line_t *line, boolean firstsector, INT32 flat) {
@@ -314,7 +308,7 @@ INT32 EV_DoFloor(line_t *line, floor_e floortype) {
     sector_t *sec = &sectors[secnum];
     if (sec->floorthinker) continue;
     rtn = 1;
-    auto *floor = static_cast<movefloor_t *>(P_MoverNew(sizeof(movefloor_t), T_MoveFloor));
+    auto *floor = P_NewSpecialThinker<movefloor_t>(T_MoveFloor);
     sec->floorthinker = floor;
     floor->type = floortype;
     floor->crush = false;
@@ -388,7 +382,7 @@ INT32 EV_DoContinuousFall(sector_t *sec, sector_t *backsector, fixed_t spd, bool
   // It holds both of the sector's mover slots, as a restored game links
   // them: a client that joins refuses exactly the movers the server does.
   if (!sec || sec->floorthinker || sec->ceilingthinker) return 0;
-  auto *faller = static_cast<levelspecial_t *>(P_MoverNew(sizeof(levelspecial_t), T_ContinuousFalling));
+  auto *faller = P_NewSpecialThinker<levelspecial_t>(T_ContinuousFalling);
   sec->floorthinker = faller;
   sec->ceilingthinker = faller;
   faller->sector = sec;

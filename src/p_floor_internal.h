@@ -36,10 +36,6 @@ fixed_t P_MoverClampHeight(INT64 height);
 // The smaller of two distances |a - b| and |a - c|, without overflow.
 fixed_t P_MoverNearer(fixed_t a, fixed_t b, fixed_t c);
 
-// A new zeroed special thinker of the given size running func, added to
-// the thinker ring.
-void *P_MoverNew(size_t size, thinkfunc_t func);
-
 // The arrival code of the movers that run an executor when they arrive
 // (x offset in whole units - 32769) or set a flat: the executor for the
 // first sector only, when the line asks for it; else the flat when

@@ -22,8 +22,6 @@ namespace lineaction {
 
 namespace {
 
-bool ValidState(INT32 state) { return state >= 0 && state < NUMSTATES; }
-bool ValidType(INT32 type) { return type >= 0 && type < NUMMOBJTYPES; }
 
 void MoveCamera(camera_t &cam, fixed_t dx, fixed_t dy, fixed_t dz) {
   cam.x += dx;
@@ -211,12 +209,12 @@ std::vector<mobj_t *> HoldObjectsOfType(const sector_t *sec, mobjtype_t type) {
 
 void SetObjectStates(line_t *line) {
   const side_t *front = Front(line), *back = Back(line);
-  if (!front || !ValidType(front->toptexture)) return;
+  if (!front || !P_MobjTypeInTable(front->toptexture)) return;
   const auto type = static_cast<mobjtype_t>(front->toptexture);
   // A back side named "-" (stored as 0) names no state: the objects go on
   // to their next state instead of vanishing.
   const INT32 newstate = back ? back->toptexture : 0;
-  if (newstate && !ValidState(newstate)) return;
+  if (newstate && !P_StateInTable(newstate)) return;
   ForEachTagged(line, [type, newstate](sector_t *sec) {
     // The states' actions may remove or move any object of the sector, so
     // the list is taken first and each object is checked before it acts.
@@ -237,7 +235,7 @@ bool ObjectAction(line_t *line, mobj_t *mo) {
     case 422: CutAwayView(line, mo); return true;
     case 425: {
       const side_t *front = Front(line);
-      if (mo && !mo->player && front && ValidState(front->toptexture))
+      if (mo && !mo->player && front && P_StateInTable(front->toptexture))
         P_SetMobjState(mo, static_cast<statenum_t>(front->toptexture));
       return true;
     }

@@ -362,13 +362,17 @@ bool TypeSetUp(mobj_t *mobj, mapthing_t *mthing) {
   return true;
 }
 
+bool IsTubeWaypoint(const mobj_t *mo, INT32 sequence) {
+  return mo->type == MT_TUBEWAYPOINT && mo->threshold == sequence;
+}
+
 bool StarPostNumberTaken(const mobj_t *self, INT32 number) {
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    const auto *mo = reinterpret_cast<const mobj_t *>(th);
-    if (mo != self && mo->type == MT_STARPOST && mo->health == number) return true;
-  }
-  return false;
+  bool taken = false;
+  P_ForEachMobj([&](const mobj_t *mo) {
+    taken = mo != self && mo->type == MT_STARPOST && mo->health == number;
+    return !taken;
+  });
+  return taken;
 }
 
 void SpawnToken(mobj_t *emmy, const mapthing_t *mthing) {
@@ -552,6 +556,23 @@ void CommonTail(mobj_t *mobj, mapthing_t *mthing) {
 }
 
 }  // namespace
+
+mobj_t *P_FindTubeWaypoint(INT32 sequence, INT32 number) {
+  mobj_t *found = nullptr;
+  P_ForEachMobj([&](mobj_t *mo) {
+    if (IsTubeWaypoint(mo, sequence) && mo->health == number) found = mo;
+    return !found;
+  });
+  return found;
+}
+
+mobj_t *P_HighestTubeWaypoint(INT32 sequence) {
+  mobj_t *best = nullptr;
+  P_ForEachMobj([&](mobj_t *mo) {
+    if (IsTubeWaypoint(mo, sequence) && (!best || mo->health > best->health)) best = mo;
+  });
+  return best;
+}
 
 void P_SpawnMapThing(mapthing_t *mthing) {
   if (!mthing || mthing->type == 0) return;

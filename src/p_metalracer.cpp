@@ -48,14 +48,12 @@ void EnterNext(mobj_t *mobj) { P_SetMobjState(mobj, mobj->state->nextstate); }
 
 void LinkGatherPoints(mobj_t *mobj) {
   mobj_t *last = mobj;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
-    if (mo->type != MT_BOSS9GATHERPOINT) continue;
+  P_ForEachMobj([&](mobj_t *mo) {
+    if (mo->type != MT_BOSS9GATHERPOINT) return;
     P_SetTarget(&last->hnext, mo);
     P_SetTarget(&mo->hprev, last);
     last = mo;
-  }
+  });
 }
 
 bool PlayerAttacking(const mobj_t *target) {

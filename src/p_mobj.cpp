@@ -34,7 +34,6 @@ INT32 nummaprings = 0;
 
 namespace {
 
-bool ValidType(INT64 type) { return type >= 0 && type < NUMMOBJTYPES; }
 
 // ---- State-cycle tables
 
@@ -84,7 +83,7 @@ void AddThinkerKeepingReferences(thinker_t *th) {
 }
 
 mobj_t *SpawnChild(const mobj_t *parent, fixed_t x, fixed_t y, fixed_t z, INT32 type) {
-  if (!ValidType(type) || type == MT_NULL) {
+  if (!P_ValidMobjType(type)) {
     CONS_Alert(CONS_WARNING, "Object type %d names child type %d, which does not exist\n", parent->type, type);
     return nullptr;
   }
@@ -242,7 +241,7 @@ void P_SetScale(mobj_t *mobj, fixed_t newscale) {
 }
 
 mobj_t *P_SpawnMobj(fixed_t x, fixed_t y, fixed_t z, mobjtype_t type) {
-  if (!ValidType(type)) {
+  if (!P_MobjTypeInTable(type)) {
     CONS_Alert(CONS_WARNING, "P_SpawnMobj: object type %d does not exist\n", static_cast<INT32>(type));
     return nullptr;
   }

@@ -145,6 +145,10 @@ extern state_t *astate;
 inline bool P_StateInTable(INT64 state) { return state >= 0 && state < NUMSTATES; }
 // Whether a number indexes the state table and is not S_NULL.
 inline bool P_NonNullStateInTable(INT64 state) { return state > S_NULL && state < NUMSTATES; }
+// Whether a number indexes the object-type table (MT_NULL included).
+inline bool P_MobjTypeInTable(INT64 type) { return type >= 0 && type < NUMMOBJTYPES; }
+// Whether a number indexes the object-type table and is not MT_NULL.
+inline bool P_ValidMobjType(INT64 type) { return type > MT_NULL && type < NUMMOBJTYPES; }
 
 // Shows a state row on an object or a drop: its state, tics, sprite and
 // frame, without running its action.

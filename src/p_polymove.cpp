@@ -9,10 +9,13 @@
 
 #include "console.h"
 #include "info.h"
+#include "p_mapthing.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_mobjthink.h"
 #include "p_polyobj.h"
+#include "p_specalloc.h"
+#include "p_tick.h"
 #include "r_defs.h"
 #include "r_geometry.h"
 #include "r_state.h"
@@ -40,15 +43,6 @@ void ForEachDescendant(polyobj_t *po, Visited &visited, Start start) {
     start(child);
     ForEachDescendant(child, visited, start);
   }
-}
-
-template <typename T>
-T *NewThinker(thinkfunc_t function) {
-  T *th = static_cast<T *>(Z_Malloc(sizeof(T), ZT_SPECIALTHINKER, nullptr));
-  *th = T{};
-  th->thinker.function = function;
-  P_AddThinker(&th->thinker);
-  return th;
 }
 
 fixed_t Abs(fixed_t v) { return static_cast<fixed_t>(std::min<INT64>(std::llabs(INT64{v}), INT32_MAX)); }
@@ -120,7 +114,7 @@ void SetMoveMomentum(polyobjmove_t *th) {
 }
 
 bool StartMove(polyobj_t *po, const polymovedata_t *data) {
-  polyobjmove_t *th = NewThinker<polyobjmove_t>(T_PolyObjMove);
+  polyobjmove_t *th = P_NewSpecialThinker<polyobjmove_t>(T_PolyObjMove);
   po->thinker = &th->thinker;
   th->id = po->id;
   th->speed = data->speed;
@@ -132,7 +126,7 @@ bool StartMove(polyobj_t *po, const polymovedata_t *data) {
 }
 
 bool StartRotate(polyobj_t *po, const polyrotdata_t *data) {
-  polyobjrotate_t *th = NewThinker<polyobjrotate_t>(T_PolyObjRotate);
+  polyobjrotate_t *th = P_NewSpecialThinker<polyobjrotate_t>(T_PolyObjRotate);
   po->thinker = &th->thinker;
   th->id = po->id;
   th->speed = AnglePerTic(INT64{data->speed} * data->direction);
@@ -148,36 +142,12 @@ bool StartRotate(polyobj_t *po, const polyrotdata_t *data) {
 
 // ---- Waypoints ----
 
-mobj_t *FindWaypoint(INT32 sequence, INT32 number) {
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
-    if (mo->type == MT_TUBEWAYPOINT && mo->threshold == sequence && mo->health == number) return mo;
-  }
-  return nullptr;
-}
-
-// The highest-numbered waypoint of the sequence (the first of equal
-// numbers in thinker order).
-mobj_t *HighestWaypoint(INT32 sequence) {
-  mobj_t *best = nullptr;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
-    if (mo->type != MT_TUBEWAYPOINT || mo->threshold != sequence) continue;
-    if (!best || mo->health > best->health) best = mo;
-  }
-  return best;
-}
-
 // The last waypoint numbered 0 of the sequence in thinker order.
 mobj_t *LastFirstWaypoint(INT32 sequence) {
   mobj_t *found = nullptr;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+  P_ForEachMobj([&](mobj_t *mo) {
     if (mo->type == MT_TUBEWAYPOINT && mo->threshold == sequence && mo->health == 0) found = mo;
-  }
+  });
   return found;
 }
 
@@ -231,7 +201,7 @@ void ForEachRideChild(polyobj_t *po, Apply apply) {
 // ---- Waving ----
 
 bool StartFlag(polyobj_t *po, const line_t *line, INT32 id) {
-  polyobjflag_t *th = NewThinker<polyobjflag_t>(T_PolyObjFlag);
+  polyobjflag_t *th = P_NewSpecialThinker<polyobjflag_t>(T_PolyObjFlag);
   po->thinker = &th->thinker;
   th->id = id;
   th->phase = 0;
@@ -327,7 +297,7 @@ void SetDoorMomentum(polydoorslide_t *th, fixed_t speed, UINT32 angle) {
 }
 
 void MakeSlideDoor(polyobj_t *po, const polydoordata_t *data) {
-  polydoorslide_t *th = NewThinker<polydoorslide_t>(T_PolyDoorSlide);
+  polydoorslide_t *th = P_NewSpecialThinker<polydoorslide_t>(T_PolyDoorSlide);
   po->thinker = &th->thinker;
   th->id = po->id;
   th->closing = 0;
@@ -342,7 +312,7 @@ void MakeSlideDoor(polyobj_t *po, const polydoordata_t *data) {
 }
 
 void MakeSwingDoor(polyobj_t *po, const polydoordata_t *data) {
-  polydoorswing_t *th = NewThinker<polydoorswing_t>(T_PolyDoorSwing);
+  polydoorswing_t *th = P_NewSpecialThinker<polydoorswing_t>(T_PolyDoorSwing);
   po->thinker = &th->thinker;
   th->id = po->id;
   th->closing = 0;
@@ -439,7 +409,7 @@ void T_PolyDoorSwing(thinker_t *thinker) {
 boolean EV_DoPolyObjWaypoint(const polywaypointdata_t *pwdata) {
   polyobj_t *po = Startable(pwdata->id, "EV_DoPolyObjWaypoint: bad polyobj %d\n", false);
   if (!po) return false;
-  polyobjwaypoint_t *th = NewThinker<polyobjwaypoint_t>(T_PolyObjWaypoint);
+  polyobjwaypoint_t *th = P_NewSpecialThinker<polyobjwaypoint_t>(T_PolyObjWaypoint);
   po->thinker = &th->thinker;
   th->id = po->id;
   th->speed = pwdata->speed;
@@ -450,8 +420,8 @@ boolean EV_DoPolyObjWaypoint(const polywaypointdata_t *pwdata) {
   th->loops = pwdata->repeat;
   th->stopping = 0;
 
-  mobj_t *first = th->direction == -1 ? HighestWaypoint(th->sequence) : LastFirstWaypoint(th->sequence);
-  mobj_t *last = th->direction == -1 ? LastFirstWaypoint(th->sequence) : HighestWaypoint(th->sequence);
+  mobj_t *first = th->direction == -1 ? P_HighestTubeWaypoint(th->sequence) : LastFirstWaypoint(th->sequence);
+  mobj_t *last = th->direction == -1 ? LastFirstWaypoint(th->sequence) : P_HighestTubeWaypoint(th->sequence);
   if (!first) {
     CONS_Debug(DBG_POLYOBJ, "EV_DoPolyObjWaypoint: Missing starting waypoint!\n");
     po->thinker = nullptr;
@@ -486,18 +456,18 @@ bool ArriveAt(polyobj_t *po, polyobjwaypoint_t *th, const mobj_t *target, mobj_t
   if (th->stopping) return false;
 
   CONS_Debug(DBG_POLYOBJ, "Looking for next waypoint...\n");
-  next = FindWaypoint(th->sequence, target->health + th->direction);
+  next = P_FindTubeWaypoint(th->sequence, target->health + th->direction);
   if (!next) {
     if (th->wraps) {
       if (!th->loops) {
         th->wraps = 0;
         th->stopping = 1;
       }
-      next = th->direction == -1 ? HighestWaypoint(th->sequence) : FindWaypoint(th->sequence, 0);
+      next = th->direction == -1 ? P_HighestTubeWaypoint(th->sequence) : P_FindTubeWaypoint(th->sequence, 0);
     } else if (th->returns) {
       th->direction = -th->direction;
       if (!th->loops) th->returns = 0;
-      next = FindWaypoint(th->sequence, target->health + th->direction);
+      next = P_FindTubeWaypoint(th->sequence, target->health + th->direction);
     }
   }
   if (!next) {
@@ -515,7 +485,7 @@ void T_PolyObjWaypoint(thinker_t *thinker) {
   polyobjwaypoint_t *th = reinterpret_cast<polyobjwaypoint_t *>(thinker);
   polyobj_t *po = Driven(thinker, th->id, "T_PolyObjWaypoint: thinker with invalid id %d removed.");
   if (!po) return;
-  mobj_t *target = FindWaypoint(th->sequence, th->pointnum);
+  mobj_t *target = P_FindTubeWaypoint(th->sequence, th->pointnum);
   if (!target) {
     CONS_Debug(DBG_POLYOBJ, "T_PolyObjWaypoint: Unable to find target waypoint!\n");
     return;

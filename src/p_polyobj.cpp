@@ -8,6 +8,7 @@
 
 #include "console.h"
 #include "d_player.h"
+#include "hardware/hw_bsp.h"
 #include "i_system.h"
 #include "m_bbox.h"
 #include "m_misc.h"
@@ -383,6 +384,8 @@ void Relink(polyobj_t *po) {
   Polyobj_removeFromSubsec(po);
   Polyobj_linkToBlockmap(po);
   Polyobj_attachToSubsec(po);
+  // The OpenGL renderer draws the segs from float copies of their ends.
+  HWR_UpdatePolyobjSegEnds(po);
 }
 
 }  // namespace
@@ -424,14 +427,12 @@ void Polyobj_InitLevel() {
   PolyObjects = nullptr;
   numPolyObjects = 0;
   std::vector<mobj_t *> spots, anchors;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
-    if (!mo->info) continue;
+  P_ForEachMobj([&](mobj_t *mo) {
+    if (!mo->info) return;
     const INT32 num = mo->info->editornum;
     if (num == POLYOBJ_SPAWN_DOOMEDNUM || num == POLYOBJ_SPAWNCRUSH_DOOMEDNUM) spots.push_back(mo);
     else if (num == POLYOBJ_ANCHOR_DOOMEDNUM) anchors.push_back(mo);
-  }
+  });
   if (spots.empty()) return;
   numPolyObjects = static_cast<INT32>(spots.size());
   PolyObjects = static_cast<polyobj_t *>(Z_Calloc(spots.size() * sizeof(polyobj_t), ZT_LEVEL, nullptr));

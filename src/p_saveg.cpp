@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "console.h"
@@ -19,8 +20,10 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "g_state.h"
+#include "g_ticcmd.h"
 #include "info.h"
 #include "lua_script.h"
+#include "m_bytes.h"
 #include "m_cursor.h"
 #include "m_random.h"
 #include "p_loadmap.h"
@@ -83,6 +86,29 @@ line_t *LoadLine(UINT32 index, bool *ok) {
     return nullptr;
   }
   return &lines[index];
+}
+
+UINT32 SavePlayer(const player_t *player) {
+  return player ? static_cast<UINT32>(player - players) : ARCHIVE_NOREF;
+}
+player_t *LoadPlayer(UINT32 slot) { return slot < MAXPLAYERS ? &players[slot] : nullptr; }
+
+void ArchiveOut::ticcmd(const ticcmd_t &cmd) { G_WriteTiccmd(w_, cmd); }
+void ArchiveIn::ticcmd(ticcmd_t &cmd) { cmd = G_ReadTiccmd(r_); }
+
+void ArchiveOut::name(const char *text, size_t maxlen) {
+  const size_t len = strnlen(text, maxlen);
+  w_.bytes(text, len);
+  if (len < maxlen) w_.u8(0);
+}
+
+void ArchiveIn::name(char *text, size_t maxlen) {
+  std::memset(text, 0, maxlen + 1);
+  for (size_t len = 0; len < maxlen && r_.ok(); len++) {
+    const UINT8 c = r_.u8();
+    if (!c) break;
+    text[len] = static_cast<char>(c);
+  }
 }
 
 namespace {
@@ -176,125 +202,98 @@ void ArchiveMisc(ByteWriter &w) {
   w.u8(paused ? PAUSED_BYTE : UNPAUSED_BYTE);
 }
 
-void ArchivePlayer(ByteWriter &w, INT32 i) {
-  const player_t *p = &players[i];
-  w.s8(p->cmd.forwardmove);
-  w.s8(p->cmd.sidemove);
-  w.s16(p->cmd.angleturn);
-  w.s16(p->cmd.aiming);
-  w.u16(p->cmd.buttons);
-  const size_t namelen = strnlen(player_names[i], MAXPLAYERNAME);
-  w.bytes(player_names[i], namelen);
-  if (namelen < MAXPLAYERNAME) w.u8(0);
-  w.u32(p->aiming);
-  w.u32(p->awayviewaiming);
-  w.s32(p->awayviewtics);
-  w.s32(p->health);
-  w.s8(p->pity);
-  w.s32(p->currentweapon);
-  w.s32(p->ringweapons);
-  for (INT32 j = 0; j < NUMPOWERS - 1; j++) w.u16(p->powers[j]);
-  w.u8(static_cast<UINT8>(p->playerstate));
-  w.u32(p->pflags);
-  w.u8(static_cast<UINT8>(p->panim));
-  w.u8(p->spectator ? 1 : 0);
-  w.u16(p->flashpal);
-  w.u16(p->flashcount);
-  w.u8(p->skincolor);
-  w.s32(p->skin);
-  w.u32(p->score);
-  w.s32(p->dashspeed);
-  w.s32(p->dashtime);
-  w.s8(p->lives);
-  w.s8(p->continues);
-  w.s8(p->xtralife);
-  w.u8(p->gotcontinue);
-  w.s32(p->speed);
-  w.u8(p->jumping);
-  w.u8(p->secondjump);
-  w.u8(p->fly1);
-  w.u8(p->scoreadd);
-  w.u32(p->glidetime);
-  w.u8(p->climbing);
-  w.s32(p->deadtimer);
-  w.u32(p->exiting);
-  w.u8(p->homing);
-  w.u32(p->skidtime);
-  for (fixed_t v : {p->cmomx, p->cmomy, p->rmomx, p->rmomy}) w.s32(v);
-  w.s32(p->numboxes);
-  w.s32(p->totalring);
-  w.u32(p->realtime);
-  w.u8(p->laps);
-  w.s32(p->ctfteam);
-  w.u16(p->gotflag);
-  w.s32(p->weapondelay);
-  w.s32(p->tossdelay);
-  w.u32(p->starposttime);
-  w.s16(p->starpostx);
-  w.s16(p->starposty);
-  w.s16(p->starpostz);
-  w.s32(p->starpostnum);
-  w.u32(p->starpostangle);
-  w.u32(p->angle_pos);
-  w.u32(p->old_angle_pos);
-  w.s32(p->flyangle);
-  w.u32(p->drilltimer);
-  w.s32(p->linkcount);
-  w.u32(p->linktimer);
-  w.s32(p->anotherflyangle);
-  w.u32(p->zelkintime);
-  w.u32(p->bumpertime);
-  w.s32(p->drillmeter);
-  w.u8(p->drilldelay);
-  w.u8(p->bonustime ? 1 : 0);
-  w.u8(p->mare);
-  w.u32(p->marebegunat);
-  w.u32(p->startedtime);
-  w.u32(p->finishedtime);
-  w.s16(p->finishedrings);
-  w.u32(p->marescore);
-  w.u32(p->lastmarescore);
-  w.u8(p->lastmare);
-  w.s32(p->maxlink);
-  w.u8(p->texttimer);
-  w.u8(p->textvar);
-  w.s16(p->lastsidehit);
-  w.s16(p->lastlinehit);
-  w.u32(p->losstime);
-  w.u8(p->timeshit);
-  w.s32(p->onconveyor);
-  w.u32(p->jointime);
+// The object references of a player's record, in the order they follow
+// their bits.
+constexpr UINT16 PLAYER_REF_BITS[4] = {AR_CAPSULE, AR_AXIS1, AR_AXIS2, AR_AWAYVIEW};
 
-  const UINT32 capsule = P_MobjArchiveNumber(p->capsule), away = P_MobjArchiveNumber(p->awayviewmobj);
-  const UINT32 axis1 = P_MobjArchiveNumber(p->axis1), axis2 = P_MobjArchiveNumber(p->axis2);
-  UINT16 refs = 0;
-  if (capsule) refs |= AR_CAPSULE;
-  if (away) refs |= AR_AWAYVIEW;
-  if (axis1) refs |= AR_AXIS1;
-  if (axis2) refs |= AR_AXIS2;
-  w.u16(refs);
-  if (capsule) w.u32(capsule);
-  if (axis1) w.u32(axis1);
-  if (axis2) w.u32(axis2);
-  if (away) w.u32(away);
+// One player's record: its input, name and state, the numbers of the
+// objects it refers to (each behind a bit), and its character's abilities.
+template <typename IO, typename Player>
+void PlayerRecord(IO &io, Player &p, INT32 slot) {
+  io.ticcmd(p.cmd);
+  io.name(player_names[slot], MAXPLAYERNAME);
+  io.u32(p.aiming, p.awayviewaiming);
+  io.s32(p.awayviewtics, p.health);
+  io.s8(p.pity);
+  io.s32(p.currentweapon, p.ringweapons);
+  for (INT32 j = 0; j < NUMPOWERS - 1; j++) io.u16(p.powers[j]);
+  io.u8(p.playerstate);
+  io.u32(p.pflags);
+  io.u8(p.panim, p.spectator);
+  io.u16(p.flashpal, p.flashcount);
+  io.u8(p.skincolor);
+  io.s32(p.skin);
+  io.u32(p.score);
+  io.s32(p.dashspeed, p.dashtime);
+  io.s8(p.lives, p.continues, p.xtralife);
+  io.u8(p.gotcontinue);
+  io.s32(p.speed);
+  io.u8(p.jumping, p.secondjump, p.fly1, p.scoreadd);
+  io.u32(p.glidetime);
+  io.u8(p.climbing);
+  io.s32(p.deadtimer);
+  io.u32(p.exiting);
+  io.u8(p.homing);
+  io.u32(p.skidtime);
+  io.s32(p.cmomx, p.cmomy, p.rmomx, p.rmomy, p.numboxes, p.totalring);
+  io.u32(p.realtime);
+  io.u8(p.laps);
+  io.s32(p.ctfteam);
+  io.u16(p.gotflag);
+  io.s32(p.weapondelay, p.tossdelay);
+  io.u32(p.starposttime);
+  io.s16(p.starpostx, p.starposty, p.starpostz);
+  io.s32(p.starpostnum);
+  io.u32(p.starpostangle, p.angle_pos, p.old_angle_pos);
+  io.s32(p.flyangle);
+  io.u32(p.drilltimer);
+  io.s32(p.linkcount);
+  io.u32(p.linktimer);
+  io.s32(p.anotherflyangle);
+  io.u32(p.zelkintime, p.bumpertime);
+  io.s32(p.drillmeter);
+  io.u8(p.drilldelay, p.bonustime, p.mare);
+  io.u32(p.marebegunat, p.startedtime, p.finishedtime);
+  io.s16(p.finishedrings);
+  io.u32(p.marescore, p.lastmarescore);
+  io.u8(p.lastmare);
+  io.s32(p.maxlink);
+  io.u8(p.texttimer, p.textvar);
+  io.s16(p.lastsidehit, p.lastlinehit);
+  io.u32(p.losstime);
+  io.u8(p.timeshit);
+  io.s32(p.onconveyor);
+  io.u32(p.jointime);
 
-  w.u8(p->charability);
-  w.u8(p->charability2);
-  w.u32(p->charflags);
-  w.s32(p->joltitem);
-  w.s32(p->spinitem);
-  w.s32(p->revitem);
-  for (fixed_t v : {p->actionspd, p->mindash, p->maxdash, p->normalspeed, p->runspeed}) w.s32(v);
-  w.u8(p->thrustfactor);
-  w.u8(p->accelstart);
-  w.u8(p->acceleration);
-  w.s32(p->jumpfactor);
+  UINT32 refs[4] = {};
+  if constexpr (!IO::reading) {
+    refs[0] = P_MobjArchiveNumber(p.capsule);
+    refs[1] = P_MobjArchiveNumber(p.axis1);
+    refs[2] = P_MobjArchiveNumber(p.axis2);
+    refs[3] = P_MobjArchiveNumber(p.awayviewmobj);
+  }
+  UINT16 refbits = 0;
+  for (int k = 0; k < 4; k++)
+    if (refs[k]) refbits |= PLAYER_REF_BITS[k];
+  io.u16(refbits);
+  for (int k = 0; k < 4; k++)
+    if (refbits & PLAYER_REF_BITS[k]) io.u32(refs[k]);
+  if constexpr (IO::reading) P_SetPlayerArchiveRefs(slot, refs);
+
+  io.u8(p.charability, p.charability2);
+  io.u32(p.charflags);
+  io.s32(p.joltitem, p.spinitem, p.revitem, p.actionspd, p.mindash, p.maxdash, p.normalspeed, p.runspeed);
+  io.u8(p.thrustfactor, p.accelstart, p.acceleration);
+  io.s32(p.jumpfactor);
 }
 
 void ArchivePlayers(ByteWriter &w) {
   w.u32(ARCHIVEBLOCK_PLAYERS);
   for (INT32 i = 0; i < MAXPLAYERS; i++)
-    if (playeringame[i]) ArchivePlayer(w, i);
+    if (playeringame[i]) {
+      ArchiveOut out(w);
+      PlayerRecord(out, std::as_const(players[i]), i);
+    }
 }
 
 // A whole map lump, or an empty one where the lump is missing.
@@ -312,8 +311,6 @@ void NameField(const UINT8 *field, char (&name)[9]) {
   std::memcpy(name, field, 8);
   name[8] = '\0';
 }
-
-INT16 Le16(const UINT8 *p) { return static_cast<INT16>(p[0] | (p[1] << 8)); }
 
 // The flat's number in the level's list, or -1 when the list lacks it; the
 // writer never adds to the list.
@@ -339,13 +336,13 @@ void ArchiveSectors(ByteWriter &w) {
       char floorname[9], ceilname[9];
       NameField(ms + 4, floorname);
       NameField(ms + 12, ceilname);
-      if (ss->floorheight != Le16(ms) * FRACUNIT) diff |= SD_FLOORHT;
-      if (ss->ceilingheight != Le16(ms + 2) * FRACUNIT) diff |= SD_CEILHT;
+      if (ss->floorheight != M_ReadS16(ms) * FRACUNIT) diff |= SD_FLOORHT;
+      if (ss->ceilingheight != M_ReadS16(ms + 2) * FRACUNIT) diff |= SD_CEILHT;
       if (ss->floorpic != FindLevelFlat(floorname)) diff |= SD_FLOORPIC;
       if (ss->ceilingpic != FindLevelFlat(ceilname)) diff |= SD_CEILPIC;
-      if (ss->lightlevel != Le16(ms + 20)) diff |= SD_LIGHT;
-      if (ss->special != Le16(ms + 22)) diff |= SD_SPECIAL;
-      if (ss->tag != Le16(ms + 24)) diff2 |= SD_TAG;
+      if (ss->lightlevel != M_ReadS16(ms + 20)) diff |= SD_LIGHT;
+      if (ss->special != M_ReadS16(ms + 22)) diff |= SD_SPECIAL;
+      if (ss->tag != M_ReadS16(ms + 24)) diff2 |= SD_TAG;
     } else {
       diff = SD_FLOORHT | SD_CEILHT | SD_FLOORPIC | SD_CEILPIC | SD_LIGHT | SD_SPECIAL;
       diff2 = SD_TAG;
@@ -388,7 +385,7 @@ UINT8 SideChanges(const side_t *si, UINT16 sidenum, const std::vector<UINT8> &lu
   if (lump.size() < (static_cast<size_t>(sidenum) + 1) * MAPSIDE_SIZE) return 0x0F;
   const UINT8 *ms = lump.data() + static_cast<size_t>(sidenum) * MAPSIDE_SIZE;
   UINT8 bits = 0;
-  if (si->textureoffset != Le16(ms) * FRACUNIT) bits |= 0x01;
+  if (si->textureoffset != M_ReadS16(ms) * FRACUNIT) bits |= 0x01;
   const INT32 current[3] = {si->toptexture, si->bottomtexture, si->midtexture};
   for (int t = 0; t < 3; t++) {
     char name[9];
@@ -412,7 +409,7 @@ void ArchiveLines(ByteWriter &w) {
     const line_t *li = &lines[i];
     UINT8 diff = 0, diff2 = 0;
     if (linelump.size() < (static_cast<size_t>(i) + 1) * MAPLINE_SIZE ||
-        li->special != Le16(linelump.data() + static_cast<size_t>(i) * MAPLINE_SIZE + 6))
+        li->special != M_ReadS16(linelump.data() + static_cast<size_t>(i) * MAPLINE_SIZE + 6))
       diff |= LD_SPECIAL;
     UINT8 front = 0, back = 0;
     if (li->sidenum[0] != NO_SIDEDEF && li->sidenum[0] < numsides)
@@ -545,120 +542,8 @@ bool InRange(INT64 v, INT64 lo, INT64 hi) { return v >= lo && v <= hi; }
 
 bool UnArchivePlayer(ByteReader &r, INT32 i) {
   player_t *p = &players[i];
-  ticcmd_t cmd;
-  cmd.forwardmove = r.s8();
-  cmd.sidemove = r.s8();
-  cmd.angleturn = r.s16();
-  cmd.aiming = r.s16();
-  cmd.buttons = r.u16();
-  G_CopyTiccmd(&p->cmd, &cmd, 1);
-  // The name: up to its NUL, never more than its 21 characters.
-  char name[MAXPLAYERNAME + 1] = {};
-  size_t len = 0;
-  while (len < MAXPLAYERNAME && r.ok()) {
-    const UINT8 c = r.u8();
-    if (!c) break;
-    name[len++] = static_cast<char>(c);
-  }
-  std::memcpy(player_names[i], name, sizeof name);
-  p->aiming = r.u32();
-  p->awayviewaiming = r.u32();
-  p->awayviewtics = r.s32();
-  p->health = r.s32();
-  p->pity = r.s8();
-  p->currentweapon = r.s32();
-  p->ringweapons = r.s32();
-  for (INT32 j = 0; j < NUMPOWERS - 1; j++) p->powers[j] = r.u16();
-  p->playerstate = r.u8();
-  p->pflags = r.u32();
-  p->panim = r.u8();
-  p->spectator = r.u8() != 0;
-  p->flashpal = r.u16();
-  p->flashcount = r.u16();
-  p->skincolor = r.u8();
-  p->skin = r.s32();
-  p->score = r.u32();
-  p->dashspeed = r.s32();
-  p->dashtime = r.s32();
-  p->lives = r.s8();
-  p->continues = r.s8();
-  p->xtralife = r.s8();
-  p->gotcontinue = r.u8();
-  p->speed = r.s32();
-  p->jumping = r.u8();
-  p->secondjump = r.u8();
-  p->fly1 = r.u8();
-  p->scoreadd = r.u8();
-  p->glidetime = r.u32();
-  p->climbing = r.u8();
-  p->deadtimer = r.s32();
-  p->exiting = r.u32();
-  p->homing = r.u8();
-  p->skidtime = r.u32();
-  for (fixed_t *v : {&p->cmomx, &p->cmomy, &p->rmomx, &p->rmomy}) *v = r.s32();
-  p->numboxes = static_cast<INT16>(r.s32());
-  p->totalring = static_cast<INT16>(r.s32());
-  p->realtime = r.u32();
-  p->laps = r.u8();
-  p->ctfteam = r.s32();
-  p->gotflag = r.u16();
-  p->weapondelay = r.s32();
-  p->tossdelay = r.s32();
-  p->starposttime = r.u32();
-  p->starpostx = r.s16();
-  p->starposty = r.s16();
-  p->starpostz = r.s16();
-  p->starpostnum = r.s32();
-  p->starpostangle = r.u32();
-  p->angle_pos = r.u32();
-  p->old_angle_pos = r.u32();
-  p->flyangle = r.s32();
-  p->drilltimer = r.u32();
-  p->linkcount = r.s32();
-  p->linktimer = r.u32();
-  p->anotherflyangle = r.s32();
-  p->zelkintime = r.u32();
-  p->bumpertime = r.u32();
-  p->drillmeter = r.s32();
-  p->drilldelay = r.u8();
-  p->bonustime = r.u8() != 0;
-  p->mare = r.u8();
-  p->marebegunat = r.u32();
-  p->startedtime = r.u32();
-  p->finishedtime = r.u32();
-  p->finishedrings = r.s16();
-  p->marescore = r.u32();
-  p->lastmarescore = r.u32();
-  p->lastmare = r.u8();
-  p->maxlink = r.s32();
-  p->texttimer = r.u8();
-  p->textvar = r.u8();
-  p->lastsidehit = r.s16();
-  p->lastlinehit = r.s16();
-  p->losstime = r.u32();
-  p->timeshit = r.u8();
-  p->onconveyor = r.s32();
-  p->jointime = r.u32();
-
-  const UINT16 refbits = r.u16();
-  UINT32 refs[4] = {};  // capsule, axis1, axis2, away view
-  if (refbits & AR_CAPSULE) refs[0] = r.u32();
-  if (refbits & AR_AXIS1) refs[1] = r.u32();
-  if (refbits & AR_AXIS2) refs[2] = r.u32();
-  if (refbits & AR_AWAYVIEW) refs[3] = r.u32();
-  P_SetPlayerArchiveRefs(i, refs);
-
-  p->charability = r.u8();
-  p->charability2 = r.u8();
-  p->charflags = r.u32();
-  p->joltitem = r.s32();
-  p->spinitem = r.s32();
-  p->revitem = r.s32();
-  for (fixed_t *v : {&p->actionspd, &p->mindash, &p->maxdash, &p->normalspeed, &p->runspeed}) *v = r.s32();
-  p->thrustfactor = r.u8();
-  p->accelstart = r.u8();
-  p->acceleration = r.u8();
-  p->jumpfactor = r.s32();
+  ArchiveIn in(r);
+  PlayerRecord(in, *p, i);
   p->viewheight = cv_viewheight.value * FRACUNIT;
   if (!r.ok()) return Corrupt();
 
@@ -824,8 +709,7 @@ bool UnArchiveSpecials(ByteReader &r) {
 // Leaves a level whose archive was refused half-way without thinkers, so
 // nothing half-read ever runs.
 void DropLevelThinkers() {
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
-    if (th->function == P_MobjThinker) P_RemoveSavegameMobj(reinterpret_cast<mobj_t *>(th));
+  P_ForEachMobj([](mobj_t *mo) { P_RemoveSavegameMobj(mo); });
   P_InitThinkers();
   for (INT32 i = 0; i < numsectors; i++)
     sectors[i].floorthinker = sectors[i].ceilingthinker = sectors[i].lightthinker = nullptr;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 #include <vector>
 
 #include "console.h"
@@ -102,8 +103,6 @@ bool IsHoopThing(const mapthing_t *mt) {
     if (mt->type == t) return true;
   return false;
 }
-
-bool IsMobj(const thinker_t *th) { return th->function == P_MobjThinker; }
 
 // ---- Special thinker classes.
 
@@ -211,166 +210,191 @@ std::vector<pusher_t *> pointpushers;
 
 // ---- Writing.
 
-UINT32 SavePlayer(const player_t *p) {
-  return p ? static_cast<UINT32>(p - players) : ARCHIVE_NOREF;
+// ---- The special thinkers' records.
+//
+// Each kind names its fields once (see ArchiveOut and ArchiveIn). Sectors,
+// lines and table indices the level lacks make the reader refuse the
+// record; io.check adds a kind's own limits on what it may hold.
+
+// The thinker as the record type behind it, const where the thinker is.
+template <typename T, typename Th>
+auto *As(Th *th) {
+  if constexpr (std::is_const_v<Th>) return reinterpret_cast<const T *>(th);
+  else return reinterpret_cast<T *>(th);
 }
 
-void WriteLevelSpecial(ByteWriter &w, const levelspecial_t *ls) {
-  for (INT32 v : ls->vars) w.s32(v);
-  w.u32(SaveLine(ls->sourceline));
-  w.u32(SaveSector(ls->sector));
+// Flat numbers and executor tags share the mover's texture field: a flat
+// of the level, -1 for none, or below -1 an executor tag.
+bool FlatOrTagInRange(INT32 texture) { return texture < 0 || static_cast<size_t>(texture) < numlevelflats; }
+
+template <typename IO, typename C>
+void CeilingRecord(IO &io, C &c) {
+  io.u8(c.type);
+  io.sector(c.sector);
+  io.s32(c.bottomheight, c.topheight, c.speed, c.basespeed, c.delay, c.delaytimer);
+  io.u8(c.crush);
+  io.s32(c.texture, c.direction, c.tag);
+  io.reserved32();
+  io.s32(c.origspeed);
+  io.index(c.sourceline, numlines, true);
+  if (c.type == moveCeilingByFrontSector || c.type == instantMoveCeilingByFrontSector)
+    io.check(FlatOrTagInRange(c.texture));
+  else if (c.type == bounceCeiling || c.type == bounceCeilingCrush)
+    io.check(c.texture >= 0 && c.texture < numlines);
 }
 
-void WriteCeiling(ByteWriter &w, const moveceiling_t *c) {
-  w.u8(static_cast<UINT8>(c->type));
-  w.u32(SaveSector(c->sector));
-  for (INT32 v : {c->bottomheight, c->topheight, c->speed, c->basespeed, c->delay, c->delaytimer}) w.s32(v);
-  w.u8(static_cast<UINT8>(c->crush));
-  for (INT32 v : {c->texture, c->direction, c->tag}) w.s32(v);
-  w.u32(0);  // reserved
-  w.s32(c->origspeed);
-  w.s32(c->sourceline);
+template <typename IO, typename F>
+void FloorRecord(IO &io, F &f) {
+  io.u8(f.type, f.crush);
+  io.sector(f.sector);
+  io.s32(f.direction, f.texture, f.destheight, f.speed, f.basespeed, f.delay, f.delaytimer);
+  if (f.type == moveFloorByFrontSector || f.type == instantMoveFloorByFrontSector)
+    io.check(FlatOrTagInRange(f.texture));
+  else if (f.type == bounceFloor || f.type == bounceFloorCrush || f.type == crushFloorOnce)
+    io.check(f.texture >= 0 && f.texture < numlines);
 }
 
-void WriteFloor(ByteWriter &w, const movefloor_t *f) {
-  w.u8(static_cast<UINT8>(f->type));
-  w.u8(static_cast<UINT8>(f->crush));
-  w.u32(SaveSector(f->sector));
-  for (INT32 v : {f->direction, f->texture, f->destheight, f->speed, f->basespeed, f->delay, f->delaytimer}) w.s32(v);
+template <typename IO, typename E>
+void ElevatorRecord(IO &io, E &e) {
+  io.u8(e.type);
+  io.sector(e.sector);
+  io.sector(e.triggersector);
+  io.s32(e.direction, e.floordest, e.ceilingdest, e.speed, e.basespeed, e.wentdown, e.wentup, e.crush, e.delay,
+         e.delaytimer, e.floorwas, e.ceilingwas);
+  io.player(e.player);
+  io.line(e.sourceline);
 }
 
-void WriteElevator(ByteWriter &w, const moveelevator_t *e) {
-  w.u8(static_cast<UINT8>(e->type));
-  w.u32(SaveSector(e->sector));
-  w.u32(SaveSector(e->triggersector));
-  for (INT32 v : {e->direction, e->floordest, e->ceilingdest, e->speed, e->basespeed, e->wentdown, e->wentup,
-                  e->crush, e->delay, e->delaytimer, e->floorwas, e->ceilingwas})
-    w.s32(v);
-  w.u32(SavePlayer(e->player));
-  w.u32(SaveLine(e->sourceline));
+template <typename IO, typename L>
+void LevelSpecialRecord(IO &io, L &ls) {
+  for (auto &v : ls.vars) io.s32(v);
+  io.line(ls.sourceline);
+  io.sector(ls.sector);
 }
 
-void WriteSpecial(ByteWriter &w, const thinker_t *th, record_e record) {
+template <typename IO, typename S>
+void ScrollRecord(IO &io, S &s) {
+  io.s32(s.dx, s.dy, s.affectee);
+  io.index(s.control, numsectors, true);
+  io.s32(s.lastheight, s.accdx, s.accdy, s.accelerate, s.exclusive);
+  io.u8(s.type);
+  io.check(s.type >= sc_side && s.type <= sc_carry_ceiling);
+  io.check(s.affectee >= 0 && s.affectee < (s.type == sc_side ? numsides : numsectors));
+}
+
+template <typename IO, typename P>
+void PusherRecord(IO &io, P &p) {
+  io.u8(p.type);
+  io.s32(p.xmag, p.ymag, p.magnitude, p.radius, p.x, p.y, p.z);
+  io.index(p.affectee, numsectors, false);
+  io.u8(p.fromfof);
+  io.index(p.referrer, numsectors, true);
+  io.s32(p.exclusive, p.slider);
+  io.check(p.type >= p_push && p.type <= p_downwind);
+}
+
+template <typename IO, typename P>
+void DoorSlideRecord(IO &io, P &p) {
+  io.s32(p.id, p.delay, p.delaycount, p.initspeed, p.speed, p.initdistance, p.distance);
+  io.u32(p.initangle, p.angle, p.backangle);
+  io.s32(p.momx, p.momy);
+  io.u8(p.closing);
+}
+
+// One special thinker's record (after its class tag).
+template <typename IO, typename Th>
+void SpecialRecord(IO &io, Th *th, record_e record) {
   switch (record) {
-    case record_e::ceiling: return WriteCeiling(w, reinterpret_cast<const moveceiling_t *>(th));
-    case record_e::floor: return WriteFloor(w, reinterpret_cast<const movefloor_t *>(th));
-    case record_e::levelspecial: return WriteLevelSpecial(w, reinterpret_cast<const levelspecial_t *>(th));
-    case record_e::elevator: return WriteElevator(w, reinterpret_cast<const moveelevator_t *>(th));
+    case record_e::ceiling: return CeilingRecord(io, *As<moveceiling_t>(th));
+    case record_e::floor: return FloorRecord(io, *As<movefloor_t>(th));
+    case record_e::levelspecial: return LevelSpecialRecord(io, *As<levelspecial_t>(th));
+    case record_e::elevator: return ElevatorRecord(io, *As<moveelevator_t>(th));
     case record_e::lightning: {
-      const auto *l = reinterpret_cast<const lightningflash_t *>(th);
-      w.u32(SaveSector(l->sector));
-      w.s32(l->flashlevel);
-      w.s32(l->restorelevel);
-      return;
+      auto &l = *As<lightningflash_t>(th);
+      io.sector(l.sector);
+      return io.s32(l.flashlevel, l.restorelevel);
     }
     case record_e::strobe: {
-      const auto *s = reinterpret_cast<const strobeflash_t *>(th);
-      w.u32(SaveSector(s->sector));
-      for (INT32 v : {s->counter, s->darklevel, s->brightlevel, s->darktime, s->brighttime}) w.s32(v);
-      return;
+      auto &f = *As<strobeflash_t>(th);
+      io.sector(f.sector);
+      return io.s32(f.counter, f.darklevel, f.brightlevel, f.darktime, f.brighttime);
     }
     case record_e::glow: {
-      const auto *g = reinterpret_cast<const glow_t *>(th);
-      w.u32(SaveSector(g->sector));
-      for (INT32 v : {g->darklevel, g->brightlevel, g->direction, g->step}) w.s32(v);
-      return;
+      auto &g = *As<glow_t>(th);
+      io.sector(g.sector);
+      return io.s32(g.darklevel, g.brightlevel, g.direction, g.step);
     }
     case record_e::fire: {
-      const auto *f = reinterpret_cast<const fireflicker_t *>(th);
-      w.u32(SaveSector(f->sector));
-      for (INT32 v : {f->counter, f->period, f->brightlevel, f->darklevel}) w.s32(v);
-      return;
+      auto &f = *As<fireflicker_t>(th);
+      io.sector(f.sector);
+      return io.s32(f.counter, f.period, f.brightlevel, f.darklevel);
     }
     case record_e::laserflash: {
-      const auto *l = reinterpret_cast<const laserflash_t *>(th);
-      w.u32(SaveSector(l->sector));
-      w.u32(SaveSector(l->controlsector));
-      w.u32(SaveLine(l->sourceline));
-      return;
+      // The 3D floor is made again on the laser's first tic.
+      auto &l = *As<laserflash_t>(th);
+      io.sector(l.sector);
+      io.sector(l.controlsector);
+      return io.line(l.sourceline);
     }
     case record_e::disappear: {
-      const auto *d = reinterpret_cast<const disappear_t *>(th);
-      for (INT32 v : {d->appeartime, d->disappeartime, d->offset, d->timer, d->affectee, d->sourceline}) w.s32(v);
-      w.s32(d->visible ? 1 : 0);
-      return;
+      auto &d = *As<disappear_t>(th);
+      io.s32(d.appeartime, d.disappeartime, d.offset, d.timer);
+      io.index(d.affectee, numlines, false);
+      io.index(d.sourceline, numlines, false);
+      return io.s32(d.visible);
     }
     case record_e::lightfade: {
-      const auto *f = reinterpret_cast<const lightfade_t *>(th);
-      w.u32(SaveSector(f->sector));
-      w.s32(f->destlevel);
-      w.s32(f->step);
-      return;
+      auto &f = *As<lightfade_t>(th);
+      io.sector(f.sector);
+      return io.s32(f.destlevel, f.step);
     }
-    case record_e::scroll: {
-      const auto *s = reinterpret_cast<const scroll_t *>(th);
-      for (INT32 v : {s->dx, s->dy, s->affectee, s->control, s->lastheight, s->accdx, s->accdy})
-        w.s32(v);
-      w.s32(s->accelerate ? 1 : 0);
-      w.s32(s->exclusive ? 1 : 0);
-      w.u8(static_cast<UINT8>(s->type));
-      return;
-    }
+    case record_e::scroll: return ScrollRecord(io, *As<scroll_t>(th));
     case record_e::friction: {
-      const auto *f = reinterpret_cast<const friction_t *>(th);
-      for (INT32 v : {f->friction, f->movefactor, f->affectee, f->referrer}) w.s32(v);
-      w.u8(f->fromfof);
-      return;
+      auto &f = *As<friction_t>(th);
+      io.s32(f.friction, f.movefactor);
+      io.index(f.affectee, numsectors, false);
+      io.index(f.referrer, numsectors, true);
+      return io.u8(f.fromfof);
     }
-    case record_e::pusher: {
-      const auto *p = reinterpret_cast<const pusher_t *>(th);
-      w.u8(static_cast<UINT8>(p->type));
-      for (INT32 v : {p->xmag, p->ymag, p->magnitude, p->radius, p->x, p->y, p->z, p->affectee}) w.s32(v);
-      w.u8(p->fromfof);
-      w.s32(p->referrer);
-      w.s32(p->exclusive ? 1 : 0);
-      w.s32(p->slider ? 1 : 0);
-      return;
-    }
+    case record_e::pusher: return PusherRecord(io, *As<pusher_t>(th));
     case record_e::executor: {
-      const auto *e = reinterpret_cast<const executor_t *>(th);
-      w.u32(SaveLine(e->line));
-      w.u32(P_MobjArchiveNumber(e->caller));
-      w.s32(e->timer);
-      return;
+      // The caller travels as its number; the reader keeps it for the
+      // fix-up once every object exists again.
+      auto &e = *As<executor_t>(th);
+      io.line(e.line);
+      UINT32 caller = 0;
+      if constexpr (!IO::reading) caller = P_MobjArchiveNumber(e.caller);
+      io.u32(caller);
+      if constexpr (IO::reading) executorrefs.push_back({&e, caller});
+      return io.s32(e.timer);
     }
     case record_e::polyrotate: {
-      const auto *p = reinterpret_cast<const polyobjrotate_t *>(th);
-      for (INT32 v : {p->id, p->speed, p->distance}) w.s32(v);
-      return;
+      auto &p = *As<polyobjrotate_t>(th);
+      return io.s32(p.id, p.speed, p.distance);
     }
     case record_e::polymove: {
-      const auto *p = reinterpret_cast<const polyobjmove_t *>(th);
-      for (INT32 v : {p->id, p->speed, p->momx, p->momy, p->distance, p->angle}) w.s32(v);
-      return;
+      auto &p = *As<polyobjmove_t>(th);
+      return io.s32(p.id, p.speed, p.momx, p.momy, p.distance, p.angle);
     }
     case record_e::polyflag: {
-      const auto *p = reinterpret_cast<const polyobjflag_t *>(th);
-      for (INT32 v : {p->id, p->step, p->amplitude, 0, p->phase, p->direction}) w.s32(v);
-      return;
+      auto &p = *As<polyobjflag_t>(th);
+      io.s32(p.id, p.step, p.amplitude);
+      io.reserved32();
+      return io.s32(p.phase, p.direction);
     }
     case record_e::polywaypoint: {
-      const auto *p = reinterpret_cast<const polyobjwaypoint_t *>(th);
-      for (INT32 v : {p->id, p->speed, p->sequence, p->pointnum, p->direction}) w.s32(v);
-      for (UINT8 v : {p->returns, p->wraps, p->loops, p->stopping}) w.u8(v);
-      for (INT32 v : {p->diffx, p->diffy, p->diffz}) w.s32(v);
-      return;
+      auto &p = *As<polyobjwaypoint_t>(th);
+      io.s32(p.id, p.speed, p.sequence, p.pointnum, p.direction);
+      io.u8(p.returns, p.wraps, p.loops, p.stopping);
+      io.s32(p.diffx, p.diffy, p.diffz);
+      // Waypoints are numbered 0..255 within sequences 0..255.
+      return io.check(p.sequence >= 0 && p.sequence <= 255 && p.pointnum >= 0 && p.pointnum <= 255);
     }
-    case record_e::polydoorslide: {
-      const auto *p = reinterpret_cast<const polydoorslide_t *>(th);
-      for (INT32 v : {p->id, p->delay, p->delaycount, p->initspeed, p->speed, p->initdistance, p->distance})
-        w.s32(v);
-      for (UINT32 v : {p->initangle, p->angle, p->backangle}) w.u32(v);
-      w.s32(p->momx);
-      w.s32(p->momy);
-      w.u8(p->closing);
-      return;
-    }
+    case record_e::polydoorslide: return DoorSlideRecord(io, *As<polydoorslide_t>(th));
     case record_e::polydoorswing: {
-      const auto *p = reinterpret_cast<const polydoorswing_t *>(th);
-      for (INT32 v : {p->id, p->delay, p->delaycount, p->initspeed, p->speed, p->initdistance, p->distance})
-        w.s32(v);
-      w.u8(p->closing);
-      return;
+      auto &p = *As<polydoorswing_t>(th);
+      io.s32(p.id, p.delay, p.delaycount, p.initspeed, p.speed, p.initdistance, p.distance);
+      return io.u8(p.closing);
     }
   }
 }
@@ -383,17 +407,187 @@ const mapthing_t *CarriedSpawnPoint(const mobj_t *mo) {
   return mo->spawnpoint;
 }
 
+// ---- The map object record.
+//
+// An object travels as its difference from a fresh object of its kind: a
+// field is in the record only where its bit is set, and the reader gives
+// every absent field the value a fresh object has. The field list names
+// each field once, with its bit, its width and that fresh value; the
+// writer walks it twice, measuring which fields differ, then writing them.
+
+// The MD2_ bits, kept above the MD_ bits in one word.
+constexpr UINT64 More(UINT16 bit) { return UINT64{bit} << 32; }
+
+// Passes over a field list only to note which fields differ.
+class ArchiveMeasure : public ArchiveWidths<ArchiveMeasure> {
+ public:
+  static constexpr bool reading = false;
+  static constexpr bool measuring = true;
+  template <typename Wire, typename T>
+  void put(const T &) {}
+  void check(bool) {}
+};
+
+// A field behind its bit: differing from `fresh` sets the bit; with the
+// bit set the field is put, without it a reader gives it `fresh`.
+template <typename Wire, typename IO, typename T, typename V>
+void Opt(IO &io, UINT64 &bits, UINT64 bit, T &field, const V &fresh) {
+  if constexpr (IO::measuring) {
+    if (field != fresh) bits |= bit;
+  } else if (bits & bit) {
+    io.template put<Wire>(field);
+  } else if constexpr (IO::reading) {
+    field = static_cast<T>(fresh);
+  }
+}
+
+// Several fields behind one bit, as Opt does for one.
+template <typename IO, typename Mo, typename Differs, typename Fields, typename Fresh>
+void OptGroup(IO &io, UINT64 &bits, UINT64 bit, Mo &mo, Differs differs, Fields fields, Fresh fresh) {
+  if constexpr (IO::measuring) {
+    if (differs(mo)) bits |= bit;
+  } else if (bits & bit) {
+    fields(mo);
+  } else if constexpr (IO::reading) {
+    fresh(mo);
+  }
+}
+
+// What the record carries before its object exists on reading.
+struct mobjhead_t {
+  UINT64 bits = 0;
+  fixed_t z = 0, floorz = 0, ceilingz = 0;
+  UINT16 spawnpoint = 0;  // the map thing's index, with MD_SPAWNPOINT
+  UINT32 type = 0;        // with MD_TYPE
+};
+
+template <typename IO>
+void MobjHead(IO &io, mobjhead_t &h) {
+  UINT32 diff = static_cast<UINT32>(h.bits);
+  UINT16 diff2 = static_cast<UINT16>(h.bits >> 32);
+  io.u32(diff);
+  if (diff & MD_MORE) io.u16(diff2);
+  h.bits = diff | More(diff2);
+  io.reserved32();  // identity word
+  io.s32(h.z, h.floorz, h.ceilingz);
+  if (h.bits & MD_SPAWNPOINT) io.u16(h.spawnpoint);
+  if (h.bits & MD_TYPE) io.u32(h.type);
+}
+
+// The rest of the record. On reading, mo is a zeroed object of the head's
+// type and refs receives the numbers of the objects it refers to.
+template <typename IO, typename Mo>
+void MobjBody(IO &io, UINT64 &bits, Mo &mo, const mapthing_t *sp, mobjrefs_t &refs) {
+  const mobjinfo_t *info = &mobjinfo[mo.type];
+  OptGroup(
+      io, bits, MD_POS, mo,
+      [&](auto &m) {
+        return !sp || m.x != sp->x * FRACUNIT || m.y != sp->y * FRACUNIT || m.angle != FixedAngle(sp->angle * FRACUNIT);
+      },
+      [&](auto &m) {
+        io.s32(m.x, m.y);
+        io.u32(m.angle);
+      },
+      [&](auto &m) {
+        if (!sp) return;
+        m.x = sp->x * FRACUNIT;
+        m.y = sp->y * FRACUNIT;
+        m.angle = FixedAngle(sp->angle * FRACUNIT);
+      });
+  OptGroup(
+      io, bits, MD_MOM, mo, [](auto &m) { return m.momx || m.momy || m.momz; },
+      [&](auto &m) { io.s32(m.momx, m.momy, m.momz); }, [](auto &) {});
+  Opt<INT32>(io, bits, MD_RADIUS, mo.radius, info->radius);
+  Opt<INT32>(io, bits, MD_HEIGHT, mo.height, info->height);
+  Opt<INT32>(io, bits, MD_FLAGS, mo.flags, info->flags);
+  Opt<INT32>(io, bits, MD_FLAGS2, mo.flags2, 0);
+  Opt<INT32>(io, bits, MD_HEALTH, mo.health, info->spawnhealth);
+  Opt<INT32>(io, bits, MD_RTIME, mo.reactiontime, info->reactiontime);
+
+  // The state as its row; the tics, sprite and frame of a fresh object
+  // are the state's.
+  INT32 statenum = S_NULL;
+  if constexpr (!IO::reading) statenum = mo.state ? static_cast<INT32>(mo.state - states) : S_NULL;
+  Opt<UINT16>(io, bits, MD_STATE, statenum, info->spawnstate);
+  io.check(P_StateInTable(statenum));
+  const state_t *st = P_StateInTable(statenum) ? &states[statenum] : &states[S_NULL];
+  if constexpr (IO::reading) mo.state = const_cast<state_t *>(st);
+  Opt<INT32>(io, bits, MD_TICS, mo.tics, st->tics);
+  UINT32 sprite = 0;
+  if constexpr (!IO::reading) sprite = static_cast<UINT32>(mo.sprite);
+  Opt<UINT16>(io, bits, MD_SPRITE, sprite, static_cast<UINT32>(st->sprite));
+  io.check(sprite < NUMSPRITES);
+  if constexpr (IO::reading) mo.sprite = static_cast<spritenum_t>(sprite < NUMSPRITES ? sprite : 0);
+  Opt<UINT32>(io, bits, MD_FRAME, mo.frame, st->frame);
+  io.check((mo.frame & FF_TRANSMASK) <= TR_TRANS90);
+  Opt<UINT8>(io, bits, MD_EFLAGS, mo.eflags, 0);
+
+  UINT8 slot = 0;
+  if constexpr (!IO::reading) slot = mo.player ? static_cast<UINT8>(mo.player - players) : 0;
+  OptGroup(
+      io, bits, MD_PLAYER, mo, [](auto &m) { return m.player != nullptr; }, [&](auto &) { io.u8(slot); },
+      [](auto &) {});
+  if constexpr (IO::reading) {
+    if (bits & MD_PLAYER) {
+      io.check(slot < MAXPLAYERS);
+      if (slot < MAXPLAYERS) mo.player = &players[slot];
+    }
+  }
+
+  Opt<INT32>(io, bits, MD_MOVEDIR, mo.movedir, 0);
+  Opt<INT32>(io, bits, MD_MOVECOUNT, mo.movecount, 0);
+  Opt<INT32>(io, bits, MD_THRESHOLD, mo.threshold, 0);
+  Opt<INT32>(io, bits, MD_LASTLOOK, mo.lastlook, -1);
+  if constexpr (!IO::reading) {
+    refs.target = P_MobjArchiveNumber(mo.target);
+    refs.tracer = P_MobjArchiveNumber(mo.tracer);
+    refs.hnext = P_MobjArchiveNumber(mo.hnext);
+    refs.hprev = P_MobjArchiveNumber(mo.hprev);
+  }
+  Opt<UINT32>(io, bits, MD_TARGET, refs.target, 0u);
+  Opt<UINT32>(io, bits, MD_TRACER, refs.tracer, 0u);
+  Opt<INT32>(io, bits, MD_FRICTION, mo.friction, ORIG_FRICTION);
+  Opt<INT32>(io, bits, MD_MOVEFACTOR, mo.movefactor, ORIG_FRICTION_FACTOR);
+  Opt<INT32>(io, bits, MD_FUSE, mo.fuse, 0);
+  Opt<INT32>(io, bits, MD_WATERTOP, mo.watertop, 0);
+  Opt<INT32>(io, bits, MD_WATERBOTTOM, mo.waterbottom, 0);
+  Opt<INT32>(io, bits, MD_SCALE, mo.scale, FRACUNIT);
+  Opt<INT32>(io, bits, MD_DSCALE, mo.destscale, mo.scale);
+
+  Opt<INT32>(io, bits, More(MD2_SCALESPEED), mo.scalespeed, DEFAULT_SCALESPEED);
+  Opt<INT32>(io, bits, More(MD2_CUSVAL), mo.cusval, 0);
+  Opt<INT32>(io, bits, More(MD2_CVMEM), mo.cvmem, 0);
+  UINT8 skin = 0;
+  if constexpr (!IO::reading) skin = mo.skin ? static_cast<UINT8>(mo.skin - skins) : 0;
+  OptGroup(
+      io, bits, More(MD2_SKIN), mo, [](auto &m) { return m.skin != nullptr; }, [&](auto &) { io.u8(skin); },
+      [](auto &) {});
+  if constexpr (IO::reading) {
+    // Slot 0 is the default skin even before any skin is loaded.
+    if (bits & More(MD2_SKIN)) {
+      io.check(skin < std::max(numskins, 1));
+      if (skin < std::max(numskins, 1)) mo.skin = &skins[skin];
+    }
+  }
+  Opt<UINT8>(io, bits, More(MD2_COLOR), mo.color, 0);
+  io.check(mo.color < MAXSKINCOLORS);
+  Opt<INT32>(io, bits, More(MD2_EXTVAL1), mo.extravalue1, 0);
+  Opt<INT32>(io, bits, More(MD2_EXTVAL2), mo.extravalue2, 0);
+  Opt<UINT32>(io, bits, More(MD2_HNEXT), refs.hnext, 0u);
+  Opt<UINT32>(io, bits, More(MD2_HPREV), refs.hprev, 0u);
+  io.u32(mo.mobjnum);
+}
+
+// A hoop centre travels as its map thing alone; the hoop is made again
+// from it, and one already flown through is not sent.
 void WriteHoopCentre(ByteWriter &w, const mobj_t *mo) {
   if (mo->threshold == HOOP_PASSED || !mo->spawnpoint) return;
   const ptrdiff_t index = mo->spawnpoint - mapthings;
   if (index < 0 || static_cast<size_t>(index) >= nummapthings || index > 0xFFFF) return;
+  mobjhead_t head{MD_SPAWNPOINT, mo->z, mo->floorz, mo->ceilingz, static_cast<UINT16>(index), 0};
   w.u8(TC_MOBJ);
-  w.u32(MD_SPAWNPOINT);
-  w.u32(0);  // identity word
-  w.s32(mo->z);
-  w.s32(mo->floorz);
-  w.s32(mo->ceilingz);
-  w.u16(static_cast<UINT16>(index));
+  ArchiveOut out(w);
+  MobjHead(out, head);
 }
 
 }  // namespace
@@ -402,11 +596,7 @@ void WriteHoopCentre(ByteWriter &w, const mobj_t *mo) {
 
 void P_NumberMobjs() {
   UINT32 num = 0;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (!IsMobj(th)) continue;
-    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
-    mo->mobjnum = IsHoopPart(mo->type) ? 0 : ++num;
-  }
+  P_ForEachMobj([&](mobj_t *mo) { mo->mobjnum = IsHoopPart(mo->type) ? 0 : ++num; });
 }
 
 UINT32 P_MobjArchiveNumber(const mobj_t *mo) {
@@ -417,126 +607,38 @@ UINT32 P_MobjArchiveNumber(const mobj_t *mo) {
 void P_NetArchiveMobj(ByteWriter &w, const mobj_t *mo) {
   if (mo->type == MT_HOOPCENTER) return WriteHoopCentre(w, mo);
   if (IsHoopPart(mo->type)) return;
-  const mobjinfo_t *info = &mobjinfo[mo->type];
   const mapthing_t *sp = CarriedSpawnPoint(mo);
-  const INT32 statenum = mo->state ? static_cast<INT32>(mo->state - states) : S_NULL;
-  const state_t *st = mo->state ? mo->state : &states[S_NULL];
-
-  UINT32 diff = 0;
-  UINT16 diff2 = 0;
-  if (sp) diff |= MD_SPAWNPOINT;
-  if (!sp || sp->type != info->editornum) diff |= MD_TYPE;
-  if (!sp || mo->x != sp->x * FRACUNIT || mo->y != sp->y * FRACUNIT ||
-      mo->angle != FixedAngle(sp->angle * FRACUNIT))
-    diff |= MD_POS;
-  if (mo->momx || mo->momy || mo->momz) diff |= MD_MOM;
-  if (mo->radius != info->radius) diff |= MD_RADIUS;
-  if (mo->height != info->height) diff |= MD_HEIGHT;
-  if (mo->flags != info->flags) diff |= MD_FLAGS;
-  if (mo->flags2) diff |= MD_FLAGS2;
-  if (mo->health != info->spawnhealth) diff |= MD_HEALTH;
-  if (mo->reactiontime != info->reactiontime) diff |= MD_RTIME;
-  if (statenum != info->spawnstate) diff |= MD_STATE;
-  if (mo->tics != st->tics) diff |= MD_TICS;
-  if (mo->sprite != st->sprite) diff |= MD_SPRITE;
-  if (mo->frame != st->frame) diff |= MD_FRAME;
-  if (mo->eflags) diff |= MD_EFLAGS;
-  if (mo->player) diff |= MD_PLAYER;
-  if (mo->movedir) diff |= MD_MOVEDIR;
-  if (mo->movecount) diff |= MD_MOVECOUNT;
-  if (mo->threshold) diff |= MD_THRESHOLD;
-  if (mo->lastlook != -1) diff |= MD_LASTLOOK;
-  const UINT32 target = P_MobjArchiveNumber(mo->target), tracer = P_MobjArchiveNumber(mo->tracer);
-  const UINT32 hnext = P_MobjArchiveNumber(mo->hnext), hprev = P_MobjArchiveNumber(mo->hprev);
-  if (target) diff |= MD_TARGET;
-  if (tracer) diff |= MD_TRACER;
-  if (mo->friction != ORIG_FRICTION) diff |= MD_FRICTION;
-  if (mo->movefactor != ORIG_FRICTION_FACTOR) diff |= MD_MOVEFACTOR;
-  if (mo->fuse) diff |= MD_FUSE;
-  if (mo->watertop) diff |= MD_WATERTOP;
-  if (mo->waterbottom) diff |= MD_WATERBOTTOM;
-  if (mo->scale != FRACUNIT) diff |= MD_SCALE;
-  if (mo->destscale != mo->scale) diff |= MD_DSCALE;
-  if (mo->scalespeed != DEFAULT_SCALESPEED) diff2 |= MD2_SCALESPEED;
-  if (mo->cusval) diff2 |= MD2_CUSVAL;
-  if (mo->cvmem) diff2 |= MD2_CVMEM;
-  if (mo->skin) diff2 |= MD2_SKIN;
-  if (mo->color) diff2 |= MD2_COLOR;
-  if (mo->extravalue1) diff2 |= MD2_EXTVAL1;
-  if (mo->extravalue2) diff2 |= MD2_EXTVAL2;
-  if (hnext) diff2 |= MD2_HNEXT;
-  if (hprev) diff2 |= MD2_HPREV;
-  if (diff2) diff |= MD_MORE;
-  if (mo == redflag) diff |= MD_REDFLAG;
-  if (mo == blueflag) diff |= MD_BLUEFLAG;
+  mobjhead_t head{0, mo->z, mo->floorz, mo->ceilingz, 0, static_cast<UINT32>(mo->type)};
+  if (sp) {
+    head.bits |= MD_SPAWNPOINT;
+    head.spawnpoint = static_cast<UINT16>(sp - mapthings);
+  }
+  if (!sp || sp->type != mobjinfo[mo->type].editornum) head.bits |= MD_TYPE;
+  mobjrefs_t refs{};
+  ArchiveMeasure measure;
+  MobjBody(measure, head.bits, *mo, sp, refs);
+  if (head.bits >> 32) head.bits |= MD_MORE;
+  if (mo == redflag) head.bits |= MD_REDFLAG;
+  if (mo == blueflag) head.bits |= MD_BLUEFLAG;
 
   w.u8(TC_MOBJ);
-  w.u32(diff);
-  if (diff & MD_MORE) w.u16(diff2);
-  w.u32(0);  // identity word
-  w.s32(mo->z);
-  w.s32(mo->floorz);
-  w.s32(mo->ceilingz);
-  if (diff & MD_SPAWNPOINT) w.u16(static_cast<UINT16>(sp - mapthings));
-  if (diff & MD_TYPE) w.u32(static_cast<UINT32>(mo->type));
-  if (diff & MD_POS) {
-    w.s32(mo->x);
-    w.s32(mo->y);
-    w.u32(mo->angle);
-  }
-  if (diff & MD_MOM) {
-    w.s32(mo->momx);
-    w.s32(mo->momy);
-    w.s32(mo->momz);
-  }
-  if (diff & MD_RADIUS) w.s32(mo->radius);
-  if (diff & MD_HEIGHT) w.s32(mo->height);
-  if (diff & MD_FLAGS) w.s32(mo->flags);
-  if (diff & MD_FLAGS2) w.s32(mo->flags2);
-  if (diff & MD_HEALTH) w.s32(mo->health);
-  if (diff & MD_RTIME) w.s32(mo->reactiontime);
-  if (diff & MD_STATE) w.u16(static_cast<UINT16>(statenum));
-  if (diff & MD_TICS) w.s32(mo->tics);
-  if (diff & MD_SPRITE) w.u16(static_cast<UINT16>(mo->sprite));
-  if (diff & MD_FRAME) w.u32(mo->frame);
-  if (diff & MD_EFLAGS) w.u8(mo->eflags);
-  if (diff & MD_PLAYER) w.u8(static_cast<UINT8>(mo->player - players));
-  if (diff & MD_MOVEDIR) w.s32(mo->movedir);
-  if (diff & MD_MOVECOUNT) w.s32(mo->movecount);
-  if (diff & MD_THRESHOLD) w.s32(mo->threshold);
-  if (diff & MD_LASTLOOK) w.s32(mo->lastlook);
-  if (diff & MD_TARGET) w.u32(target);
-  if (diff & MD_TRACER) w.u32(tracer);
-  if (diff & MD_FRICTION) w.s32(mo->friction);
-  if (diff & MD_MOVEFACTOR) w.s32(mo->movefactor);
-  if (diff & MD_FUSE) w.s32(mo->fuse);
-  if (diff & MD_WATERTOP) w.s32(mo->watertop);
-  if (diff & MD_WATERBOTTOM) w.s32(mo->waterbottom);
-  if (diff & MD_SCALE) w.s32(mo->scale);
-  if (diff & MD_DSCALE) w.s32(mo->destscale);
-  if (diff2 & MD2_SCALESPEED) w.s32(mo->scalespeed);
-  if (diff2 & MD2_CUSVAL) w.s32(mo->cusval);
-  if (diff2 & MD2_CVMEM) w.s32(mo->cvmem);
-  if (diff2 & MD2_SKIN) w.u8(static_cast<UINT8>(mo->skin - skins));
-  if (diff2 & MD2_COLOR) w.u8(mo->color);
-  if (diff2 & MD2_EXTVAL1) w.s32(mo->extravalue1);
-  if (diff2 & MD2_EXTVAL2) w.s32(mo->extravalue2);
-  if (diff2 & MD2_HNEXT) w.u32(hnext);
-  if (diff2 & MD2_HPREV) w.u32(hprev);
-  w.u32(mo->mobjnum);
+  ArchiveOut out(w);
+  MobjHead(out, head);
+  MobjBody(out, head.bits, *mo, sp, refs);
 }
 
 void P_NetArchiveThinkers(ByteWriter &w) {
   w.u32(ARCHIVEBLOCK_THINKERS);
   for (thinker_t *th = thinkercap.next; th != &thinkercap && w.ok(); th = th->next) {
-    if (IsMobj(th)) {
+    if (P_IsMobjThinker(th)) {
       P_NetArchiveMobj(w, reinterpret_cast<const mobj_t *>(th));
       continue;
     }
     const thinkerclass_t *c = ClassOfFunction(th->function);
     if (!c) continue;
     w.u8(c->tag);
-    WriteSpecial(w, th, c->record);
+    ArchiveOut out(w);
+    SpecialRecord(out, static_cast<const thinker_t *>(th), c->record);
   }
   w.u8(TC_END);
 }
@@ -544,233 +646,6 @@ void P_NetArchiveThinkers(ByteWriter &w) {
 // ---- Reading.
 
 namespace {
-
-// A record's fields read through one cursor; a sector or line reference
-// outside the level marks the record corrupt.
-struct RecordReader {
-  ByteReader &r;
-  bool ok = true;
-
-  INT32 s32() { return r.s32(); }
-  UINT8 u8() { return r.u8(); }
-  sector_t *Sector() { return LoadSector(r.u32(), &ok); }
-  line_t *Line() { return LoadLine(r.u32(), &ok); }
-  // A raw index that must name an entry of a table of `count`, or -1
-  // where the field may be empty.
-  INT32 Index(INT32 count, bool maynone) {
-    const INT32 v = r.s32();
-    if (!(v >= 0 && v < count) && !(maynone && v == -1)) ok = false;
-    return v;
-  }
-  bool Done() const { return ok && r.ok(); }
-};
-
-// Flat numbers and executor tags share the mover's texture field: a flat
-// of the level, -1 for none, or below -1 an executor tag.
-bool FlatOrTagInRange(INT32 texture) { return texture < 0 || static_cast<size_t>(texture) < numlevelflats; }
-
-bool ReadCeiling(RecordReader &rr, moveceiling_t *c) {
-  c->type = rr.u8();
-  c->sector = rr.Sector();
-  for (INT32 *v : {&c->bottomheight, &c->topheight, &c->speed, &c->basespeed, &c->delay, &c->delaytimer})
-    *v = rr.s32();
-  c->crush = rr.u8();
-  for (INT32 *v : {&c->texture, &c->direction, &c->tag}) *v = rr.s32();
-  rr.s32();  // reserved
-  c->origspeed = rr.s32();
-  c->sourceline = rr.Index(numlines, true);
-  if (c->type == moveCeilingByFrontSector || c->type == instantMoveCeilingByFrontSector) {
-    if (!FlatOrTagInRange(c->texture)) rr.ok = false;
-  } else if (c->type == bounceCeiling || c->type == bounceCeilingCrush) {
-    if (c->texture < 0 || c->texture >= numlines) rr.ok = false;
-  }
-  return rr.Done();
-}
-
-bool ReadFloor(RecordReader &rr, movefloor_t *f) {
-  f->type = rr.u8();
-  f->crush = rr.u8();
-  f->sector = rr.Sector();
-  for (INT32 *v : {&f->direction, &f->texture, &f->destheight, &f->speed, &f->basespeed, &f->delay, &f->delaytimer})
-    *v = rr.s32();
-  if (f->type == moveFloorByFrontSector || f->type == instantMoveFloorByFrontSector) {
-    if (!FlatOrTagInRange(f->texture)) rr.ok = false;
-  } else if (f->type == bounceFloor || f->type == bounceFloorCrush || f->type == crushFloorOnce) {
-    if (f->texture < 0 || f->texture >= numlines) rr.ok = false;
-  }
-  return rr.Done();
-}
-
-bool ReadLevelSpecial(RecordReader &rr, levelspecial_t *ls) {
-  for (INT32 &v : ls->vars) v = rr.s32();
-  ls->sourceline = rr.Line();
-  ls->sector = rr.Sector();
-  return rr.Done();
-}
-
-bool ReadElevator(RecordReader &rr, moveelevator_t *e) {
-  e->type = rr.u8();
-  e->sector = rr.Sector();
-  e->triggersector = rr.Sector();
-  for (INT32 *v : {&e->direction, &e->floordest, &e->ceilingdest, &e->speed, &e->basespeed, &e->wentdown,
-                   &e->wentup, &e->crush, &e->delay, &e->delaytimer, &e->floorwas, &e->ceilingwas})
-    *v = rr.s32();
-  const UINT32 player = rr.r.u32();
-  e->player = player < MAXPLAYERS ? &players[player] : nullptr;
-  e->sourceline = rr.Line();
-  return rr.Done();
-}
-
-bool ReadSpecial(RecordReader &rr, thinker_t *th, record_e record) {
-  switch (record) {
-    case record_e::ceiling: return ReadCeiling(rr, reinterpret_cast<moveceiling_t *>(th));
-    case record_e::floor: return ReadFloor(rr, reinterpret_cast<movefloor_t *>(th));
-    case record_e::levelspecial: return ReadLevelSpecial(rr, reinterpret_cast<levelspecial_t *>(th));
-    case record_e::elevator: return ReadElevator(rr, reinterpret_cast<moveelevator_t *>(th));
-    case record_e::lightning: {
-      auto *l = reinterpret_cast<lightningflash_t *>(th);
-      l->sector = rr.Sector();
-      l->flashlevel = rr.s32();
-      l->restorelevel = rr.s32();
-      break;
-    }
-    case record_e::strobe: {
-      auto *s = reinterpret_cast<strobeflash_t *>(th);
-      s->sector = rr.Sector();
-      for (INT32 *v : {&s->counter, &s->darklevel, &s->brightlevel, &s->darktime, &s->brighttime}) *v = rr.s32();
-      break;
-    }
-    case record_e::glow: {
-      auto *g = reinterpret_cast<glow_t *>(th);
-      g->sector = rr.Sector();
-      for (INT32 *v : {&g->darklevel, &g->brightlevel, &g->direction, &g->step}) *v = rr.s32();
-      break;
-    }
-    case record_e::fire: {
-      auto *f = reinterpret_cast<fireflicker_t *>(th);
-      f->sector = rr.Sector();
-      for (INT32 *v : {&f->counter, &f->period, &f->brightlevel, &f->darklevel}) *v = rr.s32();
-      break;
-    }
-    case record_e::laserflash: {
-      // The 3D floor is made again on the laser's first tic.
-      auto *l = reinterpret_cast<laserflash_t *>(th);
-      l->sector = rr.Sector();
-      l->controlsector = rr.Sector();
-      l->sourceline = rr.Line();
-      break;
-    }
-    case record_e::disappear: {
-      auto *d = reinterpret_cast<disappear_t *>(th);
-      for (INT32 *v : {&d->appeartime, &d->disappeartime, &d->offset, &d->timer}) *v = rr.s32();
-      d->affectee = rr.Index(numlines, false);
-      d->sourceline = rr.Index(numlines, false);
-      d->visible = rr.s32() != 0;
-      break;
-    }
-    case record_e::lightfade: {
-      auto *f = reinterpret_cast<lightfade_t *>(th);
-      f->sector = rr.Sector();
-      f->destlevel = rr.s32();
-      f->step = rr.s32();
-      break;
-    }
-    case record_e::scroll: {
-      auto *s = reinterpret_cast<scroll_t *>(th);
-      s->dx = rr.s32();
-      s->dy = rr.s32();
-      const INT32 affectee = rr.s32();
-      s->control = rr.Index(numsectors, true);
-      s->lastheight = rr.s32();
-      s->accdx = rr.s32();
-      s->accdy = rr.s32();
-      s->accelerate = rr.s32() != 0;
-      s->exclusive = rr.s32() != 0;
-      s->type = rr.u8();
-      if (s->type > sc_carry_ceiling) rr.ok = false;
-      const INT32 limit = s->type == sc_side ? numsides : numsectors;
-      if (affectee < 0 || affectee >= limit) rr.ok = false;
-      s->affectee = affectee;
-      break;
-    }
-    case record_e::friction: {
-      auto *f = reinterpret_cast<friction_t *>(th);
-      f->friction = rr.s32();
-      f->movefactor = rr.s32();
-      f->affectee = rr.Index(numsectors, false);
-      f->referrer = rr.Index(numsectors, true);
-      f->fromfof = rr.u8();
-      break;
-    }
-    case record_e::pusher: {
-      auto *p = reinterpret_cast<pusher_t *>(th);
-      p->type = rr.u8();
-      if (p->type > p_downwind) rr.ok = false;
-      for (INT32 *v : {&p->xmag, &p->ymag, &p->magnitude, &p->radius, &p->x, &p->y, &p->z}) *v = rr.s32();
-      p->affectee = rr.Index(numsectors, false);
-      p->fromfof = rr.u8();
-      p->referrer = rr.Index(numsectors, true);
-      p->exclusive = rr.s32() != 0;
-      p->slider = rr.s32() != 0;
-      if (p->type == p_push) pointpushers.push_back(p);
-      break;
-    }
-    case record_e::executor: {
-      auto *e = reinterpret_cast<executor_t *>(th);
-      e->line = rr.Line();
-      executorrefs.push_back({e, rr.r.u32()});
-      e->timer = rr.s32();
-      break;
-    }
-    case record_e::polyrotate: {
-      auto *p = reinterpret_cast<polyobjrotate_t *>(th);
-      for (INT32 *v : {&p->id, &p->speed, &p->distance}) *v = rr.s32();
-      break;
-    }
-    case record_e::polymove: {
-      auto *p = reinterpret_cast<polyobjmove_t *>(th);
-      for (INT32 *v : {&p->id, &p->speed, &p->momx, &p->momy, &p->distance, &p->angle}) *v = rr.s32();
-      break;
-    }
-    case record_e::polyflag: {
-      auto *p = reinterpret_cast<polyobjflag_t *>(th);
-      p->id = rr.s32();
-      p->step = rr.s32();
-      p->amplitude = rr.s32();
-      rr.s32();  // reserved
-      p->phase = rr.s32();
-      p->direction = rr.s32();
-      break;
-    }
-    case record_e::polywaypoint: {
-      auto *p = reinterpret_cast<polyobjwaypoint_t *>(th);
-      for (INT32 *v : {&p->id, &p->speed, &p->sequence, &p->pointnum, &p->direction}) *v = rr.s32();
-      for (UINT8 *v : {&p->returns, &p->wraps, &p->loops, &p->stopping}) *v = rr.u8();
-      for (INT32 *v : {&p->diffx, &p->diffy, &p->diffz}) *v = rr.s32();
-      // Waypoints are numbered 0..255 within sequences 0..255.
-      if (p->sequence < 0 || p->sequence > 255 || p->pointnum < 0 || p->pointnum > 255) rr.ok = false;
-      break;
-    }
-    case record_e::polydoorslide: {
-      auto *p = reinterpret_cast<polydoorslide_t *>(th);
-      for (INT32 *v : {&p->id, &p->delay, &p->delaycount, &p->initspeed, &p->speed, &p->initdistance, &p->distance})
-        *v = rr.s32();
-      for (UINT32 *v : {&p->initangle, &p->angle, &p->backangle}) *v = rr.r.u32();
-      p->momx = rr.s32();
-      p->momy = rr.s32();
-      p->closing = rr.u8();
-      break;
-    }
-    case record_e::polydoorswing: {
-      auto *p = reinterpret_cast<polydoorswing_t *>(th);
-      for (INT32 *v : {&p->id, &p->delay, &p->delaycount, &p->initspeed, &p->speed, &p->initdistance, &p->distance})
-        *v = rr.s32();
-      p->closing = rr.u8();
-      break;
-    }
-  }
-  return rr.Done();
-}
 
 size_t RecordSize(record_e record) {
   switch (record) {
@@ -836,15 +711,15 @@ bool NeedsSector(record_e record) {
 bool ReadSpecialThinker(ByteReader &r, const thinkerclass_t &c) {
   auto *th = static_cast<thinker_t *>(Z_Calloc(RecordSize(c.record), ZT_SPECIALTHINKER, nullptr));
   th->function = c.function;
-  RecordReader rr{r};
-  const bool read = ReadSpecial(rr, th, c.record);
-  if (!read || (NeedsSector(c.record) && !RecordSector(th, c.record))) {
+  ArchiveIn in(r);
+  SpecialRecord(in, th, c.record);
+  if (!in.ok() || (NeedsSector(c.record) && !RecordSector(th, c.record))) {
     if (c.record == record_e::executor) executorrefs.pop_back();
-    if (c.record == record_e::pusher && !pointpushers.empty() && pointpushers.back() == reinterpret_cast<pusher_t *>(th))
-      pointpushers.pop_back();
     Z_Free(th);
     return P_ArchiveRefuse("Savegame corrupted");
   }
+  if (c.record == record_e::pusher && reinterpret_cast<pusher_t *>(th)->type == p_push)
+    pointpushers.push_back(reinterpret_cast<pusher_t *>(th));
   if (sector_t *sec = RecordSector(th, c.record)) {
     if (c.slots & SLOT_FLOOR) sec->floorthinker = th;
     if (c.slots & SLOT_CEILING) sec->ceilingthinker = th;
@@ -868,30 +743,26 @@ bool MobjCorrupt() { return P_ArchiveRefuse("Savegame corrupted"); }
 
 // Reads one map object record (after its tag).
 bool ReadMobj(ByteReader &r, const std::array<INT32, 65536> &typesbything) {
-  const UINT32 diff = r.u32();
-  const UINT16 diff2 = (diff & MD_MORE) ? r.u16() : 0;
-  r.u32();  // identity word
-  const fixed_t z = r.s32(), floorz = r.s32(), ceilingz = r.s32();
+  ArchiveIn in(r);
+  mobjhead_t head;
+  MobjHead(in, head);
   mapthing_t *sp = nullptr;
-  if (diff & MD_SPAWNPOINT) {
-    const UINT16 index = r.u16();
-    if (!r.ok()) return MobjCorrupt();
-    if (index >= nummapthings) return MobjCorrupt();
-    sp = &mapthings[index];
+  if (head.bits & MD_SPAWNPOINT) {
+    if (!r.ok() || head.spawnpoint >= nummapthings) return MobjCorrupt();
+    sp = &mapthings[head.spawnpoint];
     if (IsHoopThing(sp)) {
       // A hoop centre carries nothing else; other bits would misalign
       // every record after it.
-      if (diff != MD_SPAWNPOINT) return MobjCorrupt();
+      if (head.bits != MD_SPAWNPOINT) return MobjCorrupt();
       P_SpawnHoopsAndRings(sp);
       return true;
     }
   }
 
   INT32 type;
-  if (diff & MD_TYPE) {
-    const UINT32 t = r.u32();
-    if (!r.ok() || t >= NUMMOBJTYPES) return MobjCorrupt();
-    type = static_cast<INT32>(t);
+  if (head.bits & MD_TYPE) {
+    if (!r.ok() || head.type >= NUMMOBJTYPES) return MobjCorrupt();
+    type = static_cast<INT32>(head.type);
   } else {
     type = sp ? typesbything[sp->type] : -1;
     if (type < 0) {
@@ -908,80 +779,15 @@ bool ReadMobj(ByteReader &r, const std::array<INT32, 65536> &typesbything) {
   mo->thinker.function = P_MobjThinker;
   mo->type = static_cast<mobjtype_t>(type);
   mo->info = &mobjinfo[type];
-  const mobjinfo_t *info = mo->info;
-  mo->z = z;
-  mo->floorz = floorz;
-  mo->ceilingz = ceilingz;
-  if (diff & MD_POS) {
-    mo->x = r.s32();
-    mo->y = r.s32();
-    mo->angle = r.u32();
-  } else if (sp) {
-    mo->x = sp->x * FRACUNIT;
-    mo->y = sp->y * FRACUNIT;
-    mo->angle = FixedAngle(sp->angle * FRACUNIT);
-  }
-  if (diff & MD_MOM) {
-    mo->momx = r.s32();
-    mo->momy = r.s32();
-    mo->momz = r.s32();
-  }
-  mo->radius = (diff & MD_RADIUS) ? r.s32() : info->radius;
-  mo->height = (diff & MD_HEIGHT) ? r.s32() : info->height;
-  mo->flags = (diff & MD_FLAGS) ? r.s32() : info->flags;
-  mo->flags2 = (diff & MD_FLAGS2) ? r.s32() : 0;
-  mo->health = (diff & MD_HEALTH) ? r.s32() : info->spawnhealth;
-  mo->reactiontime = (diff & MD_RTIME) ? r.s32() : info->reactiontime;
-  const INT32 statenum = (diff & MD_STATE) ? r.u16() : info->spawnstate;
-  bool ok = P_StateInTable(statenum);
-  const state_t *st = ok ? &states[statenum] : &states[S_NULL];
-  mo->state = const_cast<state_t *>(st);
-  mo->tics = (diff & MD_TICS) ? r.s32() : st->tics;
-  const UINT32 sprite = (diff & MD_SPRITE) ? r.u16() : static_cast<UINT32>(st->sprite);
-  if (sprite >= NUMSPRITES) ok = false;
-  mo->sprite = static_cast<spritenum_t>(sprite < NUMSPRITES ? sprite : 0);
-  mo->frame = (diff & MD_FRAME) ? r.u32() : st->frame;
-  if ((mo->frame & FF_TRANSMASK) > TR_TRANS90) ok = false;
-  mo->eflags = (diff & MD_EFLAGS) ? r.u8() : 0;
-  if (diff & MD_PLAYER) {
-    const UINT8 slot = r.u8();
-    if (slot >= MAXPLAYERS) ok = false;
-    else mo->player = &players[slot];
-  }
-  mo->movedir = (diff & MD_MOVEDIR) ? r.s32() : 0;
-  mo->movecount = (diff & MD_MOVECOUNT) ? r.s32() : 0;
-  mo->threshold = (diff & MD_THRESHOLD) ? r.s32() : 0;
-  mo->lastlook = (diff & MD_LASTLOOK) ? r.s32() : -1;
+  mo->z = head.z;
+  mo->floorz = head.floorz;
+  mo->ceilingz = head.ceilingz;
   mobjrefs_t refs{mo, 0, 0, 0, 0};
-  if (diff & MD_TARGET) refs.target = r.u32();
-  if (diff & MD_TRACER) refs.tracer = r.u32();
-  mo->friction = (diff & MD_FRICTION) ? r.s32() : ORIG_FRICTION;
-  mo->movefactor = (diff & MD_MOVEFACTOR) ? r.s32() : ORIG_FRICTION_FACTOR;
-  mo->fuse = (diff & MD_FUSE) ? r.s32() : 0;
-  mo->watertop = (diff & MD_WATERTOP) ? r.s32() : 0;
-  mo->waterbottom = (diff & MD_WATERBOTTOM) ? r.s32() : 0;
-  mo->scale = (diff & MD_SCALE) ? r.s32() : FRACUNIT;
-  mo->destscale = (diff & MD_DSCALE) ? r.s32() : mo->scale;
-  mo->scalespeed = (diff2 & MD2_SCALESPEED) ? r.s32() : DEFAULT_SCALESPEED;
-  mo->cusval = (diff2 & MD2_CUSVAL) ? r.s32() : 0;
-  mo->cvmem = (diff2 & MD2_CVMEM) ? r.s32() : 0;
-  if (diff2 & MD2_SKIN) {
-    const UINT8 skin = r.u8();
-    // Slot 0 is the default skin even before any skin is loaded.
-    if (skin >= std::max(numskins, 1)) ok = false;
-    else mo->skin = &skins[skin];
-  }
-  mo->color = (diff2 & MD2_COLOR) ? r.u8() : 0;
-  if (mo->color >= MAXSKINCOLORS) ok = false;
-  mo->extravalue1 = (diff2 & MD2_EXTVAL1) ? r.s32() : 0;
-  mo->extravalue2 = (diff2 & MD2_EXTVAL2) ? r.s32() : 0;
-  if (diff2 & MD2_HNEXT) refs.hnext = r.u32();
-  if (diff2 & MD2_HPREV) refs.hprev = r.u32();
-  mo->mobjnum = r.u32();
+  MobjBody(in, head.bits, *mo, sp, refs);
   // Numbers are given out 1, 2, 3 ... in list order, so each record read
   // carries the next one.
-  if (mo->mobjnum != numbered.size() + 1) ok = false;
-  if (!ok || !r.ok()) {
+  in.check(mo->mobjnum == numbered.size() + 1);
+  if (!in.ok()) {
     Z_Free(mo);
     return MobjCorrupt();
   }
@@ -997,11 +803,11 @@ bool ReadMobj(ByteReader &r, const std::array<INT32, 65536> &typesbything) {
     if (slot == consoleplayer) localangle = mo->angle;
     if (slot == secondarydisplayplayer) localangle2 = mo->angle;
   }
-  if (diff & MD_REDFLAG) {
+  if (head.bits & MD_REDFLAG) {
     redflag = mo;
     rflagpoint = sp;
   }
-  if (diff & MD_BLUEFLAG) {
+  if (head.bits & MD_BLUEFLAG) {
     blueflag = mo;
     bflagpoint = sp;
   }
@@ -1022,7 +828,7 @@ void RemoveLevelThinkers() {
   thinker_t *next;
   for (thinker_t *th = thinkercap.next; th != &thinkercap; th = next) {
     next = th->next;
-    if (IsMobj(th)) {
+    if (P_IsMobjThinker(th)) {
       P_RemoveSavegameMobj(reinterpret_cast<mobj_t *>(th));
     } else if (ClassOfFunction(th->function)) {
       th->prev->next = th->next;
@@ -1121,10 +927,6 @@ void P_RelinkPointers() {
     }
     Relink(&p->awayviewmobj, pr[3], "awayviewmobj", mo);
   }
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
-    if (IsMobj(th)) {
-      mobj_t *mo = reinterpret_cast<mobj_t *>(th);
-      mo->info = &mobjinfo[mo->type];
-    }
+  P_ForEachMobj([](mobj_t *mo) { mo->info = &mobjinfo[mo->type]; });
   P_ClearArchiveRefs();
 }

@@ -120,13 +120,11 @@ void OpenCapsule(player_t *p, sector_t *s) {
   if (s->floorthinker || s->ceilingthinker) return;
   // Killing a trap may remove others: take the list first.
   std::vector<mobj_t *> traps;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    auto *mo = reinterpret_cast<mobj_t *>(th);
-    if (mo->type != MT_PRISONTRAP) continue;
+  P_ForEachMobj([&](mobj_t *mo) {
+    if (mo->type != MT_PRISONTRAP) return;
     traps.push_back(nullptr);
     P_SetTarget(&traps.back(), mo);
-  }
+  });
   for (mobj_t *&trap : traps) {
     if (!P_MobjWasRemoved(trap)) P_KillMobj(trap, nullptr, p->mo);
     P_SetTarget(&trap, nullptr);

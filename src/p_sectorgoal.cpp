@@ -151,28 +151,26 @@ void P_SetupSignExit(player_t *player) {
     found = true;
   }
   if (found) return;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    auto *thing = reinterpret_cast<mobj_t *>(th);
+  P_ForEachMobj([&](mobj_t *thing) {
     if (thing->type == MT_SIGN && InSpawnState(thing)) SpinSign(thing, player);
-  }
+  });
 }
 
 boolean P_IsFlagAtBase(mobjtype_t flag) {
   const INT32 base = flag == MT_REDFLAG ? 3 : 4;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    const auto *mo = reinterpret_cast<const mobj_t *>(th);
-    if (mo->type != flag || !mo->subsector) continue;
+  bool atbase = false;
+  P_ForEachMobj([&](const mobj_t *mo) {
+    if (mo->type != flag || !mo->subsector) return true;
     const sector_t *sec = mo->subsector->sector;
-    if (Section(sec, 4) == base) return true;
-    for (const ffloor_t *rover = sec->ffloors; rover; rover = rover->next) {
+    atbase = Section(sec, 4) == base;
+    for (const ffloor_t *rover = sec->ffloors; rover && !atbase; rover = rover->next) {
       if (!(rover->flags & FOF_EXISTS)) continue;
       if (Section(&sectors[rover->controlsec], 4) != base) continue;
-      if (mo->z >= *rover->bottomheight && mo->z <= *rover->topheight) return true;
+      atbase = mo->z >= *rover->bottomheight && mo->z <= *rover->topheight;
     }
-  }
-  return false;
+    return !atbase;
+  });
+  return atbase;
 }
 
 void sectoraction::RunSection4(player_t *p, sector_t *s, sector_t *) {

@@ -5,6 +5,7 @@
 #include "console.h"
 #include "d_player.h"
 #include "info.h"
+#include "p_mapthing.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_mobjthink.h"
@@ -42,31 +43,6 @@ bool FindParams(const sector_t *s, INT16 special, TubeParams *out) {
   return true;
 }
 
-template <typename Visit>
-void ForEachWaypoint(INT32 sequence, Visit visit) {
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    auto *mo = reinterpret_cast<mobj_t *>(th);
-    if (mo->type == MT_TUBEWAYPOINT && mo->threshold == sequence) visit(mo);
-  }
-}
-
-mobj_t *WaypointNumbered(INT32 sequence, INT32 number) {
-  mobj_t *found = nullptr;
-  ForEachWaypoint(sequence, [&](mobj_t *mo) {
-    if (!found && mo->health == number) found = mo;
-  });
-  return found;
-}
-
-mobj_t *LastWaypoint(INT32 sequence) {
-  mobj_t *last = nullptr;
-  ForEachWaypoint(sequence, [&](mobj_t *mo) {
-    if (!last || mo->health > last->health) last = mo;
-  });
-  return last;
-}
-
 bool OnAWaypoint(const mobj_t *mo) { return mo->tracer && mo->tracer->type == MT_TUBEWAYPOINT; }
 
 bool InSpinAttackState(const mobj_t *mo) {
@@ -102,14 +78,14 @@ void StartZoomTube(player_t *p, sector_t *s, bool backward) {
   fixed_t speed = params.speed;
   mobj_t *waypoint;
   if (backward) {
-    waypoint = LastWaypoint(params.sequence);
+    waypoint = P_HighestTubeWaypoint(params.sequence);
     if (!waypoint) {
       CONS_Debug(DBG_ACTIONS, "ERROR: LAST WAYPOINT IN SEQUENCE %d NOT FOUND.\n", params.sequence);
       return;
     }
     speed = -speed;
   } else {
-    waypoint = WaypointNumbered(params.sequence, 0);
+    waypoint = P_FindTubeWaypoint(params.sequence, 0);
     if (!waypoint) {
       CONS_Debug(DBG_ACTIONS, "ERROR: FIRST WAYPOINT IN SEQUENCE %d NOT FOUND.\n", params.sequence);
       return;
@@ -139,10 +115,11 @@ void StartRopeHang(player_t *p, sector_t *s) {
   TubeParams params;
   if (!FindParams(s, 11, &params)) return;
 
-  mobj_t *last = LastWaypoint(params.sequence);
+  mobj_t *last = P_HighestTubeWaypoint(params.sequence);
   mobj_t *mid = nullptr;
   fixed_t middist = 0;
-  ForEachWaypoint(params.sequence, [&](mobj_t *wp) {
+  P_ForEachMobj([&](mobj_t *wp) {
+    if (wp->type != MT_TUBEWAYPOINT || wp->threshold != params.sequence) return;
     const fixed_t d = Distance3D(mo, wp->x, wp->y, wp->z);
     if (!mid || d <= middist) {
       mid = wp;
@@ -153,8 +130,8 @@ void StartRopeHang(player_t *p, sector_t *s) {
     CONS_Debug(DBG_ACTIONS, "ERROR: WAYPOINT(S) IN SEQUENCE %d NOT FOUND.\n", params.sequence);
     return;
   }
-  mobj_t *prev = WaypointNumbered(params.sequence, mid->health == 0 ? last->health : mid->health - 1);
-  mobj_t *next = WaypointNumbered(params.sequence, mid == last ? 0 : mid->health + 1);
+  mobj_t *prev = P_FindTubeWaypoint(params.sequence, mid->health == 0 ? last->health : mid->health - 1);
+  mobj_t *next = P_FindTubeWaypoint(params.sequence, mid == last ? 0 : mid->health + 1);
   CONS_Debug(DBG_ACTIONS, "WaypointMid: %d; WaypointLow: %d; WaypointHigh: %d\n", mid->health,
              prev ? prev->health : -1, next ? next->health : -1);
 

@@ -6,6 +6,8 @@
 #include "w_wad.h"
 
 inline constexpr INT32 NUMMAPS = 1035;
+// Whether a map number names one of the NUMMAPS maps (numbered from 1).
+inline bool P_ValidMapNumber(INT64 map) { return map >= 1 && map <= NUMMAPS; }
 
 // The header of one map, written by KDF level definitions.
 struct mapheader_t {

@@ -38,12 +38,6 @@ fixed_t Sin(angle_t a) { return finesine[a >> ANGLETOFINESHIFT]; }
 fixed_t Sub(fixed_t a, fixed_t b) { return FixedWrap(INT64{a} - b); }
 fixed_t Add(fixed_t a, fixed_t b) { return FixedWrap(INT64{a} + b); }
 
-template <typename F>
-void ForEachMobj(F &&f) {
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
-    if (th->function == P_MobjThinker) f(reinterpret_cast<mobj_t *>(th));
-}
-
 struct point_t {
   fixed_t x, y;
 };
@@ -230,7 +224,7 @@ void P_EmeraldManager() {
   INT32 counted = 0;
   UINT32 bits = 0;
 
-  ForEachMobj([&](mobj_t *mo) {
+  P_ForEachMobj([&](mobj_t *mo) {
     if (mo->type == MT_EMERALDSPAWN) {
       if (mo->threshold || mo->target) {
         ++counted;
@@ -331,7 +325,7 @@ boolean P_WideLook4Players(mobj_t *actor) {
 mobj_t *P_GetClosestAxis(mobj_t *source) {
   mobj_t *closest = nullptr;
   fixed_t best = 0;
-  ForEachMobj([&](mobj_t *mo) {
+  P_ForEachMobj([&](mobj_t *mo) {
     if (mo->type != MT_AXIS) return;
     const fixed_t d = Sub(R_PointToDist2(source->x, source->y, mo->x, mo->y), mo->radius);
     if (!closest || d < best) {
@@ -362,7 +356,7 @@ void P_FlashPal(player_t *player, UINT16 type, UINT16 duration) {
 
 void P_DestroyRobots() {
   mobj_t *killer = (consoleplayer >= 0 && consoleplayer < MAXPLAYERS) ? players[consoleplayer].mo : nullptr;
-  ForEachMobj([&](mobj_t *mo) {
+  P_ForEachMobj([&](mobj_t *mo) {
     if (mo->health <= 0 || mo->player || !(mo->flags & (MF_ENEMY | MF_BOSS))) return;
     P_KillMobj(mo, killer, killer);
   });

@@ -31,6 +31,7 @@
 #include "p_scroll.h"
 #include "p_setup.h"
 #include "p_spec.h"
+#include "p_specalloc.h"
 #include "p_specsearch.h"
 #include "p_spikes.h"
 #include "p_tick.h"
@@ -78,14 +79,6 @@ bool BarsConsolePlayer(const line_t &line) {
     case CA_GLIDEANDCLIMB: return (line.flags & ML_NODROV) != 0;
     default: return false;
   }
-}
-
-template <typename T>
-T *NewSpecialThinker(thinkfunc_t think) {
-  T *th = static_cast<T *>(Z_Calloc(sizeof(T), ZT_SPECIALTHINKER, nullptr));
-  th->thinker.function = think;
-  P_AddThinker(&th->thinker);
-  return th;
 }
 
 void ResetLevelSwitches() {
@@ -341,7 +334,7 @@ void AddCameraScanners(line_t &line) {
   sector_t *control = ControlSector(line);
   const angle_t angle = R_PointToAngle2(line.v2->x, line.v2->y, line.v1->x, line.v1->y);
   ForEachTagged(line, [&](INT32 s) {
-    moveelevator_t *scanner = NewSpecialThinker<moveelevator_t>(T_CameraScanner);
+    moveelevator_t *scanner = P_NewSpecialThinker<moveelevator_t>(T_CameraScanner);
     scanner->type = 4;
     scanner->sector = control;
     scanner->triggersector = &sectors[s];
@@ -383,7 +376,7 @@ void SetSpecialPlace(line_t &line) {
 }
 
 void AddLevelSpecial(line_t &line, thinkfunc_t think) {
-  levelspecial_t *th = NewSpecialThinker<levelspecial_t>(think);
+  levelspecial_t *th = P_NewSpecialThinker<levelspecial_t>(think);
   th->sourceline = &line;
   th->sector = ControlSector(line);
 }

@@ -15,6 +15,7 @@
 #include "p_specsearch.h"
 #include "p_specalloc.h"
 #include "p_specsetup.h"
+#include "p_tick.h"
 #include "r_defs.h"
 #include "r_state.h"
 #include "s_sound.h"
@@ -75,13 +76,13 @@ constexpr INT32 STOMPREST = 35;
 constexpr fixed_t RISESPEED = 2 * FRACUNIT, FALLSPEED = 10 * FRACUNIT;
 
 bool PlayerNear(const sector_t *control, fixed_t x, fixed_t y) {
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    const auto *mo = reinterpret_cast<const mobj_t *>(th);
-    if (mo->type != MT_PLAYER || mo->health <= 0 || mo->z > control->ceilingheight) continue;
-    if (P_AproxDistance(FixedWrap(INT64{x} - mo->x), FixedWrap(INT64{y} - mo->y)) <= STOMPREACH) return true;
-  }
-  return false;
+  bool near = false;
+  P_ForEachMobj([&](const mobj_t *mo) {
+    if (mo->type != MT_PLAYER || mo->health <= 0 || mo->z > control->ceilingheight) return true;
+    near = P_AproxDistance(FixedWrap(INT64{x} - mo->x), FixedWrap(INT64{y} - mo->y)) <= STOMPREACH;
+    return !near;
+  });
+  return near;
 }
 
 bool Moved(result_e r) { return r == MOVE_OK || r == MOVE_PASTDEST; }

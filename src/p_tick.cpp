@@ -81,6 +81,8 @@ void P_RunThinkers() {
   }
 }
 
+bool P_IsMobjThinker(const thinker_t *thinker) { return thinker->function == P_MobjThinker; }
+
 // The one way to store a counted pointer to a map object: the object that
 // leaves the slot loses a reference, the one that enters gains one.
 mobj_t *P_SetTarget(mobj_t **slot, mobj_t *target) {
@@ -361,8 +363,7 @@ void Command_CountMobjs_f() {
   if (!InLevel()) return;
   auto countType = [](INT32 type) {
     INT32 n = 0;
-    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
-      if (th->function == P_MobjThinker && reinterpret_cast<mobj_t *>(th)->type == type) n++;
+    P_ForEachMobj([&](const mobj_t *mo) { n += mo->type == type; });
     return n;
   };
   constexpr INT32 maxtype = NUMMOBJTYPES - 1;

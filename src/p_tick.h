@@ -1,6 +1,8 @@
 // The level ticker.
 #pragma once
 
+#include <type_traits>
+
 #include "m_fixed.h"
 #include "qtypes.h"
 
@@ -39,6 +41,36 @@ void P_RemoveThinkerDelayed(thinker_t *thinker);
 void P_RunThinkers();
 
 struct mobj_t;
+// True for the thinker of a map object that has not been removed.
+bool P_IsMobjThinker(const thinker_t *thinker);
+
+// Visits every map object of the ring in ring order; objects spawned during
+// the walk join the ring's end and are visited in their turn. The visit may
+// remove any object, the visited one included: a removed object is passed
+// over, and the visited one is held by a reference until the walk has
+// stepped past it, so nothing the walk still needs is freed under it. A
+// visit that returns bool ends the walk by returning false.
+template <typename Visit>
+void P_ForEachMobj(Visit &&visit) {
+  for (thinker_t *th = thinkercap.next; th != &thinkercap;) {
+    if (!P_IsMobjThinker(th)) {
+      th = th->next;
+      continue;
+    }
+    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+    bool more = true;
+    th->references++;
+    if constexpr (std::is_same_v<std::invoke_result_t<Visit &, mobj_t *>, bool>)
+      more = visit(mo);
+    else
+      visit(mo);
+    thinker_t *next = th->next;
+    th->references--;
+    if (!more) return;
+    th = next;
+  }
+}
+
 // Stores a counted reference to target in *slot, releasing the old one.
 mobj_t *P_SetTarget(mobj_t **slot, mobj_t *target);
 

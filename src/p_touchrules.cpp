@@ -368,12 +368,10 @@ touchrule_t Flag(mobj_t *special, player_t *player) {
 void StarPostForEveryone(mobj_t *special, player_t *player, mobj_t *toucher) {
   const bool mineonly = netgame && circuitmap;
   const bool show = !mineonly || player == &players[consoleplayer];
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    mobj_t *post = reinterpret_cast<mobj_t *>(th);
-    if (post == special || post->type != MT_STARPOST || post->health != special->health) continue;
+  P_ForEachMobj([&](mobj_t *post) {
+    if (post == special || post->type != MT_STARPOST || post->health != special->health) return;
     if (show) P_SetMobjStateChecked(post, post->info->painstate);
-  }
+  });
   P_StartSoundChecked(toucher, special->info->painsound);
   if (show) P_SetMobjStateChecked(special, special->info->painstate);
 }
@@ -446,17 +444,13 @@ touchrule_t P_TouchItemRule(mobj_t *special, mobj_t *toucher, player_t *player) 
 }
 
 void P_ClearStarPost(INT32 postnum) {
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    mobj_t *post = reinterpret_cast<mobj_t *>(th);
+  P_ForEachMobj([&](mobj_t *post) {
     if (post->type == MT_STARPOST && post->health <= postnum) P_SetMobjStateChecked(post, post->info->seestate);
-  }
+  });
 }
 
 void P_ResetStarposts() {
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    mobj_t *post = reinterpret_cast<mobj_t *>(th);
+  P_ForEachMobj([](mobj_t *post) {
     if (post->type == MT_STARPOST) P_SetMobjStateChecked(post, post->info->spawnstate);
-  }
+  });
 }

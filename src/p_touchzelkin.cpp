@@ -30,15 +30,6 @@ using enum touchrule_t;
 bool InMode(const player_t *player) { return player->pflags & PF_ZELKINMODE; }
 bool SpecialStage() { return G_IsSpecialStage(gamemap); }
 
-template <class F>
-void ForEachMobj(F &&f) {
-  for (thinker_t *th = thinkercap.next; th != &thinkercap;) {
-    thinker_t *next = th->next;  // f may remove the object
-    if (th->function == P_MobjThinker) f(reinterpret_cast<mobj_t *>(th));
-    th = next;
-  }
-}
-
 // The flying character that is drawn in place of the body.
 void GiveFlyer(mobj_t *toucher) {
   mobj_t *flyer = P_SpawnMobj(toucher->x, toucher->y, toucher->z, MT_ZELKINCHAR);
@@ -104,7 +95,7 @@ point_t LoopCentre(const std::vector<mobj_t *> &markers, const mobj_t *dropped) 
 }
 
 void EncircleCatches(mobj_t *toucher, player_t *player, const point_t &c, fixed_t radius) {
-  ForEachMobj([&](mobj_t *mo) {
+  P_ForEachMobj([&](mobj_t *mo) {
     if (mo == toucher || P_MobjWasRemoved(mo)) return;
     if (P_AproxDistance(P_AproxDistance(mo->x - c.x, mo->y - c.y), mo->z - c.z) > radius) return;
     if (mo->flags & MF_SHOOTABLE) {
@@ -130,12 +121,12 @@ void EncircleCatches(mobj_t *toucher, player_t *player, const point_t &c, fixed_
 touchrule_t LoopHelper(mobj_t *special, mobj_t *toucher, player_t *player) {
   if (special->target != toucher || special->fuse >= toucher->fuse - 35) return done;
   std::vector<mobj_t *> markers;
-  ForEachMobj([&](mobj_t *mo) {
+  P_ForEachMobj([&](mobj_t *mo) {
     if (mo != special && mo->type == MT_ZELKINLOOPHELPER && mo->target == toucher) markers.push_back(mo);
   });
   const point_t c = LoopCentre(markers, special);
   for (mobj_t *m : markers) P_RemoveMobj(m);
-  ForEachMobj([&](mobj_t *mo) {
+  P_ForEachMobj([&](mobj_t *mo) {
     if (mo->type == MT_ZELKINSPARKLE && mo->target == toucher) mo->tics = 1;
   });
 

@@ -21,17 +21,6 @@
 
 namespace {
 
-// Every live map object, in thinker order, until visit returns false.
-template <typename Visit>
-void ForEachMobj(Visit visit) {
-  for (thinker_t *th = thinkercap.next; th != &thinkercap;) {
-    thinker_t *next = th->next;  // the visit may remove the object
-    if (th->function == P_MobjThinker && !visit(reinterpret_cast<mobj_t *>(th))) return;
-    th = next;
-  }
-}
-
-bool ValidTrailType(INT32 type) { return type > MT_NULL && type < NUMMOBJTYPES; }
 
 }  // namespace
 
@@ -62,7 +51,7 @@ boolean P_LookForEnemies(player_t *player) {
   mobj_t *body = player->mo;
   mobj_t *best = nullptr;
   fixed_t bestdist = 0;
-  ForEachMobj([&](mobj_t *mo) {
+  P_ForEachMobj([&](mobj_t *mo) {
     if (mo == body || mo->health <= 0 || (mo->flags2 & MF2_FRET)) return true;
     if (!(mo->flags & (MF_ENEMY | MF_BOSS | MF_MONITOR | MF_SPRING))) return true;
     if ((mo->flags & (MF_ENEMY | MF_BOSS)) && !(mo->flags & MF_SHOOTABLE)) return true;
@@ -97,7 +86,7 @@ boolean P_LookForEnemies(player_t *player) {
 void P_Telekinesis(player_t *player, fixed_t thrust, fixed_t range) {
   mobj_t *body = player->mo;
   if (player->powers[pw_super]) range = FixedWrap(INT64{range} * 2);
-  ForEachMobj([&](mobj_t *mo) {
+  P_ForEachMobj([&](mobj_t *mo) {
     if (mo == body) return true;
     const bool enemy = (mo->flags & MF_SHOOTABLE) && (mo->flags & MF_ENEMY);
     if (!enemy && mo->type != MT_SHIELDGUARD && !mo->player) return true;
@@ -118,7 +107,7 @@ void P_NukeEnemies(mobj_t *inflictor, mobj_t *source, fixed_t radius) {
     spark->momx = 60 * finesine[a >> ANGLETOFINESHIFT];
     spark->momy = 60 * finecosine[a >> ANGLETOFINESHIFT];
   }
-  ForEachMobj([&](mobj_t *mo) {
+  P_ForEachMobj([&](mobj_t *mo) {
     if (!(mo->flags & MF_SHOOTABLE) && mo->type != MT_SHIELDGUARD && mo->type != MT_MINUS) return true;
     if (mo->flags & MF_MONITOR) return true;
     if (mo->type == MT_PLAYER && !G_RingSlingerGametype()) return true;
@@ -155,7 +144,7 @@ mobj_t *SpawnTrail(player_t *player, INT32 type) {
   mobj_t *body = player->mo;
   if (!body || !player->skincolor || player->spectator) return nullptr;
   // Types from a skin's text may name no object at all.
-  if (!ValidTrailType(type)) return nullptr;
+  if (!P_ValidMobjType(type)) return nullptr;
   if (type == MT_GHOST) return P_SpawnGhostMobj(body);
 
   const mobjinfo_t &info = mobjinfo[type];

@@ -30,14 +30,12 @@ void AttractItems(player_t *player) {
   if (objectplacing || (player->spectator && (netgame || multiplayer)) || !(maptol & TOL_ZELKIN)) return;
   if ((player->pflags & PF_ZELKINMODE) && !player->powers[pw_zelkin_helper]) return;
   mobj_t *body = player->mo;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
-    if (!Attracted(mo->type) || P_Distance3d(body, mo) > 128 * body->scale) continue;
+  P_ForEachMobj([&](mobj_t *mo) {
+    if (!Attracted(mo->type) || P_Distance3d(body, mo) > 128 * body->scale) return;
     mo->flags |= MF_NOCLIP | MF_NOCLIPHEIGHT;
     mo->flags2 |= MF2_ZELKINPULL;
     P_SetTarget(&mo->target, body);
-  }
+  });
 }
 
 void LinkTimer(player_t *player) {
@@ -48,11 +46,9 @@ void LinkTimer(player_t *player) {
 // The goal capsule of the player's mare, the last one found.
 void FindCapsule(player_t *player) {
   mobj_t *found = nullptr;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+  P_ForEachMobj([&](mobj_t *mo) {
     if (mo->type == MT_GOALCAPSULE && mo->threshold == player->mare) found = mo;
-  }
+  });
   if (found) P_SetTarget(&player->capsule, found);
 }
 

@@ -72,7 +72,7 @@ void Sparkle(player_t *player) {
 // The object's spawn state moved on by step, when the table has it.
 void SetSpawnStatePlus(mobj_t *mo, INT32 step) {
   const INT32 state = mo->info->spawnstate + step;
-  if (state > S_NULL && state < NUMSTATES) P_SetMobjState(mo, static_cast<statenum_t>(state));
+  if (P_NonNullStateInTable(state)) P_SetMobjState(mo, static_cast<statenum_t>(state));
 }
 
 void CountdownNumber(player_t *player, INT32 number) {
@@ -274,12 +274,9 @@ void P_SpawnShieldOrb(player_t *player) {
   if (type == MT_NULL) return;
 
   // An orb of the kind already shown gives way to the new one.
-  for (thinker_t *th = thinkercap.next, *next; th != &thinkercap; th = next) {
-    next = th->next;
-    if (th->function != P_MobjThinker) continue;
-    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+  P_ForEachMobj([&](mobj_t *mo) {
     if (mo->type == type && mo->target == body) P_RemoveMobj(mo);
-  }
+  });
 
   mobj_t *orb = P_SpawnMobj(body->x, body->y, body->z, type);
   if (!orb) return;

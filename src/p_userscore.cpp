@@ -212,15 +212,14 @@ void P_FindEmerald() {
   P_SetTarget(&hunt1, nullptr);
   P_SetTarget(&hunt2, nullptr);
   P_SetTarget(&hunt3, nullptr);
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
-    if (mo->type != MT_EMERHUNT) continue;
+  P_ForEachMobj([](mobj_t *mo) {
+    if (mo->type != MT_EMERHUNT) return true;
     if (!hunt1) P_SetTarget(&hunt1, mo);
     else if (!hunt2) P_SetTarget(&hunt2, mo);
     else if (!hunt3) P_SetTarget(&hunt3, mo);
-    else break;
-  }
+    else return false;
+    return true;
+  });
 }
 
 // ---- Super form

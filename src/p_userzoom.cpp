@@ -6,6 +6,7 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "p_mapthing.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_mobjthink.h"
@@ -20,16 +21,6 @@
 namespace {
 
 constexpr INT32 DEBUG_GAME_LOGIC = 0x80;
-
-// The waypoint of a sequence with the given number; null when missing.
-mobj_t *FindWaypoint(INT32 sequence, INT32 number) {
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
-    if (mo->type == MT_TUBEWAYPOINT && mo->threshold == sequence && mo->health == number) return mo;
-  }
-  return nullptr;
-}
 
 struct step_t {
   fixed_t x, y, z;
@@ -112,11 +103,11 @@ void RideLine(player_t *player) {
   if (!player->speed || !StepTowardTracer(player, true)) return;
 
   const mobj_t *current = mo->tracer;
-  mobj_t *next = FindWaypoint(current->threshold, current->health + 1);
+  mobj_t *next = P_FindTubeWaypoint(current->threshold, current->health + 1);
   const bool end = current->flags & MF_SLIDEME;
   if (!next && !end) {
     CONS_Debug(DEBUG_GAME_LOGIC, "Next waypoint not found, wrapping to start...\n");
-    next = FindWaypoint(current->threshold, 0);
+    next = P_FindTubeWaypoint(current->threshold, 0);
   }
   if (next) {
     Follow(player, next, true);
@@ -137,7 +128,7 @@ void P_DoZoomTube(player_t *player) {
   if (StepTowardTracer(player, false)) {
     const mobj_t *current = mo->tracer;
     const INT32 number = player->speed < 1 ? current->health - 1 : current->health + 1;
-    mobj_t *next = FindWaypoint(current->threshold, number);
+    mobj_t *next = P_FindTubeWaypoint(current->threshold, number);
     if (next) {
       Follow(player, next, false);
     } else {

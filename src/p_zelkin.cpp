@@ -179,22 +179,21 @@ void P_DeZelkinerizePlayer(player_t *player) {
 // ---- Mares and axes.
 
 mobj_t *P_FirstMobjOfType(mobjtype_t type) {
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
-    if (mo->type == type) return mo;
-  }
-  return nullptr;
+  mobj_t *found = nullptr;
+  P_ForEachMobj([&](mobj_t *mo) {
+    if (mo->type == type) found = mo;
+    return !found;
+  });
+  return found;
 }
 
 std::vector<mobj_t *> P_AxisObjects() {
   std::vector<mobj_t *> found;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    mobj_t *mo = reinterpret_cast<mobj_t *>(th);
-    if (!(mo->flags2 & MF2_AXIS)) break;  // the axis objects lead the list
+  P_ForEachMobj([&](mobj_t *mo) {
+    if (!(mo->flags2 & MF2_AXIS)) return false;  // the axis objects lead the list
     found.push_back(mo);
-  }
+    return true;
+  });
   return found;
 }
 
@@ -205,11 +204,9 @@ fixed_t P_AxisDistance(const mobj_t *axis, fixed_t x, fixed_t y) {
 UINT8 P_FindLowestMare() {
   if (Races()) return 0;
   INT32 lowest = 255;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    const mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+  P_ForEachMobj([&](const mobj_t *mo) {
     if (mo->type == MT_GOALCAPSULE && mo->health > 0) lowest = std::min(lowest, std::clamp(mo->threshold, 0, 255));
-  }
+  });
   return static_cast<UINT8>(lowest);
 }
 

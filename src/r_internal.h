@@ -14,4 +14,3 @@ inline constexpr INT32 NUMCOLORMAPS = 32;
 void R_SetSlopeShear(INT32 dy);
 // dy held to that range.
 INT32 R_ClampShear(INT32 dy);
-inline constexpr INT32 DBG_RENDER = 8;  // the renderer's debug flag

@@ -19,6 +19,7 @@
 #include "i_system.h"
 #include "i_video.h"
 #include "kdf_main.h"
+#include "m_bytes.h"
 #include "m_misc.h"
 #include "p_mobj.h"
 #include "p_mobjthink.h"
@@ -41,70 +42,6 @@ INT32 *texturetranslation = nullptr;
 size_t texturememory = 0, flatmemory = 0;
 
 namespace {
-
-// ---- Reading patch lumps safely ----
-
-// A patch lump in memory, with its columns' posts checked to lie inside it.
-struct PatchView {
-  const UINT8 *data = nullptr;
-  size_t size = 0;
-  INT32 width = 0, height = 0;
-
-  INT32 ReadS16(size_t at) const { return static_cast<INT16>(data[at] | (data[at + 1] << 8)); }
-  UINT32 ColumnOfs(INT32 col) const {
-    const UINT8 *p = data + PATCH_HEADER_SIZE + 4 * static_cast<size_t>(col);
-    return UINT32{p[0]} | UINT32{p[1]} << 8 | UINT32{p[2]} << 16 | UINT32{p[3]} << 24;
-  }
-  // The header and the column offset table fit.
-  bool HeaderSound() const {
-    return size >= PATCH_HEADER_SIZE && width > 0 && height > 0 &&
-           PATCH_HEADER_SIZE + 4 * static_cast<size_t>(width) <= size;
-  }
-  // Every post of the column, and its end marker, lie inside the lump.
-  bool ColumnSound(INT32 col) const {
-    size_t at = ColumnOfs(col);
-    for (;;) {
-      if (at >= size) return false;
-      if (data[at] == POST_END) return true;
-      if (at + 4 > size) return false;
-      at += static_cast<size_t>(data[at + 1]) + 4;
-    }
-  }
-  bool AllColumnsSound() const {
-    if (!HeaderSound()) return false;
-    for (INT32 c = 0; c < width; c++)
-      if (!ColumnSound(c)) return false;
-    return true;
-  }
-};
-
-PatchView ViewPatch(const void *lump, size_t size) {
-  PatchView v;
-  v.data = static_cast<const UINT8 *>(lump);
-  v.size = size;
-  if (size >= PATCH_HEADER_SIZE) {
-    v.width = v.ReadS16(0);
-    v.height = v.ReadS16(2);
-  }
-  return v;
-}
-
-// Calls visit(top row, pixels, count) for each post of a sound column;
-// a top delta not above the previous post's top row continues from it, so
-// that columns taller than 254 rows can be written.
-template <typename Visit>
-void ForEachPost(const PatchView &patch, INT32 col, Visit &&visit) {
-  size_t at = patch.ColumnOfs(col);
-  INT32 prevtop = -1;
-  while (patch.data[at] != POST_END) {
-    const INT32 delta = patch.data[at];
-    const INT32 top = delta <= prevtop ? prevtop + delta : delta;
-    const INT32 length = patch.data[at + 1];
-    visit(top, patch.data + at + 3, length);
-    prevtop = top;
-    at += static_cast<size_t>(length) + 4;
-  }
-}
 
 // A patch between the markers that is 64 x 64 and solid in every column
 // makes a 64 x 128 texture of itself twice.
@@ -647,11 +584,10 @@ namespace {
 // use; the total size under devparm, else 0.
 size_t PrecacheLevelSprites() {
   std::vector<bool> used(numsprites, false);
-  for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    const auto sprite = static_cast<size_t>(reinterpret_cast<mobj_t *>(th)->sprite);
+  P_ForEachMobj([&](const mobj_t *mo) {
+    const auto sprite = static_cast<size_t>(mo->sprite);
     if (sprite < numsprites) used[sprite] = true;
-  }
+  });
   size_t total = 0;
   for (size_t i = 0; i < numsprites; i++) {
     if (!used[i]) continue;

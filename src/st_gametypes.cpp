@@ -195,11 +195,10 @@ void ST_drawEmblemFinder() {
   constexpr INT32 MOST = 16;
   const mobj_t *found[MOST];
   INT32 count = 0;
-  for (thinker_t *th = thinkercap.next; th != &thinkercap && count < MOST; th = th->next) {
-    if (th->function != P_MobjThinker) continue;
-    const auto *mo = reinterpret_cast<const mobj_t *>(th);
+  P_ForEachMobj([&](const mobj_t *mo) {
     if (SoughtEmblem(mo)) found[count++] = mo;
-  }
+    return count < MOST;
+  });
   // The icons are spread 20 apart, centred on HUNTPICS.
   tic_t beep = 0;
   for (INT32 i = 0; i < count; i++) DrawFinderIcon(found[i], "HOMITM", 20 * i - 10 * (count - 1), &beep);

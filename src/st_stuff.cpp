@@ -27,6 +27,7 @@ hudinfo_t hudinfo[NUMHUDITEMS] = {
 
 player_t *stplyr = nullptr;
 boolean st_graphicsloaded = false;
+INT32 st_borderpatchnum = -1;
 boolean st_overlay = true;
 INT32 st_palette = 0;
 
@@ -49,6 +50,7 @@ patch_t *Pic(const char *name) { return static_cast<patch_t *>(W_CachePatchName(
 }  // namespace
 
 void ST_LoadGraphics() {
+  st_borderpatchnum = W_CheckNumForName("MDWFLR01");
   struct Named {
     patch_t **pic;
     const char *name;

@@ -50,6 +50,8 @@ extern hudinfo_t hudinfo[NUMHUDITEMS];
 extern player_t *stplyr;
 // The overlay's pictures are loaded.
 extern boolean st_graphicsloaded;
+// The flat that fills the border around a smaller view ("MDWFLR01").
+extern INT32 st_borderpatchnum;
 
 // Screen pixels of virtual coordinates for the overlay being drawn: SCY
 // halves and, for the second view, moves into the lower half.

@@ -8,6 +8,7 @@
 #include "hardware/hw_glob.h"
 #include "hardware/hw_main.h"
 #include "i_video.h"
+#include "m_bytes.h"
 #include "m_misc.h"
 #include "r_data.h"
 #include "r_main.h"
@@ -331,8 +332,8 @@ void V_DrawScaledPic(INT32 x, INT32 y, INT32 scrn, lumpnum_t lumpnum) {
     CONS_Debug(DEBUG_RENDER, "pic mode %d not supported in Software\n", mode);
     return;
   }
-  const INT64 width = static_cast<INT16>(pic[0] | pic[1] << 8);
-  const INT64 height = static_cast<INT16>(pic[4] | pic[5] << 8);
+  const INT64 width = M_ReadS16(pic);
+  const INT64 height = M_ReadS16(pic + 4);
   // Negative sizes and lumps too short for their pixels draw nothing.
   if (width <= 0 || height <= 0 || 8 + static_cast<size_t>(width * height) > length) return;
   const UINT8 *pixels = pic + 8;

@@ -252,10 +252,7 @@ void V_DrawFill(INT32 x, INT32 y, INT32 w, INT32 h, INT32 c) {
   FillScreenRect(r, color);
 }
 
-namespace {
-
-// The side of a square flat from its lump size.
-INT32 FlatSize(size_t length) {
+INT32 V_FlatSize(size_t length) {
   switch (length) {
     case 1024: return 32;
     case 16384: return 128;
@@ -266,6 +263,8 @@ INT32 FlatSize(size_t length) {
     default: return 64;
   }
 }
+
+namespace {
 
 }  // namespace
 
@@ -278,7 +277,7 @@ void V_DrawFlatFill(INT32 x, INT32 y, INT32 w, INT32 h, lumpnum_t flatnum) {
   if (!screens[0] || w <= 0 || h <= 0) return;
 
   const size_t length = W_LumpLength(flatnum);
-  const INT32 size = FlatSize(length);
+  const INT32 size = V_FlatSize(length);
   // A lump too short for the square its size stands for would be read
   // past its end.
   if (length < static_cast<size_t>(size) * size) return;

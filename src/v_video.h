@@ -105,6 +105,8 @@ void V_Init();
 // Fills, fades and copies.
 void V_DrawFill(INT32 x, INT32 y, INT32 w, INT32 h, INT32 c);
 void V_DrawFlatFill(INT32 x, INT32 y, INT32 w, INT32 h, lumpnum_t flatnum);
+// The side of a square flat from its lump size (64 for any unknown size).
+INT32 V_FlatSize(size_t length);
 void V_DrawFadeScreen();
 void V_DrawFadeConsBack(INT32 x1, INT32 y1, INT32 x2, INT32 y2, INT32 color);
 void VID_BlitLinearScreen(const UINT8 *srcptr, UINT8 *destptr, INT32 width, INT32 height, size_t srcrowbytes,

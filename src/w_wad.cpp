@@ -281,6 +281,7 @@ void runFileScripts(UINT16 wadnum) {
 void freePatchRecord(INT32, void *value) {
   auto *patch = static_cast<glpatch_t *>(value);
   if (!patch) return;
+  HWR_FreePatchColormaps(patch);
   Z_Free(patch->mipmap.data);
   Z_Free(patch);
 }

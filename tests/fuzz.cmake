@@ -53,6 +53,7 @@ if(QVR2_FUZZ_BUILD OR (QVR2_CLANG AND QVR2_CLANGXX))
   qvr2_fuzz_target(fuzz_gamedata fuzz_gamedata.cpp)
   qvr2_fuzz_target(fuzz_saveslot fuzz_saveslot.cpp)
   qvr2_fuzz_target(fuzz_netarchive fuzz_netarchive.cpp)
+  qvr2_fuzz_target(fuzz_glcache fuzz_glcache.cpp)
   qvr2_fuzz_target(fuzz_menumsg fuzz_menumsg.cpp)
 endif()
 # The message box is drawn with the base data set's font.

@@ -2,10 +2,13 @@
 // lumps after a map marker, each as a 16-bit little-endian length followed
 // by that many bytes (a short input leaves the later lumps empty). Whatever
 // the bytes, the map is either refused with a message or loaded; a loaded
-// map's records only point into its own arrays.
+// map's records only point into its own arrays, and the OpenGL renderer's
+// level preparation (the plane polygons and the trick corrections) runs on
+// it to the end.
 //
 // With QVR2_FUZZ_CORPUS set to an empty directory, the harness first fills
 // it with a few valid maps as seeds.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,11 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "hardware/hw_bsp.h"
+#include "hardware/hw_trick.h"
 #include "level_fixture.h"
 #include "p_blockmap.h"
 #include "p_loadmap.h"
 #include "p_setup.h"
 #include "r_state.h"
+#include "rect_level.h"
 #include "z_zone.h"
 
 namespace {
@@ -54,8 +60,18 @@ void writeSeeds(const std::filesystem::path &dir) {
   twosided.reject = {0};
   levelfixture::Map withblockmap = levelfixture::SquareRoom(100);
   for (int v : {0, 0, 1, 1, 5, 0, 3, 2, 1, 0, 0xFFFF}) levelfixture::Put16(withblockmap.blockmap, v);
+  // Rooms for the OpenGL builders: a room up a step with a pseudo sector
+  // inside it.
+  rectlevel::Plan plan;
+  plan.sectors.resize(3);
+  plan.sectors[1].floor = 16;
+  rectlevel::AddBox(&plan, 0, 0, 512, 512, 0);
+  rectlevel::AddBox(&plan, 128, 128, 384, 384, 1, 0);
+  rectlevel::AddPseudoBox(&plan, 192, 192, 320, 320, 2);
+  levelfixture::Map nested;
+  rectlevel::Build(plan, &nested);
   int n = 0;
-  for (const levelfixture::Map *m : {&room, &twosided, &withblockmap}) {
+  for (const levelfixture::Map *m : {&room, &twosided, &withblockmap, &nested}) {
     const levelfixture::Bytes bytes = Encode(m->Build());
     std::ofstream(dir / ("seed" + std::to_string(n++)), std::ios::binary)
         .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -105,6 +121,24 @@ void checkLoaded() {
     for (size_t j = 0; j < sectors[i].linecount; j++) check(In(sectors[i].linelist[j], lines, numlines), "sector line");
 }
 
+// Both OpenGL level builders finish, every seg gets float ends and every
+// polygon has at least three finite corners.
+void checkOpenGLPreparation() {
+  HWR_CorrectSWTricks();
+  HWR_CreatePlanePolygons(numnodes - 1);
+  for (INT32 i = 0; i < numsegs; i++) {
+    check(segs[i].pv1 && segs[i].pv2, "seg without float ends");
+    check(std::isfinite(segs[i].flength), "seg float length");
+  }
+  for (INT32 i = 0; i < numsubsectors; i++) {
+    const poly_t *p = HWR_SubsectorPolygon(static_cast<size_t>(i));
+    if (!p) continue;
+    check(p->numpts >= 3, "polygon of fewer than three corners");
+    for (INT32 k = 0; k < p->numpts; k++)
+      check(std::isfinite(p->pts[k].x) && std::isfinite(p->pts[k].y), "polygon corner");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -135,7 +169,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   map.blockmap = lumps[9];
 
   maploaderror_t error;
-  if (P_LoadMapGeometry(map, &error)) checkLoaded();
+  if (P_LoadMapGeometry(map, &error)) {
+    checkLoaded();
+    checkOpenGLPreparation();
+  }
   else check(!error.text.empty(), "refused without a message");
   FreeLevel();
   return 0;

@@ -131,7 +131,7 @@ TEST_F(DataSet, HasEveryLumpTheEngineLoadsByName) {
                          "TRANS60", "TRANS70",  "TRANS80", "TRANS90", "TEXTURES", "ENDTEXT", "CONSBACK",
                          "M_PAUSE", "MISSING",  "F_SKY1",  "REDFLR",  "MAINCFG", "MAP01",   "MAP01D", "MAP99", "MAP99D",
                          "BRDR_T",  "BRDR_B",   "BRDR_L",  "BRDR_R",  "BRDR_TL", "BRDR_TR", "BRDR_BL",
-                         "BRDR_BR", "MDWFLR01", "STTMINUS"};
+                         "BRDR_BR", "MDWFLR01", "STTMINUS", "FWATER1"};
   for (const char *n : names) EXPECT_TRUE(exists(n)) << n;
   // The menus' pictures: the cursor, option and slot bars, titles, the
   // quit screen, the missing-emblem mark and the level pictures of the

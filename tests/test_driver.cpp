@@ -41,14 +41,17 @@ TEST(DriverBinding, LibrariesOpenAndGiveTheirSymbols) {
   hwClose(libm);
 }
 
-void Placeholder() {}
+void Placeholder(INT32) {}
 
-TEST(DriverBinding, TableWithoutOpenGLRendererHasNoEntryPoints) {
+TEST(DriverBinding, TableIsFilledFromTheBuiltInOpenGLDriver) {
   hwdriver.FinishUpdate = Placeholder;
   EXPECT_EQ(consolecapture::CaptureStderr([&] { I_BindRendererDriver(); }), "");
-  EXPECT_EQ(hwdriver.FinishUpdate, nullptr);
-  EXPECT_EQ(hwdriver.Init, nullptr);
-  EXPECT_EQ(hwdriver.GetRenderVersion, nullptr);
+  EXPECT_EQ(hwdriver.FinishUpdate, nullptr) << "never looked up";
+  EXPECT_EQ(reinterpret_cast<hwfunc_t>(hwdriver.SetPalette), hwBuiltins[0].func);
+  EXPECT_EQ(reinterpret_cast<hwfunc_t>(hwdriver.Init), hwBuiltins[1].func);
+  ASSERT_NE(hwdriver.GetRenderVersion, nullptr);
+  EXPECT_EQ(hwdriver.GetRenderVersion(), 201);
+  for (const hwbuiltin_t &b : hwBuiltins) EXPECT_NE(b.func, nullptr) << b.name;
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ class HudItems : public ::testing::Test {
     maptol = 0;
     modeattacking = 0;
   }
-  static void Clear() { std::memset(screens[0], BACKGROUND, static_cast<size_t>(vid.width) * vid.height); }
+  static void Clear() { screengolden::ClearScreen(BACKGROUND); }
   static std::vector<UINT8> Screen() { return {screens[0], screens[0] + vid.width * vid.height}; }
   static bool Blank() { return Screen() == std::vector<UINT8>(static_cast<size_t>(vid.width) * vid.height, BACKGROUND); }
   // Whether anything was drawn in the box.

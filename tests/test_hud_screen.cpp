@@ -60,7 +60,7 @@ constexpr UINT8 BACKGROUND = 247;
 
 class HudScreen : public ::testing::Test {
  protected:
-  void SetUp() override { std::memset(screens[0], BACKGROUND, static_cast<size_t>(vid.width) * vid.height); }
+  void SetUp() override { screengolden::ClearScreen(BACKGROUND); }
 };
 
 TEST_F(HudScreen, TheOpenConsoleShowsItsText) {
@@ -605,7 +605,7 @@ class GametypeOverlay : public Overlay {
     gametype = GT_COOP;
     Overlay::TearDown();
   }
-  void Clear() { std::memset(screens[0], BACKGROUND, static_cast<size_t>(vid.width) * vid.height); }
+  void Clear() { screengolden::ClearScreen(BACKGROUND); }
   std::vector<UINT8> Screen() const { return {screens[0], screens[0] + vid.width * vid.height}; }
 };
 

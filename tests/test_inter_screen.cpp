@@ -72,7 +72,7 @@ class TallyScreen : public ::testing::Test {
     nummaprings = 1000;
     cv_inttime.value = 0;
     std::snprintf(skins[0].realname, sizeof skins[0].realname, "Pelko");
-    std::memset(screens[0], 0, static_cast<size_t>(vid.width) * vid.height);
+    screengolden::ClearScreen(0);
   }
   void TearDown() override {
     if (intertype != int_none) Y_EndIntermission();

@@ -1,10 +1,12 @@
-// The thinker ring: order of a walk, delayed removal and counted references.
+// The thinker ring: order of a walk, delayed removal, counted references,
+// and the walk over the map objects.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "p_mobj.h"
+#include "p_mobjthink.h"
 #include "p_tick.h"
 #include "z_zone.h"
 
@@ -118,6 +120,61 @@ TEST_F(ThinkerRing, ThinkersAddedDuringAWalkRunInTheSameTic) {
   Add('b');
   P_RunThinkers();
   EXPECT_EQ(g_trace, "sbn");
+}
+
+// Map objects for the object walk, told apart by their health; the ring
+// also holds a thinker of another kind, which the walk passes over.
+mobj_t *AddObject(char name) {
+  auto *mo = static_cast<mobj_t *>(Z_Calloc(sizeof(mobj_t), ZT_LEVEL, nullptr));
+  mo->thinker.function = P_MobjThinker;
+  mo->health = name;
+  P_AddThinker(&mo->thinker);
+  return mo;
+}
+
+TEST_F(ThinkerRing, ObjectWalkSurvivesAVisitThatFreesTheVisitedAndTheNextObject) {
+  AddObject('a');
+  Add('x');
+  mobj_t *b = AddObject('b');
+  mobj_t *c = AddObject('c');
+  AddObject('d');
+  std::string visited;
+  P_ForEachMobj([&](mobj_t *mo) {
+    visited += static_cast<char>(mo->health);
+    if (mo != b) return;
+    // Both removed, and freed at once as far as nothing holds them, as
+    // the ticker would free them.
+    P_RemoveThinker(&b->thinker);
+    P_RemoveThinker(&c->thinker);
+    P_RemoveThinkerDelayed(&b->thinker);
+    P_RemoveThinkerDelayed(&c->thinker);
+  });
+  EXPECT_EQ(visited, "abd");
+  // The visited object was held through its visit, and is freed once the
+  // walk has let it go.
+  EXPECT_EQ(RingSize(), 4u);
+  EXPECT_EQ(b->thinker.references, 0);
+  EXPECT_EQ(b->thinker.function, &P_RemoveThinkerDelayed);
+  P_RemoveThinkerDelayed(&b->thinker);
+  EXPECT_EQ(RingSize(), 3u);
+}
+
+TEST_F(ThinkerRing, ObjectWalkVisitsObjectsSpawnedOnTheWayAndStopsWhenAsked) {
+  AddObject('a');
+  AddObject('b');
+  std::string visited;
+  P_ForEachMobj([&](mobj_t *mo) {
+    visited += static_cast<char>(mo->health);
+    if (mo->health == 'b') AddObject('n');
+  });
+  EXPECT_EQ(visited, "abn");
+
+  visited.clear();
+  P_ForEachMobj([&](mobj_t *mo) {
+    visited += static_cast<char>(mo->health);
+    return mo->health != 'b';
+  });
+  EXPECT_EQ(visited, "ab");
 }
 
 TEST_F(ThinkerRing, AddResetsReferences) {

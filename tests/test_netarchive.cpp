@@ -5,6 +5,8 @@
 // truncated or corrupted archive is refused with a message.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,20 +18,33 @@
 #include "level_harness.h"
 #include "m_cursor.h"
 #include "m_random.h"
+#include "p_areatrigger.h"
+#include "p_ceiling.h"
 #include "p_elevator.h"
+#include "p_floor.h"
+#include "p_laser.h"
+#include "p_lights.h"
+#include "p_lineexec.h"
 #include "p_map.h"
 #include "p_mobj.h"
+#include "p_mobjflags.h"
 #include "p_mobjthink.h"
+#include "p_polymove.h"
+#include "p_pusher.h"
 #include "p_saveg.h"
 #include "p_savethink.h"
+#include "p_scroll.h"
 #include "p_setup.h"
 #include "p_spec.h"
+#include "p_specalloc.h"
+#include "p_spikes.h"
 #include "p_tick.h"
 #include "player_fixture.h"
 #include "r_defs.h"
 #include "r_geometry.h"
 #include "r_main.h"
 #include "r_state.h"
+#include "r_things.h"
 #include "tables.h"
 
 namespace {
@@ -464,6 +479,228 @@ TEST_F(NetArchivePlayer, AStoppingRunnerStopsTheSameAfterTheArchive) {
                                       << original[i].tics << ", speed " << now.speed << " vs " << original[i].speed;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The archive's layout, byte for byte.
+//
+// MAP01 running (the lift moving, objects referring to each other), with
+// one special thinker of every kind, an object and a player whose fields
+// each hold a value of their own, written and compared with the archive
+// kept in tests/golden. Writing and reading back only check that the two
+// sides agree; this catches a field moved, widened or dropped on both.
+// QVR2_UPDATE_GOLDEN=1 writes the kept archive anew, for a change that
+// means to change the layout.
+
+const std::string GOLDEN_ARCHIVE = std::string(QVR2_TEST_SOURCE_DIR) + "/tests/golden/netarchive_map01.bin";
+
+Bytes ReadFile(const std::string &path) {
+  Bytes out;
+  if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
+    UINT8 chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) out.insert(out.end(), chunk, chunk + n);
+    std::fclose(f);
+  }
+  return out;
+}
+
+void WriteFile(const std::string &path, const Bytes &bytes) {
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  std::fclose(f);
+}
+
+// Gives each field the next of a run of small distinct values.
+class Stamp {
+ public:
+  template <typename... T>
+  void operator()(T &...fields) {
+    ((fields = static_cast<T>(++next_)), ...);
+  }
+
+ private:
+  INT32 next_ = 0;
+};
+
+template <typename T>
+T *Special(thinkfunc_t think) {
+  return P_NewSpecialThinker<T>(think);
+}
+
+void MakeEverySpecial(Stamp &stamp, mobj_t *caller) {
+  sector_t *sec = &sectors[1];
+  line_t *line = &lines[2];
+
+  auto *ceiling = Special<moveceiling_t>(T_MoveCeiling);
+  ceiling->type = lowerToLowest;
+  ceiling->sector = sec;
+  stamp(ceiling->bottomheight, ceiling->topheight, ceiling->speed, ceiling->basespeed, ceiling->delay,
+        ceiling->delaytimer, ceiling->texture, ceiling->direction, ceiling->tag, ceiling->origspeed);
+  ceiling->crush = true;
+  ceiling->sourceline = 3;
+
+  auto *floor = Special<movefloor_t>(T_MoveFloor);
+  floor->type = instantLowerFloor;
+  floor->crush = true;
+  floor->sector = &sectors[2];
+  stamp(floor->direction, floor->texture, floor->destheight, floor->speed, floor->basespeed, floor->delay,
+        floor->delaytimer);
+
+  auto *elevator = Special<moveelevator_t>(T_CameraScanner);
+  elevator->type = 2;
+  elevator->sector = &sectors[3];
+  elevator->triggersector = &sectors[4];
+  stamp(elevator->direction, elevator->floordest, elevator->ceilingdest, elevator->speed, elevator->basespeed,
+        elevator->wentdown, elevator->wentup, elevator->crush, elevator->delay, elevator->delaytimer,
+        elevator->floorwas, elevator->ceilingwas);
+  elevator->player = &players[0];
+  elevator->sourceline = line;
+
+  auto *block = Special<levelspecial_t>(T_SpikeSector);
+  for (INT32 &v : block->vars) stamp(v);
+  block->sourceline = line;
+  block->sector = &sectors[5];
+
+  auto *lightning = Special<lightningflash_t>(T_LightningFlash);
+  lightning->sector = &sectors[6];
+  stamp(lightning->flashlevel, lightning->restorelevel);
+  auto *strobe = Special<strobeflash_t>(T_StrobeFlash);
+  strobe->sector = &sectors[7];
+  stamp(strobe->counter, strobe->darklevel, strobe->brightlevel, strobe->darktime, strobe->brighttime);
+  auto *glow = Special<glow_t>(T_Glow);
+  glow->sector = &sectors[8];
+  stamp(glow->darklevel, glow->brightlevel, glow->direction, glow->step);
+  auto *fire = Special<fireflicker_t>(T_FireFlicker);
+  fire->sector = &sectors[9];
+  stamp(fire->counter, fire->period, fire->brightlevel, fire->darklevel);
+  auto *fade = Special<lightfade_t>(T_LightFade);
+  fade->sector = &sectors[0];
+  stamp(fade->destlevel, fade->step);
+
+  auto *laser = Special<laserflash_t>(T_LaserFlash);
+  laser->sector = &sectors[2];
+  laser->controlsector = &sectors[3];
+  laser->sourceline = &lines[4];
+  auto *blink = Special<disappear_t>(T_Disappear);
+  stamp(blink->appeartime, blink->disappeartime, blink->offset, blink->timer);
+  blink->affectee = 5;
+  blink->sourceline = 6;
+  blink->visible = true;
+
+  auto *scroll = Special<scroll_t>(T_Scroll);
+  stamp(scroll->dx, scroll->dy, scroll->lastheight, scroll->accdx, scroll->accdy);
+  scroll->affectee = 7;
+  scroll->control = 1;
+  scroll->accelerate = true;
+  scroll->exclusive = true;
+  scroll->type = sc_carry_ceiling;
+  auto *friction = Special<friction_t>(T_Friction);
+  stamp(friction->friction, friction->movefactor);
+  friction->affectee = 2;
+  friction->referrer = 3;
+  friction->fromfof = 1;
+  auto *pusher = Special<pusher_t>(T_Pusher);
+  pusher->type = p_wind;
+  stamp(pusher->xmag, pusher->ymag, pusher->magnitude, pusher->radius, pusher->x, pusher->y, pusher->z);
+  pusher->affectee = 4;
+  pusher->fromfof = 1;
+  pusher->referrer = 5;
+  pusher->exclusive = true;
+  pusher->slider = true;
+
+  auto *executor = Special<executor_t>(T_ExecutorDelay);
+  executor->line = &lines[7];
+  P_SetTarget(&executor->caller, caller);
+  stamp(executor->timer);
+
+  auto *rotate = Special<polyobjrotate_t>(T_PolyObjRotate);
+  stamp(rotate->id, rotate->speed, rotate->distance);
+  auto *move = Special<polyobjmove_t>(T_PolyObjMove);
+  stamp(move->id, move->speed, move->momx, move->momy, move->distance, move->angle);
+  auto *wave = Special<polyobjflag_t>(T_PolyObjFlag);
+  stamp(wave->id, wave->step, wave->amplitude, wave->phase, wave->direction);
+  auto *path = Special<polyobjwaypoint_t>(T_PolyObjWaypoint);
+  stamp(path->id, path->speed, path->sequence, path->pointnum, path->direction, path->returns, path->wraps,
+        path->loops, path->stopping, path->diffx, path->diffy, path->diffz);
+  auto *slide = Special<polydoorslide_t>(T_PolyDoorSlide);
+  stamp(slide->id, slide->delay, slide->delaycount, slide->initspeed, slide->speed, slide->initdistance,
+        slide->distance, slide->initangle, slide->angle, slide->backangle, slide->momx, slide->momy, slide->closing);
+  auto *swing = Special<polydoorswing_t>(T_PolyDoorSwing);
+  stamp(swing->id, swing->delay, swing->delaycount, swing->initspeed, swing->speed, swing->initdistance,
+        swing->distance, swing->closing);
+}
+
+// Every optional field of an object's record set.
+void StampObject(Stamp &stamp, mobj_t *mo, mobj_t *other) {
+  stamp(mo->momz, mo->radius, mo->height, mo->health, mo->reactiontime, mo->tics, mo->movedir, mo->movecount,
+        mo->threshold, mo->lastlook, mo->friction, mo->movefactor, mo->fuse, mo->watertop, mo->waterbottom,
+        mo->destscale, mo->scalespeed, mo->cusval, mo->cvmem, mo->extravalue1, mo->extravalue2);
+  mo->flags2 |= MF2_DEBRIS;
+  mo->eflags |= MFE_VERTICALFLIP;
+  mo->scale = FRACUNIT / 2;
+  mo->color = 3;
+  mo->skin = &skins[0];
+  P_SetTarget(&mo->tracer, other);
+}
+
+// Every field of the player's record a value of its own, those the reader
+// checks inside their ranges.
+void StampPlayer(Stamp &stamp, player_t *p) {
+  stamp(p->cmd.forwardmove, p->cmd.sidemove, p->cmd.angleturn, p->cmd.aiming, p->cmd.buttons);
+  stamp(p->aiming, p->awayviewaiming, p->awayviewtics, p->health, p->pity, p->currentweapon, p->ringweapons);
+  for (INT32 j = 0; j < NUMPOWERS - 1; j++) stamp(p->powers[j]);
+  stamp(p->pflags, p->flashpal, p->flashcount, p->score, p->dashspeed, p->dashtime, p->lives, p->continues,
+        p->xtralife, p->gotcontinue, p->speed, p->jumping, p->secondjump, p->fly1, p->scoreadd, p->glidetime,
+        p->climbing, p->deadtimer, p->exiting, p->homing, p->skidtime, p->cmomx, p->cmomy, p->rmomx, p->rmomy,
+        p->numboxes, p->totalring, p->realtime, p->laps, p->gotflag, p->weapondelay, p->tossdelay,
+        p->starposttime, p->starpostx, p->starposty, p->starpostz, p->starpostnum, p->starpostangle);
+  stamp(p->angle_pos, p->old_angle_pos, p->flyangle, p->drilltimer, p->linkcount, p->linktimer,
+        p->anotherflyangle, p->zelkintime, p->bumpertime, p->drillmeter, p->drilldelay, p->mare, p->marebegunat,
+        p->startedtime, p->finishedtime, p->finishedrings, p->marescore, p->lastmarescore, p->lastmare, p->maxlink,
+        p->texttimer, p->textvar, p->losstime, p->timeshit, p->onconveyor, p->jointime);
+  stamp(p->charability, p->charability2, p->charflags, p->actionspd, p->mindash, p->maxdash, p->normalspeed,
+        p->runspeed, p->thrustfactor, p->accelstart, p->acceleration, p->jumpfactor);
+  p->bonustime = true;
+  p->spectator = true;
+  p->playerstate = PST_DEAD;
+  p->panim = PA_ABILITY;
+  p->skincolor = 5;
+  p->ctfteam = 2;
+  p->joltitem = MT_RING;
+  p->spinitem = MT_PLAYER;
+  p->revitem = MT_BOSS3WAYPOINT;
+  p->lastlinehit = 4;
+  p->lastsidehit = 5;
+}
+
+TEST_F(NetArchive, ArchiveOfARichLevelKeepsItsLayoutByteForByte) {
+  RunLevel();
+  Stamp stamp;
+  mobj_t *other = levelharness::Spawn(MT_RING, 200, 200, 32);
+  ASSERT_NE(other, nullptr);
+  StampObject(stamp, thrown, other);
+  StampPlayer(stamp, &players[0]);
+  P_SetTarget(&players[0].capsule, other);
+  players[0].axis1 = thrown;
+  players[0].axis2 = other;
+  MakeEverySpecial(stamp, other);
+  const Bytes archive = Save();
+  ASSERT_GT(archive.size(), 0u);
+
+  if (std::getenv("QVR2_UPDATE_GOLDEN")) WriteFile(GOLDEN_ARCHIVE, archive);
+  const Bytes golden = ReadFile(GOLDEN_ARCHIVE);
+  ASSERT_FALSE(golden.empty()) << "no kept archive at " << GOLDEN_ARCHIVE;
+  ASSERT_EQ(archive.size(), golden.size());
+  for (size_t i = 0; i < archive.size(); i++) ASSERT_EQ(archive[i], golden[i]) << "first difference at byte " << i;
+
+  // Read into a freshly loaded level, the same state writes the same bytes.
+  levelharness::LoadLevel(std::string(QVR2_TEST_BINARY_DIR) + "/data/", 1);
+  ASSERT_TRUE(Load(golden));
+  EXPECT_EQ(Save(), golden);
 }
 
 }  // namespace

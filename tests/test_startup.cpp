@@ -30,6 +30,7 @@
 #include "m_cursor.h"
 #include "qvr2_datadigests.h"
 #include "scratch_dir.h"
+#include "virtual_display.h"
 
 namespace fs = std::filesystem;
 
@@ -452,6 +453,66 @@ TEST(Startup, AVideoSystemThatCannotStartLeavesTheProgramRunning) {
   EXPECT_NE(run.log.find("Couldn't initialize SDL's Video System: "), std::string::npos) << run.log;
   EXPECT_EQ(run.err.find("AddressSanitizer"), std::string::npos) << run.err;
   EXPECT_EQ(run.status, 0) << run.log << run.err;
+}
+
+// ---- The OpenGL renderer ----
+
+const VirtualDisplay &OpenGLDisplay() {
+  static const VirtualDisplay display("1920x1200x24");
+  return display;
+}
+
+// The program's window opens on the test's X server with Mesa's software
+// OpenGL. X and Mesa keep some allocations for the life of the process,
+// and Mesa's driver is unloaded when the video system shuts down, so that
+// what it kept can no longer be told by its library's name: the leak check
+// is left to the OpenGL tests that run in their own process.
+void UseOpenGLDisplay(Program &program) {
+  program.SetEnv("DISPLAY", OpenGLDisplay().name());
+  program.SetEnv("SDL_VIDEODRIVER", "x11");
+  program.SetEnv("LIBGL_ALWAYS_SOFTWARE", "1");
+  program.SetEnv("ASAN_OPTIONS", "detect_leaks=0");
+}
+
+TEST(StartupOpenGL, OpensAnOpenGLWindowAndStartsTheRenderer) {
+  ASSERT_FALSE(OpenGLDisplay().name().empty()) << "Xvfb is needed";
+  Program program;
+  UseOpenGLDisplay(program);
+  const RunResult run = program.Run({"-opengl", "-win", "-GLUlib", "libGLU.so.1", "+quit"});
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(InOrder(run.log, {"HWRAPI Init(): QVR2 OpenGL renderer v2.1.8\n", "Renderer   : llvmpipe",
+                                "oglflags   : 0x0\n", "SetModelView(): 320x200\n", "SetStates()\n",
+                                "HWR_Startup()\n", "Stored in an OpenGL context\n", "HWR_Shutdown()\n"}));
+  EXPECT_EQ(run.log.find("Could not load"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("failed to get OpenGL function"), std::string::npos) << run.log;
+}
+
+TEST(StartupOpenGL, WithoutOpenGLTheSoftwareRendererRuns) {
+  struct Case {
+    const char *what;
+    bool x11;
+    std::vector<std::string> args;
+    bool hint;
+  };
+  const Case cases[] = {
+      {"the dummy video driver", false, {"-opengl", "+quit"}, true},
+      {"a missing OpenGL library", true, {"-opengl", "-win", "-OGLlib", "no-such.so", "+quit"}, false},
+  };
+  for (const Case &c : cases) {
+    Program program;
+    if (c.x11) UseOpenGLDisplay(program);
+    const RunResult run = program.Run(c.args);
+    EXPECT_TRUE(run.exited) << c.what;
+    EXPECT_EQ(run.status, 0) << c.what << "\n" << run.err;
+    EXPECT_TRUE(InOrder(run.log, {"Could not load OpenGL Library: ", "\nFalling back to Software mode.\n"}))
+        << c.what;
+    EXPECT_EQ(run.log.find("If you know what is the OpenGL library's name, use -OGLlib\n") != std::string::npos,
+              c.hint)
+        << c.what;
+    EXPECT_EQ(run.log.find("HWR_Startup()"), std::string::npos) << c.what;
+    EXPECT_EQ(run.log.find("Stored in an OpenGL context"), std::string::npos) << c.what;
+  }
 }
 
 TEST(Startup, QuitWritesTheConfiguration) {

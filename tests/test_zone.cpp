@@ -10,6 +10,7 @@
 
 #include "console_capture.h"
 #include "i_video.h"
+#include "i_driver.h"
 #include "z_zone.h"
 
 namespace {
@@ -223,6 +224,8 @@ TEST_F(Zone, MemfreeReportsEachClassAndOpenGlLinesOnlyInOpenGlMode) {
   EXPECT_EQ(soft.find("Patch info headers"), std::string::npos) << soft;
   EXPECT_EQ(soft.find("HW Texture"), std::string::npos) << soft;
 
+  // The OpenGL driver holds no textures yet.
+  I_BindRendererDriver();
   for (INT32 mode : {render_opengl, render_none}) {
     rendermode = mode;
     const std::string out = consolecapture::CaptureStderr([&] { Command_Memfree_f(); });
@@ -231,7 +234,7 @@ TEST_F(Zone, MemfreeReportsEachClassAndOpenGlLinesOnlyInOpenGlMode) {
     EXPECT_EQ(out.find("Mipmap patches    :       0 KB\n") != std::string::npos, opengl) << out;
     EXPECT_EQ(out.find("HW Texture cache  : ") != std::string::npos, opengl) << out;
     EXPECT_EQ(out.find("Plane polygons    : ") != std::string::npos, opengl) << out;
-    EXPECT_EQ(out.find("HW Texture used   : ") != std::string::npos, opengl) << out;
+    EXPECT_EQ(out.find("HW Texture used   :       0 KB\n") != std::string::npos, opengl) << out;
   }
 }
 

@@ -9,3 +9,5 @@
 // are known.
 void HWR_AddPlayerMD2(INT32 skin);
 void HWR_AddSpriteMD2(size_t spritenum);
+// Reads the model list at start-up.
+void HWR_InitMD2();

@@ -5,22 +5,46 @@
 
 #include <cstring>
 
+#include "hardware/r_opengl.h"
 #include "i_system.h"
+#include "sdl/ogl_sdl.h"
 
 hwdriver_t hwdriver{};
 void *GLUhandle = nullptr;
 
-// The OpenGL renderer is not part of this build: its names are known, its
-// operations absent, so start-up keeps the software renderer.
+namespace {
+
+template <typename F>
+hwfunc_t Op(F f) {
+  return reinterpret_cast<hwfunc_t>(f);
+}
+
+}  // namespace
+
+// The OpenGL driver built into the program, in the order names are compared.
 const hwbuiltin_t hwBuiltins[NUMHWBUILTINS] = {
-    {"SetPalette", nullptr},       {"Init", nullptr},           {"Draw2DLine", nullptr},
-    {"DrawPolygon", nullptr},      {"SetBlend", nullptr},       {"ClearBuffer", nullptr},
-    {"SetTexture", nullptr},       {"ReadRect", nullptr},       {"GClipRect", nullptr},
-    {"ClearMipMapCache", nullptr}, {"SetSpecialState", nullptr}, {"GetTextureUsed", nullptr},
-    {"DrawMD2", nullptr},          {"DrawMD2i", nullptr},       {"SetTransform", nullptr},
-    {"GetRenderVersion", nullptr}, {"PostImgRedraw", nullptr},  {"StartScreenWipe", nullptr},
-    {"EndScreenWipe", nullptr},    {"DoScreenWipe", nullptr},   {"DrawIntermissionBG", nullptr},
-    {"MakeScreenTexture", nullptr},
+    {"SetPalette", Op(OglSdlSetPalette)},
+    {"Init", Op(Init)},
+    {"Draw2DLine", Op(Draw2DLine)},
+    {"DrawPolygon", Op(DrawPolygon)},
+    {"SetBlend", Op(SetBlend)},
+    {"ClearBuffer", Op(ClearBuffer)},
+    {"SetTexture", Op(SetTexture)},
+    {"ReadRect", Op(ReadRect)},
+    {"GClipRect", Op(GClipRect)},
+    {"ClearMipMapCache", Op(ClearMipMapCache)},
+    {"SetSpecialState", Op(SetSpecialState)},
+    {"GetTextureUsed", Op(GetTextureUsed)},
+    {"DrawMD2", Op(DrawMD2)},
+    {"DrawMD2i", Op(DrawMD2i)},
+    {"SetTransform", Op(SetTransform)},
+    {"GetRenderVersion", Op(GetRenderVersion)},
+    {"PostImgRedraw", Op(PostImgRedraw)},
+    {"StartScreenWipe", Op(StartScreenWipe)},
+    {"EndScreenWipe", Op(EndScreenWipe)},
+    {"DoScreenWipe", Op(DoScreenWipe)},
+    {"DrawIntermissionBG", Op(DrawIntermissionBG)},
+    {"MakeScreenTexture", Op(MakeScreenTexture)},
 };
 
 void *hwSym(const char *funcName, void *handle) {
@@ -49,36 +73,36 @@ void hwClose(void *handle) {
 namespace {
 
 template <typename F>
-F Bind(const char *name) {
-  return reinterpret_cast<F>(hwSym(name, nullptr));
+void Bind(F &slot, const char *name) {
+  slot = reinterpret_cast<F>(hwSym(name, nullptr));
 }
 
 }  // namespace
 
 void I_BindRendererDriver() {
-  hwdriver.Init = Bind<decltype(hwdriver.Init)>("Init");
+  Bind(hwdriver.Init, "Init");
   hwdriver.FinishUpdate = nullptr;
-  hwdriver.Draw2DLine = Bind<hwfunc_t>("Draw2DLine");
-  hwdriver.DrawPolygon = Bind<hwfunc_t>("DrawPolygon");
-  hwdriver.SetBlend = Bind<hwfunc_t>("SetBlend");
-  hwdriver.ClearBuffer = Bind<hwfunc_t>("ClearBuffer");
-  hwdriver.SetTexture = Bind<hwfunc_t>("SetTexture");
-  hwdriver.ReadRect = Bind<hwfunc_t>("ReadRect");
-  hwdriver.GClipRect = Bind<hwfunc_t>("GClipRect");
-  hwdriver.ClearMipMapCache = Bind<hwfunc_t>("ClearMipMapCache");
-  hwdriver.SetSpecialState = Bind<hwfunc_t>("SetSpecialState");
-  hwdriver.SetPalette = Bind<hwfunc_t>("SetPalette");
-  hwdriver.GetTextureUsed = Bind<hwfunc_t>("GetTextureUsed");
-  hwdriver.DrawMD2 = Bind<hwfunc_t>("DrawMD2");
-  hwdriver.DrawMD2i = Bind<hwfunc_t>("DrawMD2i");
-  hwdriver.SetTransform = Bind<hwfunc_t>("SetTransform");
-  hwdriver.GetRenderVersion = Bind<decltype(hwdriver.GetRenderVersion)>("GetRenderVersion");
-  hwdriver.PostImgRedraw = Bind<hwfunc_t>("PostImgRedraw");
-  hwdriver.StartScreenWipe = Bind<hwfunc_t>("StartScreenWipe");
-  hwdriver.EndScreenWipe = Bind<hwfunc_t>("EndScreenWipe");
-  hwdriver.DoScreenWipe = Bind<hwfunc_t>("DoScreenWipe");
-  hwdriver.DrawIntermissionBG = Bind<hwfunc_t>("DrawIntermissionBG");
-  hwdriver.MakeScreenTexture = Bind<hwfunc_t>("MakeScreenTexture");
+  Bind(hwdriver.Draw2DLine, "Draw2DLine");
+  Bind(hwdriver.DrawPolygon, "DrawPolygon");
+  Bind(hwdriver.SetBlend, "SetBlend");
+  Bind(hwdriver.ClearBuffer, "ClearBuffer");
+  Bind(hwdriver.SetTexture, "SetTexture");
+  Bind(hwdriver.ReadRect, "ReadRect");
+  Bind(hwdriver.GClipRect, "GClipRect");
+  Bind(hwdriver.ClearMipMapCache, "ClearMipMapCache");
+  Bind(hwdriver.SetSpecialState, "SetSpecialState");
+  Bind(hwdriver.SetPalette, "SetPalette");
+  Bind(hwdriver.GetTextureUsed, "GetTextureUsed");
+  Bind(hwdriver.DrawMD2, "DrawMD2");
+  Bind(hwdriver.DrawMD2i, "DrawMD2i");
+  Bind(hwdriver.SetTransform, "SetTransform");
+  Bind(hwdriver.GetRenderVersion, "GetRenderVersion");
+  Bind(hwdriver.PostImgRedraw, "PostImgRedraw");
+  Bind(hwdriver.StartScreenWipe, "StartScreenWipe");
+  Bind(hwdriver.EndScreenWipe, "EndScreenWipe");
+  Bind(hwdriver.DoScreenWipe, "DoScreenWipe");
+  Bind(hwdriver.DrawIntermissionBG, "DrawIntermissionBG");
+  Bind(hwdriver.MakeScreenTexture, "MakeScreenTexture");
 }
 
 void I_CloseRendererLibraries() {

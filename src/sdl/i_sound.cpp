@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "console.h"
+#include "m_bytes.h"
 #include "s_sound.h"
 #include "w_wad.h"
 #include "z_zone.h"
@@ -51,16 +52,6 @@ void I_ShutdownSound() {
 void I_UpdateSound() {}
 
 // ---- Loading ----
-
-namespace {
-
-UINT16 ReadLE16(const UINT8 *p) { return static_cast<UINT16>(p[0] | (p[1] << 8)); }
-UINT32 ReadLE32(const UINT8 *p) {
-  return static_cast<UINT32>(p[0]) | (static_cast<UINT32>(p[1]) << 8) | (static_cast<UINT32>(p[2]) << 16) |
-         (static_cast<UINT32>(p[3]) << 24);
-}
-
-}  // namespace
 
 inline constexpr size_t FORMAT3_HEADER = 8;
 // The largest frame count whose buffer size still fits a signed 32-bit length.
@@ -121,9 +112,9 @@ void ResampleInto(INT16 *out, UINT64 frames, const UINT8 *src, UINT32 n, UINT32 
 // format or cannot be converted. The frames are a zone block the chunk
 // does not own.
 Mix_Chunk *ConvertFormat3(const UINT8 *lump, size_t length, const char *lumpname) {
-  if (length < FORMAT3_HEADER || ReadLE16(lump) != 3) return nullptr;
-  const UINT32 rate = ReadLE16(lump + 2);
-  UINT32 n = ReadLE32(lump + 4);
+  if (length < FORMAT3_HEADER || M_ReadU16(lump) != 3) return nullptr;
+  const UINT32 rate = M_ReadU16(lump + 2);
+  UINT32 n = M_ReadU32(lump + 4);
   if (rate == 0) return nullptr;
   // A header that claims more samples than the lump holds plays what is there.
   const size_t available = length - FORMAT3_HEADER;

@@ -21,6 +21,7 @@
 #include "m_argv.h"
 #include "screen.h"
 #include "v_video.h"
+#include "hardware/hw_main.h"
 #include "sdl/ogl_sdl.h"
 
 INT32 rendermode = render_soft;
@@ -606,6 +607,7 @@ void I_StartupGraphics() {
 
 void I_ShutdownGraphics() {
   const INT32 oldmode = rendermode;
+  if (oldmode == render_opengl && graphics_started) HWR_Shutdown();
   rendermode = render_none;
   if (icoSurface) SDL_FreeSurface(icoSurface);
   icoSurface = nullptr;

@@ -3,10 +3,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +24,7 @@
 #include "s_sound.h"
 #include "screen.h"
 #include "v_video.h"
+#include "virtual_display.h"
 #include "w_wad.h"
 #include "z_zone.h"
 
@@ -36,83 +33,6 @@ namespace fs = std::filesystem;
 namespace roadharness {
 
 namespace {
-
-// ---- The X server ----
-
-// An X server of this test process's own (Xvfb, picking a free display
-// number), so that the program opens a real window through SDL's x11
-// driver as it does on a desktop.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    if (access(XVFB, X_OK) != 0) return;
-    owner_ = getpid();
-    // A server that does not answer on its display is stopped and another
-    // made. ("-noreset": by default a server resets when its last client
-    // leaves, and a client that comes during the reset cannot connect.)
-    for (int attempt = 0; attempt < 3 && name_.empty(); attempt++) {
-      const std::string number = Start();
-      if (!number.empty() && Answers(number)) name_ = ":" + number;
-      else Stop();
-    }
-  }
-  ~VirtualDisplay() {
-    // Forked engine runs inherit this object; only its maker stops the server.
-    if (getpid() == owner_) Stop();
-  }
-  const std::string &name() const { return name_; }
-
- private:
-  static constexpr const char *XVFB = "/usr/bin/Xvfb";
-
-  // Starts a server and returns the display number it writes once it takes
-  // connections, or nothing.
-  std::string Start() {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    server_ = fork();
-    if (server_ == 0) {
-      close(fds[0]);
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      const std::string fd = std::to_string(fds[1]);
-      execl(XVFB, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset",
-            static_cast<char *>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd ready = {fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&ready, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    return number;
-  }
-
-  // Whether the display's local socket takes a connection.
-  static bool Answers(const std::string &number) {
-    sockaddr_un where = {};
-    where.sun_family = AF_UNIX;
-    std::snprintf(where.sun_path, sizeof where.sun_path, "/tmp/.X11-unix/X%s", number.c_str());
-    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (s < 0) return false;
-    const bool ok = connect(s, reinterpret_cast<const sockaddr *>(&where), sizeof where) == 0;
-    close(s);
-    return ok;
-  }
-
-  void Stop() {
-    if (server_ <= 0) return;
-    kill(server_, SIGTERM);
-    waitpid(server_, nullptr, 0);
-    server_ = -1;
-  }
-
-  pid_t owner_ = 0;
-  pid_t server_ = -1;
-  std::string name_;
-};
 
 // ---- The child's state ----
 
@@ -127,7 +47,9 @@ tic_t oldtime = 0;
 }  // namespace
 
 const std::string &DisplayName() {
-  static const VirtualDisplay display;
+  // Without Xvfb installed the runs fall back to SDL's dummy video driver,
+  // which draws the same 8-bit frames.
+  static const VirtualDisplay display("640x480x24");
   return display.name();
 }
 

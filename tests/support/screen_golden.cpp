@@ -5,15 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
 #include "command.h"
 #include "console.h"
+#include "gl_screen.h"
 #include "../golden_png.h"
 #include "hu_stuff.h"
 #include "i_video.h"
 #include "m_screenshot.h"
+#include "r_data.h"
 #include "scratch_dir.h"
 #include "screen.h"
 #include "st_stuff.h"
@@ -40,7 +45,100 @@ std::vector<UINT8> PngPalette() {
   return pal;
 }
 
+bool UseOpenGL() {
+  const char *renderer = std::getenv("QVR2_SCREEN_RENDERER");
+  return renderer && std::strcmp(renderer, "opengl") == 0;
+}
+
+INT32 Scale() {
+  const char *scale = std::getenv("QVR2_SCREEN_SCALE");
+  const INT32 k = scale ? std::atoi(scale) : 1;
+  return k >= 1 && k <= 4 ? k : 1;
+}
+
+bool opengl = false;
+
+// The largest channel difference of two colours.
+int Distance(const glscreen::Rgb &a, const RGBA_t &b) {
+  return std::max({std::abs(a.r - b.red), std::abs(a.g - b.green), std::abs(a.b - b.blue)});
+}
+
+// The palette colour nearest to a colour (sum of squared differences).
+const RGBA_t &NearestPaletteColour(const glscreen::Rgb &c) {
+  int best = 0;
+  long bestdistance = -1;
+  for (int i = 0; i < 256; i++) {
+    const RGBA_t &p = pLocalPalette[i];
+    const long dr = c.r - p.red, dg = c.g - p.green, db = c.b - p.blue;
+    const long distance = dr * dr + dg * dg + db * db;
+    if (bestdistance < 0 || distance < bestdistance) best = i, bestdistance = distance;
+  }
+  return pLocalPalette[best];
+}
+
+// Whether the golden pixel borders a pixel of another colour.
+bool OnEdge(const std::vector<UINT8> &golden, INT32 w, INT32 h, INT32 x, INT32 y) {
+  const UINT8 here = golden[static_cast<size_t>(y) * w + x];
+  for (INT32 dy = -1; dy <= 1; dy++)
+    for (INT32 dx = -1; dx <= 1; dx++) {
+      const INT32 nx = x + dx, ny = y + dy;
+      if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+      if (golden[static_cast<size_t>(ny) * w + nx] != here) return true;
+    }
+  return false;
+}
+
+void ExpectFrameMatches(const fs::path &golden, const std::string &name) {
+  INT32 w = 0, h = 0;
+  std::vector<UINT8> pixels;
+  ASSERT_TRUE(goldenpng::ReadIndexedPng(golden.string(), &w, &h, &pixels)) << golden;
+  const INT32 k = vid.width / w;
+  ASSERT_EQ(w * k, vid.width);
+  ASSERT_EQ(h * k, vid.height);
+  const std::vector<UINT8> frame = glscreen::Read();
+  ASSERT_EQ(frame.size(), static_cast<size_t>(vid.width) * vid.height * 3);
+  const std::vector<UINT8> alpha = glscreen::ReadAlpha();
+  size_t edges = 0, opaque = 0, blended = 0;
+  for (INT32 y = 0; y < vid.height; y++) {
+    for (INT32 x = 0; x < vid.width; x++) {
+      const glscreen::Rgb got = glscreen::At(frame, x, y);
+      const INT32 gx = x / k, gy = y / k;
+      const int d = Distance(got, pLocalPalette[pixels[static_cast<size_t>(gy) * w + gx]]);
+      if (d <= 2) continue;
+      // Something was blended over this pixel: the software tables give the
+      // nearest palette colour of the mix, OpenGL the mix itself.
+      // The tables hold the palette colour nearest to each mix, so a blended
+      // pixel is also taken through the palette before it is compared.
+      const bool blend = alpha[static_cast<size_t>(y) * vid.width + x] < 250;
+      if (blend && (d <= 24 || Distance({NearestPaletteColour(got).red, NearestPaletteColour(got).green,
+                                          NearestPaletteColour(got).blue},
+                                         pLocalPalette[pixels[static_cast<size_t>(gy) * w + gx]]) <= 24))
+        continue;
+      if (OnEdge(pixels, w, h, gx, gy))
+        edges++;
+      else if (blend)
+        blended++;
+      else
+        opaque++;
+    }
+  }
+  const size_t edgelimit = static_cast<size_t>(vid.width) * vid.height / 200;
+  if (opaque || blended || edges > edgelimit) {
+    const fs::path actual = fs::path(scratch::Dir()) / (name + ".opengl.png");
+    M_SavePNG(actual.c_str(), frame.data(), vid.width, vid.height, nullptr);
+    ADD_FAILURE() << opaque << " opaque and " << blended << " blended pixels differ from " << golden << ", and "
+                  << edges << " on edges (at most " << edgelimit << "); the drawn frame is in " << actual;
+  }
+}
+
 }  // namespace
+
+bool OpenGLScreen() { return opengl; }
+
+void ClearScreen(UINT8 index) {
+  if (screens[0]) std::memset(screens[0], index, static_cast<size_t>(vid.width) * vid.height);
+  if (opengl) glscreen::Clear(index);
+}
 
 bool StartScreen(const std::string &datadir, void (*beforescreen)()) {
   Z_Init();
@@ -51,16 +149,32 @@ bool StartScreen(const std::string &datadir, void (*beforescreen)()) {
   const char *files[] = {paths[0].c_str(), paths[1].c_str(), paths[2].c_str(), paths[3].c_str(), nullptr};
   if (!W_InitMultipleFiles(files)) return false;
   if (beforescreen) beforescreen();
+  // Translucent drawing blends through the data set's tables, as in the game.
+  R_InitTranslationTables();
   rendermode = render_soft;
   vid = viddef_t{};
   vid.width = 320;
   vid.height = 200;
-  vid.rowbytes = 320;
+  if (UseOpenGL()) {
+    std::string why;
+    const INT32 k = Scale();
+    if (!glscreen::Open(320 * k, 200 * k, &why)) {
+      ADD_FAILURE() << "no OpenGL screen: " << why;
+      return false;
+    }
+    opengl = true;
+  }
+  vid.rowbytes = vid.width;
   vid.bpp = 1;
-  framebuffer.assign(320 * 200 * NUMSCREENS, 0);
+  framebuffer.assign(static_cast<size_t>(vid.width) * vid.height * NUMSCREENS, 0);
   vid.buffer = framebuffer.data();
   SCR_Recalc();
+  // The tests clear and inspect the software screens whatever draws; in
+  // OpenGL mode nothing else writes them.
+  if (opengl)
+    for (INT32 i = 0; i < NUMSCREENS; i++) screens[i] = framebuffer.data() + static_cast<size_t>(i) * vid.width * vid.height;
   LoadPalette("PLAYPAL");
+  if (opengl) V_SetPalette(0);
   graphics_started = true;
   HU_LoadGraphics();
   ST_LoadGraphics();
@@ -72,6 +186,10 @@ bool StartScreen(const std::string &datadir, void (*beforescreen)()) {
 
 void ExpectScreenMatches(const std::string &goldendir, const std::string &name) {
   const fs::path golden = fs::path(goldendir) / (name + ".png");
+  if (opengl) {
+    ExpectFrameMatches(golden, name);
+    return;
+  }
   const bool update = std::getenv("QVR2_UPDATE_GOLDEN") != nullptr;
   if (update || !fs::exists(golden)) {
     ASSERT_TRUE(M_SavePNG(golden.c_str(), screens[0], vid.width, vid.height, PngPalette().data()));

@@ -3,9 +3,18 @@
 // that screen with a golden PNG. A golden picture that is missing is
 // written (and the test fails, so that it is looked at and committed);
 // QVR2_UPDATE_GOLDEN=1 rewrites them all.
+//
+// With QVR2_SCREEN_RENDERER=opengl the same tests draw through the OpenGL
+// renderer into a window of 320 x 200 times QVR2_SCREEN_SCALE (1 or 2);
+// the frame read back is compared with the software golden (scaled)
+// through the palette: opaque pixels within 2 per channel except a band of
+// one pixel at picture edges (at most 0.5% of the screen), blended pixels
+// within 24.
 #pragma once
 
 #include <string>
+
+#include "qtypes.h"
 
 namespace screengolden {
 
@@ -15,6 +24,12 @@ namespace screengolden {
 // loaded and before the screen is set up (for what needs the lumps only).
 // Returns false when the data set cannot be loaded.
 bool StartScreen(const std::string &datadir, void (*beforescreen)() = nullptr);
+
+// Fills the screen with a palette colour.
+void ClearScreen(UINT8 index);
+
+// The screen draws through the OpenGL renderer.
+bool OpenGLScreen();
 
 // Compares screen 0 with the golden picture `name` under `goldendir`.
 void ExpectScreenMatches(const std::string &goldendir, const std::string &name);

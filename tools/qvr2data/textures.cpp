@@ -239,6 +239,19 @@ Image waterFlat(Rng &rng) {
   return img;
 }
 
+// The flat the OpenGL renderer keeps for water surfaces: long swells of
+// light and dark rows with a crest line on each.
+Image swellFlat(Rng &rng) {
+  Image img = sized(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const int swell = (y + (x / 16) * 2) % 16;
+      const int shade = swell < 2 ? 3 : swell < 8 ? 6 : 8;
+      img.set(x, y, CYAN_RAMP.at(shade + rng.range(0, 1)));
+    }
+  return img;
+}
+
 // One frame of the rippling pool: the wave bands move a quarter of their
 // spacing each frame, so the four frames loop.
 Image poolFlat(Rng &rng, int phase) {
@@ -301,6 +314,7 @@ const std::vector<Art> &flats() {
       {"DIRT1", 64, 64, dirtFlat},   {"STONE1", 64, 64, stoneFlat},   {"METAL1", 64, 64, metalFlat},
       {"WATER1", 64, 64, waterFlat}, {"LIFTFLR", 64, 64, liftFlat},   {"TILEFLR", 64, 64, tileFlat},
       {"CEIL1", 64, 64, ceilingFlat}, {"MDWFLR01", 64, 64, borderFlat}, {"GOALFLR", 64, 64, goalFlat},
+      {"FWATER1", 64, 64, swellFlat},
       {"CHECK32", 32, 32, checker32}, {"CHECK128", 128, 128, checker128}, {"CHECK256", 256, 256, checker256},
       // The pool's frames, in order: the animation runs over consecutive lumps.
       {"POOLW1", 64, 64, [](Rng &r) { return poolFlat(r, 0); }},
