@@ -33,6 +33,7 @@
 #include "m_misc.h"
 #include "m_menu.h"
 #include "m_random.h"
+#include "mserv.h"
 #include "p_saveg.h"
 #include "p_setup.h"
 #include "p_tick.h"
@@ -76,6 +77,13 @@ void CL_LeaveWithMessage(const char *message) {
   CL_Reset();
   D_StartTitle();
   M_StartMessage(message, nullptr, MM_NOTHING);
+}
+
+void CL_LeaveOrEndJoin(const char *message) {
+  const bool joining = cl_mode != CL_CONNECTED;
+  CL_LeaveWithMessage(message);
+  // The connection loop ends at its next pass, as after a refusal.
+  if (joining) cl_mode = CL_ABORTED;
 }
 
 // ---- Server: the join ----
@@ -205,6 +213,7 @@ void SV_GotJoin(INT32 node) {
   if (newnode) {
     const gamestate_t savedstate = gamestate;
     nettics[node] = supposedtics[node] = gametic;
+    SV_NodeHeard(node);
     SV_ResetResynch(node, TICRATE);
     if (node) nodeingame[node] = true;
     if (cv_joinnextround.value && gameaction == GA_NONE) gamestate = GS_WAITING;
@@ -415,11 +424,27 @@ void CL_GotRefuse(INT32 node) {
   if (cl_mode != CL_WAITJOINRESPONSE || node != servernode) return;
   ByteReader r = PacketBody();
   const std::string reason = r.text(r.left() < 255 ? r.left() : 255);
-  CL_LeaveWithMessage(va("Server refuses connection\n\nReason:\n%s", reason.c_str()));
-  cl_mode = CL_ABORTED;
+  CL_LeaveOrEndJoin(va("Server refuses connection\n\nReason:\n%s", reason.c_str()));
 }
 
-void SV_GotAskInfoViaMS() {
+// True when the node's address is the master server's host: only it may
+// ask this server to answer a third address.
+bool FromMasterServer(INT32 node) {
+  const char *master = GetMasterServerIP();
+  const char *from = I_GetNodeAddress ? I_GetNodeAddress(node) : nullptr;
+  if (!master || !*master || !from) return false;
+  const char *colon = std::strrchr(from, ':');
+  const size_t hostlength = colon ? static_cast<size_t>(colon - from) : std::strlen(from);
+  return std::strlen(master) == hostlength && std::strncmp(from, master, hostlength) == 0;
+}
+
+void SV_GotAskInfoViaMS(INT32 sender) {
+  if (!FromMasterServer(sender)) {
+    CONS_Debug(DBG_NETPLAY, "Information request for another address from node %d, not the master server: ignored\n",
+               sender);
+    Net_CloseConnection(sender);
+    return;
+  }
   ByteReader r = PacketBody();
   const std::string address = r.text(ASKINFOVIAMS_ADDRESS);
   const tic_t time = r.u32();
@@ -460,7 +485,7 @@ void HandleUnknownNode(INT32 node) {
       }
       break;
     case PT_ASKINFOVIAMS:
-      if (server && serverrunning) SV_GotAskInfoViaMS();
+      if (server && serverrunning) SV_GotAskInfoViaMS(node);
       break;
     case PT_REQUESTFILE:
       if (server) Got_RequestFilePak(node);
@@ -485,15 +510,18 @@ void GetPackets() {
     const UINT8 type = netbuffer[PKT_TYPE];
 
     if (type == PT_CLIENTJOIN && server) {
-      SV_GotJoin(node);
+      // A join is sent reliably: taking one that is not would admit a node
+      // the packet layer never heard from, and never times out.
+      if (node == 0 || netbuffer[PKT_ACK]) SV_GotJoin(node);
+      else CONS_Debug(DBG_NETPLAY, "Unacknowledged join request from node %d ignored\n", node);
       continue;
     }
     if (type == PT_SERVERSHUTDOWN && node == servernode && !server && cl_mode != CL_SEARCHING) {
-      CL_LeaveWithMessage("Server has shutdown\n\nPress Esc\n");
+      CL_LeaveOrEndJoin("Server has shutdown\n\nPress Esc\n");
       continue;
     }
     if (type == PT_NODETIMEOUT && node == servernode && !server && cl_mode != CL_SEARCHING) {
-      CL_LeaveWithMessage("Server Timeout\n\nPress Esc\n");
+      CL_LeaveOrEndJoin("Server Timeout\n\nPress Esc\n");
       continue;
     }
     if (type == PT_SERVERINFO) {
@@ -571,7 +599,7 @@ bool LoadReceivedArchive() {
   return P_LoadNetGame(archive.data(), archive.size());
 }
 
-void CL_LoadReceivedSavegame() {
+bool CL_LoadReceivedSavegame() {
   // Tics may have come from the server while the archive was downloading.
   // Setting up the level inside the load gives every player a body at its
   // start and writes that start's angle into the pending tics' commands;
@@ -590,6 +618,7 @@ void CL_LoadReceivedSavegame() {
     CONS_Alert(CONS_ERROR, "Can't load the level!\n");
     std::remove(tmpsave);
   }
+  return loaded;
 }
 
 INT32 NodesInGame() {
@@ -672,7 +701,12 @@ bool ConnectionStep(boolean viams, tic_t *asktime) {
       break;
     case CL_DOWNLOADSAVEGAME:
       if (fileneeded[0].status == FS_FOUND) {
-        CL_LoadReceivedSavegame();
+        if (!CL_LoadReceivedSavegame()) {
+          // Without the level there is no game to be in.
+          CL_LeaveWithMessage("Can't load the level!\n\nPress ESC\n");
+          cl_mode = CL_SEARCHING;
+          return false;
+        }
         cl_mode = CL_CONNECTED;
       }
       break;
@@ -684,6 +718,36 @@ bool ConnectionStep(boolean viams, tic_t *asktime) {
   }
   return true;
 }
+
+// Once the server answered, a join moves through its states and its files
+// grow; a server that keeps the connection alive but sends nothing more
+// would keep the client waiting for ever.
+constexpr INT32 JOIN_STALL_SECONDS = 30;
+
+class JoinProgress {
+ public:
+  // True when nothing moved for the allowed time since the last change.
+  bool Stalled(tic_t now) {
+    const UINT64 received = ReceivedBytes();
+    if (cl_mode != mode_ || received != received_ || cl_mode == CL_SEARCHING || cl_mode == CL_CONNECTED) {
+      mode_ = cl_mode;
+      received_ = received;
+      since_ = now;
+      return false;
+    }
+    return now - since_ > static_cast<tic_t>(JOIN_STALL_SECONDS) * TICRATE;
+  }
+
+ private:
+  static UINT64 ReceivedBytes() {
+    UINT64 total = 0;
+    for (INT32 i = 0; i < fileneedednum; i++) total += fileneeded[i].currentsize;
+    return total;
+  }
+  UINT8 mode_ = 0xFF;
+  UINT64 received_ = 0;
+  tic_t since_ = 0;
+};
 
 }  // namespace
 
@@ -712,7 +776,10 @@ void CL_ConnectToServer(boolean viams) {
   SL_ClearServerList(servernode);
 
   tic_t asktime = 0, oldtic = I_GetTime() - 1;
+  JoinProgress progress;
   for (;;) {
+    // A quit asked for while joining is honoured here, not after the join.
+    I_CheckQuitSignal();
     if (!ConnectionStep(viams, &asktime)) return;
     GetPackets();
     Net_AckTicker();
@@ -721,10 +788,18 @@ void CL_ConnectToServer(boolean viams) {
 
     const tic_t now = I_GetTime();
     if (now == oldtic) {
+      // Rest whatever "cpusleep" says: nothing is due before the next tic.
       I_Sleep();
+      I_WaitVBL(0);
       continue;
     }
     oldtic = now;
+    if (progress.Stalled(now)) {
+      CONS_Printf("The join made no progress for %d seconds.\n", JOIN_STALL_SECONDS);
+      CL_LeaveWithMessage("The server stopped answering\nduring the join.\n\nPress ESC\n");
+      cl_mode = CL_SEARCHING;
+      return;
+    }
     I_OsPolling();
     if (I_GetKey() == 27) {
       CONS_Printf("Network game synchronization aborted.\n");

@@ -39,6 +39,9 @@ netxcmd_handler_t listnetxcmd[MAXNETXCMD];
 namespace {
 
 UINT32 realpingtable[32];
+// When each node last sent a command (or was taken into the game): a node
+// that stays silent holds every other player's tics back.
+tic_t lastcommandtime[32];
 bool netxcmd_malformed = false;
 UINT16 pingmeasurecount = 1;
 
@@ -181,6 +184,10 @@ bool SendTextQueue(UINT8 *queue, UINT8 type) {
 
 }  // namespace
 
+void SV_NodeHeard(INT32 node) {
+  if (node >= 0 && node < MAXNETNODES) lastcommandtime[node] = I_GetTime();
+}
+
 INT32 NodePlayer(INT32 node) {
   if (node < 0 || node >= MAXNETNODES) return -1;
   if (nodetoplayer[node] >= 0) return nodetoplayer[node];
@@ -243,6 +250,7 @@ void SV_GotClientCmd(INT32 node) {
     return;
   }
   nettics[node] = realend;
+  SV_NodeHeard(node);
 
   const INT32 player = NodePlayer(node);
   if (player < 0 || type == PT_NODEKEEPALIVE || type == PT_NODEKEEPALIVEMIS) return;
@@ -391,7 +399,24 @@ void SV_Maketic() {
   maketic++;
 }
 
+// Drops the remote nodes in the game that sent no command for "cmdtimeout"
+// seconds, however far their packets were acknowledged: the tics cannot
+// run past a silent node, so it would stop the game for everyone. A node
+// whose world archive is still arriving counts as heard (see the file
+// sender).
+void SV_DropSilentNodes() {
+  if (!cv_cmdtimeout.value) return;
+  const tic_t now = I_GetTime();
+  const tic_t limit = static_cast<tic_t>(cv_cmdtimeout.value) * TICRATE;
+  for (INT32 node = 1; node < MAXNETNODES; node++) {
+    if (!nodeingame[node] || now - lastcommandtime[node] <= limit) continue;
+    CONS_Printf("Node %d sent no commands for %d seconds: dropped\n", node, cv_cmdtimeout.value);
+    SV_NodeLeaves(node, KICK_TIMEOUT);
+  }
+}
+
 void SV_MakeAndSendTics(tic_t realtics) {
+  SV_DropSilentNodes();
   firstticstosend = gametic;
   for (INT32 n = 0; n < MAXNETNODES; n++)
     if (nodeingame[n] && nettics[n] < firstticstosend) firstticstosend = nettics[n];

@@ -28,6 +28,11 @@ void SV_KickPlayer(INT32 playernum, UINT8 reason);
 INT32 PlayerSlotsToCome();
 // Leaves the game for the title with a message box.
 void CL_LeaveWithMessage(const char *message);
+// The same, and when a join is in progress it ends: the connection loop
+// stops at its next pass.
+void CL_LeaveOrEndJoin(const char *message);
+// The node sent a command (or was just taken in): its silence starts now.
+void SV_NodeHeard(INT32 node);
 // The player of a node's first / second seat, or -1.
 INT32 NodePlayer(INT32 node);
 // A server-information reply for the server list.

@@ -615,7 +615,10 @@ void Net_WaitAllAckReceived(UINT32 timeout) {
   const tic_t deadline = tictac + timeout * TICRATE;
   HGetPacket();
   while (tictac < deadline && !Net_AllAckReceived()) {
-    while (tictac == I_GetTime()) I_Sleep();
+    while (tictac == I_GetTime()) {
+      I_Sleep();
+      I_WaitVBL(0);  // "cpusleep" may ask for no rest at all
+    }
     tictac = I_GetTime();
     HGetPacket();
     Net_AckTicker();

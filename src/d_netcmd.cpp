@@ -90,6 +90,7 @@ constexpr CV_PossibleValue_t respawntime_cons_t[] = {{0, "MIN"}, {30, "MAX"}, {0
 constexpr CV_PossibleValue_t maxplayers_cons_t[] = {{2, "MIN"}, {32, "MAX"}, {0, nullptr}};
 constexpr CV_PossibleValue_t maxsend_cons_t[] = {{0, "MIN"}, {51200, "MAX"}, {0, nullptr}};
 constexpr CV_PossibleValue_t nettimeout_cons_t[] = {{5, "MIN"}, {2100, "MAX"}, {0, nullptr}};
+constexpr CV_PossibleValue_t cmdtimeout_cons_t[] = {{0, "MIN"}, {600, "MAX"}, {0, nullptr}};
 
 constexpr CV_PossibleValue_t seenames_cons_t[] = {
     {0, "Off"}, {1, "Colorless"}, {2, "Team"}, {3, "Ally/Foe"}, {0, nullptr}};
@@ -172,6 +173,9 @@ consvar_t cv_killingdead = {"killingdead", "Off", NET, CV_OnOff};
 consvar_t cv_maxplayers = {"maxplayers", "8", CV_SAVE, maxplayers_cons_t, nullptr, 8};
 consvar_t cv_maxsend = {"maxsend", "1024", CV_SAVE, maxsend_cons_t, nullptr, 1024};
 consvar_t cv_nettimeout = {"nettimeout", "525", CV_SAVE | CV_CALL, nettimeout_cons_t, NetTimeout_OnChange, 525};
+// Seconds a player's node may go without sending a command before the
+// server drops it; 0 never drops.
+consvar_t cv_cmdtimeout = {"cmdtimeout", "10", CV_SAVE, cmdtimeout_cons_t, nullptr, 10};
 consvar_t cv_skipmapcheck = {"skipmapcheck", "Off", CV_SAVE, CV_OnOff};
 consvar_t cv_maxping = {"maxping", "0", CV_SAVE, CV_Unsigned};
 consvar_t cv_allowseenames = {"allowseenames", "Yes", NET, CV_YesNo, nullptr, 1};
@@ -338,7 +342,7 @@ void RegisterServerVariables() {
                        &cv_killingdead, &cv_maxplayers, &cv_maxsend})
     CV_RegisterVar(v);
   COM_AddCommand("ping", Command_Ping_f);
-  for (consvar_t *v : {&cv_nettimeout, &cv_skipmapcheck, &cv_sleep, &cv_maxping, &cv_allowseenames,
+  for (consvar_t *v : {&cv_nettimeout, &cv_cmdtimeout, &cv_skipmapcheck, &cv_sleep, &cv_maxping, &cv_allowseenames,
                        &cv_dummyconsvar})
     CV_RegisterVar(v);
 }
@@ -437,4 +441,10 @@ void D_RegisterClientCommands() {
   RegisterClientCommandsFirst();
   RegisterClientVariables();
   RegisterCheatCommands();
+}
+
+INT32 D_NumPlayers() {
+  INT32 count = 0;
+  for (INT32 i = 0; i < MAXPLAYERS; i++) count += playeringame[i] ? 1 : 0;
+  return count;
 }

@@ -50,6 +50,8 @@ extern consvar_t cv_mute, cv_allowexitlevel, cv_restrictskinchange;
 extern consvar_t cv_respawntime, cv_killingdead;
 // Connection settings of the server.
 extern consvar_t cv_maxplayers, cv_maxsend, cv_nettimeout, cv_skipmapcheck, cv_maxping;
+// "cmdtimeout": seconds without a command before a player's node is dropped.
+extern consvar_t cv_cmdtimeout;
 extern consvar_t cv_allowseenames, cv_dummyconsvar;
 // "servername": the name the server gives in its information.
 extern consvar_t cv_servername;

@@ -72,11 +72,14 @@ UINT8 *PutFileNeeded() {
 
 namespace {
 
+// A queued item: a memory block (the world archive), or a loaded file
+// read fragment by fragment, so that a request holds no copy of the file.
 struct SendItem {
-  UINT8 *data;
-  size_t size;
-  freemethod_t freemethod;
-  UINT8 fileid;
+  UINT8 *data = nullptr;
+  size_t size = 0;
+  freemethod_t freemethod = SF_FREE;
+  UINT8 fileid = 0;
+  FILE *file = nullptr;
 };
 
 struct Transfer {
@@ -88,7 +91,14 @@ Transfer transfer[MAXNETNODES];
 INT32 filetosend = 0;
 INT32 lastnodeserved = 0;
 
+// Files queued for one node at once, and for all nodes together: requests
+// are small and files large, so each must be bounded.
+constexpr size_t MAXSENDPERNODE = MAX_WADFILES_NEEDED;
+constexpr INT32 MAXSENDTOTAL = 4 * MAX_WADFILES_NEEDED;
+
 void FreeItem(SendItem &item) {
+  if (item.file) std::fclose(item.file);
+  item.file = nullptr;
   if (item.freemethod == SF_Z_RAM)
     Z_Free(item.data);
   else
@@ -96,34 +106,63 @@ void FreeItem(SendItem &item) {
   item.data = nullptr;
 }
 
+bool AlreadyQueued(INT32 node, UINT8 fileid) {
+  for (const SendItem &item : transfer[node].queue)
+    if (item.fileid == fileid) return true;
+  return false;
+}
+
+// The bytes of the item at the position, into the buffer; false when the
+// file can no longer be read.
+bool ReadFragment(const SendItem &item, size_t position, UINT8 *buffer, size_t length) {
+  if (!item.file) {
+    std::memcpy(buffer, item.data + position, length);
+    return true;
+  }
+  return std::fseek(item.file, static_cast<long>(position), SEEK_SET) == 0 &&
+         std::fread(buffer, 1, length, item.file) == length;
+}
+
 }  // namespace
 
 void SendRam(INT32 node, void *data, size_t size, freemethod_t freemethod, UINT8 fileid) {
   if (node < 0 || node >= MAXNETNODES) return;
-  transfer[node].queue.push_back({static_cast<UINT8 *>(data), size, freemethod, fileid});
+  SendItem item;
+  item.data = static_cast<UINT8 *>(data);
+  item.size = size;
+  item.freemethod = freemethod;
+  item.fileid = fileid;
+  transfer[node].queue.push_back(item);
   CONS_Debug(DBG_NETPLAY, "Sending ram %p(size:%u) to %d (id=%u)\n", data, static_cast<unsigned>(size), node, fileid);
   filetosend++;
 }
 
 void SendFile(INT32 node, const char *path, UINT8 fileid) {
+  if (node < 0 || node >= MAXNETNODES) return;
+  if (AlreadyQueued(node, fileid)) return;
+  if (transfer[node].queue.size() >= MAXSENDPERNODE || filetosend >= MAXSENDTOTAL) {
+    CONS_Debug(DBG_NETPLAY, "Too many files queued: %s not sent to node %d\n", path, node);
+    return;
+  }
   FILE *f = std::fopen(path, "rb");
   if (!f) {
     CONS_Alert(CONS_WARNING, "File %s does not exist\n", path);
     return;
   }
-  std::vector<UINT8> bytes;
-  UINT8 chunk[4096];
-  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
-  const bool failed = std::ferror(f);
-  std::fclose(f);
-  if (failed) {
+  long size = -1;
+  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+  if (size < 0) {
     CONS_Alert(CONS_WARNING, "Error reading %s: %s\n", path, std::strerror(errno));
+    std::fclose(f);
     return;
   }
-  void *data = std::malloc(bytes.size() ? bytes.size() : 1);
-  if (!data) I_Error("SendFile: No more ram\n");
-  if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
-  SendRam(node, data, bytes.size(), SF_FREE, fileid);
+  SendItem item;
+  item.size = static_cast<size_t>(size);
+  item.fileid = fileid;
+  item.file = f;
+  transfer[node].queue.push_back(item);
+  CONS_Debug(DBG_NETPLAY, "Sending file %s (size:%ld) to %d (id=%u)\n", path, size, node, fileid);
+  filetosend++;
 }
 
 void EndSend(INT32 node) {
@@ -165,12 +204,21 @@ void FiletxTicker() {
     const size_t length = left < maxdata ? left : maxdata;
     const bool lastfragment = t.position + length >= item.size;
 
+    std::vector<UINT8> fragment(length);
+    if (!ReadFragment(item, t.position, fragment.data(), length)) {
+      CONS_Alert(CONS_WARNING, "A file being sent to node %d can no longer be read: transfer stopped\n", node);
+      EndSend(node);
+      continue;
+    }
     ByteWriter w = BeginPacket(PT_FILEFRAGMENT);
     w.u8(item.fileid);
     w.u32(static_cast<UINT32>(t.position) | (lastfragment ? 0x80000000u : 0));
     w.u16(static_cast<UINT16>(length));
-    w.bytes(item.data + t.position, length);
+    w.bytes(fragment.data(), length);
     if (!w.ok() || !HSendPacket(node, true, 0, w.size())) return;  // no slot: try again next pass
+    // A fragment goes out only while the node acknowledges the earlier
+    // ones: a joiner receiving the world archive is busy, not silent.
+    SV_NodeHeard(node);
     t.position += length;
     if (lastfragment) EndSend(node);
   }
@@ -531,6 +579,12 @@ void Got_RequestFilePak(INT32 node) {
   if (node <= 0 || node >= MAXNETNODES || nodeingame[node] || !cv_downloading.value ||
       (I_NodeIsBanned && I_NodeIsBanned(node)))
     return;
+  // A joining client asks reliably; a request without acknowledgement comes
+  // from no client the packet layer knows.
+  if (!netbuffer[PKT_ACK]) {
+    CONS_Debug(DBG_NETPLAY, "Unacknowledged file request from node %d ignored\n", node);
+    return;
+  }
   const UINT8 *body = netbuffer + PACKET_HEADER;
   const size_t received = netcom->packetlength > static_cast<INT16>(PACKET_HEADER)
                               ? static_cast<size_t>(netcom->packetlength) - PACKET_HEADER

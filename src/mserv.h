@@ -17,3 +17,5 @@ void MSCloseUDPSocket();
 void MasterClient_Ticker();
 // Asks a server for its information through the master server.
 void SendAskInfoViaMS(INT32 node, tic_t asktime);
+// The master server's host, the text of "masterserver" before its ':'.
+const char *GetMasterServerIP();

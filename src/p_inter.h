@@ -58,6 +58,8 @@ void P_KillPlayer(player_t *player, mobj_t *source, INT32 damage);
 void P_HitDeathMessages(player_t *player, mobj_t *inflictor, mobj_t *source);
 // The point limit, checked every tic; asks for the level's end once.
 void P_CheckPointLimit();
+// Forgets that this level's end was asked for; each level start calls it.
+void P_ResetLevelEndChecks();
 // Tag and hide-and-seek: makes a new IT or ends the round.
 void P_CheckSurvivors();
 // True when nobody is still racing; stops the countdowns then.

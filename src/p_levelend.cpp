@@ -23,13 +23,9 @@ void ExitLevel() {
 
 // The point limit asks for the level's end once per level: the command is
 // carried out a tic later, and asking every tic until then would queue it
-// again and again.
-struct {
-  INT16 map = -1;
-  tic_t at = 0;
-} pointlimitsent;
-
-bool PointLimitAlreadySent() { return pointlimitsent.map == gamemap && pointlimitsent.at <= leveltime; }
+// again and again. Each level start clears it, so a map played again ends
+// whenever its new round reaches the limit.
+bool pointlimitsent = false;
 
 bool PointLimitReached() {
   const UINT32 limit = static_cast<UINT32>(cv_pointlimit.value);
@@ -43,10 +39,12 @@ bool PointLimitReached() {
 
 void P_CheckPointLimit() {
   if (!cv_pointlimit.value || !(multiplayer || netgame) || G_PlatformGametype()) return;
-  if (!PointLimitReached() || PointLimitAlreadySent()) return;
-  pointlimitsent = {gamemap, leveltime};
+  if (pointlimitsent || !PointLimitReached()) return;
+  pointlimitsent = true;
   ExitLevel();
 }
+
+void P_ResetLevelEndChecks() { pointlimitsent = false; }
 
 void P_CheckSurvivors() {
   INT32 spectators = 0, its = 0, ingame = 0;

@@ -32,6 +32,7 @@
 #include "p_boss.h"
 #include "p_camchase.h"
 #include "p_camera.h"
+#include "p_inter.h"
 #include "p_loadmap.h"
 #include "p_map.h"
 #include "p_maputl.h"
@@ -349,6 +350,7 @@ void RestoreSaveData() {
 void P_LevelInitStuff() {
   const mapheader_t *header = CurrentHeader();
   leveltime = 0;
+  P_ResetLevelEndChecks();
   localaiming = localaiming2 = 0;
   tokenbits = 0;
   runemeraldmanager = false;

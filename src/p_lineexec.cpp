@@ -62,8 +62,11 @@ INT32 RingsOf(const mobj_t *actor, const line_t *trigger) {
 
 bool RingCountPasses(const line_t *trigger, const mobj_t *actor) {
   if (!actor || !actor->player) return true;  // no player: no ring test
-  const INT32 rings = RingsOf(actor, trigger);
-  return CompareByFlags(rings, LineLength(trigger), trigger->flags, ML_BLOCKMONSTERS, ML_NOCLIMB);
+  const INT32 rings = RingsOf(actor, trigger), length = LineLength(trigger);
+  // "At most" outranks "at least" when a line carries both.
+  if (trigger->flags & ML_NOCLIMB) return rings <= length;
+  if (trigger->flags & ML_BLOCKMONSTERS) return rings >= length;
+  return rings == length;
 }
 
 INT32 PushablesTouching(const sector_t *caller) {

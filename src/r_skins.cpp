@@ -213,6 +213,8 @@ const char *NameOf(UINT16 wadnum, UINT16 lump) {
   return name ? name : "";
 }
 
+bool IsSkinLump(const char *name) { return std::strncmp(name, "S_SKIN", 6) == 0; }
+
 bool SpriteLumpName(const char *name, const char *sprite) {
   return std::memcmp(name, sprite, 4) == 0 && name[4] >= 'A' && name[5] >= '0' && name[5] <= '8';
 }
@@ -238,14 +240,17 @@ UINT16 LoadSkinSprites(skin_t *skin, const skinparse_t &seen, UINT16 wadnum, UIN
     return lump;
   }
   // The sprites follow the S_SKIN lump; a skin that is its file's last
-  // lump has none.
+  // lump, or is followed straight by the next skin's, has none. The run
+  // never reaches into the next skin's definition.
   const UINT16 first = static_cast<UINT16>(lump + 1);
-  if (first >= wad->numlumps) return lump;
+  if (first >= wad->numlumps || IsSkinLump(wad->lumpinfo[first].name)) return lump;
   char name[5];
   std::memcpy(name, wad->lumpinfo[first].name, 4);
   name[4] = '\0';
   UINT16 end = first;
-  while (end < wad->numlumps && std::memcmp(wad->lumpinfo[end].name, name, 4) == 0) end++;
+  while (end < wad->numlumps && std::memcmp(wad->lumpinfo[end].name, name, 4) == 0 &&
+         !IsSkinLump(wad->lumpinfo[end].name))
+    end++;
   R_AddSingleSpriteDef(name, &skin->spritedef, wadnum, first, end);
   return static_cast<UINT16>(end - 1);
 }
@@ -352,7 +357,7 @@ void R_AddSkins(UINT16 wadnum) {
   if (wadnum >= numwadfiles || !sprites) return;
   const wadfile_t *wad = wadfiles[wadnum];
   for (UINT16 lump = 0; lump < wad->numlumps; lump++) {
-    if (std::strncmp(wad->lumpinfo[lump].name, "S_SKIN", 6) != 0) continue;
+    if (!IsSkinLump(wad->lumpinfo[lump].name)) continue;
     if (numskins >= MAXSKINS) {
       CONS_Debug(DBG_RENDER, "ignored skin (%d skins maximum)\n", MAXSKINS);
       continue;

@@ -412,6 +412,64 @@ TEST_F(Damage, ThePointLimitAsksForTheLevelsEndOnce) {
   cv_pointlimit.value = 0;
 }
 
+// A map played a second time: its round reaches the limit later than the
+// first one did, and still asks for the level's end.
+TEST_F(Damage, ThePointLimitEndsEachRoundOfAMapPlayedAgain) {
+  netgame = multiplayer = true;
+  server = true;
+  gametype = GT_MATCH;
+  cv_pointlimit.value = 100;
+  const tic_t reached[] = {100, 6000};
+  for (tic_t at : reached) {
+    SCOPED_TRACE(at);
+    P_LevelInitStuff();
+    leveltime = at;
+    p->score = 0;
+    localtextcmd[0] = 0;
+    P_CheckPointLimit();
+    EXPECT_EQ(localtextcmd[0], 0) << "below the limit";
+    p->score = 150;
+    P_CheckPointLimit();
+    EXPECT_EQ(localtextcmd[0], 1);
+    EXPECT_EQ(localtextcmd[1], XD_EXITLEVEL);
+  }
+  localtextcmd[0] = 0;
+  cv_pointlimit.value = 0;
+}
+
+// Three players of a server's tag round: the survivors earn a point a
+// second (half the players), and the round ends only when the last of
+// them is tagged.
+TEST_F(Damage, AThreePlayerTagRoundPaysItsSurvivorsAndEndsWhenTheLastIsTagged) {
+  player_t *second = AddPlayer(1, playerlevel::START_X + 64, playerlevel::START_Y);
+  player_t *third = AddPlayer(2, playerlevel::START_X + 128, playerlevel::START_Y);
+  netgame = multiplayer = true;
+  server = true;
+  gametype = GT_TAG;
+  const INT32 savedhidetime = hidetime;
+  hidetime = 0;
+  p->pflags |= PF_TAGIT;
+  localtextcmd[0] = 0;
+
+  leveltime = 10 * TICRATE;
+  Tics(ticcmd_t{}, TICRATE);
+  EXPECT_EQ(second->score, 1u);
+  EXPECT_EQ(third->score, 1u);
+  EXPECT_EQ(p->score, 0u) << "IT earns nothing for surviving";
+
+  std::string out = consolecapture::Capture([&] { P_DamageMobj(second->mo, body, body, 1); });
+  EXPECT_TRUE(second->pflags & PF_TAGIT) << out;
+  EXPECT_EQ(localtextcmd[0], 0) << "one survivor is left";
+
+  out = consolecapture::Capture([&] { P_DamageMobj(third->mo, body, body, 1); });
+  EXPECT_TRUE(third->pflags & PF_TAGIT) << out;
+  EXPECT_NE(out.find("All players have been tagged!"), std::string::npos) << out;
+  EXPECT_EQ(localtextcmd[0], 1);
+  EXPECT_EQ(localtextcmd[1], XD_EXITLEVEL);
+  localtextcmd[0] = 0;
+  hidetime = savedhidetime;
+}
+
 TEST_F(Damage, TagWithNoItPlayerMakesTheLastSurvivorIt) {
   AddPlayer(1, playerlevel::START_X + 64, playerlevel::START_Y);
   netgame = multiplayer = true;

@@ -178,6 +178,9 @@ TEST_F(Executors, RingCountsCompareAsTheFlagsSay) {
       {"equal: 10 of 10", 0, 10, true},      {"equal: 9 of 10", 0, 9, false},
       {"at most: 9", ML_NOCLIMB, 9, true},    {"at most: 11", ML_NOCLIMB, 11, false},
       {"at least: 11", ML_BLOCKMONSTERS, 11, true}, {"at least: 9", ML_BLOCKMONSTERS, 9, false},
+      // Both flags: at most wins.
+      {"both: 5", ML_NOCLIMB | ML_BLOCKMONSTERS, 5, true},
+      {"both: 15", ML_NOCLIMB | ML_BLOCKMONSTERS, 15, false},
   };
   for (const Case &c : cases) {
     NewScript();

@@ -669,8 +669,10 @@ TEST_F(NetGame, AClientJoinsARemoteServerAndRefusesBrokenArchives) {
     servernode = 1;
     SL_ClearServerList(1);
     const std::string out = consolecapture::CaptureStderr([] { CL_ConnectToServer(false); });
-    EXPECT_EQ(cl_mode, CL_CONNECTED) << c.what;
-    EXPECT_TRUE(nodeingame[1]) << c.what;
+    // A refused archive ends the join: no level, no game to be in.
+    EXPECT_EQ(cl_mode == CL_CONNECTED, c.loads) << c.what;
+    EXPECT_EQ(nodeingame[1], c.loads) << c.what;
+    EXPECT_EQ(server, !c.loads) << c.what << ": a client that left is back on its own";
     EXPECT_EQ(mynode, 3) << c.what;
     EXPECT_EQ(out.find("Map is now") != std::string::npos, c.loads) << c.what << "\n" << out;
     EXPECT_EQ(out.find("Can't load the level!") != std::string::npos, !c.loads) << c.what << "\n" << out;

@@ -382,6 +382,130 @@ TEST(NetProcess, HostileDatagramsLeaveTheServerRunning) {
   EXPECT_FALSE(server.Crashed()) << server.Output();
 }
 
+// A join request sent without acknowledgement, as one datagram from any
+// address: the server takes no player from it, keeps making tics, and a
+// real client joins and chats.
+TEST(NetProcess, AnUnacknowledgedJoinRequestAddsNobodyAndTheGameGoesOn) {
+  const UINT16 port = FreePort();
+  Process server("server", ServerArgs(port));
+  ASSERT_TRUE(server.WaitFor("Map is now"));
+  const int hostile = socket(AF_INET, SOCK_DGRAM, 0);
+  const std::vector<UINT8> raw = {0xcd, 0x49, 0x23, 0x01, 0x00, 0x00, 0x16, 0x00, 0xc9, 0x08, 0x01, 0x00};
+  SendFrom(hostile, port, raw);
+  SendFrom(hostile, port, Packet(PT_CLIENTJOIN, {VERSION, SUBVERSION, 1, 0}));
+  std::this_thread::sleep_for(2s);
+  close(hostile);
+  EXPECT_EQ(Count(server.Output(), kJoined), 0u) << server.Output();
+
+  std::vector<std::string> args = ClientArgs(port);
+  args.insert(args.end(), {"+wait", "140", "+say", "chatafterjoin"});
+  Process client("client", args);
+  ASSERT_TRUE(server.WaitFor("Player 2 has joined the game")) << server.Output();
+  EXPECT_TRUE(server.WaitFor("chatafterjoin")) << server.Output();
+  EXPECT_TRUE(client.WaitFor("chatafterjoin")) << client.Output();
+}
+
+// A joiner whose commands never arrive (here the relay drops them) holds
+// every tic back: the server drops its node after "cmdtimeout" seconds,
+// well before the connection itself would time out, and the game goes on
+// for a client that joins afterwards.
+TEST(NetProcess, ANodeThatSendsNoCommandsIsDroppedAndTheGameGoesOn) {
+  const UINT16 port = FreePort();
+  Process server("server", ServerArgs(port, {"+cmdtimeout", "3"}));
+  ASSERT_TRUE(server.WaitFor("Map is now"));
+  Relay mute(port, 0.0, [](std::vector<UINT8> &p, bool toserver) {
+    const UINT8 type = p[PKT_TYPE];
+    const bool command = type == PT_CLIENTCMD || type == PT_CLIENTMIS || type == PT_CLIENT2CMD ||
+                         type == PT_CLIENT2MIS || type == PT_NODEKEEPALIVE || type == PT_NODEKEEPALIVEMIS;
+    return !(toserver && command);
+  });
+  Process silent("silent", ClientArgs(mute.Port()));
+  ASSERT_TRUE(server.WaitFor(kJoined)) << server.Output();
+  EXPECT_TRUE(server.WaitFor("sent no commands for 3 seconds: dropped", 9s)) << server.Output();
+  EXPECT_TRUE(server.WaitFor("left the game (Connection timeout)")) << server.Output();
+
+  std::vector<std::string> args = ClientArgs(port);
+  args.insert(args.end(), {"+wait", "140", "+say", "chatafterdrop"});
+  Process client("client", args);
+  ASSERT_TRUE(server.WaitFor(kJoined, 20s, 2)) << server.Output();
+  EXPECT_TRUE(server.WaitFor("chatafterdrop")) << server.Output();
+}
+
+// The server shuts down while a client waits for the world archive (the
+// relay holds it back): the client leaves the join for the title, rests
+// instead of spinning, and quits at the first interrupt.
+TEST(NetProcess, AClientWhoseServerShutsDownDuringTheJoinLeavesAndQuitsWhenAsked) {
+  const UINT16 port = FreePort();
+  auto server = std::make_unique<Process>("server", ServerArgs(port));
+  ASSERT_TRUE(server->WaitFor("Map is now"));
+  Relay holding(port, 0.0, [](std::vector<UINT8> &p, bool toserver) {
+    return toserver || p[PKT_TYPE] != PT_FILEFRAGMENT;
+  });
+  Process client("client", ClientArgs(holding.Port()));
+  ASSERT_TRUE(client.WaitFor("waiting for complete game state")) << client.Output();
+  server->Stop();
+  ASSERT_TRUE(client.WaitFor("Server has shutdown")) << client.Output();
+
+  std::this_thread::sleep_for(1s);
+  const double before = client.CpuSeconds();
+  std::this_thread::sleep_for(3s);
+  EXPECT_LT(client.CpuSeconds() - before, 1.5) << "the client spins at the title";
+  EXPECT_TRUE(client.InterruptAndWait(5s)) << client.Output();
+  EXPECT_FALSE(client.Crashed()) << client.Output();
+}
+
+// A world archive the client cannot load (the relay gives it a size past
+// any archive) ends the join with the message: the client does not stay in
+// a game without a level, and the server sees it leave.
+TEST(NetProcess, ARefusedWorldArchiveEndsTheJoin) {
+  const UINT16 port = FreePort();
+  Process server("server", ServerArgs(port));
+  ASSERT_TRUE(server.WaitFor("Map is now"));
+  Relay spoiling(port, 0.0, [](std::vector<UINT8> &p, bool toserver) {
+    // The archive's first fragment: file 0 at position 0; its first four
+    // bytes give the unpacked size.
+    constexpr size_t data = PACKET_HEADER + 7;
+    if (!toserver && p[PKT_TYPE] == PT_FILEFRAGMENT && p.size() > data + 4 && p[PACKET_HEADER] == 0 &&
+        (p[PACKET_HEADER + 1] | p[PACKET_HEADER + 2] | p[PACKET_HEADER + 3] | (p[PACKET_HEADER + 4] & 0x7F)) == 0) {
+      std::memset(&p[data], 0x7F, 4);
+      Reseal(p);
+    }
+    return true;
+  });
+  Process client("client", ClientArgs(spoiling.Port()));
+  ASSERT_TRUE(client.WaitFor("Can't load the level!")) << client.Output();
+  EXPECT_TRUE(server.WaitFor("left the game")) << server.Output();
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(Count(client.Output(), "Map is now"), 0u) << client.Output();
+  EXPECT_TRUE(client.Alive()) << client.Output();
+}
+
+// An information request that names a third address, from a sender that is
+// not the master server: the server sends nothing to that address.
+TEST(NetProcess, InformationForAThirdAddressIsSentOnlyAtTheMasterServersRequest) {
+  const UINT16 port = FreePort();
+  Process server("server", ServerArgs(port));
+  ASSERT_TRUE(server.WaitFor("Map is now"));
+  const int victim = socket(AF_INET, SOCK_DGRAM, 0);
+  const sockaddr_in any = Loopback(0);
+  ASSERT_EQ(bind(victim, reinterpret_cast<const sockaddr *>(&any), sizeof any), 0);
+  sockaddr_in bound{};
+  socklen_t len = sizeof bound;
+  getsockname(victim, reinterpret_cast<sockaddr *>(&bound), &len);
+
+  std::vector<UINT8> body(ASKINFOVIAMS_ADDRESS + 4, 0);
+  const std::string address = "127.0.0.1:" + std::to_string(ntohs(bound.sin_port));
+  std::memcpy(body.data(), address.data(), address.size());
+  const int hostile = socket(AF_INET, SOCK_DGRAM, 0);
+  for (int i = 0; i < 5; i++) SendFrom(hostile, port, Packet(PT_ASKINFOVIAMS, body));
+  close(hostile);
+
+  pollfd fd = {victim, POLLIN, 0};
+  EXPECT_EQ(poll(&fd, 1, 2000), 0) << "the server answered a third address";
+  close(victim);
+  EXPECT_TRUE(server.Alive());
+}
+
 // Fragments from a third address and malformed fragments reach a joining
 // client: it ignores them and completes its join.
 TEST(NetProcess, ClientIgnoresForeignAndMalformedFragments) {
@@ -481,6 +605,49 @@ TEST(NetProcess, ClientDownloadsTheServersAddOnAndAgrees) {
   EXPECT_EQ(Count(server.Output(), "Synch failure"), 0u) << server.Output();
   EXPECT_EQ(Count(server.Output(), "left the game"), left) << server.Output();
   EXPECT_TRUE(client.Alive() && server.Alive());
+}
+
+// File requests: one without acknowledgement comes from no joining client
+// and gets nothing; one that names a large add-on many times is served
+// from the file, not from a copy of it per entry.
+TEST(NetProcess, FileRequestsAreServedOnlyToJoinersAndFromTheFile) {
+  const fs::path addon = fs::path(scratch::Dir()) / "bigaddon.wad";
+  WriteAddOn(addon, (1 << 20) - 64);  // within the default "maxsend"
+  const UINT16 port = FreePort();
+  Process server("server", ServerArgs(port, {"-file", addon.string()}));
+  ASSERT_TRUE(server.WaitFor("Map is now"));
+
+  std::vector<UINT8> request;
+  for (UINT8 id = 1; id <= 23; id++) {
+    request.push_back(id);
+    for (char c : std::string("bigaddon.wad")) request.push_back(static_cast<UINT8>(c));
+    request.push_back(0);
+  }
+  request.push_back(0xFF);
+
+  const int asker = socket(AF_INET, SOCK_DGRAM, 0);
+  const sockaddr_in any = Loopback(0);
+  ASSERT_EQ(bind(asker, reinterpret_cast<const sockaddr *>(&any), sizeof any), 0);
+  auto fragments = [&](int ms) {
+    int count = 0;
+    pollfd fd = {asker, POLLIN, 0};
+    std::vector<UINT8> buffer(2048);
+    while (poll(&fd, 1, ms) > 0) {
+      const ssize_t got = recv(asker, buffer.data(), buffer.size(), 0);
+      if (got > static_cast<ssize_t>(PKT_TYPE) && buffer[PKT_TYPE] == PT_FILEFRAGMENT) count++;
+    }
+    return count;
+  };
+
+  SendFrom(asker, port, Packet(PT_REQUESTFILE, request));
+  EXPECT_EQ(fragments(1500), 0) << "an unacknowledged request was served";
+
+  const long before = server.ResidentKiB();
+  SendFrom(asker, port, Packet(PT_REQUESTFILE, request, 1));
+  EXPECT_GT(fragments(1500), 0) << "a joiner's request was not served";
+  EXPECT_LT(server.ResidentKiB() - before, 8 * 1024) << "the add-on was copied per entry";
+  close(asker);
+  EXPECT_TRUE(server.Alive());
 }
 
 }  // namespace

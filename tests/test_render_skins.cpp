@@ -215,6 +215,28 @@ TEST_F(SpriteDefTest, AnAddOnSkinIsAddedWithItsNamesSpacedAndRenamedWhenTaken) {
   EXPECT_EQ(s.wadnum, wad);
 }
 
+// Skins without a sprite key take the run of pictures after their text:
+// one followed straight by the next skin has none, and never takes the
+// next skin's text or pictures as its own.
+TEST_F(SpriteDefTest, EachSkinWithoutASpriteKeyEndsAtTheNextSkin) {
+  const INT32 before = numskins;
+  const UINT16 wad = AddFile("pair", {{"S_SKIN", Text("name = bare\n")},
+                                      {"S_SKIN", Text("name = owner\n")},
+                                      {"OWNRA0", SolidPatch(8, 8, 100)},
+                                      {"OWNRB0", SolidPatch(8, 8, 100)},
+                                      {"S_SKIN", Text("name = third\n")},
+                                      {"THRDA0", SolidPatch(8, 8, 100)}});
+  const std::string out = AddSkins(wad);
+  ASSERT_EQ(numskins, before + 3) << out;
+  EXPECT_STREQ(skins[before].name, "bare");
+  EXPECT_EQ(skins[before].spritedef.numframes, 0u);
+  EXPECT_STREQ(skins[before + 1].name, "owner");
+  EXPECT_EQ(skins[before + 1].spritedef.numframes, 2u);
+  EXPECT_STREQ(skins[before + 2].name, "third");
+  EXPECT_EQ(skins[before + 2].spritedef.numframes, 1u);
+  EXPECT_EQ(out.find("Bad sprite name"), std::string::npos) << out;
+}
+
 TEST_F(SpriteDefTest, HudNameGivenFirstStaysAndLongTextIsCutToItsField) {
   const INT32 before = numskins;
   const UINT16 wad = AddFile("hud", {{"S_SKIN", Text("hudname = SG\nrealname = Super_Guy\n"

@@ -26,7 +26,6 @@ fixed_t gravity = FRACUNIT / 2;
 #include "d_netcmd.h"
 
 INT32 hidetime = 0;
-INT32 D_NumPlayers() { return 1; }
 
 
 // The random monitor's weights hold their default until the game's
@@ -159,3 +158,5 @@ char motd[254] = "";
 void MasterClient_Ticker() {}
 void MSCloseUDPSocket() {}
 void SendAskInfoViaMS(INT32, tic_t) {}
+// No master server is configured until its client lands.
+const char *GetMasterServerIP() { return ""; }

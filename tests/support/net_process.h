@@ -151,6 +151,37 @@ class Process {
   bool Crashed() const { return status_ != -1 && WIFSIGNALED(status_) && WTERMSIG(status_) != SIGKILL; }
   bool ExitedWith(int code) const { return status_ != -1 && WIFEXITED(status_) && WEXITSTATUS(status_) == code; }
   void Pause() { kill(pid_, SIGSTOP); }
+  // Seconds of processor time the program used so far (user and system).
+  double CpuSeconds() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The fields after the command's closing parenthesis; utime and stime
+    // are the 12th and 13th of them.
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && rest >> field; i++)
+      if (i >= 12) ticks += std::stod(field);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  // The program's resident memory in KiB.
+  long ResidentKiB() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+  }
+  // Asks the program to quit once, as a terminal's Ctrl-C does, and waits
+  // up to the limit for it to end; true when it ended by itself.
+  bool InterruptAndWait(std::chrono::milliseconds limit) {
+    kill(pid_, SIGINT);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end)
+      if (!Alive()) return true;
+      else std::this_thread::sleep_for(50ms);
+    return false;
+  }
   void Stop() {
     if (stdin_ >= 0) close(stdin_);
     stdin_ = -1;
