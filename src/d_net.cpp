@@ -17,6 +17,7 @@
 #include "i_system.h"
 #include "i_tcp.h"
 #include "m_argv.h"
+#include "m_misc.h"
 #include "d_main.h"
 
 namespace {
@@ -705,15 +706,18 @@ void OpenDebugFile() {
   bool given;
   INT32 k = NumberAfter(p, &given);
   if (k < 0) k = 0;
-  char filename[24] = "";
+  // In the user's directory, never over another process's dump: a number
+  // is taken only when its file does not exist yet.
+  std::string filename;
   for (; k < MAXNETNODES + 1 && !debugfile; k++) {
-    std::snprintf(filename, sizeof filename, "debug%d.txt", k);
-    debugfile = std::fopen(filename, "w");
+    filename = va("debug%d.txt", k);
+    if (qvr2home[0]) filename = std::string(qvr2home) + "/" + filename;
+    debugfile = std::fopen(filename.c_str(), "wx");
   }
   if (debugfile)
-    CONS_Printf("debug output to: %s\n", filename);
+    CONS_Printf("debug output to: %s\n", filename.c_str());
   else
-    CONS_Alert(CONS_WARNING, "cannot debug output to file %s!\n", filename);
+    CONS_Alert(CONS_WARNING, "cannot debug output to file %s!\n", filename.c_str());
 }
 
 }  // namespace

@@ -234,6 +234,7 @@ void ApplyBody(INT32 k, const BodyFields &m, INT32 health) {
   mo->x = m.x;
   mo->y = m.y;
   mo->z = m.z;
+  P_HoldInLevel(&mo->x, &mo->y, &mo->z);
   mo->momx = m.momx;
   mo->momy = m.momy;
   mo->momz = m.momz;
@@ -326,6 +327,7 @@ void PlaceFlag(INT32 f, const FlagState &s) {
     flag->x = s.x;
     flag->y = s.y;
     flag->z = s.z;
+    P_HoldInLevel(&flag->x, &flag->y, &flag->z);
     flag->flags2 = static_cast<INT32>(s.flags2);
     flag->fuse = static_cast<INT32>(s.fuse);
     P_SetThingPosition(flag);

@@ -324,11 +324,15 @@ void G_ConsGhostTic() {
                (body->z >> FRACBITS) != (playtrack.z >> FRACBITS))) {
     if (demosynced) CONS_Alert(CONS_WARNING, "Demo playback has desynced!\n");
     demosynced = false;
+    // The recording's positions are outside input: a damaged one must not
+    // put the body anywhere the game cannot handle.
+    fixed_t x = playtrack.x, y = playtrack.y, z = playtrack.z;
+    P_HoldInLevel(&x, &y, &z);
     P_UnsetThingPosition(body);
-    body->x = playtrack.x;
-    body->y = playtrack.y;
+    body->x = x;
+    body->y = y;
     P_SetThingPosition(body);
-    body->z = playtrack.z;
+    body->z = z;
   }
 
   G_CheckPlaybackEnd();
@@ -506,11 +510,13 @@ bool GhostTic(demoghost &g) {
   g.pos = r.offset() + g.pos;
 
   mobj_t *mo = g.mo;
+  fixed_t x = g.track.x, y = g.track.y, z = g.track.z;
+  P_HoldInLevel(&x, &y, &z);
   P_UnsetThingPosition(mo);
-  mo->x = g.track.x;
-  mo->y = g.track.y;
+  mo->x = x;
+  mo->y = y;
   P_SetThingPosition(mo);
-  mo->z = g.track.z;
+  mo->z = z;
   mo->angle = static_cast<angle_t>(g.track.angle) << 24;
   mo->frame = g.track.frame | TR_TRANS30;
 

@@ -1,5 +1,7 @@
 // Geometric primitives of the level: distances, line sides, line openings,
 // sector and blockmap links, blockmap cell iteration and path traversal.
+#include <algorithm>
+
 #include "p_blockmap.h"
 #include "p_camera.h"
 #include "p_maputl.h"
@@ -616,4 +618,37 @@ boolean P_PathTraverse(fixed_t px1, fixed_t py1, fixed_t px2, fixed_t py2, INT32
     }
   }
   return P_TraverseIntercepts(trav, FRACUNIT);
+}
+
+// ---- Positions from outside ----
+
+namespace {
+
+// How far past the level's walls, floors and ceilings a position from
+// outside may lie: objects do leave the level now and then, and a joiner
+// must see them where they are.
+constexpr INT64 OUTSIDE_MARGIN = INT64{4096} << FRACBITS;
+
+INT64 Held(INT64 v, INT64 low, INT64 high) { return std::clamp(v, low - OUTSIDE_MARGIN, high + OUTSIDE_MARGIN); }
+
+}  // namespace
+
+void P_HoldInLevel(fixed_t *x, fixed_t *y, fixed_t *z) {
+  if (numvertexes <= 0 || numsectors <= 0) return;
+  INT64 minx = INT64_MAX, maxx = INT64_MIN, miny = INT64_MAX, maxy = INT64_MIN;
+  for (INT32 i = 0; i < numvertexes; i++) {
+    minx = std::min<INT64>(minx, vertexes[i].x);
+    maxx = std::max<INT64>(maxx, vertexes[i].x);
+    miny = std::min<INT64>(miny, vertexes[i].y);
+    maxy = std::max<INT64>(maxy, vertexes[i].y);
+  }
+  INT64 minz = INT64_MAX, maxz = INT64_MIN;
+  for (INT32 i = 0; i < numsectors; i++) {
+    minz = std::min<INT64>(minz, sectors[i].floorheight);
+    maxz = std::max<INT64>(maxz, sectors[i].ceilingheight);
+  }
+  auto fit = [](INT64 v) { return static_cast<fixed_t>(std::clamp<INT64>(v, INT32_MIN, INT32_MAX)); };
+  *x = fit(Held(*x, minx, maxx));
+  *y = fit(Held(*y, miny, maxy));
+  *z = fit(Held(*z, minz, maxz));
 }

@@ -117,6 +117,11 @@ void P_ClosestPointOnLine(fixed_t x, fixed_t y, const line_t *line, vertex_t *re
 void P_LineOpening(line_t *linedef);
 void P_CameraLineOpening(line_t *linedef);
 
+// Holds a position read from outside (a replay, a world archive, a
+// resynchronisation) to the level's extent and a margin around it, so that
+// no hostile value reaches the movement code or the renderer.
+void P_HoldInLevel(fixed_t *x, fixed_t *y, fixed_t *z);
+
 void P_UnsetThingPosition(mobj_t *thing);
 void P_SetThingPosition(mobj_t *thing);
 void P_SetUnderlayPosition(mobj_t *thing);

@@ -61,12 +61,15 @@ mobj_t *Launched(mobj_t *th) {
 }  // namespace
 
 boolean P_CheckMissileSpawn(mobj_t *th) {
+  fixed_t x = th->x, y = th->y;
   if (!(th->flags & MF_GRENADEBOUNCE)) {
-    th->x = WrapAdd(th->x, th->momx >> 1);
-    th->y = WrapAdd(th->y, th->momy >> 1);
+    x = WrapAdd(x, th->momx >> 1);
+    y = WrapAdd(y, th->momy >> 1);
     th->z = WrapAdd(th->z, th->momz >> 1);
   }
-  if (!P_TryMove(th, th->x, th->y, true)) {
+  // The half step is a move from the spawn spot: a wall on the way stops
+  // it, rather than the shot appearing beyond the wall.
+  if (!P_TryMove(th, x, y, true)) {
     if (!P_MobjWasRemoved(th)) P_ExplodeMissile(th);
     return false;
   }

@@ -811,6 +811,7 @@ bool ReadMobj(ByteReader &r, const std::array<INT32, 65536> &typesbything) {
     blueflag = mo;
     bflagpoint = sp;
   }
+  P_HoldInLevel(&mo->x, &mo->y, &mo->z);
   P_SetThingPosition(mo);
   if (mo->player) {
     player_t *p = mo->player;

@@ -269,6 +269,10 @@ void R_Subsector(INT32 num) {
   if (sector->ffloors) {
     if (sector->lightsdirty) {
       R_Prep3DFloors(frontsector);
+      // A faked sector is a scratch copy the next subsector overwrites; the
+      // list's first light must be the sector's own, which the masked
+      // stage still reads after the walk.
+      if (frontsector != sector) frontsector->lightlist[0].lightlevel = &sector->lightlevel;
       sector->lightlist = frontsector->lightlist;
       sector->lightcount = frontsector->lightcount;
       sector->lightsdirty = frontsector->lightsdirty = false;

@@ -95,9 +95,13 @@ struct spriteclip_t {
   INT16 bot[MAXVIDWIDTH];
   INT16 top[MAXVIDWIDTH];
 };
+// The clip rows of the sprite being drawn: mfloorclip and mceilingclip
+// point here, so the rows outlive the function that worked them out.
+spriteclip_t spriteclip;
 
 void ClipAgainstWalls(const vissprite_t *spr, spriteclip_t &clip, bool silheights) {
-  for (drawseg_t *ds = ds_p; ds-- > drawsegs;) {
+  for (drawseg_t *ds = ds_p; ds != drawsegs;) {
+    --ds;  // newest first; no step back from an empty store
     if (ds->x1 > spr->x2 || ds->x2 < spr->x1 || (!ds->silhouette && !ds->maskedtexturecol)) continue;
     const INT32 r1 = std::max(ds->x1, spr->x1), r2 = std::min(ds->x2, spr->x2);
     const fixed_t lowscale = std::min(ds->scale1, ds->scale2), scale = std::max(ds->scale1, ds->scale2);
@@ -264,7 +268,7 @@ void DrawVisSprite(vissprite_t *vis, const patch_t *patch, size_t lumpsize) {
 }
 
 void DrawSprite(vissprite_t *spr) {
-  spriteclip_t clip;
+  spriteclip_t &clip = spriteclip;
   for (INT32 x = spr->x1; x <= spr->x2; x++) clip.bot[x] = clip.top[x] = -2;
   ClipAgainstWalls(spr, clip, true);
   ClipAgainstFakeFloors(spr, clip);
@@ -281,7 +285,7 @@ void DrawSprite(vissprite_t *spr) {
 }
 
 void DrawPrecipitation(vissprite_t *spr) {
-  spriteclip_t clip;
+  spriteclip_t &clip = spriteclip;
   for (INT32 x = spr->x1; x <= spr->x2; x++) clip.bot[x] = clip.top[x] = -2;
   ClipAgainstWalls(spr, clip, false);
   FinishClip(spr, clip);
@@ -448,7 +452,8 @@ void R_DoneWithNode(drawnode_t *node) {
 
 void R_DrawMasked() {
   if (!nodehead.next) R_InitDrawNodes();
-  for (drawseg_t *ds = ds_p; ds-- > drawsegs;) {
+  for (drawseg_t *ds = ds_p; ds != drawsegs;) {
+    --ds;  // newest first; no step back from an empty store
     for (INT32 i = 0; i < ds->numthicksides; i++) {
       drawnode_t *node = R_CreateDrawNode(&nodehead);
       node->thickseg = ds;

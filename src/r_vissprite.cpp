@@ -85,14 +85,20 @@ bool Transform(fixed_t x, fixed_t y, fixed_t mindepth, fixed_t *tz, fixed_t *tx)
 
 // Screen columns of a picture of width w and offset o at scale s; false
 // when it lies off the view.
-bool Columns(fixed_t tx, fixed_t xscale, fixed_t w, fixed_t o, fixed_t s, bool flip, INT32 *x1, INT32 *x2) {
-  tx -= flip ? FixedMul(w - o, s) : FixedMul(o, s);
-  *x1 = (centerxfrac + FixedMul(tx, xscale)) >> FRACBITS;
+// In 64 bits: a picture far to the side of a near point reaches columns
+// that 32 bits do not hold.
+bool Columns(fixed_t tx, fixed_t xscale, fixed_t w, fixed_t o, fixed_t s, bool flip, INT64 *x1, INT64 *x2) {
+  const INT64 left = INT64{tx} - (flip ? FixedMul(w - o, s) : FixedMul(o, s));
+  const INT64 right = left + FixedMul(w, s);
+  auto column = [&](INT64 t) { return (INT64{centerxfrac} + ((t * xscale) >> FRACBITS)) >> FRACBITS; };
+  *x1 = column(left);
   if (*x1 > viewwidth) return false;
-  tx += FixedMul(w, s);
-  *x2 = ((centerxfrac + FixedMul(tx, xscale)) >> FRACBITS) - 1;
+  *x2 = column(right) - 1;
   return *x2 >= 0;
 }
+
+// Heights near the ends of the range are held to it rather than wrapped.
+fixed_t Held(INT64 v) { return static_cast<fixed_t>(std::clamp<INT64>(v, INT32_MIN, INT32_MAX)); }
 
 bool Overflows(fixed_t yscale, fixed_t h) {
   return M_HighestBit(static_cast<UINT32>(std::abs(yscale))) + M_HighestBit(static_cast<UINT32>(std::abs(h))) > 47;
@@ -107,9 +113,9 @@ INT16 ScreenRow(fixed_t height, fixed_t scale) {
 }
 
 // Fills the horizontal part shared by objects and precipitation.
-void SetColumns(vissprite_t *vis, INT32 x1, INT32 x2, fixed_t xscale, fixed_t w, bool flip) {
-  vis->x1 = std::max(x1, 0);
-  vis->x2 = std::min(x2, viewwidth - 1);
+void SetColumns(vissprite_t *vis, INT64 x1, INT64 x2, fixed_t xscale, fixed_t w, bool flip) {
+  vis->x1 = static_cast<INT32>(std::max<INT64>(x1, 0));
+  vis->x2 = static_cast<INT32>(std::min<INT64>(x2, viewwidth - 1));
   vis->xscale = xscale;
   vis->xiscale = FixedDiv(FRACUNIT, xscale);
   if (flip) {
@@ -118,7 +124,10 @@ void SetColumns(vissprite_t *vis, INT32 x1, INT32 x2, fixed_t xscale, fixed_t w,
   } else {
     vis->startfrac = 0;
   }
-  if (vis->x1 > x1) vis->startfrac += vis->xiscale * (vis->x1 - x1);
+  // The columns cut off at the left; far off, past any picture's width.
+  if (vis->x1 > x1)
+    vis->startfrac = static_cast<fixed_t>(
+        std::clamp<INT64>(vis->startfrac + INT64{vis->xiscale} * (vis->x1 - x1), INT32_MIN, INT32_MAX));
 }
 
 // The cull line of the object's sector drops a sprite on the wrong side of
@@ -244,16 +253,16 @@ void R_ProjectSprite(mobj_t *thing) {
   if (sf->lumpid[rot] >= numspritelumps) return;
   const spritecachedinfo_t &info = spritecachedinfo[sf->lumpid[rot]];
 
-  INT32 x1 = 0, x2 = 0;
+  INT64 x1 = 0, x2 = 0;
   if (!Columns(tx, xscale, info.width, info.leftoffset, scale, flip, &x1, &x2)) return;
 
   fixed_t gz, gzt;
   if (thing->eflags & MFE_VERTICALFLIP) {
-    gz = thing->z + thing->height - FixedMul(info.topoffset, scale);
-    gzt = gz + FixedMul(info.height, scale);
+    gz = Held(INT64{thing->z} + thing->height - FixedMul(info.topoffset, scale));
+    gzt = Held(INT64{gz} + FixedMul(info.height, scale));
   } else {
-    gzt = thing->z + FixedMul(info.topoffset, scale);
-    gz = gzt - FixedMul(info.height, scale);
+    gzt = Held(INT64{thing->z} + FixedMul(info.topoffset, scale));
+    gz = Held(INT64{gzt} - FixedMul(info.height, scale));
   }
   sector_t *sec = thing->subsector->sector;
   if (CulledByLine(thing, gz, gzt)) return;
@@ -265,7 +274,7 @@ void R_ProjectSprite(mobj_t *thing) {
     spritelights = LightRow(entry.lightlevel ? *entry.lightlevel : sec->lightlevel);
   }
   if (HiddenByFakeFloors(thing, gzt)) return;
-  if (Overflows(yscale, gzt - viewz) || Overflows(yscale, gz - viewz)) {
+  if (Overflows(yscale, Held(INT64{gzt} - viewz)) || Overflows(yscale, Held(INT64{gz} - viewz))) {
     CONS_Debug(DBG_RENDER, "Suspected overflow in ProjectSprite (sprite %s), ignoring\n", sprnames[thing->sprite]);
     return;
   }
@@ -280,9 +289,9 @@ void R_ProjectSprite(mobj_t *thing) {
   vis->gzt = gzt;
   vis->thingheight = thing->height;
   vis->pz = thing->z;
-  vis->pzt = thing->z + thing->height;
+  vis->pzt = Held(INT64{thing->z} + thing->height);
   vis->mobj = thing;
-  vis->texturemid = gzt - viewz;
+  vis->texturemid = Held(INT64{gzt} - viewz);
   vis->sector = sec;
   vis->szt = ScreenRow(gzt, yscale);
   vis->sz = ScreenRow(gz, yscale);
@@ -319,7 +328,7 @@ void R_ProjectPrecipitationSprite(precipmobj_t *thing) {
   if (sf->lumpid[0] >= numspritelumps) return;
   const spritecachedinfo_t &info = spritecachedinfo[sf->lumpid[0]];
 
-  INT32 x1 = 0, x2 = 0;
+  INT64 x1 = 0, x2 = 0;
   if (!Columns(tx, xscale, info.width, info.leftoffset, FRACUNIT, false, &x1, &x2)) return;
   const fixed_t gzt = thing->z + info.topoffset;
   const fixed_t gz = gzt - info.height;
@@ -328,7 +337,7 @@ void R_ProjectPrecipitationSprite(precipmobj_t *thing) {
     const fixed_t c = sec->cullline->frontsector->floorheight;
     if ((c < viewz && gzt < c) || c < gz) return;
   }
-  if (Overflows(yscale, gzt - viewz)) {
+  if (Overflows(yscale, Held(INT64{gzt} - viewz))) {
     CONS_Debug(DBG_RENDER, "Suspected overflow in ProjectPrecipitationSprite (sprite %s), ignoring\n",
                sprnames[thing->sprite]);
     return;
@@ -346,7 +355,7 @@ void R_ProjectPrecipitationSprite(precipmobj_t *thing) {
   vis->thingheight = 4 * FRACUNIT;
   vis->pz = thing->z;
   vis->pzt = thing->z + 4 * FRACUNIT;
-  vis->texturemid = gzt - viewz;
+  vis->texturemid = Held(INT64{gzt} - viewz);
   vis->sector = sec;
   vis->szt = ScreenRow(gzt, yscale);
   vis->sz = ScreenRow(gz, yscale);

@@ -7,8 +7,10 @@
 //
 // Input: byte 0 picks the role (bit 0: client) and whether checksums are
 // left as given (bit 1; otherwise each datagram gets a correct one, so the
-// bodies are reached). Then datagrams, each a node byte (1..3), a length
-// byte and that many bytes from the packet header on.
+// bodies are reached). Then datagrams, each a node byte (1..3), a 16-bit
+// little-endian length (taken modulo one more than the largest datagram, so
+// every length up to it occurs) and that many bytes from the packet header
+// on.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -88,10 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fakenet::drift_ms = 1;
 
   size_t pos = 1;
-  while (pos + 2 <= size) {
+  while (pos + 3 <= size) {
     const INT32 node = 1 + data[pos] % 3;
-    const size_t length = data[pos + 1];
-    pos += 2;
+    const size_t length = (data[pos + 1] | static_cast<size_t>(data[pos + 2]) << 8) % (MAXPACKETLENGTH + 1);
+    pos += 3;
     const size_t take = length < size - pos ? length : size - pos;
     fakenet::Datagram d{node, std::vector<UINT8>(data + pos, data + pos + take)};
     pos += take;

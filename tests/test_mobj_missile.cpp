@@ -84,6 +84,28 @@ TEST_F(MobjMissile, APointBlankShotIntoAWallExplodesAtOnce) {
   EXPECT_TRUE(th->flags & MF_MISSILE);
 }
 
+// However fast the shot, its half step crosses the wall's line and hits it:
+// the shot is never put beyond the wall.
+TEST_F(MobjMissile, APointBlankShotHitsTheWallWhateverItsSpeed) {
+  struct Case {
+    const char *name;
+    INT32 x;         // spawn spot, map units east of the west wall
+    fixed_t speed;   // per tic, westward
+  };
+  const Case cases[] = {
+      {"half a step lands past the wall", 10, 60 * U},
+      {"half a step lands far past the wall", 30, 200 * U},
+      {"spawned across the wall's line, slow", 2, 2 * U},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    mobjinfo[MT_SHOT].speed = c.speed;
+    mobj_t *shooter = Spawn(MT_SHOT, 50, 384);
+    shooter->flags = MF_NOGRAVITY | MF_NOBLOCKMAP;
+    EXPECT_EQ(P_SpawnPointMissile(shooter, -1000 * U, 384 * U, 20 * U, MT_SHOT, c.x * U, 384 * U, 20 * U), nullptr);
+  }
+}
+
 TEST_F(MobjMissile, GrenadesAreNotAdvancedHalfAStep) {
   struct Case {
     const char *name;

@@ -290,6 +290,24 @@ TEST(NetProcess, ClientThatNeverAcknowledgesAResynchIsDropped) {
   EXPECT_EQ(Count(server.Output(), "left the game"), 1u) << server.Output();
 }
 
+// ---- The packet dump ----
+
+// The dump goes to the user's directory under the first number no other
+// process took: an existing dump is never overwritten.
+TEST(NetProcess, ThePacketDumpTakesAFreeNumberInTheUsersDirectory) {
+  const UINT16 port = FreePort();
+  Process server("server", ServerArgs(port, {"-debugfile"}), [](const fs::path &home) {
+    std::ofstream(home / "debug0.txt") << "another process's dump\n";
+  });
+  ASSERT_TRUE(server.WaitFor("Map is now"));
+  EXPECT_TRUE(server.WaitFor("debug output to: ")) << server.Output();
+  server.Stop();
+  EXPECT_EQ(ReadFile(server.Home() / "debug0.txt"), "another process's dump\n");
+  EXPECT_NE(ReadFile(server.Home() / "debug1.txt").find("debugfile =="), std::string::npos);
+  EXPECT_FALSE(fs::exists(server.Root() / "debug0.txt"));
+  EXPECT_FALSE(fs::exists(server.Root() / "debug1.txt"));
+}
+
 // ---- Leaving, kicking and banning ----
 
 TEST(NetProcess, StoppedClientTimesOut) {

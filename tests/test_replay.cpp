@@ -5,6 +5,7 @@
 // record-attack comparisons; ghosts of saved replays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -39,6 +40,7 @@
 #include "p_map.h"
 #include "p_mobjthink.h"
 #include "player_level.h"
+#include "r_state.h"
 #include "r_things.h"
 #include "w_wad.h"
 #include "wadwriter.h"
@@ -668,6 +670,75 @@ TEST_F(Ghosts, HitTypesAndScalesOutOfRangeArePassedOver) {
   G_GhostTicker();
   EXPECT_EQ(ghost->sprite, static_cast<spritenum_t>(1));
   EXPECT_EQ(ghost->destscale, FRACUNIT / 2);
+}
+
+// Recorded positions far outside the level, at the first tic and in the
+// middle of a run: played back (the body is moved to the recording on a
+// desync) and as a ghost, the bodies stay within the level's reach.
+TEST_F(Ghosts, HostilePositionsInATrackAreHeldNearTheLevel) {
+  struct Case {
+    const char *what;
+    INT32 x, y, z;
+  };
+  const Case cases[] = {
+      {"a quarter of the range away", 0x40000000, static_cast<INT32>(0xc0000000), 0x20000000},
+      {"the largest values", 0x7fffffff, 0x7fffffff, 0x7fffffff},
+      {"the smallest values", static_cast<INT32>(0x80000000), static_cast<INT32>(0x80000000),
+       static_cast<INT32>(0x80000000)},
+  };
+  const std::vector<UINT8> good = ReadBytes(RecordRun(3));
+  const size_t ticsat = TicsOffset(good);
+  ASSERT_GT(ticsat, 0u);
+  WarpTo(playerlevel::MAP);
+  // The level's extent, and how far past it a position may be held.
+  INT64 lowest = INT64_MAX, highest = INT64_MIN;
+  for (INT32 i = 0; i < numvertexes; i++)
+    for (INT64 v : {INT64{vertexes[i].x}, INT64{vertexes[i].y}}) lowest = std::min(lowest, v), highest = std::max(highest, v);
+  for (INT32 i = 0; i < numsectors; i++)
+    lowest = std::min<INT64>(lowest, sectors[i].floorheight), highest = std::max<INT64>(highest, sectors[i].ceilingheight);
+  const INT64 reach = INT64{8192} * FRACUNIT;
+  auto near = [&](const mobj_t *mo) {
+    for (INT64 v : {INT64{mo->x}, INT64{mo->y}, INT64{mo->z}})
+      if (v < lowest - reach || v > highest + reach) return false;
+    return true;
+  };
+
+  for (const Case &c : cases)
+    for (INT32 at : {0, 12}) {
+      SCOPED_TRACE(std::string(c.what) + (at ? ", mid-run" : ", first tic"));
+      std::vector<UINT8> b(good.begin(), good.begin() + static_cast<long>(ticsat));
+      std::vector<UINT8> tics(64, 0);
+      ByteWriter w(tics.data(), tics.size());
+      for (INT32 i = 0; i < at; i++) w.u16(0);  // unchanged command, unchanged track
+      w.u8(0);
+      w.u8(GZT_XYZ);
+      w.s32(c.x);
+      w.s32(c.y);
+      w.s32(c.z);
+      w.u16(0);
+      w.u8(DEMOMARKER);
+      ASSERT_TRUE(w.ok());
+      b.insert(b.end(), tics.begin(), tics.begin() + static_cast<long>(w.size()));
+      WriteBytes(dir_ / "far.lmp", b);
+
+      std::string out;
+      PlayBack(dir_ / "far.lmp", at + 1, &out);
+      ASSERT_NE(players[0].mo, nullptr);
+      EXPECT_TRUE(near(players[0].mo)) << players[0].mo->x << " " << players[0].mo->y << " " << players[0].mo->z;
+      G_CheckDemoStatus();
+
+      WarpTo(playerlevel::MAP);
+      consolecapture::Capture([&] { G_AddGhost(const_cast<char *>((dir_ / "far.lmp").c_str())); });
+      ASSERT_EQ(G_GhostCount(), 1u);
+      mobj_t *ghost = nullptr;
+      for (thinker_t *th = thinkercap.next; th != &thinkercap && !ghost; th = th->next)
+        if (th->function == P_MobjThinker && reinterpret_cast<mobj_t *>(th)->type == MT_GHOST)
+          ghost = reinterpret_cast<mobj_t *>(th);
+      ASSERT_NE(ghost, nullptr);
+      for (INT32 i = 0; i <= at; i++) G_GhostTicker();
+      EXPECT_TRUE(near(ghost)) << ghost->x << " " << ghost->y << " " << ghost->z;
+      while (G_GhostCount()) G_GhostTicker();
+    }
 }
 
 TEST_F(Ghosts, NoGhostWithoutAPlayerStart) {
