@@ -630,6 +630,14 @@ void RunLevelScriptLine(const char *text, size_t len) {
     return;
   }
   consvar_t *cvar = FindCommand(name) || FindAlias(name) ? nullptr : CV_FindVar(name);
+  if (cvar && (cvar->flags & CV_NETVAR) && !(cvar->flags & CV_SAVE)) {
+    // A shared setting changes as the server's own settings do: the server
+    // sends the change through the tics and every machine applies it in
+    // the same tic. The same script runs on the clients, which leave it to
+    // the server.
+    if (com_argc > 1 && server) CV_Set(cvar, com_argv[1]);
+    return;
+  }
   if (cvar && !(cvar->flags & (CV_SAVE | CV_NETVAR))) {
     if (com_argc > 1) {
       CV_Set(cvar, com_argv[1]);

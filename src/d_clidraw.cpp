@@ -55,9 +55,8 @@ void DrawFileDownload() {
 
   // The name arrives from the server: shown without its directory, cut to
   // what the line holds, and only ever as an argument.
-  char name[FILENEEDED_NAME + 1];
-  std::memcpy(name, file.filename, FILENEEDED_NAME);
-  name[FILENEEDED_NAME] = '\0';
+  char name[FILENEEDED_PATH];
+  std::snprintf(name, sizeof name, "%s", file.filename);
   nameonly(name);
   name[31] = '\0';
   V_DrawCenteredString(160, TEXT_Y, 0, va("Downloading \"%s\"", name));

@@ -695,7 +695,8 @@ bool ConnectionStep(boolean viams, tic_t *asktime) {
       if (!FilesStillComing()) cl_mode = CL_ASKJOIN;
       break;
     case CL_ASKJOIN:
-      CL_LoadServerFiles();
+      // A needed file that cannot be loaded ends the join (with its message).
+      if (!CL_LoadServerFiles()) return true;
       CL_PrepareDownloadSaveGame(tmpsave);
       if (CL_SendJoin()) cl_mode = CL_WAITJOINRESPONSE;
       break;

@@ -20,6 +20,7 @@
 #include "g_game.h"
 #include "g_state.h"
 #include "g_ticcmd.h"
+#include "hu_stuff.h"
 #include "i_system.h"
 #include "m_menu.h"
 #include "mserv.h"
@@ -688,6 +689,9 @@ void NetUpdate() {
     CL_SendClientCmd();
   } else if (!demoplayback) {
     SV_SendResynchs();
+    // While a client is being restored no tic is made, and the host's own
+    // view says why its game stands still.
+    hu_resynching = SV_ResynchInProgress();
     SV_MakeAndSendTics(realtics);
   }
 

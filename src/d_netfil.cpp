@@ -72,6 +72,14 @@ UINT8 *PutFileNeeded() {
 
 namespace {
 
+// The file name of a path, without its folders.
+const char *NameOnly(const char *path) {
+  const char *part = path;
+  for (const char *p = path; *p; ++p)
+    if (*p == '/' || *p == '\\' || *p == ':') part = p + 1;
+  return part;
+}
+
 // A queued item: a memory block (the world archive), or a loaded file
 // read fragment by fragment, so that a request holds no copy of the file.
 struct SendItem {
@@ -232,8 +240,7 @@ void CL_PrepareDownloadSaveGame(const char *path) {
   f = fileneeded_t{};
   f.status = FS_REQUESTED;
   f.totalsize = 0xFFFFFFFF;
-  std::strncpy(f.filename, path, FILENEEDED_NAME);
-  f.filename[FILENEEDED_NAME] = '\0';
+  std::snprintf(f.filename, sizeof f.filename, "%s", path);
 }
 
 namespace {
@@ -274,7 +281,12 @@ void Got_Filetxpak() {
       return;
     }
     f.file = std::fopen(f.filename, "wb");
-    if (!f.file) I_Error("Can't create file %s: %s", f.filename, std::strerror(errno));
+    if (!f.file) {
+      // A download that cannot be kept ends the join, not the program.
+      CONS_Alert(CONS_ERROR, "Can't create file %s: %s\n", f.filename, std::strerror(errno));
+      CL_LeaveOrEndJoin(va("Can't create file\n%s\n\nPress ESC\n", NameOnly(f.filename)));
+      return;
+    }
     CONS_Printf("\r%s...\n", f.filename);
     f.currentsize = 0;
     f.status = FS_DOWNLOADING;
@@ -307,8 +319,12 @@ void Got_Filetxpak() {
   }
 
   if (std::fseek(f.file, static_cast<long>(position), SEEK_SET) != 0 ||
-      std::fwrite(data, 1, size, f.file) != size)
-    I_Error("Can't write to %s: %s\n", f.filename, std::strerror(errno));
+      std::fwrite(data, 1, size, f.file) != size) {
+    // Leaving closes and removes the partial file.
+    CONS_Alert(CONS_ERROR, "Can't write to %s: %s\n", f.filename, std::strerror(errno));
+    CL_LeaveOrEndJoin(va("Can't write to\n%s\n\nPress ESC\n", NameOnly(f.filename)));
+    return;
+  }
   f.currentsize += size;
   if (f.currentsize == f.totalsize) {
     std::fclose(f.file);
@@ -352,13 +368,6 @@ bool PlainFileName(const char *name) {
   return true;
 }
 
-const char *NameOnly(const char *path) {
-  const char *part = path;
-  for (const char *p = path; *p; ++p)
-    if (*p == '/' || *p == '\\' || *p == ':') part = p + 1;
-  return part;
-}
-
 bool HoldsOnlyMusicAndSound(const char *path) { return W_VerifyNMUSlumps(path) == 1; }
 
 std::string Md5Text(const UINT8 *md5) {
@@ -387,7 +396,7 @@ INT32 checkfilemd5(const char *s, const UINT8 *matchmd5) {
 }
 
 INT32 findfile(char *filename, const UINT8 *wantedmd5sum, boolean completepath) {
-  char probe[FILENEEDED_NAME + 1];
+  char probe[FILENEEDED_PATH];
   const char *where = ".";
   for (const char *dir : {static_cast<const char *>(qvr2home), static_cast<const char *>(qvr2path)}) {
     if (!*dir) continue;  // not set: searching "" would walk the whole disk from "/"
@@ -397,7 +406,7 @@ INT32 findfile(char *filename, const UINT8 *wantedmd5sum, boolean completepath) 
       break;
     }
   }
-  return filesearch(filename, FILENEEDED_NAME + 1, where, wantedmd5sum, completepath, 10);
+  return filesearch(filename, FILENEEDED_PATH, where, wantedmd5sum, completepath, 10);
 }
 
 namespace {
@@ -543,32 +552,47 @@ boolean CL_SendRequestFile() {
   return HSendPacket(servernode, true, 0, w.size());
 }
 
-void CL_LoadServerFiles() {
-  if (fileneedednum < 2) return;
+boolean CL_LoadServerFiles() {
+  if (fileneedednum < 2) return true;
   for (INT32 i = 1; i < fileneedednum; i++) {
     fileneeded_t &f = fileneeded[i];
+    const char *problem = nullptr;
     switch (f.status) {
       case FS_OPEN:
         break;
       case FS_FOUND:
-        P_AddWadFile(f.filename, nullptr);
+        if (!P_AddWadFile(f.filename, nullptr)) {
+          // Without it this machine would run another game than the server.
+          if (f.important) problem = "could not be loaded";
+          break;
+        }
         G_SetGameModified(true);
         f.status = FS_OPEN;
         break;
       case FS_MD5SUMBAD:
-        if (f.important) I_Error("Wrong version of important file %s", f.filename);
+        if (f.important) {
+          problem = "is the wrong version";
+          break;
+        }
         if (!FIL_FileExists(f.filename)) break;  // a bad download, already deleted
-        if (!HoldsOnlyMusicAndSound(f.filename))
-          I_Error("File %s should only contain music and sound effects!", f.filename);
-        P_AddWadFile(f.filename, nullptr);
-        f.status = FS_OPEN;
+        if (!HoldsOnlyMusicAndSound(f.filename)) {
+          problem = "should only contain music and sound effects";
+          break;
+        }
+        if (P_AddWadFile(f.filename, nullptr)) f.status = FS_OPEN;
         CONS_Debug(DBG_NETPLAY, "File %s found but with different md5sum\n", f.filename);
         break;
       default:
-        if (f.important) I_Error("Try to load file %s with status of %d\n", f.filename, f.status);
+        if (f.important) problem = "is missing";
         break;
     }
+    if (problem) {
+      CONS_Alert(CONS_ERROR, "The server's file %s %s\n", f.filename, problem);
+      CL_LeaveOrEndJoin(va("The server's file\n%s\n%s.\n\nPress ESC\n", NameOnly(f.filename), problem));
+      return false;
+    }
   }
+  return true;
 }
 
 // ---- The server's side of a request ----

@@ -11,6 +11,7 @@ INT32 checkfilemd5(const char *s, const UINT8 *matchmd5);
 // Searches the user's directory, the data directory and the working
 // directory for a file; 0 not found, 1 found (the name is replaced by the
 // found path), 5 found with another digest.
+// `filename` holds FILENEEDED_PATH characters.
 INT32 findfile(char *filename, const UINT8 *wantedmd5sum, boolean completepath);
 
 // Keeps only the part after the last '/', '\\' or ':' of a path, in place.
@@ -28,7 +29,10 @@ inline constexpr INT32 MAX_WADFILES_NEEDED = 48;
 // The largest world archive a server sends to a joiner, unpacked; its file
 // adds a 4-byte head.
 inline constexpr size_t SAVEGAMESIZE = 768 * 1024;
+// The longest name in the server's list; a path on this machine (a
+// download in the user's folder) may be as long as the system allows.
 inline constexpr size_t FILENEEDED_NAME = 128;
+inline constexpr size_t FILENEEDED_PATH = 4096;
 inline constexpr size_t FILENEEDED_LISTMAX = 915;
 // A file request is read only this far into its body.
 inline constexpr size_t REQUESTFILE_AREA = 255;
@@ -38,7 +42,7 @@ inline constexpr size_t REQUESTFILE_AREA = 255;
 struct fileneeded_t {
   UINT8 important;
   UINT8 willsend;  // 1 the server sends it, 0 too large, 2 the server sends nothing
-  char filename[FILENEEDED_NAME + 1];
+  char filename[FILENEEDED_PATH];
   UINT8 md5sum[16];
   FILE *file;
   UINT32 currentsize;
@@ -92,5 +96,6 @@ boolean CL_CheckDownloadable();
 // Asks the server for the missing files; false when the request could not
 // be sent.
 boolean CL_SendRequestFile();
-// Loads what was found or downloaded.
-void CL_LoadServerFiles();
+// Loads what was found or downloaded; false (after leaving the join with
+// the reason) when a file the game needs cannot be loaded.
+boolean CL_LoadServerFiles();

@@ -92,8 +92,11 @@ void SV_SendServerInfo(INT32 node, tic_t servertime) {
 }
 
 void SV_SendPlayerInfo(INT32 node) {
-  ByteWriter w = BeginPacket(PT_PLAYERINFO);
-  // The full table is 1152 bytes: a smaller packet size cannot carry it.
+  BeginPacket(PT_PLAYERINFO);
+  // The full table is 1152 bytes, more than the packets of the game itself
+  // (1024 on a server): this answer goes out alone, in a datagram as large
+  // as the protocol carries.
+  ByteWriter w(netbuffer + PACKET_HEADER, MAXPACKETLENGTH - PACKET_HEADER);
   if (w.left() < PLAYERINFO_BODY) return;
   for (INT32 i = 0; i < MAXPLAYERS; i++) {
     if (!playeringame[i] || playernode[i] >= MAXNETNODES) {

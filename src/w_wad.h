@@ -22,7 +22,7 @@ inline constexpr UINT16 MAX_WADFILES = 48;
 // Result of the per-file lookups (and of a refused W_LoadWadFile) when
 // there is no such lump; lookups across files give -1 instead.
 inline constexpr UINT16 LUMP_ABSENT = 0x7FFF;
-inline constexpr size_t MAX_WADPATH = 128;
+inline constexpr size_t MAX_WADPATH = 4096;
 
 inline constexpr UINT16 WADFILENUM(lumpnum_t lump) { return static_cast<UINT16>(static_cast<UINT32>(lump) >> 16); }
 inline constexpr UINT16 LUMPNUM(lumpnum_t lump) { return static_cast<UINT16>(static_cast<UINT32>(lump) & 0xFFFF); }

@@ -260,9 +260,22 @@ TEST_F(Damage, RetroChainsGiveALifeAtTheNinthKill) {
   maptol = TOL_RETRO;
   body->z = 64 * U;
   p->scoreadd = 8;
+  const INT8 lives = p->lives;
   P_DamageMobj(Enemy(), body, body, 1);
   EXPECT_EQ(p->score, 0u);
+  EXPECT_EQ(p->lives, lives + 1) << "the ninth kill's prize is a life";
   EXPECT_TRUE(ObjectsOf(MT_BIRD).empty()) << "no animals in Retro levels";
+
+  // In record attack the ninth kill gives points, not a life.
+  Load(playerlevel::MAP);
+  maptol = TOL_RETRO;
+  modeattacking = 1;
+  body->z = 64 * U;
+  p->scoreadd = 8;
+  P_DamageMobj(Enemy(), body, body, 1);
+  EXPECT_EQ(p->score, 10000u);
+  EXPECT_EQ(p->lives, lives);
+  modeattacking = 0;
 }
 
 TEST_F(Damage, PointsLostNeverGoBelowZero) {

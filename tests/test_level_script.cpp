@@ -13,6 +13,9 @@
 #include "console.h"
 #include "console_capture.h"
 #include "cvar.h"
+#include "d_clisrv.h"
+#include "d_net.h"
+#include "d_netcmd.h"
 
 namespace {
 
@@ -64,14 +67,41 @@ TEST_F(LevelScript, FilesConfigurationBindingsQuittingAndTheNetworkAreRefused) {
   std::filesystem::remove(cfg);
 }
 
-TEST_F(LevelScript, EchoesAndPlainVariablesRunButNotSavedOrSharedOnes) {
+TEST_F(LevelScript, EchoesPlainAndSharedVariablesRunButNotSavedOnes) {
   Queue("echo from the level\nlvs_plain 5\nlvs_saved 5\nlvs_net 5\nalias lvs_alias quit\n");
   const std::string out = RunQueued();
   EXPECT_NE(out.find("from the level"), std::string::npos);
   EXPECT_EQ(plainvar.value, 5);
   EXPECT_EQ(savedvar.value, 0);
-  EXPECT_EQ(netvar.value, 0);
+  EXPECT_EQ(netvar.value, 5) << "a game of one machine sets a shared setting at once";
   EXPECT_NE(out.find("may not run \"alias\""), std::string::npos);
+}
+
+// In a network game a shared setting changes only through the server's
+// command, which every machine runs in the same tic; the clients, running
+// the same script, send nothing and change nothing themselves.
+TEST_F(LevelScript, InANetGameSharedSettingsChangeThroughTheServersCommand) {
+  const boolean savedserver = server, savednetgame = netgame;
+  struct Case {
+    const char *who;
+    boolean isserver;
+    bool sends;
+  };
+  for (const Case &c : {Case{"server", true, true}, Case{"client", false, false}}) {
+    SCOPED_TRACE(c.who);
+    server = c.isserver;
+    netgame = true;
+    localtextcmd[0] = 0;
+    Queue("lvs_net 9\n");
+    const std::string out = RunQueued();
+    EXPECT_EQ(netvar.value, 0) << "nothing changes before the tic runs the command";
+    EXPECT_EQ(localtextcmd[0] != 0, c.sends);
+    if (c.sends) EXPECT_EQ(localtextcmd[1], XD_NETVAR);
+    EXPECT_EQ(out.find("Only the server"), std::string::npos) << out;
+  }
+  localtextcmd[0] = 0;
+  server = savedserver;
+  netgame = savednetgame;
 }
 
 TEST_F(LevelScript, NothingRunsUntilTheQueueIsRunAndThenOnlyOnce) {

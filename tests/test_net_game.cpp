@@ -840,6 +840,16 @@ TEST_F(NetGame, PlayerInformationShowsAddressesOnlyWhenTheServerShowsThem) {
     EXPECT_EQ(b[2 * PLAYERINFO_ENTRY], 0xFF);  // player 2 is not in the game
   }
   CV_SetValue(&cv_showjoinaddress, 1);
+
+  // A server's game packets are 1024 bytes: the table still goes out whole.
+  const size_t saved = software_MAXPACKETLENGTH;
+  software_MAXPACKETLENGTH = 1024;
+  fakenet::sent.clear();
+  SV_SendPlayerInfo(5);
+  software_MAXPACKETLENGTH = saved;
+  const auto info = fakenet::SentOf(5, PT_PLAYERINFO);
+  ASSERT_EQ(info.size(), 1u);
+  EXPECT_EQ(info[0].body().size(), PLAYERINFO_BODY);
 }
 
 TEST_F(NetGame, TheServerListKeepsValidServersOnly) {

@@ -604,6 +604,10 @@ TEST(NetProcess, ClientDownloadsTheServersAddOnAndAgrees) {
     EXPECT_EQ(Count(spoiled.Output(), "arenaextra.wad ("), 0u) << "a spoiled download was loaded";
     EXPECT_TRUE(FindFile(spoiled.Home(), "arenaextra.wad").empty());
     EXPECT_GT(flipped.load(), 0);
+    // The join ends with the reason; the program goes on at the title.
+    EXPECT_TRUE(spoiled.WaitFor("is the wrong version")) << spoiled.Output();
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(spoiled.Alive()) << spoiled.Output();
     spoiled.Stop();
     EXPECT_FALSE(spoiled.Crashed()) << spoiled.Output();
   }
