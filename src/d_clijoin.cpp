@@ -421,7 +421,8 @@ void CL_GotRefuse(INT32 node) {
     Net_CloseConnection(node);
     return;
   }
-  if (cl_mode != CL_WAITJOINRESPONSE || node != servernode) return;
+  // A refusal ends the join while it waits for the answer or for files.
+  if ((cl_mode != CL_WAITJOINRESPONSE && cl_mode != CL_DOWNLOADFILES) || node != servernode) return;
   ByteReader r = PacketBody();
   const std::string reason = r.text(r.left() < 255 ? r.left() : 255);
   CL_LeaveOrEndJoin(va("Server refuses connection\n\nReason:\n%s", reason.c_str()));

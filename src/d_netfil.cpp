@@ -629,14 +629,20 @@ void Got_RequestFilePak(INT32 node) {
     const wadfile_t *found = nullptr;
     for (UINT16 j = 0; j < numwadfiles && !found; j++)
       if (wadfiles[j] && !strcasecmp(NameOnly(wadfiles[j]->filename), wanted)) found = wadfiles[j];
+    // A file the server cannot send is refused with the reason: the client
+    // would otherwise wait for it for ever.
     if (!found) {
       CONS_Debug(DBG_NETPLAY, "%s not found in wadfiles\n", wanted);
       CONS_Debug(DBG_NETPLAY, "Client %d request %s: not found\n", node, wanted);
-      continue;
+      AbortSendFiles(node);
+      SV_SendRefuse(node, va("The server does not have\nthe file %.64s", wanted));
+      return;
     }
     if (found->filesize > static_cast<UINT32>(cv_maxsend.value) * 1024u) {
       CONS_Debug(DBG_NETPLAY, "Client %d request %s: file too big, not sending\n", node, wanted);
-      continue;
+      AbortSendFiles(node);
+      SV_SendRefuse(node, va("The server will not send\nthe file %.64s", wanted));
+      return;
     }
     CONS_Debug(DBG_NETPLAY, "Sending file %s (id=%d) to %d\n", found->filename, fileid, node);
     SendFile(node, found->filename, fileid);

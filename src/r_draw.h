@@ -84,6 +84,9 @@ extern void (*wallcolfunc)();
 
 void R_DrawColumn_8();
 void R_Draw2sMultiPatchColumn_8();
+// The same through dc_transmap: the texture's gaps (index 247) stay
+// see-through on a translucent two-sided line.
+void R_Draw2sMultiPatchTranslucentColumn_8();
 void R_DrawTranslucentColumn_8();
 void R_DrawTranslatedColumn_8();
 void R_DrawTranslatedTranslucentColumn_8();

@@ -106,6 +106,13 @@ void R_Draw2sMultiPatchColumn_8() {
   });
 }
 
+void R_Draw2sMultiPatchTranslucentColumn_8() {
+  const UINT8 *colormap = dc_colormap, *transmap = dc_transmap;
+  DrawColumnWith(true, [=](UINT8 *d, UINT8 t) {
+    if (t != TRANSPARENTPIXEL) *d = colormap[transmap[(t << 8) + *d]];
+  });
+}
+
 void R_DrawTranslucentColumn_8() {
   const UINT8 *colormap = dc_colormap, *transmap = dc_transmap;
   DrawColumnWith(true, [=](UINT8 *d, UINT8 t) { *d = colormap[transmap[(t << 8) + *d]]; });

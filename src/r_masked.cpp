@@ -503,6 +503,8 @@ void R_Render2sidedMultiPatchColumn(const UINT8 *column) {
   dc_yh = std::min(dc_yh, viewheight - 1);
   if (dc_yl > dc_yh || dc_yl >= vid.height || dc_yh <= 0) return;
   dc_source = const_cast<UINT8 *>(column);
+  // The two-sided drawers leave the texture's gaps (index 247) alone.
   if (colfunc == walldrawerfunc || colfunc == R_DrawColumn_8) twosmultipatchfunc();
+  else if (colfunc == R_DrawTranslucentColumn_8) R_Draw2sMultiPatchTranslucentColumn_8();
   else colfunc();
 }

@@ -472,6 +472,23 @@ TEST(NetProcess, AClientWhoseServerShutsDownDuringTheJoinLeavesAndQuitsWhenAsked
   EXPECT_FALSE(client.Crashed()) << client.Output();
 }
 
+// The server keeps talking but the world archive never comes (the relay
+// holds it back, and the server is set never to drop a silent node): the
+// client gives the join up once it made no progress for half a minute.
+TEST(NetProcess, AJoinThatMakesNoProgressEnds) {
+  const UINT16 port = FreePort();
+  Process server("server", ServerArgs(port, {"+cmdtimeout", "0"}));
+  ASSERT_TRUE(server.WaitFor("Map is now"));
+  Relay holding(port, 0.0, [](std::vector<UINT8> &p, bool toserver) {
+    return toserver || p[PKT_TYPE] != PT_FILEFRAGMENT;
+  });
+  Process client("client", ClientArgs(holding.Port()));
+  ASSERT_TRUE(client.WaitFor("waiting for complete game state")) << client.Output();
+  EXPECT_TRUE(client.WaitFor("The join made no progress for 30 seconds.", 45s)) << client.Output();
+  EXPECT_TRUE(server.WaitFor("left the game")) << server.Output();
+  EXPECT_TRUE(client.Alive());
+}
+
 // A world archive the client cannot load (the relay gives it a size past
 // any archive) ends the join with the message: the client does not stay in
 // a game without a level, and the server sees it leave.
@@ -669,6 +686,24 @@ TEST(NetProcess, FileRequestsAreServedOnlyToJoinersAndFromTheFile) {
   EXPECT_GT(fragments(1500), 0) << "a joiner's request was not served";
   EXPECT_LT(server.ResidentKiB() - before, 8 * 1024) << "the add-on was copied per entry";
   close(asker);
+
+  // A file the server does not have is refused, with its name.
+  const int other = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_EQ(bind(other, reinterpret_cast<const sockaddr *>(&any), sizeof any), 0);
+  std::vector<UINT8> missing = {1};
+  for (char c : std::string("nosuch.wad")) missing.push_back(static_cast<UINT8>(c));
+  missing.insert(missing.end(), {0, 0xFF});
+  SendFrom(other, port, Packet(PT_REQUESTFILE, missing, 1));
+  std::string refusal;
+  pollfd fd = {other, POLLIN, 0};
+  std::vector<UINT8> buffer(2048);
+  while (refusal.empty() && poll(&fd, 1, 2000) > 0) {
+    const ssize_t got = recv(other, buffer.data(), buffer.size(), 0);
+    if (got > static_cast<ssize_t>(PACKET_HEADER) && buffer[PKT_TYPE] == PT_SERVERREFUSE)
+      refusal.assign(reinterpret_cast<const char *>(&buffer[PACKET_HEADER]));
+  }
+  close(other);
+  EXPECT_NE(refusal.find("nosuch.wad"), std::string::npos) << refusal;
   EXPECT_TRUE(server.Alive());
 }
 

@@ -135,11 +135,29 @@ TEST_F(SpriteRenderTest, TranslucentFenceEqualsTheTableLookup) {
   front.midtexture = back.midtexture = texture;
   fence->special = 904;
 
+  // The fence's gaps: where the opaque fence shows what lies behind it
+  // whatever that is (the far side drawn darker changes it).
+  sector_t *far = R_PointInSubsector(12550 * FRACUNIT, -5400 * FRACUNIT)->sector;
+  far->lightlevel = 96;
+  fence->special = 0;
+  const Frame opaquedark = renderharness::Render(vp);
+  front.midtexture = back.midtexture = 0;
+  const Frame behinddark = renderharness::Render(vp);
+  front.midtexture = back.midtexture = texture;
+  fence->special = 904;
+  far->lightlevel = 255;
+
   const UINT8 *table = transtables + 4 * TRANSTABLESIZE;
-  size_t fencepixels = 0, wrong = 0;
+  size_t fencepixels = 0, gappixels = 0, wrong = 0, blendedgaps = 0;
   for (size_t i = 0; i < translucent.size(); i++) {
     if (opaque[i] == behind[i]) {
-      wrong += translucent[i] != behind[i] && translucent[i] != table[opaque[i] * 256 + behind[i]];
+      const bool gap = opaquedark[i] == behinddark[i] && behinddark[i] != behind[i];
+      if (gap) {
+        gappixels++;
+        blendedgaps += translucent[i] != behind[i];
+      } else {
+        wrong += translucent[i] != behind[i] && translucent[i] != table[opaque[i] * 256 + behind[i]];
+      }
       continue;
     }
     fencepixels++;
@@ -147,6 +165,8 @@ TEST_F(SpriteRenderTest, TranslucentFenceEqualsTheTableLookup) {
   }
   EXPECT_GT(fencepixels, 500u);
   EXPECT_EQ(wrong, 0u);
+  EXPECT_GT(gappixels, 0u);
+  EXPECT_EQ(blendedgaps, 0u) << "the fence's gaps stay see-through";
 }
 
 // 2100 rings in view: the pool stops at 2048, the rest go to the overflow
