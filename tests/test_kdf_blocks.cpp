@@ -3,6 +3,8 @@
 // because a server's add-on must not be able to break its clients.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -203,7 +205,62 @@ TEST(KdfLevel, ASecondBlockStartsFromDefaults) {
 
 // ---- Main configuration
 
-TEST(KdfMainCfg, StartUpValues) {
+// Every main-configuration value a block may change, as the program starts
+// with them: each test of the block starts from these, whatever an earlier
+// test in the same process set.
+struct MainCfgValues {
+  INT16 spstage_start = ::spstage_start, sstage_start = ::sstage_start, sstage_end = ::sstage_end;
+  boolean useZelkinSS = ::useZelkinSS;
+  UINT8 colours[4] = {skincolor_redteam, skincolor_blueteam, skincolor_redring, skincolor_bluering};
+  tic_t tics[8] = {invulntics,     sneakertics,    flashingtics,  rultaflytics,
+                   underwatertics, spacetimetics,  extralifetics, gameovertics};
+  UINT8 introtoplay = ::introtoplay, creditscutscene = ::creditscutscene, numDemos = ::numDemos;
+  boolean looptitle = ::looptitle, disableSpeedAdjust = ::disableSpeedAdjust, savemoddata = ::savemoddata;
+  boolean gamedataadded = ::gamedataadded;
+  INT32 titlescrollspeed = ::titlescrollspeed;
+  tic_t demoDelayTime = ::demoDelayTime, demoIdleTime = ::demoIdleTime;
+  UINT8 use1upSound = ::use1upSound, maxXtraLife = ::maxXtraLife;
+  std::string gamedatafilename = ::gamedatafilename, timeattackfolder = ::timeattackfolder;
+  std::string customversionstring = ::customversionstring, savegamename = ::savegamename, home = ::qvr2home;
+
+  void Restore() const {
+    ::spstage_start = spstage_start;
+    ::sstage_start = sstage_start;
+    ::sstage_end = sstage_end;
+    ::useZelkinSS = useZelkinSS;
+    UINT8 *const colourfields[4] = {&skincolor_redteam, &skincolor_blueteam, &skincolor_redring, &skincolor_bluering};
+    for (int i = 0; i < 4; i++) *colourfields[i] = colours[i];
+    tic_t *const ticfields[8] = {&invulntics,     &sneakertics,   &flashingtics,  &rultaflytics,
+                                 &underwatertics, &spacetimetics, &extralifetics, &gameovertics};
+    for (int i = 0; i < 8; i++) *ticfields[i] = tics[i];
+    ::introtoplay = introtoplay;
+    ::creditscutscene = creditscutscene;
+    ::numDemos = numDemos;
+    ::looptitle = looptitle;
+    ::disableSpeedAdjust = disableSpeedAdjust;
+    ::savemoddata = savemoddata;
+    ::gamedataadded = gamedataadded;
+    ::titlescrollspeed = titlescrollspeed;
+    ::demoDelayTime = demoDelayTime;
+    ::demoIdleTime = demoIdleTime;
+    ::use1upSound = use1upSound;
+    ::maxXtraLife = maxXtraLife;
+    std::snprintf(::gamedatafilename, sizeof ::gamedatafilename, "%s", gamedatafilename.c_str());
+    std::snprintf(::timeattackfolder, sizeof ::timeattackfolder, "%s", timeattackfolder.c_str());
+    std::snprintf(::customversionstring, sizeof ::customversionstring, "%s", customversionstring.c_str());
+    std::snprintf(::savegamename, sizeof ::savegamename, "%s", savegamename.c_str());
+    std::snprintf(::qvr2home, sizeof ::qvr2home, "%s", home.c_str());
+  }
+};
+const MainCfgValues startupvalues;
+
+class KdfMainCfg : public testing::Test {
+ protected:
+  void SetUp() override { startupvalues.Restore(); }
+  void TearDown() override { startupvalues.Restore(); }
+};
+
+TEST_F(KdfMainCfg, StartUpValues) {
   EXPECT_EQ(skincolor_redteam, 18);
   EXPECT_EQ(skincolor_blueteam, 8);
   EXPECT_EQ(skincolor_redring, 18);
@@ -217,7 +274,7 @@ TEST(KdfMainCfg, StartUpValues) {
   EXPECT_STREQ(timeattackfolder, "main");
 }
 
-TEST(KdfMainCfg, ValuesAndCaps) {
+TEST_F(KdfMainCfg, ValuesAndCaps) {
   RunKdf("MAINCFG\nSSTAGE_START = 50\nINTROTOPLAY = 200\nCREDITSCUTSCENE = 300\nREDTEAM = SKINCOLOR_GOLD\n"
       "INVULNTICS = 70000\nGAMEOVERTICS = 70000\nUSEZELKINSS = yes\nLOOPTITLE = 1\nCUSTOMVERSION = "
       "a very long version text that goes on and on\n");
@@ -236,7 +293,7 @@ TEST(KdfMainCfg, ValuesAndCaps) {
   EXPECT_EQ(sstage_end, 106);
 }
 
-TEST(KdfMainCfg, UnsafeValuesAreRefused) {
+TEST_F(KdfMainCfg, UnsafeValuesAreRefused) {
   const std::string out = RunKdf(
       "MAINCFG\nREDTEAM = 26\nBLUERING = -1\nSPSTAGE_START = 0\nSSTAGE_START = 1036\n"
       "TITLESCROLLSPEED = 100000000\nTITLESCROLLSPEED = -5\nNOPE = 1\n");
@@ -258,7 +315,7 @@ TEST(KdfMainCfg, UnsafeValuesAreRefused) {
   EXPECT_EQ(titlescrollspeed, 80);
 }
 
-TEST(KdfMainCfg, GameDataNames) {
+TEST_F(KdfMainCfg, GameDataNames) {
   std::snprintf(qvr2home, sizeof qvr2home, "/home/u/qvr2");
   RunKdf("MAINCFG\nGAMEDATA = MyMod.dat\n");
   EXPECT_STREQ(gamedatafilename, "mymod.dat");
@@ -271,7 +328,7 @@ TEST(KdfMainCfg, GameDataNames) {
 
 bool ExitedWithFailure(int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }
 
-TEST(KdfMainCfg, BadGameDataNameIsFatalAtStartUp) {
+TEST_F(KdfMainCfg, BadGameDataNameIsFatalAtStartUp) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const char *bad[] = {".dat", "gamedata.dat", "GAMEDATA.DAT", "my mod.dat", "mymod.txt", "...dat",
                        "a/../b.dat"};
@@ -282,7 +339,7 @@ TEST(KdfMainCfg, BadGameDataNameIsFatalAtStartUp) {
   }
 }
 
-TEST(KdfMainCfg, BadGameDataNameOfAnAddedFileSkipsTheBlock) {
+TEST_F(KdfMainCfg, BadGameDataNameOfAnAddedFileSkipsTheBlock) {
   KDF_RunStartupCommands();
   const std::string longname = std::string(60, 'a') + ".dat";
   const std::string out = RunKdf("MAINCFG\nGAMEDATA = ....dat\nREDTEAM = 3\n\nMAINCFG\nGAMEDATA = " + longname +
@@ -295,7 +352,9 @@ TEST(KdfMainCfg, BadGameDataNameOfAnAddedFileSkipsTheBlock) {
   EXPECT_STREQ(timeattackfolder, "main");
 }
 
-TEST(KdfMainCfg, ExecCfgRunsOnlyPlainNamesOfStartUpFiles) {
+// Start-up ends once in a process and for good: the test runs in a fresh
+// process of its own, before any start-up, whatever ran before it here.
+void ExecCfgChecks() {
   kdftest::EnsureZone();
   COM_Init();
   std::string out = RunKdf("MAINCFG\nEXECCFG = X.CFG;QUIT\nEXECCFG = ../A.CFG\nEXECCFG = START.CFG\n");
@@ -307,6 +366,20 @@ TEST(KdfMainCfg, ExecCfgRunsOnlyPlainNamesOfStartUpFiles) {
   out = RunKdf("MAINCFG\nEXECCFG = LATE.CFG\n");
   EXPECT_TRUE(Has(out, "Line 1: Maincfg: EXECCFG is only run for files loaded at start-up")) << out;
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(com_text.data), com_text.cursize), "exec \"START.CFG\"\n");
+}
+
+TEST_F(KdfMainCfg, ExecCfgRunsOnlyPlainNamesOfStartUpFiles) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ExecCfgChecks();
+        if (testing::Test::HasFailure()) {
+          std::fprintf(stderr, "start-up EXECCFG checks failed\n");
+          std::exit(1);
+        }
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 // ---- Wipes

@@ -662,6 +662,9 @@ TEST_F(NetGame, AClientJoinsARemoteServerAndRefusesBrokenArchives) {
   for (const Case &c : cases) {
     fakenet::Reset();
     fakenet::Install();
+    // Time moves with every reading: a client leaving waits for its last
+    // packets to be acknowledged.
+    fakenet::drift_ms = 20;
     I_NetSend = ServerAnswers;
     servedarchive = c.file;
     serveracks = 0;
@@ -673,7 +676,7 @@ TEST_F(NetGame, AClientJoinsARemoteServerAndRefusesBrokenArchives) {
     EXPECT_EQ(cl_mode == CL_CONNECTED, c.loads) << c.what;
     EXPECT_EQ(nodeingame[1], c.loads) << c.what;
     EXPECT_EQ(server, !c.loads) << c.what << ": a client that left is back on its own";
-    EXPECT_EQ(mynode, 3) << c.what;
+    if (c.loads) EXPECT_EQ(mynode, 3) << c.what;
     EXPECT_EQ(out.find("Map is now") != std::string::npos, c.loads) << c.what << "\n" << out;
     EXPECT_EQ(out.find("Can't load the level!") != std::string::npos, !c.loads) << c.what << "\n" << out;
     EXPECT_FALSE(std::filesystem::exists(tmpsave)) << c.what;
