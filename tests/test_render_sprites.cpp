@@ -15,6 +15,7 @@
 #include "level_harness.h"
 #include "m_screenshot.h"
 #include "p_mobj.h"
+#include "r_data.h"
 #include "r_masked.h"
 #include "r_things.h"
 #include "render_level.h"
@@ -113,60 +114,64 @@ TEST_F(SpriteRenderTest, GalleryObjectsAreProjected) {
 }
 
 // The fence of special 904 drawn through table 5 equals, pixel by pixel,
-// the table applied to the opaque fence over what lies behind it. Full
+// the table applied to the opaque fence over what lies behind it, and its
+// gaps stay see-through: those of the one-patch fence (holes between
+// posts) and those of the composed grate (the transparent colour). Full
 // light makes the translucent and the opaque drawers use the same light.
 TEST_F(SpriteRenderTest, TranslucentFenceEqualsTheTableLookup) {
   const Viewpoint vp{"close", 12550, -5620, 41, 90, 0};
   R_PointInSubsector(12550 * FRACUNIT, -5600 * FRACUNIT)->sector->lightlevel = 255;
-  R_PointInSubsector(12550 * FRACUNIT, -5400 * FRACUNIT)->sector->lightlevel = 255;
+  sector_t *far = R_PointInSubsector(12550 * FRACUNIT, -5400 * FRACUNIT)->sector;
+  far->lightlevel = 255;
   line_t *fence = nullptr;
   for (INT32 i = 0; i < numlines; i++)
     if (lines[i].special == 904) fence = &lines[i];
   ASSERT_NE(fence, nullptr);
   side_t &front = sides[fence->sidenum[0]];
   side_t &back = sides[fence->sidenum[1]];
+  const INT32 fencetexture = front.midtexture;
 
-  const Frame translucent = renderharness::Render(vp);
-  fence->special = 0;
-  const Frame opaque = renderharness::Render(vp);
-  const INT32 texture = front.midtexture;
-  front.midtexture = back.midtexture = 0;
-  const Frame behind = renderharness::Render(vp);
-  front.midtexture = back.midtexture = texture;
-  fence->special = 904;
+  for (const char *name : {"FENCE", "GRATE"}) {
+    SCOPED_TRACE(name);
+    const INT32 texture = R_TextureNumForName(name);
+    front.midtexture = back.midtexture = texture;
+    const Frame translucent = renderharness::Render(vp);
+    fence->special = 0;
+    const Frame opaque = renderharness::Render(vp);
+    front.midtexture = back.midtexture = 0;
+    const Frame behind = renderharness::Render(vp);
+    // The gaps: where the opaque fence shows what lies behind it whatever
+    // that is (the far side drawn darker changes it).
+    far->lightlevel = 96;
+    front.midtexture = back.midtexture = texture;
+    const Frame opaquedark = renderharness::Render(vp);
+    front.midtexture = back.midtexture = 0;
+    const Frame behinddark = renderharness::Render(vp);
+    far->lightlevel = 255;
+    front.midtexture = back.midtexture = texture;
+    fence->special = 904;
 
-  // The fence's gaps: where the opaque fence shows what lies behind it
-  // whatever that is (the far side drawn darker changes it).
-  sector_t *far = R_PointInSubsector(12550 * FRACUNIT, -5400 * FRACUNIT)->sector;
-  far->lightlevel = 96;
-  fence->special = 0;
-  const Frame opaquedark = renderharness::Render(vp);
-  front.midtexture = back.midtexture = 0;
-  const Frame behinddark = renderharness::Render(vp);
-  front.midtexture = back.midtexture = texture;
-  fence->special = 904;
-  far->lightlevel = 255;
-
-  const UINT8 *table = transtables + 4 * TRANSTABLESIZE;
-  size_t fencepixels = 0, gappixels = 0, wrong = 0, blendedgaps = 0;
-  for (size_t i = 0; i < translucent.size(); i++) {
-    if (opaque[i] == behind[i]) {
-      const bool gap = opaquedark[i] == behinddark[i] && behinddark[i] != behind[i];
-      if (gap) {
-        gappixels++;
-        blendedgaps += translucent[i] != behind[i];
-      } else {
-        wrong += translucent[i] != behind[i] && translucent[i] != table[opaque[i] * 256 + behind[i]];
+    const UINT8 *table = transtables + 4 * TRANSTABLESIZE;
+    size_t fencepixels = 0, gappixels = 0, wrong = 0, blendedgaps = 0;
+    for (size_t i = 0; i < translucent.size(); i++) {
+      if (opaque[i] == behind[i]) {
+        if (opaquedark[i] == behinddark[i] && behinddark[i] != behind[i]) {
+          gappixels++;
+          blendedgaps += translucent[i] != behind[i];
+        } else {
+          wrong += translucent[i] != behind[i] && translucent[i] != table[opaque[i] * 256 + behind[i]];
+        }
+        continue;
       }
-      continue;
+      fencepixels++;
+      wrong += translucent[i] != table[opaque[i] * 256 + behind[i]];
     }
-    fencepixels++;
-    wrong += translucent[i] != table[opaque[i] * 256 + behind[i]];
+    EXPECT_GT(fencepixels, 500u);
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_GT(gappixels, 0u);
+    EXPECT_EQ(blendedgaps, 0u) << "the gaps stay see-through";
   }
-  EXPECT_GT(fencepixels, 500u);
-  EXPECT_EQ(wrong, 0u);
-  EXPECT_GT(gappixels, 0u);
-  EXPECT_EQ(blendedgaps, 0u) << "the fence's gaps stay see-through";
+  front.midtexture = back.midtexture = fencetexture;
 }
 
 // 2100 rings in view: the pool stops at 2048, the rest go to the overflow
