@@ -62,8 +62,11 @@ void D_QuitNetGame() {
 
 void SV_NodeLeaves(INT32 node, UINT8 reason) {
   nodewaiting[node] = 0;
+  // A seat whose player is not in the game yet still goes: the command that
+  // adds the player is queued ahead of the kick, and without the kick the
+  // player would stay in the game with no node behind it.
   for (INT8 *seat : {&nodetoplayer[node], &nodetoplayer2[node]}) {
-    if (*seat >= 0 && playeringame[*seat]) SV_KickPlayer(*seat, reason);
+    if (*seat >= 0) SV_KickPlayer(*seat, reason);
     *seat = -1;
   }
   Net_CloseConnection(node);

@@ -509,7 +509,7 @@ TEST(NetProcess, ARefusedWorldArchiveEndsTheJoin) {
   });
   Process client("client", ClientArgs(spoiling.Port()));
   ASSERT_TRUE(client.WaitFor("Can't load the level!")) << client.Output();
-  EXPECT_TRUE(server.WaitFor("left the game")) << server.Output();
+  EXPECT_TRUE(server.WaitFor("left the game")) << server.Output() << client.Output();
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(Count(client.Output(), "Map is now"), 0u) << client.Output();
   EXPECT_TRUE(client.Alive()) << client.Output();
