@@ -9,6 +9,7 @@
 #include "d_event.h"
 #include "g_game.h"
 #include "g_input.h"
+#include "g_metal.h"
 #include "hu_stuff.h"
 
 char inputlines[CON_INPUTLINES][CON_MAXPROMPTCHARS];

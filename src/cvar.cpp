@@ -15,6 +15,7 @@
 #include "d_net.h"
 #include "d_netcmd.h"
 #include "g_game.h"
+#include "g_gametype.h"
 #include "i_system.h"
 #include "lua_script.h"
 #include "m_bytes.h"

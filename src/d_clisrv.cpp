@@ -18,6 +18,7 @@
 #include "d_netfil.h"
 #include "d_netsynch.h"
 #include "g_game.h"
+#include "g_demo.h"
 #include "g_state.h"
 #include "g_ticcmd.h"
 #include "i_system.h"

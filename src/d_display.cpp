@@ -12,6 +12,7 @@
 #include "d_netcmd.h"
 #include "f_finale.h"
 #include "f_wipe.h"
+#include "g_demo.h"
 #include "g_game.h"
 #include "hardware/hw_main.h"
 #include "hu_stuff.h"

@@ -3,6 +3,7 @@
 
 #include "console.h"
 #include "g_game.h"
+#include "g_input.h"
 #include "m_cheat.h"
 #include "m_menu.h"
 #include "m_screenshot.h"

@@ -19,6 +19,8 @@
 #include "d_netgame.h"
 #include "d_netplayer.h"
 #include "g_game.h"
+#include "g_ticcmd.h"
+#include "g_gametype.h"
 #include "g_input.h"
 #include "i_cdaudio.h"
 #include "i_joy.h"

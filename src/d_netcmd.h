@@ -83,12 +83,6 @@ extern consvar_t cv_soundtest;
 // Object placement: step, thing flags and map-thing number.
 extern consvar_t cv_speed, cv_opflags, cv_mapthingnum;
 
-// ---- Values the game-rule variables keep ----
-
-// The level's gravity pull per tic, from the gravity variable.
-extern fixed_t gravity;
-// Seconds hiders have before the seekers start, in tag game types.
-extern INT32 hidetime;
 // Players in the game.
 INT32 D_NumPlayers();
 
@@ -111,38 +105,7 @@ void Command_Isgamemodified_f();
 // Other console commands.
 void Command_ExitGame_f();
 
-// "touchtag": tagging by touch in the tag game types.
-extern consvar_t cv_touchtag;
 
-// Match and competition item settings and item respawns.
-extern consvar_t cv_specialrings, cv_powerstones, cv_matchboxes, cv_competitionboxes;
-extern consvar_t cv_itemrespawn, cv_itemrespawntime;
-// The second local player's skin and colour.
-extern consvar_t cv_skin2, cv_playercolor2;
-// Which record-attack ghosts show: 0 none, 1 the console player's skin, 2 all.
-extern consvar_t cv_ghost_bestscore, cv_ghost_besttime, cv_ghost_bestrings, cv_ghost_last, cv_ghost_guest;
-// Race laps: the level header's count when cv_usemapnumlaps is on.
-extern consvar_t cv_usemapnumlaps, cv_numlaps;
-// Names shown on sight, whether the server allows it, how many players must
-// finish, and the seconds before a dead player may respawn.
-extern consvar_t cv_seenames, cv_allowseenames, cv_playersforexit, cv_respawntime;
-
-// On-change functions of the game variables the renderer registers.
-void Gravity_OnChange();
-void SendWeaponPref();
-// Server settings the client/server layer reads: "maxplayers", "servername",
-// "downloading", "maxsend" (kilobytes), "maxping" (milliseconds, 0 none),
-// "playbackspeed" (replay speed factor).
-extern consvar_t cv_maxplayers, cv_servername, cv_downloading, cv_maxsend, cv_maxping, cv_playbackspeed;
-// The server's message of the day, sent to every joining player.
-extern char motd[254];
-// Sends this machine's player settings once its players were added.
-void D_SendPlayerConfig();
-// A map change is stored and waits to be sent by the tic loop.
-extern boolean mapchangepending;
-
-// "mute": chat is muted for all but the server and the admin.
-extern consvar_t cv_mute;
 void Command_Retry_f();
 void Command_Showmap_f();
 void Command_Mapmd5_f();

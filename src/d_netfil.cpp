@@ -21,6 +21,7 @@
 #include "w_wad.h"
 #include "d_main.h"
 #include "g_game.h"
+#include "g_gamedata.h"
 #include "m_argv.h"
 #include "m_fileio.h"
 #include "m_misc.h"

@@ -49,3 +49,6 @@ void AutoBalance_OnChange();
 void Ringslinger_OnChange();
 void Gravity_OnChange();
 void TeamScramble_OnChange();
+
+// The level's time limit in tics; 0 none.
+extern UINT32 timelimitintics;

@@ -16,6 +16,8 @@
 #include "d_netcmd.h"
 #include "d_netcmd_internal.h"
 #include "g_game.h"
+#include "g_gametype.h"
+#include "g_metal.h"
 #include "m_menu.h"
 #include "m_random.h"
 #include "p_mobj.h"

@@ -10,6 +10,8 @@
 #include "d_netfil.h"
 #include "d_main.h"
 #include "g_game.h"
+#include "g_gametype.h"
+#include "g_gamedata.h"
 #include "i_system.h"
 #include "md5.h"
 #include "p_setup.h"

@@ -55,3 +55,8 @@ extern boolean demo_start, demosynced;
 extern std::string demoname;
 // The format of the replay playing.
 extern UINT16 demoversion;
+
+// Timing runs of replays draw nothing (nodrawers), or draw their frames
+// without presenting them (noblit).
+extern boolean nodrawers;
+extern boolean noblit;

@@ -14,6 +14,7 @@
 #include "g_demo_internal.h"
 #include "g_game.h"
 #include "g_level.h"
+#include "g_metal.h"
 #include "hu_stuff.h"
 #include "i_system.h"
 #include "i_video.h"

@@ -17,6 +17,7 @@
 #include "m_fileio.h"
 #include "m_menu.h"
 #include "p_setup.h"
+#include "p_tick.h"
 #include "z_zone.h"
 
 std::unique_ptr<recorddata_t> mainrecords[NUMMAPS];

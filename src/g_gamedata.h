@@ -18,7 +18,13 @@ struct recorddata_t {
 enum : UINT8 { GRADE_F = 0, GRADE_E, GRADE_D, GRADE_C, GRADE_B, GRADE_A, GRADE_S };
 inline constexpr UINT8 MAXMARES = 8;
 
-struct zelkindata_t;
+// One map's Zelkin-mode results: entry 0 the whole map, 1..8 the mares.
+struct zelkindata_t {
+  UINT8 nummares;
+  UINT32 score[9];
+  UINT8 grade[9];
+  tic_t time[9];
+};
 
 // Per zero-based map: the records, or null while the map has none.
 extern std::unique_ptr<recorddata_t> mainrecords[];
@@ -70,3 +76,11 @@ size_t G_WriteGameDataImage(UINT8 *buffer, size_t capacity);
 // are then left cleared.
 enum class GameDataError { none, version, corrupt };
 bool G_ReadGameDataImage(const UINT8 *data, size_t size, GameDataError *error);
+
+// Per map (map number - 1), the MV_ bits of what was done there.
+extern UINT8 mapvisited[];
+enum : UINT8 { MV_VISITED = 1, MV_BEATEN = 2, MV_ALLEMERALDS = 4, MV_ULTIMATE = 8, MV_PERFECT = 16 };
+// The game runs added files.
+extern boolean modifiedgame;
+// The results of the level being played.
+extern zelkindata_t ntemprecords;

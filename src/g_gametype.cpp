@@ -7,6 +7,7 @@
 #include "cvar.h"
 #include "g_game.h"
 #include "g_state.h"
+#include "kdf_maincfg.h"
 #include "p_setup.h"
 
 INT16 gametype = GT_COOP;

@@ -4,6 +4,20 @@
 
 #include "qtypes.h"
 
+// Game types, the values of gametype.
+enum : INT16 {
+  GT_COOP = 0,
+  GT_COMPETITION = 1,
+  GT_RACE = 2,
+  GT_MATCH = 3,
+  GT_TEAMMATCH = 4,
+  GT_TAG = 5,
+  GT_HIDEANDSEEK = 6,
+  GT_CTF = 7,
+};
+// The game type being played.
+extern INT16 gametype;
+
 // Teams: team match and capture the flag.
 boolean G_GametypeHasTeams();
 // Tagging: tag and hide and seek.

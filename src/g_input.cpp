@@ -1,6 +1,7 @@
 // Controls and key bindings: held keys and motion from input events, double
 // clicks, the 40 game controls with two keys per local player, key names,
 // the setcontrol commands and the game's own keys.
+#include "d_netcmd.h"
 #include "g_input.h"
 
 #include <array>
@@ -19,6 +20,7 @@
 #include "d_main.h"
 #include "d_net.h"
 #include "f_finale.h"
+#include "g_demo.h"
 #include "g_game.h"
 #include "g_gametype.h"
 #include "g_state.h"

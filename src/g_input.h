@@ -2,6 +2,8 @@
 // key codes per local player, and the key names.
 #pragma once
 
+#include <cstdio>
+
 #include "qtypes.h"
 
 inline constexpr INT32 NUM_GAMECONTROLS = 40;
@@ -107,10 +109,16 @@ void G_CheckDoubleUsage(INT32 keynum);
 // Releases every held key, both joysticks' axes and both mice's motion.
 void G_ClearHeldInput();
 
-// "controlperkey" (1 One, 2 Several), "mousesens", "mousesens2".
-struct consvar_t;
-extern consvar_t cv_controlperkey, cv_mousesens, cv_mousesens2;
-
 // The "setcontrol" and "setcontrol2" commands.
 void Command_Setcontrol_f();
 void Command_Setcontrol2_f();
+
+struct event_t;
+// The game's own event handling; the last responder of the event chain.
+boolean G_Responder(event_t *ev);
+// Per engine key code: held down.
+extern boolean gamekeydown[NUMINPUTS];
+// Resets the key bindings to their defaults.
+void G_Controldefault();
+// Writes the setcontrol and setcontrol2 lines of the configuration file.
+void G_SaveKeySetting(FILE *f);

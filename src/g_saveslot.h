@@ -59,3 +59,18 @@ SaveSlotStatus G_ParseSaveSlot(const UINT8 *data, size_t size, saveslot_t *slot)
 extern UINT8 *save_p;
 // The end of the slot data being read or of the buffer being written.
 extern UINT8 *save_end;
+
+// The carry-over record of a loaded saved game; lives 0 means none.
+struct savedata_t {
+  UINT8 skin, skincolor;
+  INT32 score;
+  INT32 lives;
+  INT32 continues;
+  UINT16 emeralds;
+  UINT8 botskin, botcolor;  // the follower bot's skin (0: none) and colour
+};
+extern savedata_t savedata;
+// The save slot of the game in progress; -1 when it is not saved.
+extern INT16 cursaveslot;
+// The last map saved automatically.
+extern INT16 lastmapsaved;

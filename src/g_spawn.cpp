@@ -24,6 +24,7 @@
 #include "p_setup.h"
 #include "p_tick.h"
 #include "p_user.h"
+#include "p_inter.h"
 #include "s_sound.h"
 #include "console.h"
 #include "d_main.h"

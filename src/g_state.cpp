@@ -1,6 +1,7 @@
 // The game's top-level state machine: which screen is ticked, the deferred
 // game actions, and the small services around them.
 #include "g_state.h"
+#include "kdf_maincfg.h"
 
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,7 @@
 #include "y_inter.h"
 #include "z_zone.h"
 #include "p_shields.h"
+#include "g_demo.h"
 
 gamestate_t gamestate = GS_NONE;
 gameaction_t gameaction = GA_NONE;

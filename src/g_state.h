@@ -16,8 +16,6 @@ inline constexpr INT16 ENDTARGET_LAST = 1101;
 
 // Special-stage tokens held.
 extern UINT32 token;
-// First and last special stage, one-based (main configuration).
-extern INT16 sstage_start, sstage_end;
 // Set while a continue restarts a level.
 extern boolean imcontinuing;
 // Debounce counters of the pause key and of the two chase-camera toggles,

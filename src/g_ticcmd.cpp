@@ -1,5 +1,6 @@
 // The ticcmd builders of the two local players.
 #include "g_ticcmd.h"
+#include "r_main.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "d_net.h"
 #include "d_netcmd.h"
 #include "d_player.h"
+#include "g_demo.h"
 #include "g_game.h"
 #include "g_input.h"
 #include "g_state.h"

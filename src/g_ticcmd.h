@@ -6,6 +6,7 @@
 
 #include "d_ticcmd.h"
 #include "qtypes.h"
+#include "tables.h"
 
 // Movement from a held key, and the turn speeds of a held turn key (slow
 // while held for SLOWTURNTICS tics or fewer).
@@ -53,16 +54,19 @@ ticcmd_t *G_MoveTiccmd(ticcmd_t *dest, const ticcmd_t *src, size_t n);
 extern INT32 turnheld, turnheld2;
 extern boolean keyboard_look, keyboard_look2;
 
-// Settings of the ticcmd builders.
-struct consvar_t;
-extern consvar_t cv_alwaysfreelook, cv_alwaysfreelook2, cv_invertmouse, cv_invertmouse2;
-extern consvar_t cv_mousemove, cv_mousemove2, cv_allowmlook;
-extern consvar_t cv_turnaxis, cv_moveaxis, cv_sideaxis, cv_lookaxis, cv_fireaxis, cv_firenaxis;
-extern consvar_t cv_turnaxis2, cv_moveaxis2, cv_sideaxis2, cv_lookaxis2, cv_fireaxis2, cv_firenaxis2;
-
 // Change callbacks of the analog settings.
 void UserAnalog_OnChange();
 void UserAnalog2_OnChange();
 void Analog_OnChange();
 void Analog2_OnChange();
 
+struct consvar_t;
+// The aiming and the view angles of the first and second local view, ahead
+// of the tics that carry them.
+extern INT32 localaiming, localaiming2;
+extern angle_t localangle, localangle2;
+// Analog control of the local players, and the players' own choice.
+extern consvar_t cv_analog, cv_analog2;
+extern consvar_t cv_useranalog, cv_useranalog2;
+// Copies n ticcmds.
+void G_CopyTiccmd(ticcmd_t *dest, const ticcmd_t *src, size_t n);

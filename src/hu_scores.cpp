@@ -7,6 +7,7 @@
 
 #include "d_player.h"
 #include "g_game.h"
+#include "g_gametype.h"
 #include "hu_stuff.h"
 #include "kdf_maincfg.h"
 #include "p_mobj.h"

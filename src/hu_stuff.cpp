@@ -9,6 +9,7 @@
 #include "d_main.h"
 #include "d_net.h"
 #include "g_game.h"
+#include "g_demo.h"
 #include "g_input.h"
 #include "g_state.h"
 #include "hardware/hw_main.h"

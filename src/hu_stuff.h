@@ -75,10 +75,6 @@ void HU_ClearCEcho();
 // Loads the HUD's graphics (again, after a file was added).
 void HU_LoadGraphics();
 
-struct event_t;
-// The heads-up display's tic and its event handler (chat keys).
-void HU_Ticker();
-boolean HU_Responder(event_t *ev);
 // The results of the record-attack replay playing: time (0xFFFFFFFF
 // none), score and rings.
 extern UINT32 hu_demotime;

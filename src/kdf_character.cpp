@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kdf_local.h"
+#include "kdf_internal.h"
 #include "m_menu.h"
 #include "m_misc.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "f_finale.h"
-#include "kdf_local.h"
+#include "kdf_internal.h"
 #include "kdf_names.h"
 #include "m_misc.h"
 #include "z_zone.h"

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kdf_local.h"
+#include "kdf_internal.h"
 #include "m_misc.h"
 #include "st_stuff.h"
 

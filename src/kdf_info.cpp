@@ -8,7 +8,7 @@
 
 #include "hardware/hw_light.h"
 #include "info.h"
-#include "kdf_local.h"
+#include "kdf_internal.h"
 #include "kdf_main.h"
 #include "kdf_names.h"
 #include "lua_script.h"

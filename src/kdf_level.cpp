@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kdf_local.h"
+#include "kdf_internal.h"
 #include "kdf_main.h"
 #include "kdf_names.h"
 #include "m_misc.h"

@@ -1,7 +1,5 @@
 // The main configuration: game-wide rules that the MAINCFG block of a level
-// pack may change. The globals that other modules already declare
-// (spstage_start, the team colours, the power-up timers, savemoddata,
-// timeattackfolder) are defined with the ones below in kdf_maincfg.cpp.
+// pack may change.
 #pragma once
 
 #include "qtypes.h"
@@ -33,3 +31,21 @@ inline constexpr size_t GAMEDATANAME_SIZE = 64;
 extern char gamedatafilename[GAMEDATANAME_SIZE];
 // A level pack's version text.
 extern char customversionstring[32];
+
+// The first single-player level.
+extern INT16 spstage_start;
+// Special stages use the flight mode instead of the classic stage.
+extern boolean useZelkinSS;
+// Durations of the invincibility and speed shoes power-ups, in tics.
+extern tic_t invulntics;
+extern tic_t sneakertics;
+// Air under water before drowning, in tics.
+extern tic_t underwatertics;
+// Tics a player flashes after a hit.
+extern tic_t flashingtics;
+// Walking and running frames keep their own times, whatever the speed.
+extern boolean disableSpeedAdjust;
+// The mod folder of saves and record-attack replays ("main" by default).
+extern char timeattackfolder[64];
+// A modified game may still save its game data.
+extern boolean savemoddata;

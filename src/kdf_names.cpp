@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kdf_local.h"
+#include "kdf_internal.h"
 #include "lauxlib.h"
 #include "lua.h"
 #include "m_misc.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "i_system.h"
-#include "kdf_local.h"
+#include "kdf_internal.h"
 #include "m_misc.h"
 #include "r_data.h"
 #include "w_wad.h"

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <vector>
 
-#include "kdf_local.h"
+#include "kdf_internal.h"
 #include "kdf_main.h"
 #include "m_cond.h"
 #include "m_misc.h"

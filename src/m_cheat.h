@@ -41,6 +41,3 @@ void Command_ObjectPlace_f();
 void Command_Writethings_f();
 // Turns object placement off.
 void OP_ResetObjectplace();
-struct consvar_t;
-// "itemfinder": the emblem radar.
-extern consvar_t cv_itemfinder;

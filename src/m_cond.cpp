@@ -11,7 +11,9 @@
 #include "g_game.h"
 #include "g_gamedata.h"
 #include "hu_stuff.h"
+#include "kdf_maincfg.h"
 #include "p_setup.h"
+#include "p_tick.h"
 #include "v_video.h"
 #include "z_zone.h"
 

@@ -10,6 +10,7 @@
 #include "cvar.h"
 #include "d_main.h"
 #include "g_game.h"
+#include "g_input.h"
 #include "m_argv.h"
 #include "m_fileio.h"
 

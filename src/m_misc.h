@@ -59,7 +59,3 @@ void ShowEndTxt();
 // byte, 80 cells a row); only whole cells of the first 4000 bytes are used.
 std::string M_EndTextToTerminal(const UINT8 *cells, size_t length);
 
-// Saves the configuration to the named file, or to the current one for nullptr.
-void M_SaveConfig(const char *filename);
-// Whether the file can be read.
-INT32 FIL_ReadFileOK(const char *name);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "g_game.h"
+#include "p_tick.h"
 
 // The key and range forms are defined in single precision; every operation
 // must round to float as it goes, on every machine.

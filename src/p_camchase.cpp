@@ -10,6 +10,7 @@
 #include "d_main.h"
 #include "d_net.h"
 #include "d_player.h"
+#include "g_demo.h"
 #include "g_game.h"
 #include "g_ticcmd.h"
 #include "info.h"

@@ -8,7 +8,6 @@
 #include "p_map.h"
 #include "p_mobj.h"
 #include "p_setup.h"
-#include "p_spec.h"
 #include "p_specsearch.h"
 #include "r_geometry.h"
 #include "r_main.h"

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "m_fixed.h"
-#include "p_spec.h"
 #include "p_tick.h"
 #include "qtypes.h"
 
@@ -35,3 +34,27 @@ struct moveceiling_t {
 
 void T_MoveCeiling(thinker_t *thinker);
 void T_CrushCeiling(thinker_t *thinker);
+
+struct line_t;
+// Ceiling kinds of EV_DoCeiling.
+enum ceiling_e : INT32 {
+  raiseToHighest = 0,  // up to the highest surrounding ceiling
+  lowerToLowest = 3,   // down to the lowest surrounding ceiling, then stays
+  instantRaise = 4,    // up to the highest surrounding ceiling at once
+  moveCeilingByFrontSector = 10,
+  instantMoveCeilingByFrontSector = 11,
+  moveCeilingByFrontTexture = 12,  // by the front side's y offset
+  bounceCeiling = 13,              // between front and back ceilings, eased
+  bounceCeilingCrush = 14,         // between them at |dx| / 4 and |dy| / 4
+  // The crusher kinds of EV_DoCrush.
+  crushAndRaise = 6,  // down, then up at a quarter of that, for ever
+  raiseAndCrush = 7,  // the same, starting upward
+  crushCeilOnce = 8,  // down and back up once
+  crushBothOnce = 9,  // floor and ceiling meet midway and part once
+};
+// Starts a ceiling mover in every sector tagged like the line that has
+// none yet; true when any started.
+INT32 EV_DoCeiling(line_t *line, ceiling_e type);
+// Starts a crusher in every sector tagged like the line whose ceiling is
+// free; true when any started.
+INT32 EV_DoCrush(line_t *line, ceiling_e type);

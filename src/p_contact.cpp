@@ -8,6 +8,8 @@
 #include "d_netcmd.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_ticcmd.h"
+#include "g_gametype.h"
 #include "hu_stuff.h"
 #include "lua_script.h"
 #include "p_inter.h"

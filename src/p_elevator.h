@@ -6,7 +6,6 @@
 #pragma once
 
 #include "m_fixed.h"
-#include "p_spec.h"
 #include "p_tick.h"
 #include "qtypes.h"
 
@@ -43,3 +42,17 @@ void T_MoveElevator(thinker_t *thinker);
 // position is 16 units down when fixeddepth is set, else the line's length.
 void P_AddOldAirbob(sector_t *sec, line_t *sourceline, boolean fixeddepth);
 void T_RaiseSector(thinker_t *thinker);
+
+struct line_t;
+// Elevator kinds of EV_DoElevator.
+enum elevator_e : INT32 {
+  elevateUp = 0,       // floor and ceiling up to the next higher floor
+  elevateDown = 1,     // down to the next lower floor
+  elevateBounce = 3,   // between the neighbouring floors for ever, eased
+  elevateHighest = 5,  // up to the highest surrounding floor
+  elevateDownFast = 6, // down to the next lower floor at 16 units a tic
+};
+// Starts an elevator in every sector tagged like the line that has no floor
+// or ceiling mover yet; true when any started. customspeed: the bouncing
+// kind takes its speed from the line's length.
+INT32 EV_DoElevator(line_t *line, elevator_e elevtype, boolean customspeed);

@@ -10,7 +10,6 @@
 #include "p_specalloc.h"
 #include "p_pusher.h"
 #include "p_retroblock.h"
-#include "p_spec.h"
 #include "p_specsearch.h"
 #include "p_spikes.h"
 #include "r_state.h"

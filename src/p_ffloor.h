@@ -32,3 +32,13 @@ void P_AddFakeFloorsByLine(size_t line, UINT32 ffloorflags, sectorthinkers_t *se
 // below on a bustable one; these read it for what the floor is.
 boolean P_FFloorIsGoo(const ffloor_t *rover);
 boolean P_FFloorBreaksFromBelow(const ffloor_t *rover);
+
+// Set when some 3D floor of the level can be broken; objects skip that test
+// otherwise.
+extern boolean CheckForBustableBlocks;
+// Whether the level has quicksand 3D floors.
+extern boolean CheckForQuicksand;
+// Set when some 3D floor of the level bobs, and when some can be bumped
+// from below.
+extern boolean CheckForFloatBob;
+extern boolean CheckForRetroBlocks;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "d_netcmd.h"
+#include "g_game.h"
 #include "d_player.h"
 #include "info.h"
 #include "p_elevator.h"
@@ -14,7 +15,6 @@
 #include "p_mobj.h"
 #include "p_mobjflags.h"
 #include "p_precip.h"
-#include "p_spec.h"
 #include "p_specsearch.h"
 #include "p_specalloc.h"
 #include "r_defs.h"

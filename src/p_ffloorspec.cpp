@@ -15,7 +15,6 @@
 #include "p_laser.h"
 #include "p_maputl.h"
 #include "p_setup.h"
-#include "p_spec.h"
 #include "p_specalloc.h"
 #include "p_specsearch.h"
 #include "p_spikes.h"

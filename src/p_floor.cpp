@@ -12,7 +12,7 @@
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_precip.h"
-#include "p_spec.h"
+#include "p_lineexec.h"
 #include "p_specsearch.h"
 #include "pending/specials.h"
 #include "r_defs.h"

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "m_fixed.h"
-#include "p_spec.h"
 #include "p_tick.h"
 #include "qtypes.h"
 
@@ -68,3 +67,19 @@ void T_MoveFloor(thinker_t *thinker);
 // already taken.
 INT32 EV_DoContinuousFall(sector_t *sec, sector_t *backsector, fixed_t spd, boolean backwards);
 void T_ContinuousFalling(thinker_t *thinker);
+
+struct line_t;
+// Floor kinds of EV_DoFloor.
+enum floor_e : INT32 {
+  raiseFloorToNearestFast = 1,  // to the next higher floor around, at once
+  instantLowerFloor = 2,        // to the lowest floor around, at once
+  moveFloorByFrontSector = 3,   // to the front sector's floor at line length / 8
+  instantMoveFloorByFrontSector = 4,
+  moveFloorByFrontTexture = 5,  // by the front side's y offset
+  bounceFloor = 6,              // between front and back floors, eased
+  bounceFloorCrush = 7,         // between them at |dx| / 4 and |dy| / 4
+  crushFloorOnce = 8,           // up to the front ceiling and back down
+};
+// Starts a floor mover in every sector tagged like the line whose floor is
+// free; true when any started.
+INT32 EV_DoFloor(line_t *line, floor_e floortype);

@@ -6,6 +6,7 @@
 #include "console.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_gametype.h"
 #include "m_random.h"
 #include "p_mobj.h"
 #include "p_mobjthink.h"

@@ -10,7 +10,6 @@
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_mobjflags.h"
-#include "p_spec.h"
 #include "p_specsearch.h"
 #include "p_specalloc.h"
 #include "r_defs.h"

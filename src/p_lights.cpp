@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "m_random.h"
-#include "p_spec.h"
 #include "p_specalloc.h"
 #include "p_specsearch.h"
 #include "r_defs.h"

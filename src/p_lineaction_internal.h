@@ -40,7 +40,6 @@ bool PolyAction(line_t *line, mobj_t *mo);
 
 }  // namespace lineaction
 
-#include "p_spec.h"
 #include "r_state.h"
 
 template <typename Action>

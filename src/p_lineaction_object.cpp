@@ -17,6 +17,7 @@
 #include "r_defs.h"
 #include "r_geometry.h"
 #include "s_sound.h"
+#include "p_teleport.h"
 
 namespace lineaction {
 

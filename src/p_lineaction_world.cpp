@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "console.h"
+#include "p_ceiling.h"
+#include "p_elevator.h"
+#include "p_ffloorbehave.h"
+#include "p_floor.h"
 #include "p_lights.h"
 #include "p_lineaction_internal.h"
 #include "p_scroll.h"

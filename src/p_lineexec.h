@@ -30,3 +30,14 @@ struct executor_t {
 void P_AddExecutorDelay(line_t *line, mobj_t *actor);
 // The delay thinker.
 void T_ExecutorDelay(thinker_t *thinker);
+
+struct mobj_t;
+struct sector_t;
+// The engine's own negative tags of linedef executors, raised by bosses.
+inline constexpr INT32 LE_PINCHPHASE = -2;
+inline constexpr INT32 LE_ALLBOSSESDEAD = -3;
+inline constexpr INT32 LE_BOSSDEAD = -4;
+inline constexpr INT32 LE_BOSS4DROP = -5;
+// Runs the linedef executors of the trigger lines with this tag; actor and
+// caller may be null.
+void P_LinedefExecute(INT16 tag, mobj_t *actor, sector_t *caller);

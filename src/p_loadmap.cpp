@@ -22,7 +22,6 @@
 #include "m_misc.h"
 #include "p_anim.h"
 #include "p_setup.h"
-#include "p_spec.h"
 #include "r_data.h"
 #include "r_sky.h"
 #include "r_state.h"

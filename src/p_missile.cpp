@@ -3,6 +3,7 @@
 #include "console.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_gametype.h"
 #include "kdf_maincfg.h"
 #include "m_random.h"
 #include "p_map.h"

@@ -11,7 +11,7 @@
 #include "p_inter.h"
 #include "p_inter_internal.h"
 #include "p_mobj.h"
-#include "p_spec.h"
+#include "p_specdetect.h"
 
 namespace {
 

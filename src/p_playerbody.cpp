@@ -9,6 +9,7 @@
 #include "console.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "kdf_maincfg.h"
 #include "p_mobj.h"
 #include "p_playerbody.h"
 #include "p_user.h"

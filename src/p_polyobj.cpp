@@ -18,7 +18,7 @@
 #include "p_mobj.h"
 #include "p_mobjflags.h"
 #include "p_mobjthink.h"
-#include "p_spec.h"
+#include "p_sectoraction.h"
 #include "p_specsearch.h"
 #include "p_tick.h"
 #include "r_defs.h"

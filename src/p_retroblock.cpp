@@ -9,7 +9,6 @@
 #include "p_mobj.h"
 #include "p_mobjflags.h"
 #include "p_precip.h"
-#include "p_spec.h"
 #include "p_specsearch.h"
 #include "p_specalloc.h"
 #include "r_defs.h"

@@ -11,6 +11,7 @@
 #include "console.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_ticcmd.h"
 #include "info.h"
 #include "m_cursor.h"
 #include "p_ceiling.h"

@@ -16,3 +16,9 @@ mobj_t *P_GetObjectTypeInSectorNum(mobjtype_t type, size_t s);
 void P_SetupSignExit(player_t *player);
 // Whether a flag of the type stands in its own team's base.
 boolean P_IsFlagAtBase(mobjtype_t flag);
+
+struct player_t;
+struct sector_t;
+// Applies a sector special to a player; roversector is the 3D floor's or
+// polyobject's control sector, or null.
+void P_ProcessSpecialSector(player_t *player, sector_t *sector, sector_t *roversector);

@@ -11,7 +11,6 @@
 #include "p_mobjthink.h"
 #include "p_playerbody.h"
 #include "p_sectoraction_internal.h"
-#include "p_spec.h"
 #include "p_specsearch.h"
 #include "p_tick.h"
 #include "p_user.h"

@@ -8,10 +8,11 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "g_gametype.h"
+#include "kdf_maincfg.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_polyobj.h"
-#include "p_spec.h"
+#include "p_sectoraction.h"
 #include "r_defs.h"
 #include "r_state.h"
 

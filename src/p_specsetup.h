@@ -16,3 +16,7 @@ enum : INT32 {
   SECSPEC_TOUCH = 4,    // also for objects that only touch the sector
 };
 
+// Set when some sector of the level reverses gravity, and when some 3D floor
+// is bouncy; objects skip those tests otherwise.
+extern boolean CheckForReverseGravity;
+extern boolean CheckForBouncySector;

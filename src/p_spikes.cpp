@@ -11,7 +11,6 @@
 #include "p_mobjflags.h"
 #include "p_mobjthink.h"
 #include "p_precip.h"
-#include "p_spec.h"
 #include "p_specsearch.h"
 #include "p_specalloc.h"
 #include "p_specsetup.h"

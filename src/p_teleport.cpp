@@ -4,6 +4,7 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_ticcmd.h"
 #include "info.h"
 #include "p_camchase.h"
 #include "p_camera.h"

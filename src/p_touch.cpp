@@ -4,6 +4,7 @@
 #include "cvar.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "kdf_maincfg.h"
 #include "lua_script.h"
 #include "m_cheat.h"
 #include "p_inter.h"

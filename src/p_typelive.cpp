@@ -11,7 +11,7 @@
 #include "p_mobjphys.h"
 #include "p_mobjwater.h"
 #include "p_shields.h"
-#include "p_spec.h"
+#include "p_specdetect.h"
 #include "p_tick.h"
 #include "r_defs.h"
 #include "r_geometry.h"

@@ -11,10 +11,9 @@ struct player_t;
 struct sector_t;
 struct ticcmd_t;
 
-// The after-think of a player's tic; the emeralds; the star posts.
+// The after-think of a player's tic; the emeralds.
 void P_PlayerAfterThink(player_t *player);
 void P_GiveEmerald(boolean spawnObj);
-void P_ClearStarPost(INT32 postnum);
 
 // The x (cosine) or y (sine) part of move along angle.
 fixed_t P_ReturnThrustX(mobj_t *mo, angle_t angle, fixed_t move);
@@ -43,8 +42,6 @@ void P_DoPlayerExit(player_t *player);
 fixed_t P_GetPlayerHeight(player_t *player);
 fixed_t P_GetPlayerSpinHeight(player_t *player);
 void P_AddPlayerScore(player_t *player, UINT32 amount);
-// Ends the round when a player or team reached the point limit.
-void P_CheckPointLimit();
 
 void P_GivePlayerRings(player_t *player, INT32 num_rings);
 void P_GivePlayerLives(player_t *player, INT32 numlives);
@@ -120,30 +117,8 @@ INT32 P_GetNextEmerald();
 void P_SetWeaponDelay(player_t *player, INT32 delay);
 // The view height of this tic.
 void P_CalcHeight(player_t *player);
-// Zelkin mode: leaving it, the capsule of the mare, and flight.
-void P_DeZelkinerizePlayer(player_t *player);
-void P_DoZelkinCapsule(player_t *player);
-void P_ZelkinMovement(player_t *player);
-// Whether the follower bot should respawn beside its leader.
-boolean B_CheckRespawn(player_t *player);
-// The player (by number) moves; a skin change waits until it stands.
-boolean P_PlayerMoving(INT32 pnum);
-// A flag carrier drops its flag (tossed or not).
-void P_PlayerFlagBurst(player_t *player, boolean toss);
-// A player throws (or, hit, scatters) the match emeralds it holds.
-void P_PlayerEmeraldBurst(player_t *player, boolean toss);
-// Ends the round when the tag game types or the races have no one left;
-// the races' check is true when nobody races any more.
-void P_CheckSurvivors();
-boolean P_CheckRacers();
 // Finds the emerald-hunt targets again.
 void P_FindEmerald();
-// The lowest mare with a live capsule; 255 when none.
-UINT8 P_FindLowestMare();
 // The team scores.
 extern UINT32 redscore, bluescore;
-// The hurt reaction, one hit off the shield, and the star posts back to
-// their spawn state.
-void P_DoPlayerPain(player_t *player, mobj_t *source, mobj_t *inflictor);
-void P_RemoveShield(player_t *player);
-void P_ResetStarposts();
+

@@ -4,7 +4,10 @@
 #include <algorithm>
 
 #include "d_player.h"
+#include "g_demo.h"
 #include "g_game.h"
+#include "g_gametype.h"
+#include "g_ghost.h"
 #include "p_inter.h"
 #include "p_map.h"
 #include "p_maputl.h"
@@ -15,7 +18,7 @@
 #include "p_shields.h"
 #include "p_tick.h"
 #include "p_user.h"
-#include "p_userinternal.h"
+#include "p_user_internal.h"
 #include "r_geometry.h"
 #include "s_sound.h"
 

@@ -11,7 +11,7 @@
 #include "p_mobj.h"
 #include "p_playerbody.h"
 #include "p_user.h"
-#include "p_userinternal.h"
+#include "p_user_internal.h"
 #include "r_main.h"
 #include "s_sound.h"
 

@@ -5,6 +5,8 @@
 #include "d_netcmd.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_gametype.h"
+#include "p_inter.h"
 #include "p_setup.h"
 #include "p_user.h"
 

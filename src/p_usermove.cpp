@@ -8,6 +8,8 @@
 #include "d_netcmd.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_ticcmd.h"
+#include "g_gametype.h"
 #include "p_camera.h"
 #include "p_inter.h"
 #include "p_playerbody.h"
@@ -17,7 +19,7 @@
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "p_user.h"
-#include "p_userinternal.h"
+#include "p_user_internal.h"
 #include "r_defs.h"
 #include "r_geometry.h"
 

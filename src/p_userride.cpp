@@ -4,6 +4,8 @@
 #include "cvar.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_gametype.h"
+#include "g_ticcmd.h"
 #include "p_map.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
@@ -11,7 +13,7 @@
 #include "p_setup.h"
 #include "p_tick.h"
 #include "p_user.h"
-#include "p_userinternal.h"
+#include "p_user_internal.h"
 #include "r_defs.h"
 
 namespace {

@@ -6,16 +6,20 @@
 
 #include "d_net.h"
 #include "d_player.h"
+#include "g_demo.h"
 #include "g_game.h"
+#include "g_gametype.h"
+#include "g_ghost.h"
 #include "hu_stuff.h"
 #include "kdf_maincfg.h"
+#include "p_inter.h"
 #include "p_mobj.h"
 #include "p_mobjthink.h"
 #include "p_playerbody.h"
 #include "p_setup.h"
 #include "p_tick.h"
 #include "p_user.h"
-#include "p_userinternal.h"
+#include "p_user_internal.h"
 #include "s_sound.h"
 
 namespace {

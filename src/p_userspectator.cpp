@@ -8,12 +8,14 @@
 #include "d_netcmd.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_gametype.h"
 #include "m_random.h"
+#include "p_inter.h"
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "p_tick.h"
 #include "p_user.h"
-#include "p_userinternal.h"
+#include "p_user_internal.h"
 
 namespace {
 

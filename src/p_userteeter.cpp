@@ -12,7 +12,7 @@
 #include "p_playerbody.h"
 #include "p_polyobj.h"
 #include "p_user.h"
-#include "p_userinternal.h"
+#include "p_user_internal.h"
 #include "r_defs.h"
 #include "r_geometry.h"
 

@@ -10,6 +10,8 @@
 #include "d_netcmd.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_state.h"
+#include "g_gametype.h"
 #include "kdf_maincfg.h"
 #include "hu_stuff.h"
 #include "m_random.h"
@@ -21,9 +23,10 @@
 #include "p_mobjwater.h"
 #include "p_playerbody.h"
 #include "p_setup.h"
-#include "p_spec.h"
+#include "p_specdetect.h"
 #include "p_user.h"
-#include "p_userinternal.h"
+#include "b_bot.h"
+#include "p_user_internal.h"
 #include "s_sound.h"
 
 namespace {

@@ -3,12 +3,14 @@
 // emeralds in team games.
 #include "d_player.h"
 #include "g_game.h"
+#include "g_gametype.h"
+#include "p_inter.h"
 #include "p_maputl.h"
 #include "p_missile.h"
 #include "p_mobj.h"
 #include "p_mobjphys.h"
 #include "p_user.h"
-#include "p_userinternal.h"
+#include "p_user_internal.h"
 #include "r_geometry.h"
 #include "s_sound.h"
 

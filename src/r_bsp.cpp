@@ -8,7 +8,6 @@
 
 #include "i_system.h"
 #include "m_bbox.h"
-#include "p_spec.h"
 #include "p_specsearch.h"
 #include "p_tick.h"
 #include "r_geometry.h"

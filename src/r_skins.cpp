@@ -14,6 +14,7 @@
 #include "d_netcmd.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_demo.h"
 #include "hardware/hw_md2.h"
 #include "i_video.h"
 #include "kdf_main.h"

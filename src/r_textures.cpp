@@ -15,6 +15,7 @@
 
 #include "console.h"
 #include "d_main.h"
+#include "g_demo.h"
 #include "g_game.h"
 #include "i_system.h"
 #include "i_video.h"

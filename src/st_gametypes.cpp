@@ -9,6 +9,8 @@
 #include "d_netcmd.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "d_netgame.h"
+#include "g_gametype.h"
 #include "hu_stuff.h"
 #include "info.h"
 #include "m_cond.h"

@@ -5,6 +5,7 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_gametype.h"
 #include "p_camera.h"
 #include "p_mobj.h"
 #include "p_setup.h"

@@ -8,6 +8,7 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_gametype.h"
 #include "i_video.h"
 #include "m_menu.h"
 #include "r_things.h"

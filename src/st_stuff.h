@@ -63,6 +63,4 @@ INT32 STRINGY(INT32 y);
 void ST_Ticker();
 // Draws the overlay of stplyr.
 void ST_overlayDrawer();
-// The overlay's tic; the view switch of a single replay.
-void ST_Ticker();
 void ST_changeDemoView();

@@ -9,6 +9,7 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "g_gamedata.h"
+#include "g_gametype.h"
 #include "hu_stuff.h"
 #include "p_mobj.h"
 #include "p_setup.h"

@@ -17,6 +17,7 @@
 #include "g_gamedata.h"
 #include "g_state.h"
 #include "i_system.h"
+#include "kdf_maincfg.h"
 #include "m_cond.h"
 #include "m_fileio.h"
 #include "m_menu.h"

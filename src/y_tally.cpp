@@ -13,6 +13,7 @@
 #include "g_gamedata.h"
 #include "g_state.h"
 #include "i_video.h"
+#include "kdf_maincfg.h"
 #include "m_cond.h"
 #include "p_mobj.h"
 #include "p_setup.h"

@@ -6,6 +6,7 @@
 
 #include "g_game.h"
 #include "m_random.h"
+#include "p_tick.h"
 
 namespace {
 

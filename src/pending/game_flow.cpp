@@ -1,5 +1,6 @@
 // Stand-ins for game flow, saved games and records.
 #include "g_game.h"
+#include "g_saveslot.h"
 
 
 
