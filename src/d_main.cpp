@@ -22,6 +22,14 @@
 #include "p_setup.h"
 #include "v_video.h"
 
+// No revision is stamped into the build yet.
+const char *comprevision = "";
+// The build date and time.
+const char *compdate = __DATE__;
+const char *comptime = __TIME__;
+
+boolean precache = true;
+
 INT32 devparm = 0;
 INT32 dedicated = 0;
 INT32 nosound = 0;

@@ -33,6 +33,7 @@ tic_t connectiontimeout = 15 * TICRATE;
 
 boolean netgame = false;
 boolean multiplayer = false;
+boolean splitscreen = false;
 boolean server = true;
 INT32 serverplayer = 0;
 INT32 adminplayer = -1;

@@ -440,3 +440,9 @@ void D_RegisterClientCommands() {
   RegisterClientVariables();
   RegisterCheatCommands();
 }
+
+void Command_Version_f() {
+  CONS_Printf("Quorvath 2 %s (%s %s %s)\n", "v2.1.8", __DATE__, __TIME__, comprevision);
+}
+
+void Command_Quit_f() { I_Quit(); }

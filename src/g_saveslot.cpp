@@ -32,6 +32,7 @@ UINT8 *save_p = nullptr;
 UINT8 *save_end = nullptr;
 savedata_t savedata = {};
 INT16 lastmapsaved = 0;
+INT16 cursaveslot = -1;
 
 namespace {
 

@@ -40,6 +40,22 @@
 gamestate_t gamestate = GS_NONE;
 gameaction_t gameaction = GA_NONE;
 
+player_t players[MAXPLAYERS];
+boolean playeringame[MAXPLAYERS];
+char player_names[MAXPLAYERS][MAXPLAYERNAME + 1];
+INT32 consoleplayer = 0;
+INT32 displayplayer = 0;
+INT32 secondarydisplayplayer = 0;
+boolean paused = false;
+boolean playerdeadview = false;
+boolean botingame = false;
+UINT8 botskin = 0, botcolor = 0;
+boolean gamecomplete = false;
+
+// The gravity variable's default pull.
+fixed_t gravity = FRACUNIT / 2;
+INT32 hidetime = 0;
+
 INT16 gamemap = 1;
 INT16 prevmap = 0, nextmap = 0, lastmap = 0;
 INT16 nextmapoverride = 0;

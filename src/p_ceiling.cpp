@@ -7,7 +7,6 @@
 #include "p_specalloc.h"
 #include "p_maputl.h"
 #include "p_specsearch.h"
-#include "pending/specials.h"
 #include "r_defs.h"
 #include "r_geometry.h"
 #include "r_state.h"

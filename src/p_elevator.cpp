@@ -13,7 +13,6 @@
 #include "p_mobj.h"
 #include "p_precip.h"
 #include "p_specsearch.h"
-#include "pending/specials.h"
 #include "r_defs.h"
 #include "r_state.h"
 

@@ -14,7 +14,6 @@
 #include "p_precip.h"
 #include "p_lineexec.h"
 #include "p_specsearch.h"
-#include "pending/specials.h"
 #include "r_defs.h"
 #include "r_state.h"
 #include "s_sound.h"

@@ -22,6 +22,9 @@
 #include "p_user_internal.h"
 #include "s_sound.h"
 
+// The team scores start at 0.
+UINT32 redscore = 0, bluescore = 0;
+
 namespace {
 
 constexpr UINT32 MAX_SCORE = 999999990;

@@ -26,7 +26,6 @@
 #include "p_sectoraction.h"
 #include "p_specdetect.h"
 #include "p_specsearch.h"
-#include "pending/specials.h"
 #include "p_ceiling.h"
 #include "p_elevator.h"
 #include "p_floor.h"

@@ -30,7 +30,6 @@
 #include "p_specsearch.h"
 #include "p_specsetup.h"
 #include "p_specsetup_internal.h"
-#include "pending/specials.h"
 #include "spec_fixture.h"
 
 namespace {
@@ -48,7 +47,6 @@ class SpecialSetup : public ::testing::Test {
     savedheader = mapheaderinfo[0];
     header = mapheader_t{};
     mapheaderinfo[0] = &header;
-    pending_specialcalls.clear();
     circuitmap = false;
   }
   void TearDown() override { mapheaderinfo[0] = savedheader; }
