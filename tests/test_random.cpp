@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "g_game.h"
+#include "g_gamedata.h"
 #include "m_random.h"
 #include "p_tick.h"
 

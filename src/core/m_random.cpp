@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "g_game.h"
-#include "p_tick.h"
+#include "g_gamedata.h"
 
 // The key and range forms are defined in single precision; every operation
 // must round to float as it goes, on every machine.

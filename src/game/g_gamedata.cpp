@@ -23,6 +23,7 @@
 std::unique_ptr<recorddata_t> mainrecords[NUMMAPS];
 std::unique_ptr<zelkindata_t> zelkinrecords[NUMMAPS];
 UINT32 timesBeaten = 0, timesBeatenWithEmeralds = 0, timesBeatenUltimate = 0;
+UINT32 totalplaytime = 0;
 boolean gamedataloaded = false;
 UINT8 mapvisited[NUMMAPS] = {};
 boolean modifiedgame = false;

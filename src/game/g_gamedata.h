@@ -84,3 +84,5 @@ enum : UINT8 { MV_VISITED = 1, MV_BEATEN = 2, MV_ALLEMERALDS = 4, MV_ULTIMATE = 
 extern boolean modifiedgame;
 // The results of the level being played.
 extern zelkindata_t ntemprecords;
+// Tics played in total, kept with the game data.
+extern UINT32 totalplaytime;

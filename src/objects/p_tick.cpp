@@ -1,4 +1,5 @@
 // The thinker ring and the per-tic driver of a level.
+#include "g_gamedata.h"
 #include "p_camchase.h"
 #include "p_camera.h"
 #include "p_inter.h"
@@ -40,7 +41,6 @@
 
 tic_t leveltime = 0;
 tic_t timeinmap = 0;
-UINT32 totalplaytime = 0;
 
 thinker_t thinkercap = {&thinkercap, &thinkercap, nullptr, 0};
 thinker_t *currentthinker = nullptr;

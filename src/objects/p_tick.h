@@ -100,6 +100,3 @@ void P_DoTeamscrambling();
 
 void Command_Numthinkers_f();
 void Command_CountMobjs_f();
-
-// Tics played in total, kept with the game data.
-extern UINT32 totalplaytime;
