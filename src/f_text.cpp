@@ -36,6 +36,8 @@ void F_NewCutscene(const char *page) {
   textspeed = 9;
   textcount = FIRST_DELAY;
   wrotebefore = false;
+  // A hurry left over from an earlier screen does not carry into a page.
+  cutscene_boostspeed = false;
 }
 
 INT32 F_WriteText() {

@@ -324,19 +324,36 @@ Image banner(const Build &build) {
   return img;
 }
 
-// The hero's body behind the banner, and his hand over the logo.
-Image titleHero() {
-  Image img(134, 40);
-  img.disc(67, 30, 60, 28, BLUE_RAMP.at(6));
-  img.disc(67, 34, 30, 14, PEACH + 2);
+// The hero on the title: his upper body (head, shoulders and an arm in
+// one of several positions) from the top of the wing down to row 106,
+// where his lower body (TTPELKO) goes on behind the banner.
+Image upperBody(int arm) {
+  Image img(120, 104);
+  const int cx = 60, head = 34;
+  for (int q = 0; q < 4; ++q) img.line(cx, head, cx - 44, 10 + q * 14, BLUE_RAMP.at(9));
+  img.disc(cx, head, 26, 26, BLUE_RAMP.at(6));
+  img.disc(cx + 8, head + 8, 14, 12, PEACH + 2);
+  img.disc(cx + 8, head - 6, 5, 7, WHITE);
+  img.disc(cx + 10, head - 6, 2, 3, BLACK);
+  img.disc(cx, 90, 30, 22, BLUE_RAMP.at(5));
+  img.disc(cx, 94, 16, 14, PEACH + 1);
+  // The left arm rests; the right arm is raised to the side, overhead or
+  // swung across.
+  img.line(cx - 26, 80, cx - 40, 103, PEACH + 2);
+  img.line(cx - 25, 80, cx - 39, 103, PEACH + 2);
+  const int hx[] = {100, 92, 112, 80}, hy[] = {40, 8, 20, 60};
+  for (int t = -1; t <= 1; ++t) img.line(cx + 24, 78 + t, hx[arm], hy[arm] + t, PEACH + 2);
+  img.disc(hx[arm], hy[arm], 7, 7, WHITE);
   img.outline(BLACK);
   return img;
 }
 
-Image hand(int tilt) {
-  Image img(40, 40);
-  img.disc(20, 26, 12, 10, WHITE);
-  for (int f = 0; f < 4; ++f) img.line(12 + f * 5, 20, 8 + f * 6 + tilt, 2, WHITE);
+Image lowerBody() {
+  Image img(134, 40);
+  img.disc(67, 8, 34, 24, BLUE_RAMP.at(5));
+  img.disc(67, 4, 18, 14, PEACH + 1);
+  img.fillRect(47, 20, 12, 20, BLUE_RAMP.at(7));
+  img.fillRect(75, 20, 12, 20, BLUE_RAMP.at(7));
   img.outline(BLACK);
   return img;
 }
@@ -345,42 +362,45 @@ void addTitle(Build &build) {
   addPic(build, "TITLESKY", titleSky());
   addPic(build, "TTWING", wing());
   addPic(build, "TTBANNER", banner(build));
-  addPic(build, "TTPELKO", titleHero());
-  addPic(build, "TTSWAVE1", hand(-3));
-  addPic(build, "TTSWAVE2", hand(3));
-  // The entrance: a spin ball that pops open into the hero.
-  for (int i = 1; i <= 7; ++i) addPic(build, "TTSPOP" + std::to_string(i), hero(24 + i * 6, 24 + i * 6, 4));
-  addPic(build, "TTSPREP1", hero(60, 94, 0));
-  addPic(build, "TTSPREP2", hero(62, 97, 3));
-  addPic(build, "TTSWIP1", hero(64, 100, 3));
+  addPic(build, "TTPELKO", lowerBody());
+  addPic(build, "TTSWAVE1", upperBody(1));
+  addPic(build, "TTSWAVE2", upperBody(2));
+  // The entrance: a spin ball that rises and grows, then the hero gets
+  // ready and swings his arm up.
+  for (int i = 1; i <= 7; ++i) addPic(build, "TTSPOP" + std::to_string(i), hero(40 + i * 8, 40 + i * 8, 4));
+  addPic(build, "TTSPREP1", upperBody(3));
+  addPic(build, "TTSPREP2", upperBody(0));
+  addPic(build, "TTSWIP1", upperBody(0));
 }
 
 // ---- Continue and credits ----
 
 void addContinue(Build &build) {
-  Image waiting(64, 96);
-  waiting.blit(hero(48, 80, 0), 8, 8);
-  addPic(build, "CONT1", waiting);
-  Image going(64, 96);
-  going.blit(hero(48, 80, 3), 8, 8);
-  addPic(build, "CONT2", going);
+  // Above "CONTINUE?" at y 100: at most 64 rows from y 32.
+  addPic(build, "CONT1", hero(40, 64, 0));
+  addPic(build, "CONT2", hero(40, 64, 3));
 }
 
-// A postcard of the isle, framed, at twice the size it shows.
-Image postcard(const std::string &name, int n) {
+// A postcard of the isle, framed, at twice the size it shows: narrow ones
+// for the left edge (the names start at x 32), wide ones for the right.
+Image postcard(const std::string &name, int n, int w, int h) {
   static const Mood moods[] = {DAWN, DUSK, NIGHT, SEA, EMBER, GREY_DAY};
-  Image img(128, 112, WHITE);
-  Image inner = n % 3 == 0 ? sceneWithHero(name, 120, 104, moods[n % 6], n % 4, n % 4, 20 + n * 5)
-                           : landscape(name, 120, 104, moods[n % 6], n % 5);
+  Image img(w, h, WHITE);
+  Image inner = n % 3 == 0 ? sceneWithHero(name, w - 8, h - 8, moods[n % 6], n % 4, n % 4, (w - 8) / 4)
+                           : landscape(name, w - 8, h - 8, moods[n % 6], n % 5);
   img.blit(inner, 4, 4);
   return img;
 }
 
 void addCredits(Build &build) {
-  for (int n : {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}) {
+  const struct {
+    int n, w, h;
+  } cards[] = {{1, 48, 96},   {3, 48, 96},   {4, 48, 96},   {5, 128, 112}, {6, 96, 80},   {7, 48, 96},
+               {8, 48, 96},   {9, 96, 80},   {10, 96, 80},  {11, 128, 112}, {12, 128, 112}, {13, 48, 96}};
+  for (const auto &c : cards) {
     char name[16];
-    std::snprintf(name, sizeof name, "CREDIT%02d", n);
-    addPic(build, name, postcard(name, n));
+    std::snprintf(name, sizeof name, "CREDIT%02d", c.n);
+    addPic(build, name, postcard(name, c.n, c.w, c.h));
   }
 }
 
