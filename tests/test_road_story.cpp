@@ -25,8 +25,10 @@
 #include <gtest/gtest.h>
 
 #include "d_main.h"
+#include "d_net.h"
 #include "d_player.h"
 #include "f_finale.h"
+#include "f_finale_internal.h"
 #include "g_demo.h"
 #include "g_game.h"
 #include "g_gamedata.h"
@@ -54,7 +56,7 @@ std::string Home() {
   return scratch::Dir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/home";
 }
 
-Outcome Run(const std::string &home, const std::string &name, const std::vector<std::string> &args,
+Outcome RunEngine(const std::string &home, const std::string &name, const std::vector<std::string> &args,
             const std::function<void()> &body) {
   fs::create_directories(home);
   return roadharness::RunInChild(scratch::Dir(), name, [&] {
@@ -97,7 +99,8 @@ struct Driver {
 // ---- The intro ----
 
 TEST(RoadStory, TheIntroLeftAloneShowsEveryPageThenTheTitle) {
-  const Outcome run = Run(Home(), "intro", {}, [] {
+  const Outcome run = RunEngine(Home(), "intro", {}, [] {
+    NoteState();
     for (int step = 0; step < 14000 && gamestate != GS_TITLESCREEN; step++) {
       roadharness::Step();
       NoteState();
@@ -110,7 +113,9 @@ TEST(RoadStory, TheIntroLeftAloneShowsEveryPageThenTheTitle) {
 }
 
 TEST(RoadStory, EnterDuringTheLogoGivesTheTitleAtOnce) {
-  const Outcome run = Run(Home(), "skip", {}, [] {
+  // The key goes into SDL's queue before a step; the engine reads it at
+  // the start of the next tic, and the title follows on that tic.
+  const Outcome run = RunEngine(Home(), "skip", {}, [] {
     for (int step = 0; step < 200 && gamestate != GS_TITLESCREEN; step++) {
       if (gamestate == GS_INTRO && finalecount == 20 && !Noted("pressed")) {
         Note("pressed", static_cast<long long>(gametic));
@@ -123,13 +128,14 @@ TEST(RoadStory, EnterDuringTheLogoGivesTheTitleAtOnce) {
   });
   ASSERT_EQ(run.status, 0) << run.log;
   ASSERT_TRUE(run.Has("pressed") && run.Has(StateTic(GS_TITLESCREEN))) << run.log;
-  EXPECT_LE(run.Get(StateTic(GS_TITLESCREEN)) - run.Get("pressed"), 1);
+  EXPECT_LE(run.Get(StateTic(GS_TITLESCREEN)) - run.Get("pressed"), 2);
+  EXPECT_GE(run.Get(StateTic(GS_TITLESCREEN)) - run.Get("pressed"), 1);
 }
 
 // ---- The attract replays ----
 
 TEST(RoadStory, TheTitleLeftAlonePlaysEachReplayThenTheIntro) {
-  const Outcome run = Run(Home(), "attract", {"-skipintro"}, [] {
+  const Outcome run = RunEngine(Home(), "attract", {"-skipintro"}, [] {
     bool playing = false;
     int replays = 0;
     Note("numdemos", numDemos);
@@ -173,7 +179,7 @@ TEST(RoadStory, ShippedAttractReplaysAreTheScriptedRuns) {
   for (const auto &r : runs) {
     SCOPED_TRACE(r.skin);
     const std::string home = Home() + "_" + r.skin;
-    const Outcome rec = Run(home, std::string("record_") + r.skin, {"-record", "run", "-warp", "1", "+skin", r.skin}, [] {
+    const Outcome rec = RunEngine(home, std::string("record_") + r.skin, {"-record", "run", "-warp", "1", "+skin", r.skin}, [] {
       Driver d;
       for (int step = 0; step < 500; step++) {
         d.BeforeStep();
@@ -204,12 +210,31 @@ struct EndOptions {
   std::vector<std::string> extra;
 };
 
+// A key pressed for one step and released, then a few steps for the
+// screen to follow.
+void Press(SDLKey key) {
+  PushKey(key, true);
+  roadharness::Step();
+  PushKey(key, false);
+  for (int i = 0; i < 4; i++) roadharness::Step(), NoteState();
+}
+
+// A new game from the title, as a player starts one: the main menu,
+// "1 player", "Start Game", the first (empty) slot and Pelko.
+void StartNewGame() {
+  for (int i = 0; i < 700 && gamestate != GS_TITLESCREEN; i++) roadharness::Step();
+  for (int i = 0; i < 10; i++) roadharness::Step();
+  for (SDLKey k : {SDLK_SPACE, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}) Press(k);
+  Note("saveslot", cursaveslot);
+}
+
 Outcome RunToTheEnd(const std::string &home, const std::string &name, const EndOptions &o) {
-  std::vector<std::string> args = {"-warp", "1"};
+  std::vector<std::string> args = {"-skipintro"};
   args.insert(args.end(), o.extra.begin(), o.extra.end());
-  return Run(home, name, args, [o] {
-    Driver d;
+  return RunEngine(home, name, args, [o] {
     Note("beaten_before", timesBeaten);
+    StartNewGame();
+    Driver d;
     for (int step = 0; step < 12000 && !Noted("back_on_title"); step++) {
       const bool over = gamestate != GS_LEVEL && gamestate != GS_CUTSCENE && Noted(StateTic(GS_LEVEL));
       if (over && o.nodraw) nodrawers = true;
@@ -243,12 +268,14 @@ TEST(RoadStory, TheEndOfTheRoadLeadsThroughTheCreditsAndTheEvaluationToTheTitle)
     EXPECT_TRUE(run.Has("back_on_title"));
     // The key pressed in the credits did not end them.
     EXPECT_GT(run.Get(StateTic(GS_EVALUATION)) - run.Get("pressed"), 3000);
-    // The evaluation lasts 351 tics, the game end 36.
-    EXPECT_EQ(run.Get(StateTic(GS_GAMEEND)) - run.Get(StateTic(GS_EVALUATION)), 351);
+    // The evaluation lasts 351 tics (seen to the step: three tics at a
+    // time with catch-up).
+    EXPECT_NEAR(run.Get(StateTic(GS_GAMEEND)) - run.Get(StateTic(GS_EVALUATION)), 351, variants[v].catchup ? 2 : 0);
+    EXPECT_EQ(run.Get("saveslot"), 0);
     EXPECT_EQ(run.Get("beaten_before"), 0);
     EXPECT_EQ(run.Get("beaten"), 1);
     // The game data file holds the win: a new start reads it back.
-    const Outcome again = Run(home, "again" + std::to_string(v), {"-skipintro"}, [] {
+    const Outcome again = RunEngine(home, "again" + std::to_string(v), {"-skipintro"}, [] {
       Note("beaten", timesBeaten);
       I_Quit();
     });
@@ -264,12 +291,13 @@ TEST(RoadStory, AnAddOnsCutscenePlaysBeforeItsLevelAndAMissingOneAfterItGoesOn) 
   const Outcome run = RunToTheEnd(Home(), "precut", o);
   ASSERT_EQ(run.status, 0) << run.log;
   ASSERT_TRUE(run.Has(StateTic(GS_CUTSCENE)) && run.Has(StateTic(GS_LEVEL))) << run.log;
-  // The page (32 characters at speed 9 from the 18th tic) and 175 tics
-  // more, then the level.
+  // The page (32 characters at speed 9, the first on the 18th tic) and 175
+  // tics more, then the level (the map change rides the next tics).
   EXPECT_LT(run.Get(StateTic(GS_CUTSCENE)), run.Get(StateTic(GS_LEVEL)));
-  EXPECT_GE(run.Get(StateTic(GS_LEVEL)) - run.Get(StateTic(GS_CUTSCENE)), 17 + 3 * 31 + 175);
+  EXPECT_GE(run.Get(StateTic(GS_LEVEL)) - run.Get(StateTic(GS_CUTSCENE)), 18 + 3 * 31 + 175);
+  EXPECT_LE(run.Get(StateTic(GS_LEVEL)) - run.Get(StateTic(GS_CUTSCENE)), 18 + 3 * 31 + 175 + 8);
   // Cutscene 200 after the level does not exist: the credits follow the
-  // tally as without one; a modified game wins no prizes.
+  // tally as without one; a game modified by an add-on wins no prizes.
   EXPECT_TRUE(run.Has(StateTic(GS_CREDITS)));
   EXPECT_EQ(run.Get("modified"), 1);
   EXPECT_EQ(run.Get("beaten"), 0);
