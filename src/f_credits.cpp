@@ -26,7 +26,7 @@ constexpr INT32 CREDITS_LINGER = 175;
 
 // A line whose first byte is 1 is a heading; an empty line is a gap.
 #define H "\1"
-const char *const credits[] = {
+constexpr const char *credits[] = {
     H "Ostrabel", H "Staff", "",
     H "Game Design", "Ilka Varnhout", "Tomas \"Quill\" Brekker", "Odile Senn", "",
     H "Programming", "Marten Hollowell", "Yusra Dalkeith", "Pim \"Lattice\" Orrin", "Keziah Wold", "Bastian Frey",

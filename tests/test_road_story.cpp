@@ -98,31 +98,56 @@ struct Driver {
 
 // ---- The intro ----
 
+void ExpectMatchesGolden(const Outcome &o, const std::string &name) {
+  roadharness::ExpectMatchesGolden(o, name, std::string(QVR2_TEST_SOURCE_DIR) + "/tests/golden/road_" + name + ".png");
+}
+
+// Moments of the intro, in tics from its start: the logo, the first page
+// half typed, the asteroid, the hero running.
+const struct {
+  const char *name;
+  long long tic;
+} INTRO_SHOTS[] = {{"intro_logo", 20},
+                   {"intro_scene1", 262 + 80},
+                   {"intro_scene4", 262 + 402 + 542 + 490 + 200},
+                   {"intro_scene10", 262 + 402 + 542 + 490 + 630 + 682 + 673 + 367 + 560 + 560 + 100}};
+
 TEST(RoadStory, TheIntroLeftAloneShowsEveryPageThenTheTitle) {
   const Outcome run = RunEngine(Home(), "intro", {}, [] {
     NoteState();
+    const long long start = static_cast<long long>(gametic);
     for (int step = 0; step < 14000 && gamestate != GS_TITLESCREEN; step++) {
       roadharness::Step();
       NoteState();
+      for (const auto &s : INTRO_SHOTS)
+        if (static_cast<long long>(gametic) - start == s.tic && !Noted(std::string("shot_") + s.name))
+          roadharness::Shot(s.name);
     }
   });
   ASSERT_EQ(run.status, 0) << run.log;
   ASSERT_TRUE(run.Has(StateTic(GS_INTRO)) && run.Has(StateTic(GS_TITLESCREEN))) << run.log;
   // The scenes' 8999 tics and the 70-tic pause on black.
   EXPECT_EQ(run.Get(StateTic(GS_TITLESCREEN)) - run.Get(StateTic(GS_INTRO)), 8999 + 70);
+  for (const auto &s : INTRO_SHOTS) {
+    SCOPED_TRACE(s.name);
+    ASSERT_TRUE(run.Has(std::string("shot_") + s.name));
+    ExpectMatchesGolden(run, s.name);
+  }
 }
 
 TEST(RoadStory, EnterDuringTheLogoGivesTheTitleAtOnce) {
   // The key goes into SDL's queue before a step; the engine reads it at
   // the start of the next tic, and the title follows on that tic.
   const Outcome run = RunEngine(Home(), "skip", {}, [] {
-    for (int step = 0; step < 200 && gamestate != GS_TITLESCREEN; step++) {
+    for (int step = 0; step < 400 && !Noted("shot_title_60"); step++) {
       if (gamestate == GS_INTRO && finalecount == 20 && !Noted("pressed")) {
         Note("pressed", static_cast<long long>(gametic));
         PushKey(SDLK_RETURN, true);
       }
       roadharness::Step();
       NoteState();
+      if (gamestate == GS_TITLESCREEN && (finalecount == 38 || finalecount == 60))
+        roadharness::Shot("title_" + std::to_string(finalecount));
     }
     PushKey(SDLK_RETURN, false);
   });
@@ -130,6 +155,12 @@ TEST(RoadStory, EnterDuringTheLogoGivesTheTitleAtOnce) {
   ASSERT_TRUE(run.Has("pressed") && run.Has(StateTic(GS_TITLESCREEN))) << run.log;
   EXPECT_LE(run.Get(StateTic(GS_TITLESCREEN)) - run.Get("pressed"), 2);
   EXPECT_GE(run.Get(StateTic(GS_TITLESCREEN)) - run.Get("pressed"), 1);
+  // The hero's entrance and his wave.
+  for (const char *shot : {"title_38", "title_60"}) {
+    SCOPED_TRACE(shot);
+    ASSERT_TRUE(run.Has(std::string("shot_") + shot));
+    ExpectMatchesGolden(run, shot);
+  }
 }
 
 // ---- The attract replays ----
