@@ -18,6 +18,7 @@
 #include "console.h"
 #include "f_finale.h"
 #include "g_game.h"
+#include "g_state.h"
 #include "hu_stuff.h"
 #include "i_video.h"
 #include "screen.h"
