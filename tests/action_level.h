@@ -22,7 +22,6 @@
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_tick.h"
-#include "pending/specials.h"
 
 namespace actlevel {
 
@@ -59,7 +58,6 @@ class ActionLevel : public levelharness::LevelTest {
     netgame = multiplayer = false;
     LevelTest::SetUp();
     if (IsSkipped()) return;
-    pending_specialcalls.clear();
     executors_.reset();
     executors_ = std::make_unique<executorlog::Recorder>();
     // Objects the level placed would take part in searches and pushes:
@@ -111,7 +109,6 @@ class ActionLevel : public levelharness::LevelTest {
   std::vector<INT32> Executors() const { return executors_ ? executors_->Tags() : std::vector<INT32>{}; }
   // Forgets the executor runs and mover starts seen so far.
   void ClearCalls() {
-    pending_specialcalls.clear();
     if (executors_) executors_->Clear();
   }
 

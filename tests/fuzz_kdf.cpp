@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kdf_local.h"
+#include "kdf_internal.h"
 #include "z_zone.h"
 
 // Free-slot names and headers stay for the life of the program by design.

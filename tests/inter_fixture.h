@@ -13,6 +13,8 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_metal.h"
+#include "kdf_maincfg.h"
 #include "level_harness.h"
 #include "m_cheat.h"
 #include "p_inter.h"

@@ -6,7 +6,7 @@
 
 #include "console_capture.h"
 #include "d_main.h"
-#include "kdf_local.h"
+#include "kdf_internal.h"
 #include "scratch_dir.h"
 #include "z_zone.h"
 

@@ -23,7 +23,6 @@
 #include "map_fixture.h"
 #include "p_floor.h"
 #include "p_tick.h"
-#include "pending/specials.h"
 #include "r_defs.h"
 #include "r_state.h"
 #include "tag_chains.h"
@@ -53,7 +52,6 @@ class MoverTest : public ::testing::Test {
 
   void SetUp() override {
     P_InitThinkers();
-    pending_specialcalls.clear();
     for (INT32 s = 0; s < numsectors; ++s) {
       sectors[s].floorthinker = sectors[s].ceilingthinker = sectors[s].lightthinker = nullptr;
       sectors[s].floorspeed = sectors[s].ceilingspeed = 0;
@@ -68,7 +66,6 @@ class MoverTest : public ::testing::Test {
   void TearDown() override {
     mapfix::EndCheck();
     P_InitThinkers();
-    pending_specialcalls.clear();
   }
 
   sector_t *A() const { return map.Sector(MOVER_A); }

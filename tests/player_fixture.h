@@ -12,6 +12,7 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_gametype.h"
 #include "level_harness.h"
 #include "p_map.h"
 #include "p_mobj.h"

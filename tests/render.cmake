@@ -22,7 +22,8 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL render_tests_link)
 # not only in the benchmark. The renderer's objects come first, so the
 # engine library's copies of them are never linked.
 if(TARGET test_render)
-  file(GLOB QVR2_RENDERER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/r_*.cpp)
+  file(GLOB QVR2_RENDERER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/render/r_*.cpp
+       ${CMAKE_SOURCE_DIR}/src/level/r_geometry.cpp)
   add_executable(test_render_optimised ${CMAKE_CURRENT_SOURCE_DIR}/test_render.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/env/test_env.cpp ${QVR2_RENDERER_SOURCES})
   set_source_files_properties(${QVR2_RENDERER_SOURCES} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}

@@ -21,6 +21,7 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_demo.h"
 #include "i_video.h"
 #include "p_camchase.h"
 #include "p_camera.h"

@@ -12,6 +12,8 @@
 #include "cvar.h"
 #include "d_netcmd.h"
 #include "g_game.h"
+#include "g_gametype.h"
+#include "kdf_maincfg.h"
 #include "p_map.h"
 #include "p_maputl.h"
 #include "p_mobjthink.h"

@@ -9,6 +9,7 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "info.h"
+#include "kdf_maincfg.h"
 #include "m_random.h"
 #include "p_enemy.h"
 #include "p_mobj.h"

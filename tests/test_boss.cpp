@@ -16,7 +16,6 @@
 #include "p_mobjthink.h"
 #include "p_tick.h"
 #include "map_fixture.h"
-#include "pending/specials.h"
 #include "tag_chains.h"
 
 namespace {
@@ -42,7 +41,6 @@ class BossFight : public ::testing::Test {
 
   void SetUp() override {
     P_InitThinkers();
-    pending_specialcalls.clear();
     for (size_t i = 0; i < ARENA_STRIPS.size(); ++i) {
       sector_t *sec = arena.Sector(static_cast<INT32>(i));
       sec->floorheight = ARENA_STRIPS[i].floor * FRACUNIT;
@@ -106,18 +104,13 @@ class BossFight : public ::testing::Test {
     return body;
   }
 
-  // The executors run ('x', tag), then what the stand-ins were asked to do
-  // (kind, tag x 10 + type).
+  // The executors run ('x', tag).
   std::vector<std::pair<char, INT32>> Calls() const {
     std::vector<std::pair<char, INT32>> out;
     for (INT32 tag : recorder->Tags()) out.emplace_back('x', tag);
-    for (const specialcall_t &c : pending_specialcalls) out.emplace_back(c.kind, c.tag * 10 + c.type);
     return out;
   }
-  void ClearCalls() {
-    pending_specialcalls.clear();
-    recorder->Clear();
-  }
+  void ClearCalls() { recorder->Clear(); }
 
   // Runs the movers the death started (only them: the objects here are not
   // in the level) until they are done; the arena sectors' floors, whole

@@ -17,6 +17,7 @@
 #include "d_main.h"
 #include "g_game.h"
 #include "g_input.h"
+#include "g_metal.h"
 #include "hu_stuff.h"
 #include "i_video.h"
 #include "m_menu.h"

@@ -8,6 +8,7 @@
 
 #include "d_player.h"
 #include "mover_fixture.h"
+#include "p_ceiling.h"
 #include "p_elevator.h"
 #include "p_ffloor.h"
 #include "p_floor.h"

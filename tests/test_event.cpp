@@ -7,6 +7,7 @@
 #include "console.h"
 #include "d_event.h"
 #include "g_game.h"
+#include "g_input.h"
 #include "m_cheat.h"
 #include "m_menu.h"
 #include "m_screenshot.h"

@@ -14,7 +14,6 @@
 #include "p_map.h"
 #include "p_pusher.h"
 #include "p_retroblock.h"
-#include "p_spec.h"
 #include "p_spikes.h"
 #include "z_zone.h"
 

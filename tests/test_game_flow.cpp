@@ -23,6 +23,7 @@
 #include "g_spawn.h"
 #include "g_state.h"
 #include "g_ticcmd.h"
+#include "kdf_maincfg.h"
 #include "level_harness.h"
 #include "p_setup.h"
 #include "z_zone.h"

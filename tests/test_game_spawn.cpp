@@ -14,6 +14,7 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "kdf_maincfg.h"
 #include "g_gametype.h"
 #include "g_input.h"
 #include "g_spawn.h"

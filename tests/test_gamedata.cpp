@@ -22,6 +22,7 @@
 #include "m_argv.h"
 #include "m_cond.h"
 #include "p_setup.h"
+#include "p_tick.h"
 
 namespace fs = std::filesystem;
 

@@ -16,6 +16,7 @@
 #include "d_netcmd.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_gametype.h"
 #include "g_input.h"
 #include "hu_cecho.h"
 #include "hu_chat.h"

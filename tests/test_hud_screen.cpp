@@ -14,7 +14,7 @@
 
 #include "command.h"
 #include "am_map.h"
-#include "kdf_local.h"
+#include "kdf_internal.h"
 #include "console.h"
 #include "console_capture.h"
 #include "cvar.h"
@@ -33,6 +33,8 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "d_netgame.h"
+#include "g_gametype.h"
 #include "m_screenshot.h"
 #include "screen_golden.h"
 #include "p_tick.h"

@@ -14,6 +14,7 @@
 #include "d_net.h"
 #include "d_netcmd.h"
 #include "g_game.h"
+#include "g_input.h"
 #include "i_video.h"
 #include "m_argv.h"
 #include "screen.h"

@@ -5,6 +5,7 @@
 #include "console_capture.h"
 #include "cvar.h"
 #include "d_netcmd.h"
+#include "g_state.h"
 #include "inter_fixture.h"
 #include "m_cond.h"
 #include "p_map.h"

@@ -16,6 +16,7 @@
 
 #include "console.h"
 #include "g_game.h"
+#include "g_gamedata.h"
 #include "i_video.h"
 #include "level_fixture.h"
 #include "level_wad.h"

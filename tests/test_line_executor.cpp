@@ -22,7 +22,6 @@
 #include "p_mobj.h"
 #include "p_mobjthink.h"
 #include "p_scroll.h"
-#include "p_spec.h"
 #include "p_tick.h"
 #include "r_state.h"
 

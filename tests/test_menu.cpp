@@ -23,6 +23,8 @@
 #include "d_netgame.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_gamedata.h"
+#include "g_gametype.h"
 #include "g_saveslot.h"
 #include "g_state.h"
 #include "hu_stuff.h"

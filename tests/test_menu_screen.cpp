@@ -22,6 +22,7 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "g_saveslot.h"
+#include "kdf_maincfg.h"
 #include "m_cond.h"
 #include "m_menu.h"
 #include "m_menu_internal.h"

@@ -8,6 +8,7 @@
 
 #include "d_player.h"
 #include "g_game.h"
+#include "g_gametype.h"
 #include "level_harness.h"
 #include "p_mapthing.h"
 #include "p_maputl.h"

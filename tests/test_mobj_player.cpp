@@ -10,6 +10,7 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_gametype.h"
 #include "kdf_maincfg.h"
 #include "level_harness.h"
 #include "m_random.h"

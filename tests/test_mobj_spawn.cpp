@@ -11,6 +11,8 @@
 #include "d_net.h"
 #include "d_netcmd.h"
 #include "g_game.h"
+#include "g_gametype.h"
+#include "g_state.h"
 #include "level_harness.h"
 #include "p_encircle.h"
 #include "p_map.h"

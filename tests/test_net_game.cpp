@@ -25,6 +25,8 @@
 #include "w_wad.h"
 #include "d_netpack.h"
 #include "g_game.h"
+#include "g_gametype.h"
+#include "g_gamedata.h"
 #include "i_video.h"
 #include "m_argv.h"
 #include "console_capture.h"

@@ -35,7 +35,6 @@
 #include "p_savethink.h"
 #include "p_scroll.h"
 #include "p_setup.h"
-#include "p_spec.h"
 #include "p_specalloc.h"
 #include "p_spikes.h"
 #include "p_tick.h"

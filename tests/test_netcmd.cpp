@@ -19,6 +19,8 @@
 #include "d_netgame.h"
 #include "d_netplayer.h"
 #include "g_game.h"
+#include "g_gametype.h"
+#include "g_gamedata.h"
 #include "level_harness.h"
 #include "p_mobj.h"
 #include "p_setup.h"

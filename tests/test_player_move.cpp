@@ -8,6 +8,7 @@
 #include "d_netcmd.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_gametype.h"
 #include "kdf_maincfg.h"
 #include "level_harness.h"
 #include "p_map.h"

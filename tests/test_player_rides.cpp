@@ -10,6 +10,7 @@
 #include "console_capture.h"
 #include "cvar.h"
 #include "d_netcmd.h"
+#include "g_game.h"
 #include "p_maputl.h"
 #include "p_mobjflags.h"
 #include "p_mobjthink.h"

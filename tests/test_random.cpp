@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "g_game.h"
+#include "g_gamedata.h"
 #include "m_random.h"
+#include "p_tick.h"
 
 namespace {
 

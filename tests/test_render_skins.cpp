@@ -15,6 +15,7 @@
 #include "d_net.h"
 #include "d_netcmd.h"
 #include "d_player.h"
+#include "g_demo.h"
 #include "g_game.h"
 #include "info.h"
 #include "r_things.h"

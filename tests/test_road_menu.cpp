@@ -16,6 +16,7 @@
 
 #include "d_player.h"
 #include "g_game.h"
+#include "g_saveslot.h"
 #include "i_system.h"
 #include "m_menu.h"
 #include "m_menu_internal.h"

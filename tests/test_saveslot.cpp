@@ -16,6 +16,7 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "g_saveslot.h"
+#include "kdf_maincfg.h"
 #include "level_harness.h"
 #include "p_setup.h"
 #include "r_things.h"

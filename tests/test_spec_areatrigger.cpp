@@ -14,7 +14,6 @@
 #include "p_camchase.h"
 #include "p_elevator.h"
 #include "p_floor.h"
-#include "p_spec.h"
 #include "p_specsearch.h"
 #include "p_specalloc.h"
 #include "p_tick.h"

@@ -10,7 +10,6 @@
 #include "p_floor.h"
 #include "p_laser.h"
 #include "p_retroblock.h"
-#include "p_spec.h"
 #include "p_specsearch.h"
 #include "p_specalloc.h"
 #include "p_specsetup.h"

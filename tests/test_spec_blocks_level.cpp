@@ -15,7 +15,6 @@
 #include "p_playerspawn.h"
 #include "p_retroblock.h"
 #include "p_saveg.h"
-#include "p_spec.h"
 #include "p_spikes.h"
 #include "p_tick.h"
 #include "r_geometry.h"

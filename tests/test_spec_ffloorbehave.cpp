@@ -8,7 +8,6 @@
 #include "p_ffloor.h"
 #include "p_ffloorbehave.h"
 #include "p_floor.h"
-#include "p_spec.h"
 #include "p_specsearch.h"
 #include "p_tick.h"
 #include "tag_chains.h"

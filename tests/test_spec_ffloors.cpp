@@ -17,7 +17,6 @@
 #include "p_floor.h"
 #include "p_laser.h"
 #include "p_setup.h"
-#include "p_spec.h"
 #include "p_specsearch.h"
 #include "p_specsetup.h"
 #include "p_spikes.h"

@@ -14,9 +14,11 @@
 #include "d_player.h"
 #include "executor_log.h"
 #include "g_game.h"
+#include "g_gametype.h"
 #include "p_areatrigger.h"
 #include "p_ceiling.h"
 #include "p_elevator.h"
+#include "p_ffloor.h"
 #include "p_floor.h"
 #include "p_lights.h"
 #include "p_lineexec.h"
@@ -25,11 +27,9 @@
 #include "p_pusher.h"
 #include "p_scroll.h"
 #include "p_setup.h"
-#include "p_spec.h"
 #include "p_specsearch.h"
 #include "p_specsetup.h"
 #include "p_specsetup_internal.h"
-#include "pending/specials.h"
 #include "spec_fixture.h"
 
 namespace {
@@ -47,7 +47,6 @@ class SpecialSetup : public ::testing::Test {
     savedheader = mapheaderinfo[0];
     header = mapheader_t{};
     mapheaderinfo[0] = &header;
-    pending_specialcalls.clear();
     circuitmap = false;
   }
   void TearDown() override { mapheaderinfo[0] = savedheader; }

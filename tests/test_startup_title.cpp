@@ -9,6 +9,7 @@
 #include "d_main.h"
 #include "d_net.h"
 #include "g_game.h"
+#include "g_gametype.h"
 #include "i_video.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "g_gamedata.h"
 #include "hu_cecho.h"
 #include "hu_stuff.h"
+#include "kdf_maincfg.h"
 #include "m_cond.h"
 #include "p_setup.h"
 #include "p_tick.h"

@@ -4,8 +4,9 @@
 # the header, so the data and the program it is checked by are always built
 # together.
 file(GLOB QVR2DATA_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/qvr2data/*.cpp)
-add_executable(qvr2data ${QVR2DATA_SOURCES} ${CMAKE_SOURCE_DIR}/src/md5.cpp ${CMAKE_SOURCE_DIR}/src/sounds.cpp)
-target_include_directories(qvr2data PRIVATE ${CMAKE_CURRENT_LIST_DIR}/qvr2data ${CMAKE_SOURCE_DIR}/src)
+add_executable(qvr2data ${QVR2DATA_SOURCES} ${CMAKE_SOURCE_DIR}/src/core/md5.cpp
+  ${CMAKE_SOURCE_DIR}/src/sound/sounds.cpp)
+target_include_directories(qvr2data PRIVATE ${CMAKE_CURRENT_LIST_DIR}/qvr2data ${QVR2_INCLUDE_DIRS})
 target_link_libraries(qvr2data PRIVATE wadwriter)
 # The tables take a few hundred million small steps: optimise even in
 # debug trees. The output must not depend on the level; a tree may pick

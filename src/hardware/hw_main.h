@@ -72,7 +72,7 @@ extern INT32 gr_waterflat;
 struct consvar_t;
 // The OpenGL renderer's settings.
 extern consvar_t cv_grmd2, cv_grrounddown, cv_grfov, cv_grfogdensity, cv_grfiltermode, cv_granisotropicmode;
-extern consvar_t cv_grcorrecttricks, cv_grsolvetjoin, cv_grclipwalls, cv_gralpha, cv_grbeta;
+extern consvar_t cv_grclipwalls, cv_gralpha, cv_grbeta;
 
 // The OpenGL renderer's view tables, rebuilt with the software ones, and
 // its console variables.

@@ -1,10 +1,9 @@
 // Stand-ins for game flow, saved games and records.
 #include "g_game.h"
+#include "g_saveslot.h"
 
 
 
-INT32 consoleplayer = 0;
-char player_names[MAXPLAYERS][MAXPLAYERNAME + 1];
 
 
 #include <cstdio>
@@ -19,15 +18,9 @@ char player_names[MAXPLAYERS][MAXPLAYERNAME + 1];
 #include "f_finale.h"
 
 
-player_t players[MAXPLAYERS];
-boolean playeringame[MAXPLAYERS];
-INT32 displayplayer = 0;
-INT32 secondarydisplayplayer = 0;
-boolean paused = false;
 
 #include <cstdio>
 
-INT16 cursaveslot = -1;
 
 #include "d_ticcmd.h"
 
@@ -42,14 +35,12 @@ INT16 cursaveslot = -1;
 #include "m_cond.h"
 #include "y_inter.h"
 
-boolean playerdeadview = false;
 
 
 
 
 #include "cvar.h"
 
-boolean botingame = false;
 
 // The status overlay shows lives in the game types that count them.
 
@@ -67,8 +58,6 @@ boolean botingame = false;
 #include "g_level.h"
 #include "g_state.h"
 
-UINT8 botskin = 0, botcolor = 0;
-boolean gamecomplete = false;
 
 
 

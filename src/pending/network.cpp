@@ -16,16 +16,12 @@
 
 
 
-boolean splitscreen = false;
 
 #include "d_netcmd.h"
-// The gravity variable's default pull.
-fixed_t gravity = FRACUNIT / 2;
 
 #include "cvar.h"
 #include "d_netcmd.h"
 
-INT32 hidetime = 0;
 INT32 D_NumPlayers() { return 1; }
 
 
@@ -117,12 +113,6 @@ void NetTimeout_OnChange() {}
 void DummyConsvar_OnChange() {}
 void ItemFinder_OnChange() {}
 void SoundTest_OnChange() {}
-
-void Command_Version_f() {
-  CONS_Printf("Quorvath 2 %s (%s %s %s)\n", "v2.1.8", __DATE__, __TIME__, comprevision);
-}
-
-void Command_Quit_f() { I_Quit(); }
 
 // No master-server client yet: no "listserv", "masterserver" or "servername".
 void AddMServCommands() {}

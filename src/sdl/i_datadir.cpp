@@ -11,6 +11,7 @@
 
 #include "filesrch.h"
 #include "i_system.h"
+#include "m_fileio.h"
 #include "m_misc.h"
 #include "sdl/i_datadir.h"
 

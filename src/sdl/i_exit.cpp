@@ -16,13 +16,17 @@
 
 #include "d_clisrv.h"
 #include "d_netban.h"
+#include "g_demo.h"
 #include "g_game.h"
+#include "g_gamedata.h"
+#include "g_metal.h"
 #include "i_cdaudio.h"
 #include "i_joy.h"
 #include "i_sound.h"
 #include "i_system.h"
 #include "i_video.h"
 #include "m_argv.h"
+#include "m_config.h"
 #include "m_misc.h"
 #include "w_wad.h"
 

@@ -10,6 +10,7 @@
 #include "d_netcmd.h"
 #include "cvar.h"
 #include "g_game.h"
+#include "g_input.h"
 #include "i_joy.h"
 #include "i_sound.h"
 #include "i_system.h"

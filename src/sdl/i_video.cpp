@@ -15,6 +15,7 @@
 #include "console.h"
 #include "cvar.h"
 #include "g_game.h"
+#include "g_demo.h"
 #include "d_main.h"
 #include "i_driver.h"
 #include "i_system.h"

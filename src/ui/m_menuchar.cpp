@@ -10,6 +10,8 @@
 #include "m_misc.h"
 #include "d_clisrv.h"
 #include "g_game.h"
+#include "kdf_maincfg.h"
+#include "g_saveslot.h"
 #include "g_level.h"
 #include "m_menu_internal.h"
 #include "p_setup.h"

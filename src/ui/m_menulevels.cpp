@@ -5,6 +5,7 @@
 
 #include "cvar.h"
 #include "g_game.h"
+#include "g_gamedata.h"
 #include "g_gametype.h"
 #include "g_saveslot.h"
 #include "m_cond.h"

@@ -13,6 +13,7 @@
 #include "g_demo.h"
 #include "g_game.h"
 #include "g_gamedata.h"
+#include "g_gametype.h"
 #include "g_state.h"
 #include "m_cond.h"
 #include "m_menu_internal.h"

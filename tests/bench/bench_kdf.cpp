@@ -8,7 +8,7 @@
 #include <string>
 
 #include "info.h"
-#include "kdf_local.h"
+#include "kdf_internal.h"
 #include "kdf_main.h"
 #include "kdf_names.h"
 #include "s_sound.h"

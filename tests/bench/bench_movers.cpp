@@ -10,7 +10,6 @@
 #include "p_ceiling.h"
 #include "p_elevator.h"
 #include "p_floor.h"
-#include "p_spec.h"
 #include "p_tick.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "console.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_gametype.h"
 #include "hardware/hw_glob.h"
 #include "hardware/hw_main.h"
 #include "hu_stuff.h"

@@ -24,6 +24,7 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_state.h"
 #include "level_harness.h"
 #include "p_maputl.h"
 #include "p_mobj.h"

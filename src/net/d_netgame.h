@@ -1,0 +1,54 @@
+// Game-control commands: the map and game type, pause, suicide, the random
+// seed, clearing scores, ending the level and team changes. Each console
+// command checks its rights locally and queues an extra-data net command;
+// every host carries the command out in its handler.
+#pragma once
+
+#include "qtypes.h"
+
+// A map change is stored and waits to be sent (a delayed change).
+extern boolean mapchangepending;
+// Map changes sent and not yet carried out.
+extern INT32 chmappending;
+// The copy of "autobalance"; the scramble mode waiting for the next level.
+extern INT32 autobalance;
+extern INT16 teamscramble;
+
+// Asks for a map change through the network. delay 1 stores the change for
+// the tic loop, which sends it later by calling again with delay 2.
+void D_MapChange(INT32 mapnum, INT32 gametype, boolean pultmode, boolean resetplayers, INT32 delay,
+                 boolean skipprecutscene, boolean fromlevelselect);
+// Announces a change of game type and adjusts the rules that depend on it.
+void D_GameTypeChanged(INT32 lastgametype);
+
+// Console commands.
+void Command_Map_f();
+void Command_Pause();
+void Command_Suicide();
+void Command_Clearscores_f();
+void Command_ExitLevel_f();
+void Command_Teamchange_f();
+void Command_Teamchange2_f();
+void Command_ServerTeamChange_f();
+
+// Extra-data net command handlers.
+void Got_Mapcmd(UINT8 **p, const UINT8 *end, INT32 playernum);
+void Got_ExitLevelcmd(UINT8 **p, const UINT8 *end, INT32 playernum);
+void Got_Pause(UINT8 **p, const UINT8 *end, INT32 playernum);
+void Got_Suicide(UINT8 **p, const UINT8 *end, INT32 playernum);
+void Got_RandomSeed(UINT8 **p, const UINT8 *end, INT32 playernum);
+void Got_Clearscores(UINT8 **p, const UINT8 *end, INT32 playernum);
+void Got_Teamchange(UINT8 **p, const UINT8 *end, INT32 playernum);
+
+// On-change routines of the game-rule variables.
+void PointLimit_OnChange();
+void TimeLimit_OnChange();
+void NumLaps_OnChange();
+void Hidetime_OnChange();
+void AutoBalance_OnChange();
+void Ringslinger_OnChange();
+void Gravity_OnChange();
+void TeamScramble_OnChange();
+
+// The level's time limit in tics; 0 none.
+extern UINT32 timelimitintics;

@@ -1,4 +1,0 @@
-// Stand-ins for the sector specials and moving geometry.
-#include "pending/specials.h"
-
-std::vector<specialcall_t> pending_specialcalls;
