@@ -163,6 +163,49 @@ TEST_F(DataSet, HasEveryLumpTheEngineLoadsByName) {
   }
   // No glyph for the space: the string drawers use the spacing mode's width.
   EXPECT_FALSE(exists("STCFN032"));
+  // The story screens: the logo, the intro's scenes, the title, the
+  // continue screen and the credits' pictures.
+  std::vector<std::string> story = {"WAHH1", "WAHH2", "WAHH3", "WAHH4", "FEEDIN", "LOGOFAT1", "LOGOFAT2", "LOGOFAT3",
+                                    "SGRASS2", "SGRASS3", "SGRASS4", "RUN1", "RUN2", "SPINOUT1", "SPINOUT2",
+                                    "TITLESKY", "TTBANNER", "TTWING", "TTPELKO", "TTSWAVE1", "TTSWAVE2", "TTSWIP1",
+                                    "TTSPREP1", "TTSPREP2", "CONT1", "CONT2", "CREDIT01"};
+  for (int i = 1; i <= 3; ++i) story.push_back("BRITPOD" + std::to_string(i)), story.push_back("DARKPOD" + std::to_string(i));
+  for (int i = 1; i <= 7; ++i) story.push_back("TTSPOP" + std::to_string(i));
+  for (int i = 3; i <= 13; ++i) story.push_back((i < 10 ? "CREDIT0" : "CREDIT") + std::to_string(i));
+  for (int i = 0; i < 16; ++i) story.push_back((i < 10 ? "TYRE0" : "TYRE") + std::to_string(i));
+  for (int i = 0; i < 35; ++i) story.push_back((i < 10 ? "ROID000" : "ROID00") + std::to_string(i));
+  for (const std::string &n : story) EXPECT_TRUE(exists(n)) << n;
+  // The scene pictures the intro draws whole (320 x 200) or at half size
+  // (640 x 400, the lone hero on the right narrower).
+  const struct {
+    const char *name;
+    int width, height;
+  } scenes[] = {{"INTRO1", 320, 200},   {"INTRO3", 320, 200},   {"INTRO4", 320, 200},   {"RADAR", 320, 200},
+                {"INTRO6", 320, 200},   {"SGRASS1", 320, 200},  {"SGRASS5", 320, 200},  {"INTRO5", 320, 200},
+                {"INTRO2", 640, 400},   {"DRAT", 640, 400},     {"WATCHING", 640, 400}, {"ZOOMING", 640, 400},
+                {"REVENGE", 640, 400},  {"CONFRONT", 640, 400}, {"PELKODO1", 640, 400}, {"PELKODO2", 640, 400},
+                {"INTRO7", 640, 400},   {"RULTASAD", 352, 400}, {"BRITPOD1", 320, 200}, {"DARKPOD3", 320, 200}};
+  for (const auto &sc : scenes) {
+    SCOPED_TRACE(sc.name);
+    const Bytes pic = lump(sc.name);
+    ASSERT_GE(pic.size(), 4u);
+    EXPECT_EQ(pic[0] | pic[1] << 8, sc.width);
+    EXPECT_EQ(pic[2] | pic[3] << 8, sc.height);
+  }
+  // The fade masks of the wipe types the screens use: numbered from 00
+  // without gaps, each of one of the sizes the wipe reads.
+  for (int type : {0, 99}) {
+    SCOPED_TRACE(type);
+    int frames = 0;
+    char name[16];
+    for (;; ++frames) {
+      std::snprintf(name, sizeof name, "FADE%02d%02d", type, frames);
+      if (!exists(name)) break;
+      const size_t size = lump(name).size();
+      EXPECT_TRUE(size == 4000 || size == 16000 || size == 64000 || size == 256000) << name << " " << size;
+    }
+    EXPECT_GE(frames, 2);
+  }
 }
 
 // --- Palette and tables -----------------------------------------------------

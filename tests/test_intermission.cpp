@@ -23,6 +23,7 @@
 #include "d_netcmd.h"
 #include "d_player.h"
 #include "d_ticcmd.h"
+#include "f_finale.h"
 #include "g_demo.h"
 #include "g_game.h"
 #include "g_gamedata.h"
@@ -394,20 +395,27 @@ TEST_F(Tally, TheEndOfTheTallyLeadsToWhatFollows) {
     UINT8 cutscene;
     UINT8 attacking;
     gameaction_t action;
+    gamestate_t state;  // GS_NONE: not checked
     const char *call;
   } cases[] = {
-      {"next level", 1, 0, 0, GA_NEXTLEVEL, nullptr},
-      {"cutscene after the level", 1, 3, 0, GA_NONE, "F_StartCustomCutscene 2"},
-      {"cutscene ending the game", 1101, 3, 0, GA_NONE, "F_StartCustomCutscene 2"},
-      {"credits", 1101, 0, 0, GA_NONE, "F_StartCredits"},
-      {"evaluation", 1100, 0, 0, GA_NONE, "F_StartGameEvaluation"},
-      {"record attack", 1, 0, 1, GA_NONE, "M_EndModeAttackRun"},
+      {"next level", 1, 0, 0, GA_NEXTLEVEL, GS_NONE, nullptr},
+      {"cutscene after the level", 1, 3, 0, GA_NONE, GS_CUTSCENE, nullptr},
+      {"cutscene ending the game", 1101, 3, 0, GA_NONE, GS_CUTSCENE, nullptr},
+      {"credits", 1101, 0, 0, GA_NONE, GS_CREDITS, nullptr},
+      {"evaluation", 1100, 0, 0, GA_NONE, GS_EVALUATION, nullptr},
+      {"record attack", 1, 0, 1, GA_NONE, GS_NONE, "M_EndModeAttackRun"},
   };
+  static char page[] = "THE END#";
+  cutscene_t cutscene{};
+  cutscene.numscenes = 1;
+  cutscene.scene[0].text = page;
+  cutscenes[2] = &cutscene;
   std::snprintf(timeattackfolder, sizeof timeattackfolder, "bad/name");
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     pending_calls.clear();
     gameaction = GA_NONE;
+    gamestate = GS_INTERMISSION;
     nextmap = c.next;
     mapheaderinfo[0]->cutscenenum = c.cutscene;
     modeattacking = c.attacking;
@@ -418,10 +426,13 @@ TEST_F(Tally, TheEndOfTheTallyLeadsToWhatFollows) {
     });
     EXPECT_EQ(intertype, int_none);
     EXPECT_EQ(gameaction, c.action);
+    if (c.state != GS_NONE) EXPECT_EQ(gamestate, c.state);
     if (c.call) {
       EXPECT_EQ(std::count(pending_calls.begin(), pending_calls.end(), c.call), 1);
     }
   }
+  cutscenes[2] = nullptr;
+  gamestate = GS_NONE;
   std::snprintf(timeattackfolder, sizeof timeattackfolder, "main");
 }
 

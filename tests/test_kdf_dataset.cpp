@@ -55,7 +55,7 @@ TEST_F(KdfDataSet, ReadsWithoutWarningsAndHeadersTakeEffect) {
   EXPECT_STREQ(m1->levelname, "RING VALLEY");
   EXPECT_EQ(m1->actnum, 1);
   EXPECT_EQ(m1->typeoflevel, TOL_SP | TOL_COOP | TOL_COMPETITION | TOL_RACE);
-  EXPECT_EQ(m1->nextlevel, 1100);
+  EXPECT_EQ(m1->nextlevel, 1102);  // the single-player game ends in the credits
   EXPECT_EQ(m1->skynum, 1);
   EXPECT_EQ(m1->musicslot, 1);
   EXPECT_EQ(m1->menuflags, LF2_RECORDATTACK);

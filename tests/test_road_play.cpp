@@ -61,6 +61,7 @@
 #include "p_mobj.h"
 #include "p_tick.h"
 #include "road_harness.h"
+#include "road_route.h"
 #include "r_defs.h"
 #include "r_state.h"
 #include "s_sound.h"
@@ -78,37 +79,8 @@ extern "C" __attribute__((used)) const char *__lsan_default_suppressions() { ret
 
 namespace {
 
-// ---- The road ----
-
-// Keys held for a stretch of tics (the default bindings: the arrows move
-// and turn, z jumps, x spins).
-struct Stretch {
-  int tics;
-  std::vector<SDLKey> held;
-};
-
-// From the start, facing east: across the field and up the stair, a roll
-// over the plaza, a turn north, onto the lift and up with it, then north
-// over the ledge to the goal.
-const std::vector<Stretch> ROAD = {
-    {20, {}},                     // the title card
-    {57, {SDLK_UP}},              // the field's rings and the stair's
-    {4, {SDLK_x}},                // roll over the plaza
-    {25, {}},                     // to a stop level with the lift
-    {17, {SDLK_LEFT}},            // a quarter turn to the north
-    {10, {}},                     //
-    {96, {SDLK_UP}},              // onto the lift, up with it, out over the ledge
-    {10, {SDLK_UP, SDLK_z}},      // a jump that breaks the buzzer guarding the ledge
-    {100, {SDLK_UP}},             // on into the goal
-};
-
-// The keys held at each tic of the road.
-std::vector<std::set<SDLKey>> HeldPerTic(const std::vector<Stretch> &road) {
-  std::vector<std::set<SDLKey>> out;
-  for (const Stretch &s : road)
-    for (int i = 0; i < s.tics; i++) out.emplace_back(s.held.begin(), s.held.end());
-  return out;
-}
+using roadroute::ROAD;
+using roadroute::HeldPerTic;
 
 // ---- The child: one run of the engine ----
 
@@ -381,7 +353,7 @@ TEST(RoadReplay, ShippedAttractReplayPlaysFromTheDataSet) {
   ASSERT_EQ(run.status, 0) << run.log;
   ASSERT_TRUE(run.Has("replay_tic")) << run.log;
   // The main configuration names exactly the replays the data set holds.
-  EXPECT_EQ(run.Get("demo_lumps"), 1);
+  EXPECT_EQ(run.Get("demo_lumps"), 3);
   EXPECT_EQ(run.Get("numdemos"), run.Get("demo_lumps"));
   for (const char *complaint : {"Failed to read", "desynced", "cannot be played", "no data"})
     EXPECT_EQ(run.log.find(complaint), std::string::npos) << complaint << "\n" << run.log;

@@ -39,23 +39,6 @@
 
 
 
-#include "f_finale.h"
-
-// The title screen and the intro are not built yet: the title screen is an
-// empty screen, and the intro goes straight to it.
-void F_StartTitleScreen() { G_SetGamestate(GS_TITLESCREEN); }
-void F_StartIntro() { F_StartTitleScreen(); }
-
-// The full-screen states draw nothing yet.
-void F_ContinueDrawer() {}
-void F_TitleScreenDrawer() {}
-// The title screen does not move yet.
-void F_TitleScreenTicker(boolean) {}
-void F_CreditDrawer() {}
-void F_GameEvaluationDrawer() {}
-void F_GameEndDrawer() {}
-void F_IntroDrawer() {}
-void F_CutsceneDrawer() {}
 #include "cvar.h"
 
 
@@ -77,30 +60,6 @@ void F_CutsceneDrawer() {}
 
 
 
-// ---- The story screens, the tally and the unlock triggers around the game
-// ticker (until their modules land): nothing to tick, draw or answer, and a
-// level's end goes straight on.
-#include "y_inter.h"
-
-void F_TitleDemoTicker() {}
-void F_ContinueTicker() {}
-void F_CreditTicker() {}
-void F_GameEvaluationTicker() {}
-void F_GameEndTicker() {}
-void F_IntroTicker() {}
-void F_CutsceneTicker() {}
-boolean F_ContinueResponder(event_t *) { return false; }
-boolean F_CreditResponder(event_t *) { return false; }
-boolean F_IntroResponder(event_t *) { return false; }
-boolean F_CutsceneResponder(event_t *) { return false; }
-void F_StartGameEvaluation() { PendingCall("F_StartGameEvaluation"); }
-void F_StartCredits() { PendingCall("F_StartCredits"); }
-void F_StartContinue() { PendingCall("F_StartContinue"); }
-// Without cutscenes a pre-level cutscene loads its level at once.
-void F_StartCustomCutscene(INT32 cutscenenum, boolean precutscene, boolean resetplayer) {
-  PendingCall("F_StartCustomCutscene " + std::to_string(cutscenenum));
-  if (precutscene) G_DoLoadLevel(resetplayer);
-}
 
 
 

@@ -38,8 +38,18 @@ boolean F_CutsceneResponder(event_t *ev);
 void F_StartGameEvaluation();
 // Starts the credits after the last level.
 void F_StartCredits();
+// The one-second pause after the evaluation, before the title screen.
+void F_StartGameEnd();
 void F_StartContinue();
 void F_StartCustomCutscene(INT32 cutscenenum, boolean precutscene, boolean resetplayer);
+
+// The title sky, scrolled by speed / 16 pixels per tic on the title.
+void F_SkyScroll(INT32 scrollspeed);
+
+// The attract replays: the number of the last one played (0: none yet).
+extern INT32 curDemo;
+// Tics before the title may play an attract replay, and idle tics left.
+extern tic_t demoDelayLeft, demoIdleLeft;
 
 // ---- KDF cutscenes ----
 
@@ -75,3 +85,25 @@ extern cutscene_t *cutscenes[MAXCUTSCENES];
 // The text writer's page buffer holds this many characters and its NUL:
 // no scene's text is longer.
 inline constexpr size_t CUTSCENE_TEXTLEN = 1023;
+
+// ---- The text writer: a page revealed as if typed ----
+//
+// A byte 0xA0..0xAF sets the speed (0..15), 0xB0..0xD2 pauses 1..35 tics;
+// neither is shown. '#' or the string's end ends the page. Other bytes
+// from 0x80 (colour codes) are copied but take no time.
+
+// The part of the page revealed so far.
+extern char cutscene_disptext[CUTSCENE_TEXTLEN + 1];
+// Whether the writer writes eight characters this tic (a held spin button).
+extern boolean cutscene_boostspeed;
+
+// Starts a page (kept by the caller while it is written): speed 9, the
+// first character shows on the 18th tic.
+void F_NewCutscene(const char *basetext);
+// One tic of writing: 0 once the page is complete, else 1. A second call
+// in the same game tic writes nothing.
+INT32 F_WriteText();
+
+// Ends the cutscene that plays: the level it stood before loads, or the
+// game goes on to what follows it.
+void F_EndCutScene();

@@ -18,6 +18,7 @@
 #include "hud.h"
 #include "intermission.h"
 #include "overlay.h"
+#include "story.h"
 #include "kdf.h"
 #include "levels.h"
 #include "md5.h"
@@ -108,6 +109,7 @@ int run(int argc, char **argv) {
   addOverlayGraphics(build);
   addIntermissionGraphics(build);
   addMenuGraphics(build);
+  addStoryGraphics(build);
   addSounds(build);
   addLevels(build);
   addReplays(build);

@@ -1,8 +1,8 @@
 // Attract replays: recorded runs the title screen plays when left alone.
 // They are our own recordings, kept as the files the game wrote
-// (content/replays/demo_NNN.lmp, re-recorded by the road test of MAP01,
-// tests/test_road_play.cpp), and go into the main file unchanged as the
-// lumps DEMO_NNN, numbered from 1 without gaps.
+// (content/replays/demo_NNN.lmp, re-recorded by the road tests of MAP01,
+// tests/test_road_play.cpp and tests/test_road_story.cpp), and go into the
+// main file unchanged as the lumps DEMO_NNN, numbered from 1 without gaps.
 #include "replays.h"
 
 #include <cstdio>
