@@ -37,7 +37,9 @@
 #include "screen_golden.h"
 #include "p_tick.h"
 #include "screen.h"
+#include "r_things.h"
 #include "st_internal.h"
+#include "st_pics.h"
 #include "st_stuff.h"
 #include "m_menu.h"
 #include "p_setup.h"
@@ -119,6 +121,7 @@ class Overlay : public HudScreen {
       players[i].health = 28;
       players[i].lives = 3;
       players[i].skin = 0;
+      players[i].skincolor = skins[0].prefcolor;  // as every player in a game has one
     }
     leveltime = (2 * 60 + 5) * TICRATE;
   }
@@ -160,6 +163,51 @@ TEST_F(Overlay, SplitScreenUsesItsOwnRowsInEachHalf) {
 TEST_F(Overlay, ScoreTimeRingsAndLivesOfACooperativeGame) {
   ST_Drawer(false);
   ExpectScreenMatches("overlay_coop");
+}
+
+// The time reads as minutes, colon and seconds: the digits fit the cells
+// the layout steps by, so the seconds leave the colon showing, and they
+// end above the next row.
+TEST_F(Overlay, TheTimeShowsItsColonBetweenMinutesAndSeconds) {
+  struct Case {
+    tic_t seconds;
+    const char *golden;
+  };
+  const Pixel colon = FirstOpaque("SBOCOLON");
+  ASSERT_GE(colon.x, 0);
+  const auto *zero = static_cast<const patch_t *>(W_CachePatchName("STTNUM0", ZT_STATIC));
+  EXPECT_EQ(hudinfo[HUD_SECONDS].x - hudinfo[HUD_TIMECOLON].x, 3 * zero->width) << "colon cell and two digits";
+  EXPECT_LE(zero->height, hudinfo[HUD_RINGS].y - hudinfo[HUD_TIME].y - 2) << "a gap above the next row";
+  for (const Case c : {Case{31, "overlay_time_0_31"}, Case{70, "overlay_time_1_10"}}) {
+    SCOPED_TRACE(c.golden);
+    screengolden::ClearScreen(BACKGROUND);
+    leveltime = c.seconds * TICRATE;
+    ST_Drawer(false);
+    EXPECT_EQ(At(hudinfo[HUD_TIMECOLON].x + colon.x, hudinfo[HUD_TIMECOLON].y + colon.y), colon.colour);
+    ExpectScreenMatches(c.golden);
+  }
+}
+
+// Each character's life icon shows in its frame, in the player's colour,
+// and fills the frame without spilling out of it.
+TEST_F(Overlay, EveryCharactersLifeIconFillsItsFrame) {
+  ASSERT_EQ(numskins, 3);
+  const auto *frame = static_cast<const patch_t *>(W_CachePatchName("STLIVEBK", ZT_STATIC));
+  const char *const goldens[3] = {"overlay_lives_pelko", "overlay_lives_rulta", "overlay_lives_drov"};
+  for (INT32 s = 0; s < 3; s++) {
+    SCOPED_TRACE(skins[s].name);
+    ASSERT_NE(faceprefix[s], nullptr);
+    EXPECT_EQ(faceprefix[s]->width, frame->width);
+    EXPECT_EQ(faceprefix[s]->height, frame->height);
+    screengolden::ClearScreen(BACKGROUND);
+    players[0].skin = s;
+    players[0].skincolor = skins[s].prefcolor;
+    ST_Drawer(false);
+    // The middle of the icon is the face's, not the background's.
+    const hudinfo_t &pic = hudinfo[HUD_LIVESPIC];
+    EXPECT_NE(At(pic.x + frame->width / 4, pic.y + frame->height / 4), BACKGROUND);
+    ExpectScreenMatches(goldens[s]);
+  }
 }
 
 // An add-on's HUDITEM blocks move the items they name and nothing else.
