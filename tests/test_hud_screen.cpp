@@ -121,7 +121,6 @@ class Overlay : public HudScreen {
       players[i].health = 28;
       players[i].lives = 3;
       players[i].skin = 0;
-      players[i].skincolor = skins[0].prefcolor;  // as every player in a game has one
     }
     leveltime = (2 * 60 + 5) * TICRATE;
   }
@@ -186,27 +185,38 @@ TEST_F(Overlay, TheTimeShowsItsColonBetweenMinutesAndSeconds) {
     EXPECT_EQ(At(hudinfo[HUD_TIMECOLON].x + colon.x, hudinfo[HUD_TIMECOLON].y + colon.y), colon.colour);
     ExpectScreenMatches(c.golden);
   }
+  ST_LoadFaceGraphics("LIVPELKO", "LIVSUPER", 0);
 }
 
 // Each character's life icon shows in its frame, in the player's colour,
 // and fills the frame without spilling out of it.
 TEST_F(Overlay, EveryCharactersLifeIconFillsItsFrame) {
-  ASSERT_EQ(numskins, 3);
   const auto *frame = static_cast<const patch_t *>(W_CachePatchName("STLIVEBK", ZT_STATIC));
-  const char *const goldens[3] = {"overlay_lives_pelko", "overlay_lives_rulta", "overlay_lives_drov"};
+  struct Character {
+    const char *face;
+    UINT8 colour;  // the character's own: Blue, Orange, Red
+    const char *golden;
+  } const characters[3] = {{"LIVPELKO", 8, "overlay_lives_pelko"},
+                           {"LIVRULTA", 14, "overlay_lives_rulta"},
+                           {"LIVDROV", 18, "overlay_lives_drov"}};
   for (INT32 s = 0; s < 3; s++) {
-    SCOPED_TRACE(skins[s].name);
+    const Character &c = characters[s];
+    SCOPED_TRACE(c.face);
+    // The skins as the data set's texts make them: their icons, and the
+    // range their colour replaces.
+    ST_LoadFaceGraphics(c.face, c.face, s);
+    skins[s].starttranscolor = 160;
     ASSERT_NE(faceprefix[s], nullptr);
     EXPECT_EQ(faceprefix[s]->width, frame->width);
     EXPECT_EQ(faceprefix[s]->height, frame->height);
     screengolden::ClearScreen(BACKGROUND);
     players[0].skin = s;
-    players[0].skincolor = skins[s].prefcolor;
+    players[0].skincolor = c.colour;
     ST_Drawer(false);
     // The middle of the icon is the face's, not the background's.
     const hudinfo_t &pic = hudinfo[HUD_LIVESPIC];
     EXPECT_NE(At(pic.x + frame->width / 4, pic.y + frame->height / 4), BACKGROUND);
-    ExpectScreenMatches(goldens[s]);
+    ExpectScreenMatches(c.golden);
   }
 }
 
