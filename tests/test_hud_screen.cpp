@@ -24,6 +24,7 @@
 #include "d_clisrv.h"
 #include "d_netcmd.h"
 #include "p_user.h"
+#include "r_data.h"
 #include "r_draw.h"
 #include "r_main.h"
 #include "hu_stuff.h"
@@ -185,7 +186,6 @@ TEST_F(Overlay, TheTimeShowsItsColonBetweenMinutesAndSeconds) {
     EXPECT_EQ(At(hudinfo[HUD_TIMECOLON].x + colon.x, hudinfo[HUD_TIMECOLON].y + colon.y), colon.colour);
     ExpectScreenMatches(c.golden);
   }
-  ST_LoadFaceGraphics("LIVPELKO", "LIVSUPER", 0);
 }
 
 // Each character's life icon shows in its frame, in the player's colour,
@@ -199,6 +199,8 @@ TEST_F(Overlay, EveryCharactersLifeIconFillsItsFrame) {
   } const characters[3] = {{"LIVPELKO", 8, "overlay_lives_pelko"},
                            {"LIVRULTA", 14, "overlay_lives_rulta"},
                            {"LIVDROV", 18, "overlay_lives_drov"}};
+  UINT8 saved[3];
+  for (INT32 s = 0; s < 3; s++) saved[s] = skins[s].starttranscolor;
   for (INT32 s = 0; s < 3; s++) {
     const Character &c = characters[s];
     SCOPED_TRACE(c.face);
@@ -206,6 +208,7 @@ TEST_F(Overlay, EveryCharactersLifeIconFillsItsFrame) {
     // range their colour replaces.
     ST_LoadFaceGraphics(c.face, c.face, s);
     skins[s].starttranscolor = 160;
+    R_FlushTranslationColormapCache();
     ASSERT_NE(faceprefix[s], nullptr);
     EXPECT_EQ(faceprefix[s]->width, frame->width);
     EXPECT_EQ(faceprefix[s]->height, frame->height);
@@ -218,6 +221,11 @@ TEST_F(Overlay, EveryCharactersLifeIconFillsItsFrame) {
     EXPECT_NE(At(pic.x + frame->width / 4, pic.y + frame->height / 4), BACKGROUND);
     ExpectScreenMatches(c.golden);
   }
+  for (INT32 s = 0; s < 3; s++) {
+    skins[s].starttranscolor = saved[s];
+    ST_LoadFaceGraphics(s ? "" : "LIVPELKO", s ? "" : "LIVSUPER", s);
+  }
+  R_FlushTranslationColormapCache();
 }
 
 // An add-on's HUDITEM blocks move the items they name and nothing else.
