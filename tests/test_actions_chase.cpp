@@ -186,6 +186,42 @@ TEST_F(Chase, DeadSpectatingOrRemovedPlayersAreNotFound) {
   }
 }
 
+// In a co-operative network game a creeper standing in its spawn state
+// takes whichever player it sees, whatever machine the player plays on: the
+// first player behind it, another node's player in front of it (and the
+// other way round), and it sets off toward that one.
+TEST_F(Chase, ACreeperInANetGameGoesForThePlayerItSeesOnAnyNode) {
+  struct Case {
+    const char *what;
+    angle_t facing;
+    INT32 seenslot;
+  } const cases[] = {
+      {"facing east, toward the second node's player", 0, 5},
+      {"facing west, toward the first player", ANGLE_180, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    netgame = multiplayer = true;
+    gametype = GT_COOP;
+    // Off the creeper's row: one exactly behind it would be walked away
+    // from, as a chaser never turns straight round.
+    mobj_t *west = AddPlayer(0, 160, 430);
+    mobj_t *east = AddPlayer(5, 608, 340);
+    mobj_t *creeper = Spawn(MT_BLUECREEPER, 384, 384);
+    creeper->angle = c.facing;
+    mobj_t *seen = c.seenslot == 0 ? west : east;
+    const fixed_t start = P_AproxDistance(seen->x - creeper->x, seen->y - creeper->y);
+    Tics(3 * TICRATE);
+    ASSERT_FALSE(P_MobjWasRemoved(creeper));
+    EXPECT_EQ(creeper->target, seen);
+    EXPECT_LT(P_AproxDistance(seen->x - creeper->x, seen->y - creeper->y), start - 32 * U)
+        << "it walks to its player: " << (creeper->x >> FRACBITS) << "," << (creeper->y >> FRACBITS) << " to "
+        << (seen->x >> FRACBITS) << "," << (seen->y >> FRACBITS);
+  }
+  gametype = GT_COOP;
+}
+
 TEST_F(Chase, WalkerCrossesTheFieldAndBitesItsPlayer) {
   mobj_t *player = AddPlayer(0, 600, 600);
   mobj_t *walker = Spawn(MT_BLUECREEPER, 200, 200);

@@ -397,8 +397,12 @@ TEST_F(DataSet, EveryStateFrameHasItsSpritePicturesInEveryRotation) {
 
 // Every named row of the sound table (the built-in rows before and after the
 // run-time slots) has a sound lump the backend converts itself (format 3)
-// with the count of samples it holds.
+// with the count of samples it holds. Each one is audible yet keeps the same
+// headroom: no sample strays more than 40 of 127 from silence (128), so the
+// three or four voices of a busy moment (a charging spin dash over the
+// rings) sum below full scale instead of clipping.
 TEST_F(DataSet, EverySoundRowHasAPlayableLump) {
+  constexpr int PEAK = 40;
   std::vector<int> rows;
   for (int i = 1; i < sfx_freeslot0; ++i) rows.push_back(i);
   for (int i = sfx_lastfreeslot + 1; i < NUMSFX; ++i) rows.push_back(i);
@@ -413,6 +417,10 @@ TEST_F(DataSet, EverySoundRowHasAPlayableLump) {
     EXPECT_GT(u16(b, 2), 0u);
     EXPECT_GT(u32(b, 4), 0u);
     EXPECT_EQ(b.size(), 8u + u32(b, 4));
+    int peak = 0;
+    for (size_t k = 8; k < b.size(); ++k) peak = std::max(peak, std::abs(b[k] - 128));
+    EXPECT_LE(peak, PEAK);
+    EXPECT_GE(peak, PEAK / 2) << "too quiet to hear over the others";
   }
 }
 

@@ -24,6 +24,7 @@
 #include "d_clisrv.h"
 #include "d_netcmd.h"
 #include "p_user.h"
+#include "r_data.h"
 #include "r_draw.h"
 #include "r_main.h"
 #include "hu_stuff.h"
@@ -39,7 +40,9 @@
 #include "screen_golden.h"
 #include "p_tick.h"
 #include "screen.h"
+#include "r_things.h"
 #include "st_internal.h"
+#include "st_pics.h"
 #include "st_stuff.h"
 #include "m_menu.h"
 #include "p_setup.h"
@@ -162,6 +165,69 @@ TEST_F(Overlay, SplitScreenUsesItsOwnRowsInEachHalf) {
 TEST_F(Overlay, ScoreTimeRingsAndLivesOfACooperativeGame) {
   ST_Drawer(false);
   ExpectScreenMatches("overlay_coop");
+}
+
+// The time reads as minutes, colon and seconds: the digits fit the cells
+// the layout steps by, so the seconds leave the colon showing, and they
+// end above the next row.
+TEST_F(Overlay, TheTimeShowsItsColonBetweenMinutesAndSeconds) {
+  struct Case {
+    tic_t seconds;
+    const char *golden;
+  };
+  const Pixel colon = FirstOpaque("SBOCOLON");
+  ASSERT_GE(colon.x, 0);
+  const auto *zero = static_cast<const patch_t *>(W_CachePatchName("STTNUM0", ZT_STATIC));
+  EXPECT_EQ(hudinfo[HUD_SECONDS].x - hudinfo[HUD_TIMECOLON].x, 3 * zero->width) << "colon cell and two digits";
+  EXPECT_LE(zero->height, hudinfo[HUD_RINGS].y - hudinfo[HUD_TIME].y - 2) << "a gap above the next row";
+  for (const Case c : {Case{31, "overlay_time_0_31"}, Case{70, "overlay_time_1_10"}}) {
+    SCOPED_TRACE(c.golden);
+    screengolden::ClearScreen(BACKGROUND);
+    leveltime = c.seconds * TICRATE;
+    ST_Drawer(false);
+    EXPECT_EQ(At(hudinfo[HUD_TIMECOLON].x + colon.x, hudinfo[HUD_TIMECOLON].y + colon.y), colon.colour);
+    ExpectScreenMatches(c.golden);
+  }
+}
+
+// Each character's life icon shows in its frame, in the player's colour,
+// and fills the frame without spilling out of it.
+TEST_F(Overlay, EveryCharactersLifeIconFillsItsFrame) {
+  const auto *frame = static_cast<const patch_t *>(W_CachePatchName("STLIVEBK", ZT_STATIC));
+  struct Character {
+    const char *face;
+    UINT8 colour;  // the character's own: Blue, Orange, Red
+    const char *golden;
+  } const characters[3] = {{"LIVPELKO", 8, "overlay_lives_pelko"},
+                           {"LIVRULTA", 14, "overlay_lives_rulta"},
+                           {"LIVDROV", 18, "overlay_lives_drov"}};
+  UINT8 saved[3];
+  for (INT32 s = 0; s < 3; s++) saved[s] = skins[s].starttranscolor;
+  for (INT32 s = 0; s < 3; s++) {
+    const Character &c = characters[s];
+    SCOPED_TRACE(c.face);
+    // The skins as the data set's texts make them: their icons, and the
+    // range their colour replaces.
+    ST_LoadFaceGraphics(c.face, c.face, s);
+    skins[s].starttranscolor = 160;
+    R_FlushTranslationColormapCache();
+    ASSERT_NE(faceprefix[s], nullptr);
+    EXPECT_EQ(faceprefix[s]->width, frame->width);
+    EXPECT_EQ(faceprefix[s]->height, frame->height);
+    screengolden::ClearScreen(BACKGROUND);
+    players[0].skin = s;
+    players[0].skincolor = c.colour;
+    ST_Drawer(false);
+    // The middle of the icon is the face's, not the background's.
+    const hudinfo_t &pic = hudinfo[HUD_LIVESPIC];
+    EXPECT_NE(At(pic.x + frame->width / 4, pic.y + frame->height / 4), BACKGROUND);
+    ExpectScreenMatches(c.golden);
+  }
+  for (INT32 s = 0; s < 3; s++) {
+    skins[s].starttranscolor = saved[s];
+    ST_LoadFaceGraphics(s ? "" : "LIVPELKO", s ? "" : "LIVSUPER", s);
+  }
+  R_FlushTranslationColormapCache();
 }
 
 // An add-on's HUDITEM blocks move the items they name and nothing else.

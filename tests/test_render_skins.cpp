@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,7 +22,11 @@
 #include "g_demo.h"
 #include "g_game.h"
 #include "info.h"
+#include "r_data.h"
 #include "r_things.h"
+#include "st_pics.h"
+#include "w_wad.h"
+#include "z_zone.h"
 #include "render_level.h"
 #include "wadwriter.h"
 
@@ -107,10 +115,11 @@ TEST_F(SpriteDefTest, TheDataSetHasThreeCharacters) {
     const char *name, *realname;
     UINT8 ability;
     INT32 flags;
+    const char *face;
   };
-  const Case cases[] = {{"pelko", "Pelko", CA_JOLT, SF_SUPER | SF_SUPERANIMS | SF_SUPERSPIN},
-                        {"rulta", "Rulta", CA_FLY, 0},
-                        {"drov", "Drov", CA_GLIDEANDCLIMB, 0}};
+  const Case cases[] = {{"pelko", "Pelko", CA_JOLT, SF_SUPER | SF_SUPERANIMS | SF_SUPERSPIN, "LIVPELKO"},
+                        {"rulta", "Rulta", CA_FLY, 0, "LIVRULTA"},
+                        {"drov", "Drov", CA_GLIDEANDCLIMB, 0, "LIVDROV"}};
   for (INT32 i = 0; i < 3; i++) {
     EXPECT_STREQ(skins[i].name, cases[i].name);
     EXPECT_STREQ(skins[i].realname, cases[i].realname);
@@ -119,11 +128,75 @@ TEST_F(SpriteDefTest, TheDataSetHasThreeCharacters) {
     EXPECT_EQ(R_SkinAvailable(cases[i].name), i);
     // Every frame of the player sprite has a picture of the character's own.
     EXPECT_EQ(skins[i].spritedef.numframes, sprites[SPR_PLAY].numframes) << cases[i].name;
+    // The life icons are found, eight-letter names included.
+    EXPECT_EQ(std::string(skins[i].face, strnlen(skins[i].face, 8)), cases[i].face);
+    ASSERT_NE(faceprefix[i], nullptr) << cases[i].name;
+    ASSERT_NE(superprefix[i], nullptr) << cases[i].name;
+    EXPECT_EQ(faceprefix[i], W_CachePatchName(cases[i].face, ZT_HUDGFX)) << cases[i].name;
   }
   EXPECT_EQ(skins[0].spritedef.spriteframes, sprites[SPR_PLAY].spriteframes);
   EXPECT_NE(skins[1].spritedef.spriteframes, sprites[SPR_PLAY].spriteframes);
   EXPECT_EQ(R_SkinAvailable("DROV"), 2);
   EXPECT_EQ(R_SkinAvailable("nobody"), -1);
+}
+
+// The palette indexes of a patch lump's drawn pixels, column by column.
+std::vector<UINT8> PatchPixels(lumpnum_t lump) {
+  std::vector<UINT8> out;
+  const size_t size = W_LumpLength(lump);
+  std::vector<UINT8> b(size);
+  W_ReadLump(lump, b.data());
+  auto u16 = [&](size_t at) { return static_cast<size_t>(b[at] | (b[at + 1] << 8)); };
+  const size_t width = u16(0);
+  for (size_t x = 0; x < width; x++) {
+    size_t at = b[8 + 4 * x] | (b[9 + 4 * x] << 8) | (b[10 + 4 * x] << 16);
+    while (at < size && b[at] != 0xFF) {
+      const size_t length = b[at + 1];
+      for (size_t i = 0; i < length && at + 3 + i < size; i++) out.push_back(b[at + 3 + i]);
+      at += length + 4;
+    }
+  }
+  return out;
+}
+
+// Every colour a player may pick shows on every character: most of the
+// body and of the life icon lies in the range the colour replaces, and any
+// two colours give pictures whose average shades differ plainly.
+TEST_F(SpriteDefTest, EveryColourGivesEveryCharacterADifferentLook) {
+  const auto *pal = static_cast<const UINT8 *>(W_CacheLumpName("PLAYPAL", ZT_STATIC));
+  for (INT32 s = 0; s < numskins; s++) {
+    const skin_t &skin = skins[s];
+    char face[9] = {};
+    std::memcpy(face, skin.face, 8);
+    const std::pair<const char *, lumpnum_t> pictures[] = {{"front frame", skin.spritedef.spriteframes[0].lumppat[0]},
+                                                           {"life icon", W_CheckNumForName(face)}};
+    for (const auto &[what, lump] : pictures) {
+      SCOPED_TRACE(std::string(skin.name) + " " + what);
+      ASSERT_NE(lump, LUMPERROR);
+      const std::vector<UINT8> pixels = PatchPixels(lump);
+      ASSERT_FALSE(pixels.empty());
+      const size_t remapped = std::count_if(pixels.begin(), pixels.end(), [&](UINT8 p) {
+        return p >= skin.starttranscolor && p < skin.starttranscolor + 16;
+      });
+      EXPECT_GE(remapped * 2, pixels.size()) << "pixels in the colour's range";
+      // The average colour of the picture in each colour.
+      std::vector<std::array<double, 3>> looks;
+      for (INT32 c = 1; c < MAXSKINCOLORS; c++) {
+        const UINT8 *map = R_GetTranslationColormap(s, static_cast<UINT8>(c), GTC_CACHE);
+        std::array<double, 3> sum{};
+        for (UINT8 p : pixels)
+          for (int k = 0; k < 3; k++) sum[k] += pal[3 * map[p] + k];
+        for (double &v : sum) v /= static_cast<double>(pixels.size());
+        looks.push_back(sum);
+      }
+      for (size_t a = 0; a < looks.size(); a++)
+        for (size_t b = a + 1; b < looks.size(); b++) {
+          double distance = 0;
+          for (int k = 0; k < 3; k++) distance += std::abs(looks[a][k] - looks[b][k]);
+          EXPECT_GE(distance, 12.0) << Color_Names[a + 1] << " and " << Color_Names[b + 1] << " look alike";
+        }
+    }
+  }
 }
 
 // ---- Add-on sprite frames ----
@@ -249,8 +322,8 @@ TEST_F(SpriteDefTest, HudNameGivenFirstStaysAndLongTextIsCutToItsField) {
   EXPECT_STREQ(s.hudname, "SG");
   EXPECT_STREQ(s.realname, "Super Guy");
   EXPECT_STREQ(s.name, "averyveryverylon");
-  EXPECT_EQ(std::string(s.face, 7), "FACEFAC");
-  EXPECT_EQ(s.face[7], '\0');
+  // The icon's lump name fills its eight letters.
+  EXPECT_EQ(std::string(s.face, 8), "FACEFACE");
   EXPECT_EQ(std::string(s.charsel, 8), "ABCDEFGH");
 }
 

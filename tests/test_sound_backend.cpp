@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -249,6 +251,54 @@ TEST_F(Backend, NoFreeVoiceChangesNoOtherVoice) {
   Mix_AllocateChannels(MIXER_VOICES);
 }
 
+// Eight voices of the loudest sample played at once far exceed what a
+// 16-bit frame holds: the mixed output must stop at full scale, never wrap
+// round to the opposite sign (a loud crackle).
+std::atomic<int> mixedLowest{0}, mixedHighest{0}, mixedBuffers{0};
+void WatchMix(void *, Uint8 *stream, int len) {
+  const auto *frames = reinterpret_cast<const INT16 *>(stream);
+  int lo = mixedLowest, hi = mixedHighest;
+  for (int i = 0; i < len / 2; i++) {
+    lo = std::min(lo, static_cast<int>(frames[i]));
+    hi = std::max(hi, static_cast<int>(frames[i]));
+  }
+  mixedLowest = lo;
+  mixedHighest = hi;
+  ++mixedBuffers;
+}
+
+TEST_F(Backend, LoudVoicesSummedStopAtFullScaleWithoutWrapping) {
+  struct Case {
+    UINT8 sample;
+    bool positive;
+  };
+  for (const Case c : {Case{255, true}, Case{0, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.sample));
+    wadwriter::WadWriter wad;
+    wad.add("DSJOLT", format3(11025, 11025, c.sample));
+    useLumps(wad);
+    ASSERT_NE(load(sfx_jolt), nullptr);
+    I_SetSfxVolume(31);
+    mixedLowest = mixedHighest = 0;
+    for (int v = 0; v < 8; v++) ASSERT_GE(I_StartSound(sfx_jolt, 255, 128, 128, 64), 0);
+    mixedBuffers = 0;
+    Mix_SetPostMix(WatchMix, nullptr);
+    EXPECT_TRUE(waitFor([] { return mixedBuffers >= 4; }, 2000));
+    Mix_SetPostMix(nullptr, nullptr);
+    Mix_HaltChannel(-1);
+    if (c.positive) {
+      EXPECT_GE(mixedLowest, 0);
+      EXPECT_GE(mixedHighest, 32000);
+    } else {
+      EXPECT_LE(mixedHighest, 0);
+      EXPECT_LE(mixedLowest, -32000);
+    }
+    I_FreeSfx(&S_sfx[sfx_jolt]);
+    S_sfx[sfx_jolt].lumpnum = LUMPERROR;
+    used_.clear();
+  }
+}
+
 TEST(BackendLoopTags, TheLastTagWinsAndNothingIsReadPastTheEnd) {
   struct Case {
     std::string_view text;
@@ -379,6 +429,27 @@ TEST_F(BackendMusic, RegisteredSongsPlayFromTheCallersData) {
   EXPECT_THAT(consolecapture::CaptureStderr([&] { EXPECT_EQ(I_RegisterSong(junk.data(), junk.size()), -1); }),
               HasSubstr("Mix_LoadMUS_RW: "));
   EXPECT_FALSE(I_PlaySong(REGISTERED_SONG_HANDLE, true));
+}
+
+// The log says what was opened and which song started, so that a player can
+// learn from it why the game is silent.
+TEST(BackendDevice, TheLogNamesTheOpenedDeviceAndEachSongThatStarts) {
+  const std::string opened = consolecapture::CaptureStderr([] { I_StartupSound(); });
+  ASSERT_TRUE(sound_started);
+  EXPECT_THAT(opened, HasSubstr("I_StartupSound: the 'dummy' audio device, 44100 Hz, 16-bit stereo, 256 voices.\n"));
+
+  wadwriter::WadWriter wad;
+  wad.add("O_SONG", wave(SONG_FRAMES));
+  wad.add("O_TAGGED", wave(SONG_FRAMES, 1000, "LOOPPOINT=22050"));
+  {
+    LumpFile file(wad);
+    const std::string plain = consolecapture::CaptureStderr([] { EXPECT_TRUE(I_StartDigSong("SONG", true)); });
+    EXPECT_THAT(plain, HasSubstr("Playing the song O_SONG, looping.\n"));
+    const std::string tagged = consolecapture::CaptureStderr([] { EXPECT_TRUE(I_StartDigSong("TAGGED", true)); });
+    EXPECT_THAT(tagged, HasSubstr("Playing the song O_TAGGED, looping from 0.50 s.\n"));
+    I_ShutdownMusic();
+  }
+  I_ShutdownSound();
 }
 
 TEST(BackendDevice, NoAudioDeviceLeavesTheGameSilent) {

@@ -324,7 +324,9 @@ void R_RenderThickSideRange(drawseg_t *ds, INT32 x1, INT32 x2, ffloor_t *pfloor)
   fixed_t offset = side->rowoffset;
   if (pegline->flags & ML_DONTPEGBOTTOM) offset -= HeightDiff(top, bottom);
   dc_texturemid = Clamp64(INT64{top} - viewz + offset);
-  dc_texheight = 0;
+  // A side taller than its solid texture repeats the texture down, as a
+  // wall does, rather than reading past the end of the column.
+  dc_texheight = holes ? 0 : column2s_length;
   const fixed_t height = HeightDiff(top, bottom);
   const extracolormap_t *colormapsrc = fogfloor ? mastersec->extracolormap : frontsector->extracolormap;
 

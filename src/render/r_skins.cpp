@@ -157,11 +157,11 @@ bool SetField(skin_t *skin, const std::string &key, const char *value, skinparse
     Upper(skin->sprite);
     seen->sprite = true;
   } else if (!strcasecmp(k, "face")) {
-    CopyField(skin->face, value);
+    CopyField(skin->face, value, false);
     Upper(skin->face);
     if (!seen->superface) std::memcpy(skin->superface, skin->face, sizeof skin->superface);
   } else if (!strcasecmp(k, "superface")) {
-    CopyField(skin->superface, value);
+    CopyField(skin->superface, value, false);
     Upper(skin->superface);
     seen->superface = true;
   } else if (!strcasecmp(k, "charsel")) {
@@ -299,8 +299,8 @@ void Sk_SetDefaultValue(skin_t *skin) {
   CopyField(skin->realname, "Someone");
   CopyField(skin->hudname, "???");
   CopyField(skin->charsel, "CHRPELKO", false);
-  CopyField(skin->face, "MISSING");
-  CopyField(skin->superface, "MISSING");
+  CopyField(skin->face, "MISSING", false);
+  CopyField(skin->superface, "MISSING", false);
   skin->ability = CA_NONE;
   skin->ability2 = CA2_SPINDASH;
   skin->joltitem = skin->spinitem = skin->revitem = -1;
@@ -327,8 +327,8 @@ void R_InitBuiltInSkin() {
   CopyField(skin->name, "pelko");
   CopyField(skin->realname, "Pelko");
   CopyField(skin->hudname, "PELKO");
-  CopyField(skin->face, "LIVPELKO");
-  CopyField(skin->superface, "LIVSUPER");
+  CopyField(skin->face, "LIVPELKO", false);
+  CopyField(skin->superface, "LIVSUPER", false);
   skin->flags = SF_SUPER | SF_SUPERANIMS | SF_SUPERSPIN;
   skin->prefcolor = 8;
   skin->ability = CA_JOLT;

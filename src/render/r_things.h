@@ -68,8 +68,8 @@ struct skin_t {
   char realname[17];
   char hudname[17];
   char charsel[8];  // not terminated when full
-  char face[8];
-  char superface[8];
+  char face[8];       // a lump name: not terminated when full
+  char superface[8];  // likewise
   UINT8 ability;
   UINT8 ability2;
   INT32 joltitem, spinitem, revitem;

@@ -9,6 +9,7 @@
 
 #include "console.h"
 #include "i_sound.h"
+#include "i_system.h"
 #include "w_wad.h"
 #include "z_zone.h"
 
@@ -154,6 +155,11 @@ boolean I_StartDigSong(const char *musicname, boolean looping) {
   }
   ApplySongVolume();
   if (loop_point > 0.0f) Mix_HookMusicFinished(music_loop);
+  // Into the log only: the console would show it on every level start.
+  if (loop_point > 0.0f)
+    I_OutputMsg("Playing the song %s, looping from %.2f s.\n", lumpname, static_cast<double>(loop_point));
+  else
+    I_OutputMsg("Playing the song %s%s.\n", lumpname, looping ? ", looping" : "");
   return true;
 }
 

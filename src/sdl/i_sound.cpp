@@ -24,6 +24,22 @@ bool audio_opened = false;
 
 }  // namespace
 
+namespace {
+
+// What was opened, for the log: a player reads it to learn why the game
+// is silent or sounds wrong.
+void ReportDevice() {
+  int rate = 0, channels = 0;
+  Uint16 format = 0;
+  Mix_QuerySpec(&rate, &format, &channels);
+  char driver[64] = "unknown";
+  SDL_AudioDriverName(driver, sizeof driver);
+  CONS_Printf("I_StartupSound: the '%s' audio device, %d Hz, %d-bit %s, %d voices.\n", driver, rate,
+              format & 0xFF, channels == 1 ? "mono" : channels == 2 ? "stereo" : "surround", MIXER_VOICES);
+}
+
+}  // namespace
+
 void I_StartupSound() {
   sound_started = 1;
   sfx_volume = music_volume = midi_volume = 0;
@@ -39,6 +55,7 @@ void I_StartupSound() {
   }
   audio_opened = true;
   Mix_AllocateChannels(MIXER_VOICES);
+  ReportDevice();
 }
 
 void I_ShutdownSound() {

@@ -88,7 +88,8 @@ void HU_DrawTabRankings(INT32 x, INT32 y, playersort_t *tab, INT32 scorelines, I
     const bool dead = IsDead(p);
     const INT32 namecolour = e.num == whiteplayer ? V_YELLOWMAP : 0;
     V_DrawString(x + 20, y, V_ALLOWLOWERCASE | namecolour | (dead ? V_60TRANS : 0), e.name ? e.name : "");
-    if (stlivebk) V_DrawScaledPatch(x, y - 4, dead ? V_80TRANS : 0, stlivebk);
+    // The frame at the scale of the face it holds.
+    if (stlivebk) V_DrawFixedPatch(x << FRACBITS, (y - 4) << FRACBITS, FRACUNIT / 2, dead ? V_80TRANS : 0, stlivebk, nullptr);
     DrawEntryFace(x, y, e, (dead && !p.powers[pw_super]) ? V_80TRANS : 0);
     DrawEntryEmeralds(x - 12, y + 2, e);
     if (G_GametypeUsesLives()) {

@@ -3,6 +3,7 @@
 #include "st_stuff.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "d_main.h"
 #include "d_net.h"
@@ -89,7 +90,13 @@ void ST_UnloadGraphics() {
 void ST_LoadFaceGraphics(const char *facestr, const char *superstr, INT32 skinnum) {
   if (skinnum < 0 || skinnum >= MAXSKINS) return;
   // A skin naming an icon no file holds shows none, rather than stopping.
-  const auto face = [](const char *name) { return W_CheckNumForName(name) == LUMPERROR ? nullptr : Pic(name); };
+  // The names are lump names of up to eight characters, terminated only
+  // when shorter.
+  const auto face = [](const char *field) -> patch_t * {
+    char name[9] = {};
+    std::strncpy(name, field, 8);
+    return W_CheckNumForName(name) == LUMPERROR ? nullptr : Pic(name);
+  };
   faceprefix[skinnum] = face(facestr);
   superprefix[skinnum] = face(superstr);
   facefreed[skinnum] = false;

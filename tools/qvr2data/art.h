@@ -26,6 +26,9 @@ inline constexpr Ramp BLUE_RAMP{BLUE, 16};
 inline constexpr Ramp CYAN_RAMP{CYAN, 12};
 inline constexpr Ramp STEEL_RAMP{STEEL, 8};
 inline constexpr Ramp PURPLE_RAMP{PURPLE, 8};
+// The range a player's colour replaces: the characters' bodies and life
+// icons are drawn in it, so that every colour shows on them.
+inline constexpr Ramp PLAYER_RAMP{SKIN_RAMP, 16};
 
 // Every pixel: the ramp at base plus a random step in -spread..spread.
 void noiseFill(Image &img, Rng &rng, Ramp r, int base, int spread);

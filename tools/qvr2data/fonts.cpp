@@ -97,6 +97,24 @@ Image outlined(const Image &g) {
   return out;
 }
 
+// The body of a tall digit: the glyph centred in a cell `cellWidth` wide,
+// its strokes doubled to the right, its rows stretched to fill the cell
+// inside the outline.
+Image tallGlyph(const Image &g, int cellWidth) {
+  constexpr int INK_HEIGHT = TALL_HEIGHT - 2;
+  Image out(cellWidth, INK_HEIGHT);
+  const int left = (cellWidth - g.width() - 1) / 2;
+  for (int y = 0; y < INK_HEIGHT; ++y) {
+    const int from = y * g.height() / INK_HEIGHT;
+    for (int x = 0; x < g.width(); ++x)
+      if (g.at(x, from) != CLEAR) {
+        out.set(left + x, y, 1);
+        out.set(left + x + 1, y, 1);
+      }
+  }
+  return out;
+}
+
 std::string lumpName(const char *prefix, int code) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%s%03d", prefix, code);
@@ -135,6 +153,12 @@ Image renderText(const Build &build, std::string_view text, int ink, int gap, bo
   return out;
 }
 
+Image tallCharacter(const Build &build, int code) {
+  auto it = baseGlyphs(build).find(code);
+  if (it == baseGlyphs(build).end()) fail("font.txt has no glyph for '" + std::string(1, static_cast<char>(code)) + "'");
+  return outlined(gradient(tallGlyph(it->second, TALL_CELL - 2), GOLD, 8, 2));
+}
+
 void addFonts(Build &build) {
   const GlyphSet &glyphs = baseGlyphs(build);
   DataFile &wad = build.mainwad;
@@ -160,19 +184,16 @@ void addFonts(Build &build) {
     wad.add(lumpName("CRFNT", code), encodePatch(outlined(gradient(big, GREY + 1, 14, 1)), 0, 0));
   }
 
-  // Tall numbers: every digit in a cell of the same width (the drawers
-  // step by the width of 0).
+  // Tall numbers: every digit in a cell of the width the overlay's layout
+  // steps by (the drawers step by the width of 0) and short enough to leave
+  // a gap above the next row of 16.
+  for (int d = 0; d <= 9; ++d) wad.add("STTNUM" + std::to_string(d), encodePatch(tallCharacter(build, '0' + d), 0, 0));
+  wad.add("STTMINUS", encodePatch(tallCharacter(build, '-'), 0, 0));
+
+  // The Zelkin mode's digits: doubled glyphs in cells of one width, shaded
+  // in green.
   int cell = 0;
   for (int d = 0; d <= 9; ++d) cell = std::max(cell, glyphs.at('0' + d).width());
-  auto tall = [&](const Image &g) {
-    Image boxed(cell, g.height());
-    boxed.blit(g, (cell - g.width()) / 2, 0);
-    return outlined(gradient(boxed.scaled(2, 2), GOLD, 8, 2));
-  };
-  for (int d = 0; d <= 9; ++d) wad.add("STTNUM" + std::to_string(d), encodePatch(tall(glyphs.at('0' + d)), 0, 0));
-  wad.add("STTMINUS", encodePatch(tall(glyphs.at('-')), 0, 0));
-
-  // The Zelkin mode's digits: the tall cells shaded in green.
   for (int d = 0; d <= 9; ++d) {
     Image boxed(cell, glyphs.at('0' + d).height());
     boxed.blit(glyphs.at('0' + d), (cell - glyphs.at('0' + d).width()) / 2, 0);

@@ -14,8 +14,8 @@ namespace {
 
 // A round face: the character's colour ramp, two eyes, a grin.
 Image lifeIcon(Ramp skin) {
-  // Drawn at half size over the 16-pixel lives box of the score tables.
-  Image img(32, 32);
+  static_assert(LIFE_ICON_SIZE == 32, "the face is drawn for a 32-pixel icon");
+  Image img(LIFE_ICON_SIZE, LIFE_ICON_SIZE);
   img.disc(16, 16, 14, 14, skin.at(6));
   img.disc(14, 12, 10, 8, skin.at(3));
   img.disc(12, 14, 2, 4, WHITE);
@@ -99,10 +99,12 @@ Image charSelect(Ramp skin) {
 }  // namespace
 
 void addHudGraphics(Build &build) {
-  build.player.add("LIVPELKO", encodePatch(lifeIcon(BLUE_RAMP), 0, 0));
+  // The faces take the player's colour, as the bodies do; the super form's
+  // stays gold.
+  build.player.add("LIVPELKO", encodePatch(lifeIcon(PLAYER_RAMP), 0, 0));
   build.player.add("LIVSUPER", encodePatch(lifeIcon(GOLD_RAMP), 0, 0));
-  build.player.add("LIVRULTA", encodePatch(lifeIcon(ORANGE_RAMP), 0, 0));
-  build.player.add("LIVDROV", encodePatch(lifeIcon(RED_RAMP), 0, 0));
+  build.player.add("LIVRULTA", encodePatch(lifeIcon(PLAYER_RAMP), 0, 0));
+  build.player.add("LIVDROV", encodePatch(lifeIcon(PLAYER_RAMP), 0, 0));
   build.player.add("CHRPELKO", encodePatch(charSelect(BLUE_RAMP), 0, 0));
   build.player.add("CHRRULTA", encodePatch(charSelect(ORANGE_RAMP), 0, 0));
   build.player.add("CHRDROV", encodePatch(charSelect(RED_RAMP), 0, 0));

@@ -17,7 +17,8 @@
 // of one polygon is split wherever another polygon's corner lies on it, so
 // rooms need not line up corner to corner. Edges owned by one sector become
 // one-sided walls; edges owned by two become two-sided lines with the step
-// and ceiling faces textured automatically. A `line` statement changes every
+// and ceiling faces textured automatically (all of them around a sector a
+// line special names by its tag, since it may move). A `line` statement changes every
 // line lying on its segment: front and back are the line's own sides (front
 // on the right going from its first vertex to its second; a line runs
 // clockwise around the first sector that owns it).
@@ -105,6 +106,8 @@ class Compiler {
   void statement(const std::vector<std::string> &w);
   void buildGeometry();
   void applyLineStatements();
+  void faceEdges(LineDef &l, bool moving) const;
+  void faceMovers();
   MapLumps encode() const;
 
   const ThingNames &names_;
@@ -322,16 +325,45 @@ void Compiler::buildGeometry() {
       l.fside.middle = f.wall;
       continue;
     }
-    const SectorDef &b = sectors_[static_cast<std::size_t>(l.back)];
     l.flags = ML_TWOSIDED;
     l.bside.sector = l.back;
-    const bool bothSky = f.ceilingpic == "F_SKY1" && b.ceilingpic == "F_SKY1";
-    auto stepOf = [](const SectorDef &s) { return s.step.empty() ? s.wall : s.step; };
-    if (b.floor > f.floor) l.fside.lower = stepOf(b);
-    if (f.floor > b.floor) l.bside.lower = stepOf(f);
-    if (!bothSky && b.ceiling < f.ceiling) l.fside.upper = b.wall;
-    if (!bothSky && f.ceiling < b.ceiling) l.bside.upper = f.wall;
+    faceEdges(l, false);
   }
+}
+
+// The faces between the two sectors of a line: the step up to the higher
+// floor in that sector's step texture, the drop from the lower ceiling in
+// its wall texture (not between two skies, which the sky covers). With
+// `moving`, every face either height could come to show, whatever the
+// heights are now; faces already given stay.
+void Compiler::faceEdges(LineDef &l, bool moving) const {
+  const SectorDef &f = sectors_[static_cast<std::size_t>(l.front)];
+  const SectorDef &b = sectors_[static_cast<std::size_t>(l.back)];
+  const bool bothSky = f.ceilingpic == "F_SKY1" && b.ceilingpic == "F_SKY1";
+  auto stepOf = [](const SectorDef &s) { return s.step.empty() ? s.wall : s.step; };
+  auto give = [](std::string &face, const std::string &texture) {
+    if (face == "-") face = texture;
+  };
+  if (moving || b.floor > f.floor) give(l.fside.lower, stepOf(b));
+  if (moving || f.floor > b.floor) give(l.bside.lower, stepOf(f));
+  if (!bothSky && (moving || b.ceiling < f.ceiling)) give(l.fside.upper, b.wall);
+  if (!bothSky && (moving || f.ceiling < b.ceiling)) give(l.bside.upper, f.wall);
+}
+
+// A sector that a line's special names by its tag may move (a lift, a
+// door, a crusher, a 3D floor's control sector): its floor and ceiling
+// leave the heights they start at, so every face along its edges gets its
+// texture, not only those the starting heights show.
+void Compiler::faceMovers() {
+  std::set<int> named;
+  for (const LineDef &l : lines_)
+    if (l.special != 0 && l.tag != 0) named.insert(l.tag);
+  auto moves = [&](int sector) {
+    const int tag = sectors_[static_cast<std::size_t>(sector)].tag;
+    return tag != 0 && named.count(tag) != 0;
+  };
+  for (LineDef &l : lines_)
+    if (l.back >= 0 && (moves(l.front) || moves(l.back))) faceEdges(l, true);
 }
 
 void Compiler::applyLineStatements() {
@@ -429,6 +461,7 @@ MapLumps Compiler::run(const std::string &text) {
   if (mapName_.empty()) fail(where_ + ": no 'map' statement");
   buildGeometry();
   applyLineStatements();
+  faceMovers();
   return encode();
 }
 

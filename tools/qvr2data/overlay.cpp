@@ -7,6 +7,7 @@
 
 #include "art.h"
 #include "fonts.h"
+#include "hud.h"
 
 namespace qvr2data {
 
@@ -76,6 +77,17 @@ Image frame(int w, int h, int ink) {
   return img;
 }
 
+// The frame behind a life icon, as large as the icon; drawn at half
+// scale, so its lines are two pixels thick to survive.
+Image lifeFrame() {
+  Image img(LIFE_ICON_SIZE, LIFE_ICON_SIZE);
+  img.frameRect(0, 0, LIFE_ICON_SIZE, LIFE_ICON_SIZE, GREY_RAMP.at(16));
+  img.frameRect(1, 1, LIFE_ICON_SIZE - 2, LIFE_ICON_SIZE - 2, GREY_RAMP.at(16));
+  img.frameRect(2, 2, LIFE_ICON_SIZE - 4, LIFE_ICON_SIZE - 4, BLACK);
+  img.frameRect(3, 3, LIFE_ICON_SIZE - 6, LIFE_ICON_SIZE - 6, BLACK);
+  return img;
+}
+
 // An arrow pointing right, its body shade cycling with the frame.
 Image arrow(int ink) {
   Image img(12, 12);
@@ -95,8 +107,10 @@ void addOverlayGraphics(Build &build) {
   add("SBOTIME", outlinedText(build, "TIME", YELLOW + 4));
   add("SBORINGS", outlinedText(build, "RINGS", YELLOW + 4));
   add("RRINGS", outlinedText(build, "RINGS", RED + 4));
-  add("SBOCOLON", outlinedText(build, ":", YELLOW + 4).scaled(2, 2));
-  add("SBOPERIO", outlinedText(build, ".", YELLOW + 4).scaled(2, 2));
+  // The time's separators sit between the tall digits, each in a cell of
+  // its own.
+  add("SBOCOLON", tallCharacter(build, ':'));
+  add("SBOPERIO", tallCharacter(build, '.'));
   add("SBOOVER", outlinedText(build, "GAME OVER", RED + 4).scaled(2, 2));
   add("TIMEOVER", outlinedText(build, "TIME OVER", RED + 4).scaled(2, 2));
   add("TIMEUP", outlinedText(build, "TIME UP", RED + 4).scaled(2, 2));
@@ -104,7 +118,7 @@ void addOverlayGraphics(Build &build) {
   add("NGRTIMER", outlinedText(build, "TIME", CYAN_RAMP.at(3)));
   add("ZKNQLINK", outlinedText(build, "LINK", CYAN_RAMP.at(3)));
   add("STLIVEX", outlinedText(build, "x", WHITE));
-  add("STLIVEBK", frame(20, 20, GREY_RAMP.at(16)));
+  add("STLIVEBK", lifeFrame());
   add("MINUS5", outlinedText(build, "-5", RED + 4).scaled(2, 2));
   add("RACE3", outlinedText(build, "3", YELLOW + 4).scaled(3, 3));
   add("RACE2", outlinedText(build, "2", YELLOW + 4).scaled(3, 3));

@@ -26,7 +26,7 @@ struct Recipe {
   Voice voice;
   int startHz, endHz;  // pitch at the start and at the end
   int samples;
-  int volume;  // peak amplitude, 1..127
+  int volume;  // loudness, 1..127, scaled into the headroom below
 };
 
 // A 32-bit phase step for a pitch at the sound rate.
@@ -112,7 +112,7 @@ Bytes synthesise(const std::string &name) {
         break;
       }
     }
-    put8(lump, static_cast<unsigned>(128 + s * amp / 128));
+    put8(lump, static_cast<unsigned>(128 + s * amp * SOUND_PEAK / (128 * 127)));
   }
   return lump;
 }

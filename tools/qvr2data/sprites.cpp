@@ -74,7 +74,7 @@ Ramp rampOf(const SpriteName &s, Shape shape) {
   if (shape == Shape::Ring) return GOLD_RAMP;
   if (shape == Shape::Flame) return ORANGE_RAMP;
   if (shape == Shape::Plant) return GREEN_RAMP;
-  if (s.name == "PLAY") return BLUE_RAMP;
+  if (s.name == "PLAY") return PLAYER_RAMP;
   Rng rng = Rng::forName(s.name);
   return ART_RAMPS[rng.below(static_cast<int>(std::size(ART_RAMPS)))];
 }
@@ -236,13 +236,13 @@ struct SkinArt {
 };
 
 constexpr SkinArt SKINS[] = {
-    {"RULT", ORANGE_RAMP,
+    {"RULT", PLAYER_RAMP,
      "# A flyer: slower on foot, carried up by its tails.\n"
      "name = rulta\nrealname = Rulta\nhudname = RULTA\nface = LIVRULTA\nsuperface = LIVRULTA\n"
      "charsel = CHRRULTA\nability = 2\nability2 = 1\nactionspd = 28\nnormalspeed = 32\n"
      "runspeed = 26\naccelstart = 100\nacceleration = 40\nthrustfactor = 5\nprefcolor = Orange\n"
      "startcolor = 160\n"},
-    {"DROV", RED_RAMP,
+    {"DROV", PLAYER_RAMP,
      "# Glides through the air and climbs the walls it glides into.\n"
      "name = drov\nrealname = Drov\nhudname = DROV\nface = LIVDROV\nsuperface = LIVDROV\n"
      "charsel = CHRDROV\nability = 3\nability2 = 1\nactionspd = 20\nnormalspeed = 34\n"
