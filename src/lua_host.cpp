@@ -111,7 +111,14 @@ void BeginCall() {
   lua_sethook(gL, CountHook, LUA_MASKCOUNT, HOOK_INTERVAL);
 }
 
-void EndCall() { budget.depth--; }
+// After the outermost call the hook goes back to its interval: nothing of
+// a spent budget outlives the call that spent it.
+void EndCall() {
+  if (--budget.depth > 0) return;
+  if (budget.exhausted) lua_sethook(gL, CountHook, LUA_MASKCOUNT, HOOK_INTERVAL);
+  budget.exhausted = false;
+  budget.instructions = 0;
+}
 
 void PrintError(lua_State *L) {
   const char *message = lua_tostring(L, -1);

@@ -49,9 +49,13 @@ int lib_invangle(lua_State *L) { return Push(L, 0u - static_cast<UINT32>(Arg(L, 
 int lib_fixedmul(lua_State *L) { return Push(L, FixedMul(Arg(L, 1), Arg(L, 2))); }
 int lib_fixedint(lua_State *L) { return Push(L, Arg(L, 1) >> FRACBITS); }
 
+// The magnitude of a 32-bit value in 32 bits: the most negative one stays
+// negative, as the saturation test of FixedDiv has always compared it.
+INT32 WrappedAbs(INT32 v) { return v < 0 ? FixedWrap(-INT64{v}) : v; }
+
 int lib_fixeddiv(lua_State *L) {
   const INT32 a = Arg(L, 1), b = Arg(L, 2);
-  if ((FixedAbs(a) >> 14) >= FixedAbs(b)) return Push(L, (a ^ b) < 0 ? INT32_MIN : INT32_MAX);
+  if ((WrappedAbs(a) >> 14) >= WrappedAbs(b)) return Push(L, (a ^ b) < 0 ? INT32_MIN : INT32_MAX);
   const INT64 q = (INT64{a} * FRACUNIT) / b;
   if (q > INT32_MAX || q < INT32_MIN) return Push(L, (a ^ b) < 0 ? INT32_MIN : INT32_MAX);
   return Push(L, q);

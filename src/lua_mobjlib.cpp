@@ -7,6 +7,7 @@
 // a size) are checked here instead of being repaired later by code that
 // only some machines run.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -357,7 +358,12 @@ int mobj_set(lua_State *L) {
     }
     case mobj_type: {
       const auto type = static_cast<UINT32>(luaL_checkinteger(L, 3));
-      if (type >= static_cast<UINT32>(NUMMOBJTYPES)) return luaL_error(L, "mobj.type %u is out of bounds.", type);
+      if (type >= static_cast<UINT32>(NUMMOBJTYPES)) {
+        // The script library's formats know no unsigned numbers.
+        char number[16];
+        std::snprintf(number, sizeof number, "%u", type);
+        return luaL_error(L, "mobj.type %s is out of bounds.", number);
+      }
       mo->type = static_cast<mobjtype_t>(type);
       mo->info = &mobjinfo[type];
       P_SetScale(mo, mo->scale);

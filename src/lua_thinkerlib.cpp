@@ -59,6 +59,7 @@ int lib_iterateThinkers(lua_State *L) {
 }
 
 int lib_startIterate(lua_State *L) {
+  lua_settop(L, 1);
   luaL_checkoption(L, 1, "mobj", iter_opt);
   lua_pushcfunction(L, lib_iterateThinkers);
   lua_pushvalue(L, 1);

@@ -13,3 +13,8 @@ foreach(script ${QVR2_LUA_SCRIPTS})
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/lua)
   set_tests_properties(lua.${name} PROPERTIES TIMEOUT 120)
 endforeach()
+
+# The script host tests build their add-on files with the WAD writer.
+if(TARGET test_lua_host)
+  target_link_libraries(test_lua_host PRIVATE wadwriter)
+endif()
