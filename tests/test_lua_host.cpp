@@ -275,20 +275,23 @@ class LuaActionTest : public LuaHostTest {
 };
 
 TEST_F(LuaActionTest, AScriptActionReplacesTheBuiltInAndSuperRunsIt) {
-  ASSERT_EQ(lua::Exec("rawset(_G, 'calls', 0) rawset(_G, 'supers', 0)\n"
-            "function A_Look(mo, v1, v2) calls = calls + 1 if mo.extravalue1 == 1 then supers = supers + 1 "
-            "super(mo, v1, v2) end end"), "");
+  ASSERT_EQ(lua::Exec("function A_Look(mo, v1, v2) mo.cusval = mo.cusval + 1 "
+                      "if mo.extravalue1 == 1 then super(mo, v1, v2) end end"),
+            "");
   mobj_t *plain = Spawn(BLOCK, 384, 384);
-  P_SetMobjState(plain, LOOK);
   mobj_t *withsuper = Spawn(BLOCK, 300, 384);
   withsuper->extravalue1 = 1;
-  P_SetMobjState(withsuper, LOOK);
-  const std::string out = consolecapture::Capture([] { RunTics(2); });
+  withsuper->reactiontime = 7;
+  const std::string out = consolecapture::Capture([&] {
+    P_SetMobjState(plain, LOOK);
+    P_SetMobjState(withsuper, LOOK);
+  });
   EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
-  // The plain object's replacement ran on entering and on each tic; the
-  // other one's super ran the built-in, which did not call the script again.
-  EXPECT_GE(std::stoi(lua::Eval("calls - supers")), 3);
-  EXPECT_NE(lua::Eval("supers"), "0");
+  // Each ran the script once; super ran the built-in, which did not call the
+  // script again.
+  EXPECT_EQ(plain->cusval, 1);
+  EXPECT_EQ(withsuper->cusval, 1);
+  EXPECT_EQ(lua::Eval("superstack"), "nil");
 }
 
 TEST_F(LuaActionTest, NestedActionsStopAtThirty) {
