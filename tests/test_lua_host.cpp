@@ -90,6 +90,7 @@ TEST_F(LuaHostTest, NamesResolveAsScriptsExpect) {
 }
 
 TEST_F(LuaHostTest, FreeSlotsAreNumberedAndNamed) {
+  lua::Eval("1");  // the state exists before the capture
   std::string out;
   const std::string values = [&] {
     std::string v;
