@@ -143,6 +143,16 @@ int ImplicitGlobal(lua_State *L) {
   return luaL_error(L, "Implicit global '%s' prevented. Create a local variable instead.", key);
 }
 
+// Calls the body in argument 1 with its light userdata (argument 2) as
+// argument 1.
+int Trampoline(lua_State *L) {
+  auto body = reinterpret_cast<lua_CFunction>(lua_touserdata(L, 1));
+  lua_remove(L, 1);
+  return body(L);
+}
+
+int trampolineref = LUA_NOREF;
+
 using Opener = void (*)(lua_State *);
 void OpenScriptEnum(lua_State *L) { LUA_EnumLib(L, false); }
 const Opener liblist[] = {OpenScriptEnum, LUA_KDFLib,   LUA_MathLib,    LUA_HookLib,  LUA_InfoLib,
@@ -161,6 +171,8 @@ int OpenState(lua_State *L) {
   lua_setfield(L, LUA_REGISTRYINDEX, REG_VALID_USERDATA);
   lua_newtable(L);
   lua_setfield(L, LUA_REGISTRYINDEX, REG_VARS);
+  lua_pushcfunction(L, Trampoline);
+  trampolineref = luaL_ref(L, LUA_REGISTRYINDEX);
   for (const Opener *open = liblist; *open; open++) (*open)(L);
   lua_getmetatable(L, LUA_GLOBALSINDEX);
   lua_pushcfunction(L, ImplicitGlobal);
@@ -275,8 +287,15 @@ int LUA_Call(lua_State *L, int nargs, int nresults) {
 }
 
 int LUA_Guarded(lua_CFunction body, void *ud) {
-  const int status = lua_cpcall(gL, body, ud);
-  if (status != 0) PrintError(gL);
+  // The trampoline is made once: a guarded call per object and tic must
+  // leave no garbage. Reading it and pushing two light values allocate
+  // nothing, and lua_pcall grows the stack inside its protection.
+  lua_State *L = gL;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, trampolineref);
+  lua_pushlightuserdata(L, reinterpret_cast<void *>(body));
+  lua_pushlightuserdata(L, ud);
+  const int status = lua_pcall(L, 2, 0, 0);
+  if (status != 0) PrintError(L);
   return status;
 }
 
@@ -286,11 +305,27 @@ void LUA_LoadLump(UINT16 wad, UINT16 lump) {
   if (length) W_ReadLumpPwad(wad, lump, buffer.data());
   const std::string name = DisplayName(wad, lump);
   CONS_Printf("Loading Lua script from %s\n", name.c_str());
+  LUA_LoadBuffer(wad, name.c_str(), buffer.data(), length);
+}
+
+void LUA_LoadBuffer(UINT16 wad, const char *name, const char *buffer, size_t length) {
   if (!gL && !CreateState()) return;
-  const std::string chunkname = "@" + name;
-  LoadArgs args{wad, buffer.data(), length, chunkname.c_str()};
+  const std::string chunkname = std::string("@") + name;
+  LoadArgs args{wad, buffer, length, chunkname.c_str()};
   LUA_Guarded(LoadBody, &args);
   LUA_Guarded(CollectBody, nullptr);
+}
+
+void LUA_CloseState() {
+  if (!gL) return;
+  for (auto &[record, box] : liveboxes) *box.payload = nullptr;
+  liveboxes.clear();
+  lua_State *L = gL;
+  gL = nullptr;
+  lua_close(L);
+  budget = Budget{};
+  lua_lastthinker = nullptr;
+  LUA_ForgetActions();
 }
 
 void LUA_PushUserdata(lua_State *L, void *data, const char *meta) {

@@ -478,6 +478,12 @@ void LUA_NoteActionReplaced(const char *uppername) {
   P_SetActionReplaced(uppername, true);
 }
 
+void LUA_ForgetActions() {
+  replacedactions.clear();
+  P_ClearActionReplacements();
+  superstack = 0;
+}
+
 boolean LUA_SetLuaAction(state_t *st, const char *actionname) {
   if (!gL || !replacedactions.count(actionname)) return false;
   struct Args {

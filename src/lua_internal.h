@@ -39,6 +39,12 @@ inline constexpr char REG_MOBJ_ACTION[] = "MOBJ_ACTION";
 inline constexpr char REG_STATE_ACTION[] = "STATE_ACTION";
 inline constexpr char REG_HOOK[] = "hook";
 
+// Runs a script text as the loader runs a script lump of file wad.
+void LUA_LoadBuffer(UINT16 wad, const char *name, const char *buffer, size_t length);
+// Closes the script state: every box dies, hooks and Lua actions go. The
+// game never does; a harness that must start each input afresh does.
+void LUA_CloseState();
+
 // Pushes the one box of the engine record (nil for null). Raises only a
 // memory error, so engine code calls it inside LUA_Guarded.
 void LUA_PushUserdata(lua_State *L, void *data, const char *meta);
@@ -110,6 +116,8 @@ const char *LUA_GetActionName(actionf_p1 action);
 // Gives the state the built-in action of that name (any case; NONE clears);
 // an unknown name leaves it as it is.
 void LUA_SetActionByName(state_t *st, const char *name);
+// Forgets every action scripts defined (the state is closed).
+void LUA_ForgetActions();
 // Records that a script defined the action of that upper-case name.
 void LUA_NoteActionReplaced(const char *uppername);
 // The engine action given to states whose action is a script function.

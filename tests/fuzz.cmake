@@ -55,11 +55,17 @@ if(QVR2_FUZZ_BUILD OR (QVR2_CLANG AND QVR2_CLANGXX))
   qvr2_fuzz_target(fuzz_netarchive fuzz_netarchive.cpp)
   qvr2_fuzz_target(fuzz_glcache fuzz_glcache.cpp)
   qvr2_fuzz_target(fuzz_menumsg fuzz_menumsg.cpp)
+  qvr2_fuzz_target(fuzz_luahost fuzz_luahost.cpp SEEDS lua)
 endif()
 # The message box is drawn with the base data set's font.
 if(QVR2_FUZZ_BUILD AND TARGET fuzz_menumsg)
   target_compile_definitions(fuzz_menumsg PRIVATE QVR2_FUZZ_DATADIR="${CMAKE_BINARY_DIR}/data/")
   add_dependencies(fuzz_menumsg qvr2dataset)
+endif()
+# Script add-ons run on the base data set's first level.
+if(QVR2_FUZZ_BUILD AND TARGET fuzz_luahost)
+  target_compile_definitions(fuzz_luahost PRIVATE QVR2_FUZZ_DATADIR="${CMAKE_BINARY_DIR}/data/")
+  add_dependencies(fuzz_luahost qvr2dataset)
 endif()
 # The world archive's reader loads the base data set's first level.
 if(QVR2_FUZZ_BUILD AND TARGET fuzz_netarchive)

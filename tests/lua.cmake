@@ -22,3 +22,12 @@ if(TARGET test_lua_process)
   target_link_libraries(test_lua_process PRIVATE wadwriter)
   add_dependencies(test_lua_process qvr2)
 endif()
+
+# The script benchmark runs its crowd in a level of the base data set.
+function(lua_bench_link_harness)
+  if(TARGET bench_lua)
+    target_link_libraries(bench_lua PRIVATE qvr2testsupport)
+    target_compile_definitions(bench_lua PRIVATE QVR2_BENCH_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL lua_bench_link_harness)
