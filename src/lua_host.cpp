@@ -33,8 +33,8 @@ namespace {
 // Instructions between two looks at the budget.
 constexpr int HOOK_INTERVAL = 1000;
 // Instructions a script lump may run while loading, and any other call.
-constexpr long LOAD_BUDGET = 20000000;
-constexpr long CALL_BUDGET = 2000000;
+long loadbudget = 20000000;
+long callbudget = 2000000;
 // Memory one call may add to the state, and the state's whole size.
 constexpr size_t CALL_MEMORY_CAP = size_t(32) << 20;
 constexpr size_t STATE_MEMORY_CAP = size_t(128) << 20;
@@ -43,14 +43,14 @@ struct Budget {
   size_t bytes = 0;        // the state's memory
   size_t callbase = 0;     // its size when the outermost call began
   long instructions = 0;   // counted in the outermost call
-  long limit = CALL_BUDGET;
+  long limit = callbudget;
   int depth = 0;           // nesting of script calls
   bool exhausted = false;  // from now on every instruction of the call fails
 };
 
 Budget budget;
 // The instruction budget of the next outermost call.
-long nextlimit = CALL_BUDGET;
+long nextlimit = callbudget;
 
 // Every box alive, by its record's address, with its payload: invalidation
 // needs no script-state work for the many freed blocks no script ever saw.
@@ -231,9 +231,9 @@ int LoadBody(lua_State *L) {
     PrintError(L);
     return 0;
   }
-  nextlimit = LOAD_BUDGET;
+  nextlimit = loadbudget;
   LUA_Call(L, 0, 0);
-  nextlimit = CALL_BUDGET;
+  nextlimit = callbudget;
   return 0;
 }
 
@@ -314,6 +314,12 @@ void LUA_LoadBuffer(UINT16 wad, const char *name, const char *buffer, size_t len
   LoadArgs args{wad, buffer, length, chunkname.c_str()};
   LUA_Guarded(LoadBody, &args);
   LUA_Guarded(CollectBody, nullptr);
+}
+
+void LUA_SetBudgets(long load, long call) {
+  loadbudget = load;
+  callbudget = call;
+  nextlimit = call;
 }
 
 void LUA_CloseState() {

@@ -45,6 +45,10 @@ void LUA_LoadBuffer(UINT16 wad, const char *name, const char *buffer, size_t len
 // game never does; a harness that must start each input afresh does.
 void LUA_CloseState();
 
+// The instruction budgets of a script lump's load and of any other call
+// (a harness that runs many scripts in a row lowers them).
+void LUA_SetBudgets(long load, long call);
+
 // Pushes the one box of the engine record (nil for null). Raises only a
 // memory error, so engine code calls it inside LUA_Guarded.
 void LUA_PushUserdata(lua_State *L, void *data, const char *meta);

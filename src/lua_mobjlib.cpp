@@ -38,7 +38,7 @@ enum mobj_e {
   mobj_scale, mobj_destscale, mobj_scalespeed, mobj_extravalue1, mobj_extravalue2, mobj_cusval, mobj_cvmem
 };
 
-const char *const mobj_opt[] = {
+const char *const _mobj_opt[] = {
     "valid", "x", "y", "z", "snext", "sprev", "angle", "sprite", "frame", "touching_sectorlist", "subsector",
     "floorz", "ceilingz", "radius", "height", "momx", "momy", "momz", "pmomz", "tics", "state", "flags", "flags2",
     "eflags", "skin", "color", "bnext", "bprev", "hnext", "hprev", "type", "info", "health", "movedir", "movecount",
@@ -128,7 +128,7 @@ int GetVar(lua_State *L, mobj_t *mo) {
 
 int mobj_get(lua_State *L) {
   auto *mo = static_cast<mobj_t *>(LUA_CheckBox(L, 1, META_MOBJ));
-  const int field = lua_isnoneornil(L, 2) ? mobj_valid : Lua_optoption(L, 2, nullptr, mobj_opt);
+  const int field = lua_isnoneornil(L, 2) ? mobj_valid : Lua_optoption(L, 2, nullptr, _mobj_opt);
   if (!mo) {
     if (field == mobj_valid) {
       lua_pushboolean(L, 0);
@@ -184,7 +184,7 @@ int mobj_get(lua_State *L) {
     case mobj_sprev:
     case mobj_touching_sectorlist:
     case mobj_bprev:
-    case mobj_mobjnum: return luaL_error(L, NOT_IMPLEMENTED, mobj_opt[field]);
+    case mobj_mobjnum: return luaL_error(L, NOT_IMPLEMENTED, _mobj_opt[field]);
     default: return GetVar(L, mo);
   }
 }
@@ -280,7 +280,7 @@ void SetVar(lua_State *L, mobj_t *mo) {
 
 int mobj_set(lua_State *L) {
   auto *mo = static_cast<mobj_t *>(LUA_CheckBox(L, 1, META_MOBJ));
-  const int field = lua_isnoneornil(L, 2) ? mobj_valid : Lua_optoption(L, 2, nullptr, mobj_opt);
+  const int field = lua_isnoneornil(L, 2) ? mobj_valid : Lua_optoption(L, 2, nullptr, _mobj_opt);
   lua_settop(L, 3);
   if (!mo) return luaL_error(L, "%s", DEAD_MOBJ);
   if (hud_running) return luaL_error(L, "Do not alter mobj_t in HUD rendering code!");
@@ -301,14 +301,14 @@ int mobj_set(lua_State *L) {
     case mobj_subsector:
     case mobj_floorz:
     case mobj_ceilingz:
-    case mobj_bnext: return luaL_error(L, USE_MOVE, mobj_opt[field]);
+    case mobj_bnext: return luaL_error(L, USE_MOVE, _mobj_opt[field]);
     case mobj_valid:
     case mobj_info:
-    case mobj_player: return luaL_error(L, NOT_DIRECTLY, mobj_opt[field]);
+    case mobj_player: return luaL_error(L, NOT_DIRECTLY, _mobj_opt[field]);
     case mobj_sprev:
     case mobj_touching_sectorlist:
     case mobj_bprev:
-    case mobj_mobjnum: return luaL_error(L, NOT_IMPLEMENTED, mobj_opt[field]);
+    case mobj_mobjnum: return luaL_error(L, NOT_IMPLEMENTED, _mobj_opt[field]);
     case mobj_z:
       mo->z = static_cast<fixed_t>(luaL_checkinteger(L, 3));
       CheckPositionAfter(mo);

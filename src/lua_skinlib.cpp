@@ -7,7 +7,7 @@
 
 namespace {
 
-const char *const skin_opt[] = {
+const char *const _skin_opt[] = {
     "valid",        "name",        "spritedef",    "wadnum",      "flags",        "realname",     "hudname",
     "charsel",      "face",        "superface",    "ability",     "ability2",     "joltitem",     "spinitem",
     "revitem",      "actionspd",   "mindash",      "maxdash",     "normalspeed",  "runspeed",     "thrustfactor",
@@ -25,14 +25,14 @@ void PushName8(lua_State *L, const char *name) { lua_pushlstring(L, name, strnle
 
 int skin_get(lua_State *L) {
   auto *skin = static_cast<skin_t *>(LUA_CheckBox(L, 1, META_SKIN));
-  const int field = luaL_checkoption(L, 2, nullptr, skin_opt);
+  const int field = luaL_checkoption(L, 2, nullptr, _skin_opt);
   switch (field) {
     case skin_valid: lua_pushboolean(L, skin != nullptr); return 1;
     case skin_name: lua_pushstring(L, skin->name); return 1;
     case skin_spritedef:
     case skin_wadnum:
     case skin_soundsid:
-      return luaL_error(L, "'skin_t' field '%s' is not implemented for Lua and cannot be accessed.", skin_opt[field]);
+      return luaL_error(L, "'skin_t' field '%s' is not implemented for Lua and cannot be accessed.", _skin_opt[field]);
     case skin_flags: lua_pushinteger(L, skin->flags); return 1;
     case skin_realname: lua_pushstring(L, skin->realname); return 1;
     case skin_hudname: lua_pushstring(L, skin->hudname); return 1;

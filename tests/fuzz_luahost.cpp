@@ -45,6 +45,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   R_InitTranslationTables();
   P_PatchInfoTables();
   P_BackupTables();
+  // Every object of the level runs an object hook each tic: smaller budgets
+  // keep one input within the fuzzer's time limit.
+  LUA_SetBudgets(1000000, 20000);
   return 0;
 }
 

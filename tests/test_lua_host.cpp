@@ -2,8 +2,10 @@
 // against hostile scripts, hooks, Lua actions and the definition tables.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "d_ticcmd.h"
 #include "info.h"
 #include "level_harness.h"
 #include "lua_harness.h"
@@ -14,6 +16,7 @@
 #include "p_tick.h"
 #include "r_defs.h"
 #include "r_state.h"
+#include "r_things.h"
 #include "sounds.h"
 #include "wadwriter.h"
 
@@ -259,6 +262,36 @@ TEST_F(LuaHostTest, LinedefExecuteFindsTheNameInAnyCase) {
   EXPECT_FALSE(LUAh_LinedefExecute(line, nullptr));
   line->text = saved;
   EXPECT_EQ(lua::Eval("hit"), "1");
+}
+
+TEST_F(LuaHostTest, DamageAndDeathHooksSeeTheirArguments) {
+  ASSERT_EQ(lua::Exec("rawset(_G, 'seen', '')\n"
+                      "addHook('ShouldDamage', function(t, i, s, d) seen = seen .. tostring(i) .. d return false end, " +
+                      std::to_string(BLOCK) + ")\n"
+                      "addHook('MobjDeath', function(t, i, s) seen = seen .. (rawequal(i, s) and 'same' or 'other') "
+                      "return true end)"),
+            "");
+  mobj_t *target = Spawn(BLOCK, 384, 384);
+  mobj_t *source = Spawn(BLOCK, 300, 384);
+  EXPECT_EQ(LUAh_ShouldDamage(target, nullptr, source, 3), 2);
+  EXPECT_TRUE(LUAh_MobjDeath(target, source, source));
+  EXPECT_EQ(lua::Eval("seen"), "nil3same");
+}
+
+TEST_F(LuaHostTest, ABotScriptPressesTheKeysItNames) {
+  ASSERT_EQ(lua::Exec("addHook('BotAI', function(leader, bot) return {jump = true} end, 'TestBot')"), "");
+  skin_t saved = skins[0];
+  std::strcpy(skins[0].name, "testbot");
+  mobj_t *leader = Spawn(BLOCK, 384, 384);
+  mobj_t *bot = Spawn(BLOCK, 300, 384);
+  bot->skin = &skins[0];
+  ticcmd_t cmd{};
+  EXPECT_TRUE(LUAh_BotAI(leader, bot, &cmd));
+  EXPECT_TRUE(cmd.buttons & BT_JUMP);
+  EXPECT_EQ(cmd.forwardmove, 0);
+  bot->skin = nullptr;
+  EXPECT_FALSE(LUAh_BotAI(leader, bot, &cmd));
+  skins[0] = saved;
 }
 
 // ---- Lua actions
