@@ -13,3 +13,21 @@ foreach(script ${QVR2_LUA_SCRIPTS})
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/lua)
   set_tests_properties(lua.${name} PROPERTIES TIMEOUT 120)
 endforeach()
+
+# The script host tests build their add-on files with the WAD writer.
+if(TARGET test_lua_host)
+  target_link_libraries(test_lua_host PRIVATE wadwriter)
+endif()
+if(TARGET test_lua_process)
+  target_link_libraries(test_lua_process PRIVATE wadwriter)
+  add_dependencies(test_lua_process qvr2)
+endif()
+
+# The script benchmark runs its crowd in a level of the base data set.
+function(lua_bench_link_harness)
+  if(TARGET bench_lua)
+    target_link_libraries(bench_lua PRIVATE qvr2testsupport)
+    target_compile_definitions(bench_lua PRIVATE QVR2_BENCH_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL lua_bench_link_harness)

@@ -35,6 +35,7 @@ enum : INT32 {
   DBG_ACTIONS = 128,
   DBG_NETPLAY = 256,     // the packet layer and the tic exchange
   DBG_SETUP = 0x400,
+  DBG_LUA = 0x800,       // script hooks and fields
 };
 
 // The development debug flag word (set by the devmode command).

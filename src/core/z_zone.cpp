@@ -124,6 +124,11 @@ void Z_Free(void *ptr) {
   if (ptr == nullptr) return;
   // Scripts must not keep a value bound to an address about to be reused.
   LUA_InvalidateUserdata(ptr);
+  Z_FreeUnbound(ptr);
+}
+
+void Z_FreeUnbound(void *ptr) {
+  if (ptr == nullptr) return;
   memblock_t *block = Ptr2Memblock(ptr, "Z_Free");
   if (block->user != nullptr) *block->user = nullptr;
   std::free(block->real);

@@ -67,6 +67,9 @@ void *Z_CallocAlign(size_t size, INT32 tag, void *user, INT32 alignbits);
 void *Z_ReallocAlign(void *ptr, size_t size, INT32 tag, void *user, INT32 alignbits);
 
 void Z_Free(void *ptr);
+// Z_Free for a block no script value can be bound to: the script state's
+// own memory, whose allocator must not re-enter the state.
+void Z_FreeUnbound(void *ptr);
 void Z_FreeTags(INT32 lowtag, INT32 hightag);
 void Z_CheckHeap(INT32 i);
 void Z_ChangeTag2(void *ptr, INT32 tag);

@@ -418,106 +418,126 @@ bool Fail(std::string *error, const char *fmt, const char *name) {
   return false;
 }
 
-bool Found(INT32 *value, INT32 v) {
-  *value = v;
-  return true;
-}
-
 bool HasPrefix(const char *s, const char *prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
 
 }  // namespace
 
-bool KDF_LookupConstant(const char *word, INT32 *value, std::string *error) {
+namespace {
+
+// The outcome of a lookup: the value, a name unknown to scripts (nil), or
+// an error raised in either mode.
+enum class Lookup { found, missing, error };
+
+Lookup Miss(bool script, std::string *error, const char *fmt, const char *name) {
+  if (script) return Lookup::missing;
+  Fail(error, fmt, name);
+  return Lookup::error;
+}
+
+Lookup Hit(INT32 *value, INT32 v) {
+  *value = v;
+  return Lookup::found;
+}
+
+INT32 FindExact(const char *name, bool music) {
+  const INT32 n = music ? INT32{NUMMUSIC} : INT32{NUMSFX};
+  for (INT32 i = 0; i < n; i++) {
+    const char *row = music ? S_music[i].name : S_sfx[i].name;
+    if (row && std::strcmp(row, name) == 0) return i;
+  }
+  return -1;
+}
+
+// The lookup of both modes. Script mode reads unknown names as missing,
+// except object types and states, and knows the lower-case sfx_, mus_ and
+// pw_ names instead of the upper-case ones of expressions.
+Lookup LookupConstant(const char *word, INT32 *value, std::string *error, bool script) {
   if (word[0] && !word[1]) {
-    if (word[0] >= 'A' && word[0] <= '~') return Found(value, word[0] - 'A');
-    return Fail(error, "constant '%s' could not be parsed.\n", word);
+    if (word[0] >= 'A' && word[0] <= '~') return Hit(value, word[0] - 'A');
+    return Miss(script, error, "constant '%s' could not be parsed.\n", word);
   }
   for (const FlagPrefix &fp : FLAG_PREFIXES) {
     if (!HasPrefix(word, fp.prefix)) continue;
     const char *name = word + std::strlen(fp.prefix);
     const INT32 i = ListIndex(fp.list, name);
-    if (i < 0) return Fail(error, fp.error, name);
-    return Found(value, static_cast<INT32>(1u << i));
+    if (i < 0) return Miss(script, error, fp.error, name);
+    return Hit(value, static_cast<INT32>(1u << i));
   }
   if (HasPrefix(word, "MT_")) {
     const INT32 t = KDF_FindMobjType(word + 3);
-    if (t < 0) return Fail(error, "mobjtype '%s' does not exist.\n", word + 3);
-    return Found(value, t);
+    if (t < 0) return Miss(false, error, "mobjtype '%s' does not exist.\n", word + 3);
+    return Hit(value, t);
   }
   if (HasPrefix(word, "PF_")) {
     const char *name = word + 3;
-    if (std::strcmp(name, "FULLSTASIS") == 0) return Found(value, 768);
+    if (std::strcmp(name, "FULLSTASIS") == 0) return Hit(value, 768);
     const INT32 i = ListIndex(PLAYERFLAG_LIST, name);
-    if (i < 0) return Fail(error, "playerflag '%s' could not be found.\n", name);
-    return Found(value, static_cast<INT32>(1u << i));
+    if (i < 0) return Miss(script, error, "playerflag '%s' could not be found.\n", name);
+    return Hit(value, static_cast<INT32>(1u << i));
   }
   if (HasPrefix(word, "S_")) {
     const INT32 s = FindState(word + 2);
-    if (s < 0) return Fail(error, "state '%s' does not exist.\n", word + 2);
-    return Found(value, s);
+    if (s < 0) return Miss(false, error, "state '%s' does not exist.\n", word + 2);
+    return Hit(value, s);
   }
   if (HasPrefix(word, "SPR_")) {
     const INT32 s = FindSprite(word + 4);
-    if (s < 0) return Fail(error, "sprite '%s' could not be found.\n", word + 4);
-    return Found(value, s);
+    if (s < 0) return Miss(script, error, "sprite '%s' could not be found.\n", word + 4);
+    return Hit(value, s);
   }
-  if (HasPrefix(word, "SFX_") || HasPrefix(word, "DS")) {
-    const char *name = SfxName(word);
-    const INT32 s = FindSfx(name);
-    if (s < 0) return Fail(error, "sfx '%s' could not be found.\n", name);
-    return Found(value, s);
-  }
-  if (HasPrefix(word, "MUS_") || HasPrefix(word, "D_") || HasPrefix(word, "O_")) {
-    const char *name = MusicName(word);
-    const INT32 m = FindMusic(name);
-    if (m < 0) return Fail(error, "music '%s' could not be found.\n", name);
-    return Found(value, m);
-  }
-  if (HasPrefix(word, "PW_")) {
-    const INT32 i = ListIndex(POWERS_LIST, word + 3);
-    if (i < 0) return Fail(error, "power '%s' could not be found.\n", word + 3);
-    return Found(value, i);
+  if (!script) {
+    if (HasPrefix(word, "SFX_") || HasPrefix(word, "DS")) {
+      const char *name = SfxName(word);
+      const INT32 s = FindSfx(name);
+      if (s < 0) return Miss(false, error, "sfx '%s' could not be found.\n", name);
+      return Hit(value, s);
+    }
+    if (HasPrefix(word, "MUS_") || HasPrefix(word, "D_") || HasPrefix(word, "O_")) {
+      const char *name = MusicName(word);
+      const INT32 m = FindMusic(name);
+      if (m < 0) return Miss(false, error, "music '%s' could not be found.\n", name);
+      return Hit(value, m);
+    }
+    if (HasPrefix(word, "PW_")) {
+      const INT32 i = ListIndex(POWERS_LIST, word + 3);
+      if (i < 0) return Miss(false, error, "power '%s' could not be found.\n", word + 3);
+      return Hit(value, i);
+    }
+  } else {
+    if (HasPrefix(word, "sfx_") || HasPrefix(word, "mus_")) {
+      const INT32 i = FindExact(word + 4, word[0] == 'm');
+      return i < 0 ? Lookup::missing : Hit(value, i);
+    }
+    if (HasPrefix(word, "pw_")) {
+      const INT32 i = ListIndex(POWERS_LIST, word + 3, true);
+      return i < 0 ? Lookup::missing : Hit(value, i);
+    }
   }
   if (HasPrefix(word, "HUD_")) {
     const INT32 i = ListIndex(HUDITEMS_LIST, word + 4);
-    if (i < 0) return Fail(error, "huditem '%s' could not be found.\n", word + 4);
-    return Found(value, i);
+    if (i < 0) return Miss(script, error, "huditem '%s' could not be found.\n", word + 4);
+    return Hit(value, i);
   }
   if (HasPrefix(word, "SKINCOLOR_")) {
     const INT32 i = ListIndex(COLOR_ENUMS, word + 10);
-    if (i < 0) return Fail(error, "skincolor '%s' could not be found.\n", word + 10);
-    return Found(value, i);
+    if (i < 0) return Miss(script, error, "skincolor '%s' could not be found.\n", word + 10);
+    return Hit(value, i);
   }
   for (const int_const_t *c = INT_CONST; c->name; c++)
-    if (std::strcmp(c->name, word) == 0) return Found(value, c->value);
-  return Fail(error, "constant '%s' could not be parsed.\n", word);
-}
-
-namespace {
-
-// __index of the globals (table, key): pushes the constant or raises the
-// lookup's error. Keys that are not strings read as nil.
-int lib_getenum(lua_State *L) {
-  if (lua_type(L, 2) != LUA_TSTRING) return 0;
-  INT32 value = 0;
-  std::string error;
-  if (KDF_LookupConstant(lua_tostring(L, 2), &value, &error)) {
-    lua_pushinteger(L, value);
-    return 1;
-  }
-  lua_pushstring(L, error.c_str());
-  return lua_error(L);
+    if (std::strcmp(c->name, word) == 0) return Hit(value, c->value);
+  return Miss(script, error, "constant '%s' could not be parsed.\n", word);
 }
 
 }  // namespace
 
-void LUA_EnumLib(lua_State *L, bool strict) {
-  (void)strict;  // scripts' own lookup (nil for unknown names) comes with the script host
-  lua_pushvalue(L, LUA_GLOBALSINDEX);
-  lua_createtable(L, 0, 1);
-  lua_pushboolean(L, 1);
-  lua_pushcclosure(L, lib_getenum, 1);
-  lua_setfield(L, -2, "__index");
-  lua_setmetatable(L, -2);
-  lua_pop(L, 1);
+bool KDF_LookupConstant(const char *word, INT32 *value, std::string *error) {
+  return LookupConstant(word, value, error, false) == Lookup::found;
+}
+
+int KDF_LookupScriptConstant(const char *word, INT32 *value, std::string *error) {
+  switch (LookupConstant(word, value, error, true)) {
+    case Lookup::found: return 1;
+    case Lookup::missing: return 0;
+    default: return -1;
+  }
 }

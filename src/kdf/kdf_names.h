@@ -64,6 +64,11 @@ INT32 KDF_FindMobjType(const char *name);
 // the name, or false with the error message in *error.
 bool KDF_LookupConstant(const char *name, INT32 *value, std::string *error);
 
-// Makes the constant lookup the __index of the state's globals. Only the
-// strict form of number expressions exists: an unknown name raises an error.
+// The same for scripts: 1 with the value, 0 for a name scripts read as nil,
+// -1 with the error to raise (unknown object types and states).
+int KDF_LookupScriptConstant(const char *name, INT32 *value, std::string *error);
+
+// Makes the constant lookup the __index of the state's globals: strict for
+// number expressions (an unknown name raises an error), else the script
+// form, which also answers actions, super and the live game values.
 void LUA_EnumLib(lua_State *L, bool strict);

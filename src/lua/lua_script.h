@@ -41,6 +41,8 @@ struct line_t;
 boolean LUAh_LinedefExecute(line_t *line, mobj_t *mo);
 // Makes every script value bound to the level's records invalid.
 void LUA_InvalidateLevel();
+// Makes every script value bound to a map thing invalid (the array moves).
+void LUA_InvalidateMapthings();
 
 // Collision hooks: 0 none decided, 1 block, 2 pass.
 UINT8 LUAh_MobjCollide(mobj_t *thing, mobj_t *mover);

@@ -3,11 +3,16 @@
 // checks of action parameters that come from definition data.
 #pragma once
 
+#include "d_player.h"
 #include "info.h"
 #include "p_mobj.h"
 #include "p_mobjthink.h"
 #include "p_user.h"
 #include "sounds.h"
+
+// Per skin colour: the opposite colour and the frame offset the level-end
+// sign adds when it shows that colour.
+extern const UINT8 Color_Opposite[MAXSKINCOLORS][2];
 
 // Walking directions kept in movedir.
 enum dirtype_t : INT32 {

@@ -116,7 +116,8 @@ void SpikeDiscSetUp(mobj_t *mobj, fixed_t z) {
         FixedMul(FixedDiv(FixedWrap(INT64{i} * FRACUNIT), FixedWrap(INT64{count} * FRACUNIT)), 360 * FRACUNIT)));
     disc->threshold = FixedWrap(INT64{disc->radius} + mobj->radius + FixedMul(disc->info->painchance, disc->scale));
     if (disc->state && disc->state->action) {
-      // The child's own action runs at once; astate is left as it was.
+      // The child's own action runs at once, as any state's action does.
+      astate = disc->state;
       var1 = disc->state->var1;
       var2 = disc->state->var2;
       disc->state->action(disc);
@@ -375,6 +376,8 @@ void P_RemoveMobj(mobj_t *mobj) {
 
   P_SetTarget(&mobj->tracer, nullptr);
   P_SetTarget(&mobj->target, nullptr);
+  // The map thing's link back is not counted: it must not outlive the object.
+  if (mobj->spawnpoint && mobj->spawnpoint->mobj == mobj) mobj->spawnpoint->mobj = nullptr;
 
   if ((mobj->flags & MF_NOTHINK) && !mobj->thinker.prev) {
     if (mobj->thinker.references == 0) {

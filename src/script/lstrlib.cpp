@@ -123,6 +123,11 @@ constexpr int LUA_MAXCAPTURES = 32;
 // Nested matching calls allowed before "pattern too complex": keeps deep
 // patterns from exhausting the native stack.
 constexpr int MAX_MATCH_DEPTH = 200;
+// The count hook cannot interrupt a library function, and a pattern with a
+// few repetition items backtracks exponentially: one call may do this much
+// matching work (match steps and scanned characters) before it fails.
+constexpr long MAX_MATCH_STEPS = 20000000;
+
 
 struct MatchState {
   const char *src_init;  // start of the subject
@@ -130,6 +135,7 @@ struct MatchState {
   lua_State *L;
   int level;             // total number of captures (finished or not)
   int matchdepth;        // nesting of match calls
+  long steps;            // work done by this library call
   struct {
     const char *init;
     ptrdiff_t len;
@@ -137,6 +143,11 @@ struct MatchState {
 };
 
 const char *match(MatchState *ms, const char *s, const char *p);
+
+void count_steps(MatchState *ms, long n) {
+  ms->steps += n;
+  if (ms->steps > MAX_MATCH_STEPS) luaL_error(ms->L, "pattern too complex");
+}
 
 int check_capture(MatchState *ms, int l) {
   l -= '1';
@@ -235,6 +246,7 @@ const char *matchbalance(MatchState *ms, const char *s, const char *p) {
 const char *max_expand(MatchState *ms, const char *s, const char *p, const char *ep) {
   ptrdiff_t i = 0;  // count of maximum expansions
   while ((s + i) < ms->src_end && singlematch(uchar(*(s + i)), p, ep)) i++;
+  count_steps(ms, i);
   // try with the maximum repetitions, then fewer
   while (i >= 0) {
     const char *res = match(ms, (s + i), ep + 1);
@@ -352,18 +364,20 @@ const char *do_match(MatchState *ms, const char *s, const char *p) {
 
 const char *match(MatchState *ms, const char *s, const char *p) {
   if (++ms->matchdepth > MAX_MATCH_DEPTH) luaL_error(ms->L, "pattern too complex");
+  count_steps(ms, 1);
   const char *res = do_match(ms, s, p);
   ms->matchdepth--;
   return res;
 }
 
-const char *lmemfind(const char *s1, size_t l1, const char *s2, size_t l2) {
+const char *lmemfind(MatchState *ms, const char *s1, size_t l1, const char *s2, size_t l2) {
   if (l2 == 0) return s1;  // the empty string is everywhere
   if (l2 > l1) return nullptr;
   l2--;  // the first character is found with memchr
   l1 = l1 - l2;
   const char *init;
   while (l1 > 0 && (init = static_cast<const char *>(std::memchr(s1, *s2, l1))) != nullptr) {
+    count_steps(ms, static_cast<long>(init - s1) + static_cast<long>(l2) + 1);
     init++;  // the first character matches
     if (std::memcmp(init, s2 + 1, l2) == 0) return init - 1;
     l1 -= static_cast<size_t>(init - s1);
@@ -401,6 +415,7 @@ void init_match(MatchState *ms, lua_State *L, const char *s, size_t ls) {
   ms->src_end = s + ls;
   ms->level = 0;
   ms->matchdepth = 0;
+  ms->steps = 0;
 }
 
 int str_find_aux(lua_State *L, bool find) {
@@ -414,7 +429,9 @@ int str_find_aux(lua_State *L, bool find) {
     init = static_cast<ptrdiff_t>(l1);
   if (find && (lua_toboolean(L, 4) || std::strpbrk(p, SPECIALS) == nullptr)) {
     // a plain search
-    const char *s2 = lmemfind(s + init, l1 - static_cast<size_t>(init), p, l2);
+    MatchState ms;
+    init_match(&ms, L, s, l1);
+    const char *s2 = lmemfind(&ms, s + init, l1 - static_cast<size_t>(init), p, l2);
     if (s2) {
       lua_pushinteger(L, static_cast<lua_Integer>(s2 - s + 1));
       lua_pushinteger(L, static_cast<lua_Integer>(s2 - s + static_cast<ptrdiff_t>(l2)));

@@ -67,6 +67,8 @@ int setn(lua_State *L) {
   return luaL_error(L, "'setn' is obsolete");
 }
 
+constexpr int LOWEST_INSERT_POSITION = -65536;
+
 int tinsert(lua_State *L) {
   int e = aux_getn(L, 1) + 1;  // first empty slot
   int pos;
@@ -76,6 +78,9 @@ int tinsert(lua_State *L) {
       break;
     case 3: {
       pos = luaL_checkint(L, 2);
+      // The shift below cannot be interrupted by the count hook: a position
+      // far below the array would move up to 2^31 slots.
+      luaL_argcheck(L, pos >= LOWEST_INSERT_POSITION, 2, "position out of bounds");
       if (pos > e) e = pos;  // the "grow" array
       for (int i = e; i > pos; i--) {  // move the elements up
         lua_rawgeti(L, 1, i - 1);

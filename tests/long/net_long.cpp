@@ -94,6 +94,67 @@ TEST(NetLong, ThreeMinutesOnMap01WithALateJoinerAndAQuit) {
               moves[1].load(), moves[2].load(), restores);
 }
 
+// A server and two clients play MAP01 for two minutes with a script add-on
+// whose hooks move and change objects every tic (thinkers walked, fields
+// written, a Lua action replaced) and whose every machine's budget stops
+// the same endless hook at the same point. No consistency value ever
+// differs.
+TEST(NetLong, TwoMinutesWithAScriptAddOnStayInStep) {
+  const fs::path addon = fs::path(scratch::Dir()) / "lockstep.lua";
+  {
+    std::FILE *f = std::fopen(addon.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(R"(
+addHook("MobjThinker", function(mo)
+  if mo.player then
+    if leveltime % 90 == 0 then mo.momz = mo.momz + 6*FRACUNIT end
+    mo.cusval = mo.cusval + 1
+  elseif mo.type % 3 == 0 then
+    mo.angle = mo.angle + ANG1 * (mo.type % 7)
+  end
+end)
+addHook("ThinkFrame", function()
+  local n = 0
+  for mo in thinkers.iterate("mobj") do
+    n = n + 1
+    if n % 5 == 0 and not mo.player then mo.momz = mo.momz + FixedMul(sin(leveltime * ANG10), FRACUNIT / 4) end
+  end
+end)
+addHook("MobjThinker", function(mo) if leveltime == 350 then while true do end end end)
+)", f);
+    std::fclose(f);
+  }
+  const UINT16 port = FreePort();
+  Process server("server", ServerArgs(port, {"-file", addon.string()}));
+  ASSERT_TRUE(server.WaitFor("Map is now"));
+  std::atomic<int> moves[2] = {};
+  Relay relay0(port, 0.0, CountMoves(moves[0]));
+  Relay relay1(port, 0.0, CountMoves(moves[1]));
+  auto client = [&](const std::string &name, UINT16 relayport) {
+    std::vector<std::string> args = ClientArgs(relayport);
+    args.insert(args.end(), {"-file", addon.string()});
+    return std::make_unique<Process>(name, args, nullptr, SCRIPTED_PROGRAM,
+                                     std::vector<std::pair<std::string, std::string>>{{"QVR2_INPUT_SCRIPT", KeysFor(name)}});
+  };
+  auto first = client("luafirst", relay0.Port());
+  auto second = client("luasecond", relay1.Port());
+  ASSERT_TRUE(server.WaitFor(kJoined, 30s, 2)) << server.Output();
+  StartLevelTogether(server, {first.get(), second.get()});
+
+  constexpr long GAME = 120000;  // 4200 tics
+  const auto start = std::chrono::steady_clock::now();
+  StartScript(KeysFor("luafirst"), KeyScript(21, GAME));
+  StartScript(KeysFor("luasecond"), KeyScript(22, GAME));
+  std::this_thread::sleep_until(start + std::chrono::milliseconds(GAME));
+  const std::string log = server.Output();
+  EXPECT_EQ(Count(log, "Synch failure"), 0u) << log;
+  EXPECT_NE(log.find("script ran for too long"), std::string::npos) << log;
+  EXPECT_TRUE(server.Alive());
+  EXPECT_TRUE(first->Alive()) << first->Output();
+  EXPECT_TRUE(second->Alive()) << second->Output();
+  for (int i = 0; i < 2; i++) EXPECT_GT(moves[i].load(), 0) << "client " << i << " never moved";
+}
+
 // Ten minutes of tics with four scripted clients, each behind a relay that
 // loses 5% of the datagrams each way: nobody is dropped, every process
 // keeps running, and any consistency value that differs is restored (the

@@ -263,14 +263,15 @@ void A_LinedefExecute(mobj_t *actor) {
   P_LinedefExecute(static_cast<INT16>(tag), actor, actor->subsector ? actor->subsector->sector : nullptr);
 }
 
+const UINT8 Color_Opposite[MAXSKINCOLORS][2] = {
+    {0, 8},  {4, 10}, {3, 4},  {2, 12}, {1, 8},  {0, 8},  {0, 8},  {0, 8},  {14, 9},
+    {0, 8},  {0, 8},  {0, 8},  {0, 8},  {0, 8},  {8, 12}, {0, 8},  {0, 8},  {0, 8},
+    {21, 5}, {0, 8},  {0, 8},  {18, 11}, {13, 3}, {0, 8},  {0, 8},  {0, 8}};
+
 void A_SignPlayer(mobj_t *actor) {
   if (LUA_CallAction("A_SignPlayer", actor)) return;
   if (!actor->target || !actor->target->player) return;
   const player_t *player = actor->target->player;
-  static constexpr UINT8 Color_Opposite[MAXSKINCOLORS][2] = {
-      {0, 8},  {4, 10}, {3, 4},  {2, 12}, {1, 8},  {0, 8},  {0, 8},  {0, 8},  {14, 9},
-      {0, 8},  {0, 8},  {0, 8},  {0, 8},  {0, 8},  {8, 12}, {0, 8},  {0, 8},  {0, 8},
-      {21, 5}, {0, 8},  {0, 8},  {18, 11}, {13, 3}, {0, 8},  {0, 8},  {0, 8}};
   const UINT8 colour = player->skincolor < MAXSKINCOLORS ? player->skincolor : 0;
   actor->color = Color_Opposite[colour][0];
   actor->frame += Color_Opposite[colour][1];

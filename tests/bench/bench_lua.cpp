@@ -1,0 +1,70 @@
+// Script hooks on a crowd: 2000 objects in the base data set's first level
+// for 35 tics with no script state, with a state that has no hooks, and
+// with a MobjThinker hook that reads three fields and writes one; and the
+// cost of offering a built-in action to scripts that did not replace it.
+// The counter "tic_ms" is one tic of the crowd.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "level_harness.h"
+#include "lua_internal.h"
+#include "lua_script.h"
+#include "p_mobj.h"
+
+namespace {
+
+constexpr INT32 OBJECTS = 2000;
+constexpr INT32 TICS = 35;
+constexpr mobjtype_t MT_CROWD = MT_FIRSTFREESLOT;
+
+enum Mode { NO_STATE, NO_HOOKS, THINKER_HOOK };
+
+const char *ScriptOf(Mode mode) {
+  switch (mode) {
+    case NO_HOOKS: return "local speed = FRACUNIT";
+    case THINKER_HOOK:
+      return "addHook('MobjThinker', function(mo) if mo.x > mo.y and mo.z >= 0 then mo.angle = mo.angle + ANG1 end "
+             "end)";
+    default: return nullptr;
+  }
+}
+
+void SpawnCrowd() {
+  mobjinfo[MT_CROWD] = levelharness::PlainBlockInfo();
+  for (INT32 i = 0; i < OBJECTS; i++) levelharness::Spawn(MT_CROWD, 16 + (i * 37) % 736, 16 + (i * 53) % 736);
+}
+
+bool Prepare(benchmark::State &state, Mode mode) {
+  std::string error;
+  if (!levelharness::LoadLevel(std::string(QVR2_BENCH_BINARY_DIR) + "/data/", 1, &error)) {
+    state.SkipWithError(error.c_str());
+    return false;
+  }
+  LUA_CloseState();
+  if (const char *script = ScriptOf(mode)) LUA_LoadBuffer(0, "bench.lua", script, std::string(script).size());
+  SpawnCrowd();
+  return true;
+}
+
+void BM_CrowdTics(benchmark::State &state) {
+  const Mode mode = static_cast<Mode>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!Prepare(state, mode)) return;
+    state.ResumeTiming();
+    levelharness::RunTics(TICS);
+  }
+  const double tics = static_cast<double>(state.iterations()) * TICS;
+  state.counters["tic_ms"] = benchmark::Counter(tics / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CrowdTics)->Arg(NO_STATE)->Arg(NO_HOOKS)->Arg(THINKER_HOOK)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_CallActionNotReplaced(benchmark::State &state) {
+  if (!Prepare(state, NO_HOOKS)) return;
+  mobj_t *mo = levelharness::Spawn(MT_CROWD, 384, 384);
+  for (auto _ : state) benchmark::DoNotOptimize(LUA_CallAction("A_Look", mo));
+}
+BENCHMARK(BM_CallActionNotReplaced);
+
+}  // namespace
