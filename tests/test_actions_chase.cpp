@@ -2,6 +2,7 @@
 // target, what it does when walls block the way, the player search, and the
 // chase loop run tic by tic until the walker reaches and bites its player.
 #include "action_level.h"
+#include "g_gametype.h"
 #include "p_maputl.h"
 #include "p_setup.h"
 #include "p_tick.h"

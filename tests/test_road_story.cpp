@@ -32,6 +32,7 @@
 #include "g_demo.h"
 #include "g_game.h"
 #include "g_gamedata.h"
+#include "g_saveslot.h"
 #include "i_system.h"
 #include "kdf_maincfg.h"
 #include "m_misc.h"

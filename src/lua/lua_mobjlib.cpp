@@ -15,6 +15,7 @@
 #include "d_main.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_ticcmd.h"
 #include "info.h"
 #include "lua_internal.h"
 #include "p_map.h"

@@ -11,6 +11,7 @@
 #include "f_finale_internal.h"
 #include "f_wipe.h"
 #include "g_game.h"
+#include "g_gametype.h"
 #include "g_level.h"
 #include "g_state.h"
 #include "kdf_maincfg.h"

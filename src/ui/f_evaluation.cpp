@@ -7,6 +7,8 @@
 #include "f_finale_internal.h"
 #include "g_game.h"
 #include "g_gamedata.h"
+#include "g_saveslot.h"
+#include "kdf_maincfg.h"
 #include "m_cond.h"
 #include "m_fixed.h"
 #include "m_menu.h"

@@ -5,6 +5,7 @@
 #include "console.h"
 #include "d_main.h"
 #include "f_finale_internal.h"
+#include "g_demo.h"
 #include "g_input.h"
 #include "i_joy.h"
 #include "i_video.h"
