@@ -17,6 +17,7 @@
 #include "command.h"
 #include "console.h"
 #include "f_finale.h"
+#include "g_demo.h"
 #include "g_game.h"
 #include "g_state.h"
 #include "hu_stuff.h"
