@@ -210,7 +210,7 @@ struct IconSkin {
   INT32 skin;
   UINT8 ramp;  // the first palette index of the art's ramp
 };
-constexpr IconSkin ICON_SKINS[] = {{0, 226}, {1, 80}, {2, 120}};
+constexpr IconSkin ICON_SKINS[] = {{0, 160}, {1, 160}, {2, 160}};
 constexpr INT32 ICON_X = 160, ICON_Y = 120;
 
 class ContinueIconTest : public SpriteDrawTest {

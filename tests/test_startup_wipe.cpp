@@ -201,7 +201,7 @@ TEST_F(DisplayWipeTest, NoWipeTypeAndRendererNoneShowNoWipe) {
 }
 
 TEST_F(DisplayWipeTest, ForcedWipeWhenTheShownStateIsUnknown) {
-  gamestate = GS_INTRO;
+  gamestate = GS_WAITING;
   wipegamestate = -1;
   D_Display();
   EXPECT_NE(lastwipetic, 0u);
