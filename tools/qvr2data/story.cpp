@@ -90,7 +90,13 @@ Image landscape(const std::string &name, int w, int h, const Mood &m, int things
     const int step = m.skytop + (m.skybottom - m.skytop) * y / (horizon > 0 ? horizon : 1);
     img.fillRect(0, y, w, 1, m.sky.at(step));
   }
-  for (int i = 0; i < w * h / 900; ++i) img.set(rng.below(w), rng.below(horizon > 0 ? horizon : 1), m.sky.at(m.skytop - 3));
+  for (int i = 0; i < w * h / 900; ++i) {
+    // Drawn one at a time: the order in which a call's arguments are
+    // evaluated differs between compilers.
+    const int x = rng.below(w);
+    const int y = rng.below(horizon > 0 ? horizon : 1);
+    img.set(x, y, m.sky.at(m.skytop - 3));
+  }
   const int moonx = rng.range(w / 8, w - w / 8), moony = horizon / 3;
   img.disc(moonx, moony, w / 16 + 2, w / 16 + 2, YELLOW_RAMP.at(2));
   for (int x = 0; x < w; ++x) {
