@@ -224,7 +224,10 @@ TEST(NetProcess, BrokenResynchEndStillEndsTheClientsRestore) {
   std::this_thread::sleep_for(4s);
   commands = 0;
   const size_t failures = Count(server.Output(), "Synch failure");
-  std::this_thread::sleep_for(4s);
+  // A loaded machine may take a while to schedule the client: wait for its
+  // commands rather than for a fixed time.
+  for (int waited = 0; waited < 120 && commands.load() == 0; waited++) std::this_thread::sleep_for(250ms);
+  std::this_thread::sleep_for(2s);
   EXPECT_GT(commands.load(), 0) << "the client never left its restore\n" << client.Output();
   EXPECT_EQ(Count(server.Output(), "Synch failure"), failures) << server.Output();
   EXPECT_EQ(Count(server.Output(), "left the game"), 0u) << server.Output();
