@@ -15,6 +15,8 @@ namespace {
 
 // Longest path the search builds, NUL included.
 constexpr size_t SEARCH_PATH_SIZE = 1024;
+// Most directory entries one search looks at.
+constexpr size_t SEARCH_ENTRY_LIMIT = 200000;
 
 // An open directory of the search, closed when its level is left.
 class DirHandle {
@@ -65,6 +67,7 @@ filestatus_t filesearch(char *filename, size_t filenamesize, const char *startpa
   if (!stack.back().dir.is_open()) return FS_NOTFOUND;
 
   filestatus_t result = FS_NOTFOUND;
+  size_t visited = 0;
   while (!stack.empty()) {
     SearchLevel &current = stack.back();
     const dirent *entry = current.dir.next();
@@ -78,8 +81,18 @@ filestatus_t filesearch(char *filename, size_t filenamesize, const char *startpa
     path += entry->d_name;
     if (path.size() >= SEARCH_PATH_SIZE) continue;
 
+    // The search runs in the main loop of every machine of a net game: it
+    // ends after a bounded number of entries.
+    if (++visited > SEARCH_ENTRY_LIMIT) {
+      CONS_Alert(CONS_WARNING, "The search for %s stopped after %zu entries\n", searchname.c_str(),
+                 SEARCH_ENTRY_LIMIT);
+      break;
+    }
+    // A link is never entered as a directory: it could lead out of the
+    // tree or round in a circle. A link to a file is taken as the file.
     struct stat info;
-    if (stat(path.c_str(), &info) != 0) continue;
+    if (lstat(path.c_str(), &info) != 0) continue;
+    if (S_ISLNK(info.st_mode) && (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) continue;
 
     const int level = maxsearchdepth - static_cast<int>(stack.size());
     if (S_ISDIR(info.st_mode) && level > 0) {

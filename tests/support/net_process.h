@@ -393,13 +393,13 @@ inline std::string KeyScript(unsigned seed, long milliseconds) {
 }
 
 // A key script that opens the console and types a command into it, as a
-// player would: letters, digits and blanks only.
+// player would: letters, digits, blanks and full stops only.
 inline std::string TypedCommand(const std::string &command) {
   std::ostringstream script;
   script << "0 down grave\n50 up grave\n";
   long at = 600;
   for (char c : command) {
-    const std::string key = c == ' ' ? "space" : std::string(1, c);
+    const std::string key = c == ' ' ? "space" : c == '.' ? "period" : std::string(1, c);
     script << at << " down " << key << "\n" << at + 40 << " up " << key << "\n";
     at += 100;
   }
