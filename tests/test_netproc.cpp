@@ -644,9 +644,11 @@ TEST(NetProcess, ClientDownloadsTheServersAddOnAndAgrees) {
     }
     return true;
   });
-  // Its home is a long path: the download's path is longer than 128 bytes.
-  Process client("client-with-a-long-home-" + std::string(110, 'h'), ClientArgs(lossy.Port()));
-  ASSERT_GT(client.Home().string().size() + std::string("/DOWNLOAD/arenaextra.wad").size(), 160u);
+  // Its home is a long path: the download's path is longer than 128 bytes
+  // (the configuration file's path still fits its 127 characters).
+  Process client("client-with-a-long-home-" + std::string(57, 'h'), ClientArgs(lossy.Port()));
+  ASSERT_GT((client.Home() / "DOWNLOAD" / "arenaextra.wad").string().size(), 128u);
+  ASSERT_LT((client.Home() / "config.cfg").string().size(), 128u);
   ASSERT_TRUE(client.WaitFor("arenaextra.wad...(done)", 40s)) << client.Output();
   ASSERT_TRUE(server.WaitFor(kJoined, 30s)) << server.Output();
   EXPECT_TRUE(client.WaitFor("arenaextra.wad (1 lumps)")) << client.Output();
@@ -855,9 +857,10 @@ void WriteWad(const fs::path &path, const std::vector<std::pair<std::string, std
   std::ofstream(path, std::ios::binary) << file << data << directory;
 }
 
-// The add-on every test host may hold: its main configuration gives the
-// game its own data file, which "isgamemodified" then reports.
-const std::vector<std::pair<std::string, std::string>> kExtra = {{"MAINCFG", "MAINCFG\nGAMEDATA = extrapack.dat\n"}};
+// The add-on every test host may hold: a main configuration with a word
+// the reader does not know, so that each host that reads it says so.
+const std::vector<std::pair<std::string, std::string>> kExtra = {{"MAINCFG", "MAINCFG\nEXTRAWORD = 1\n"}};
+constexpr const char *kExtraEffect = "Maincfg: unknown word 'EXTRAWORD'";
 
 // "addfile" on the server adds the file on each client with an identical
 // copy; a client without it or with another version leaves with its
@@ -870,7 +873,7 @@ TEST(NetProcess, AddOnFilesAddedDuringAGame) {
   const UINT16 port = FreePort();
   Process server("server", ServerArgs(port, {"-password", "hunter2"}), [&](const fs::path &home) {
     extra(home);
-    std::ofstream(home / "extra.kdf") << "MAINCFG\nGAMEDATA = kdfpack.dat\n";
+    std::ofstream(home / "extra.kdf") << "MAINCFG\nKDFWORD = 1\n";
     WriteWad(home / "music.wad", {{"O_EXTRA", std::string(64, 'm')}});
   });
   ASSERT_TRUE(server.WaitFor("Map is now"));
@@ -879,7 +882,7 @@ TEST(NetProcess, AddOnFilesAddedDuringAGame) {
       "holder", ClientArgs(port),
       [&](const fs::path &home) {
         extra(home);
-        std::ofstream(home / "extra.kdf") << "MAINCFG\nGAMEDATA = kdfpack.dat\n";
+        std::ofstream(home / "extra.kdf") << "MAINCFG\nKDFWORD = 1\n";
         WriteWad(home / "onlymine.wad", {{"MAINCFG", "MAINCFG\nGAMEDATA = mine.dat\n"}});
       },
       SCRIPTED_PROGRAM, std::vector<std::pair<std::string, std::string>>{{"QVR2_INPUT_SCRIPT", keys("holder")}});
@@ -912,18 +915,21 @@ TEST(NetProcess, AddOnFilesAddedDuringAGame) {
     const size_t line = out.rfind('\n', at) + 1;
     EXPECT_EQ(out.substr(line, 3), "   ") << out.substr(line, at - line + 11);
   }
+  EXPECT_TRUE(server.WaitFor(kExtraEffect)) << server.Output();
+  EXPECT_TRUE(holder->WaitFor(kExtraEffect)) << holder->Output();
   server.Command("isgamemodified");
-  EXPECT_TRUE(server.WaitFor("but you can save emblem and time data in this mod.")) << server.Output();
+  EXPECT_TRUE(server.WaitFor("modifiedgame is true, secrets will not be unlocked")) << server.Output();
   StartScript(keys("holder"), TypedCommand("isgamemodified"));
-  EXPECT_TRUE(holder->WaitFor("but you can save emblem and time data in this mod.", 20s)) << holder->Output();
+  EXPECT_TRUE(holder->WaitFor("modifiedgame is true, secrets will not be unlocked", 20s)) << holder->Output();
 
   // KDF text: a file and a lump, on every host.
   server.Command("runkdf extra.kdf");
-  EXPECT_TRUE(server.WaitFor("extra.kdf", 20s)) << server.Output();
-  EXPECT_TRUE(holder->WaitFor("extra.kdf", 20s)) << holder->Output();
+  EXPECT_TRUE(server.WaitFor("Maincfg: unknown word 'KDFWORD'", 20s)) << server.Output();
+  EXPECT_TRUE(holder->WaitFor("Maincfg: unknown word 'KDFWORD'", 20s)) << holder->Output();
   server.Command("runkdf MAINCFG");
   EXPECT_TRUE(server.WaitFor("Loading KDF lump: MAINCFG", 20s)) << server.Output();
   EXPECT_TRUE(holder->WaitFor("Loading KDF lump: MAINCFG", 20s)) << holder->Output();
+  EXPECT_TRUE(holder->WaitFor(kExtraEffect, 20s, 2)) << holder->Output();
 
   // A music-only file is added only where it is typed.
   server.Command("addfile music.wad");

@@ -404,16 +404,21 @@ INT32 checkfilemd5(const char *s, const UINT8 *matchmd5) {
 
 INT32 findfile(char *filename, const UINT8 *wantedmd5sum, boolean completepath) {
   char probe[FILENEEDED_PATH];
-  const char *where = ".";
+  // A copy with another digest in one place still loses to an exact one in
+  // a later place; found nowhere exact, it is reported as the wrong version.
+  bool otherversion = false;
   for (const char *dir : {static_cast<const char *>(qvr2home), static_cast<const char *>(qvr2path)}) {
     if (!*dir) continue;  // not set: searching "" would walk the whole disk from "/"
     std::snprintf(probe, sizeof probe, "%s", filename);
-    if (filesearch(probe, dir, wantedmd5sum, false, 10) == FS_FOUND) {
-      where = dir;
-      break;
+    const filestatus_t found = filesearch(probe, dir, wantedmd5sum, completepath, 10);
+    if (found == FS_FOUND) {
+      std::memcpy(filename, probe, std::strlen(probe) + 1);
+      return FS_FOUND;
     }
+    if (found == FS_MD5SUMBAD) otherversion = true;
   }
-  return filesearch(filename, FILENEEDED_PATH, where, wantedmd5sum, completepath, 10);
+  const filestatus_t found = filesearch(filename, FILENEEDED_PATH, ".", wantedmd5sum, completepath, 10);
+  return found == FS_NOTFOUND && otherversion ? FS_MD5SUMBAD : found;
 }
 
 namespace {
