@@ -739,6 +739,17 @@ TEST_F(NetCmd, HostileFileNamesAreRefused) {
       EXPECT_FALSE(Contains(out, "Added file")) << out;
     }
   }
+  // A client takes no hostile name from the server either: it neither
+  // looks for the file nor leaves the game over it.
+  server = false;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = Deliver(Got_Addfilecmd, c.payload, 0);
+    EXPECT_TRUE(Contains(out, c.message)) << out;
+    EXPECT_FALSE(Contains(out, "The server tried to add")) << out;
+  }
+  server = true;
+
   // Only the server adds files; a request comes only from the admin.
   localtextcmd[0] = 0;
   std::string out = Deliver(Got_Addfilecmd, NameAndDigest("x.wad"), 1);
