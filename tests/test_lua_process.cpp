@@ -84,4 +84,38 @@ addHook("ThinkFrame", function() if leveltime == 70 then print("tic 70 ran") end
   EXPECT_TRUE(server.Alive());
 }
 
+// A client draws with a HUD drawer that allocates every frame while the
+// dedicated server draws nothing: the script's garbage and the collections
+// it causes happen on one machine only, and the game must stay in step.
+TEST(LuaProcess, AnAllocatingHudDrawerKeepsAClientInStep) {
+  const std::string path = WriteScript("hud.lua", R"(
+local frames = 0
+hud.add(function(v, player)
+  local junk = {}
+  for i = 1, 300 do junk[i] = {i, tostring(i) .. "x"} end
+  frames = frames + 1
+  if frames == 10 then print("drawer ran on " .. player.name) end
+  v.drawString(8, 8, "frame " .. frames .. " " .. #junk)
+end)
+addHook("ThinkFrame", function() if leveltime == 2100 then print("a minute of tics") end end)
+)");
+  const UINT16 port = FreePort();
+  Process server("luahudserver", ServerArgs(port, {"-file", path}));
+  ASSERT_TRUE(server.WaitFor("Map is now")) << server.Output();
+  Process client("luahudclient", [&] {
+    std::vector<std::string> args = ClientArgs(port);
+    args.insert(args.end(), {"-file", path});
+    return args;
+  }());
+  ASSERT_TRUE(server.WaitFor(kJoined, 60s)) << server.Output();
+  StartLevelTogether(server, {&client});
+  ASSERT_TRUE(client.WaitFor("drawer ran on", 60s)) << client.Output();
+  ASSERT_TRUE(server.WaitFor("a minute of tics", 120s)) << server.Output();
+  EXPECT_TRUE(server.Alive() && client.Alive());
+  const std::string log = server.Output();
+  EXPECT_EQ(Count(log, "Synch failure"), 0u) << log;
+  EXPECT_EQ(Count(log, "left the game"), 0u) << log;
+  EXPECT_EQ(Count(client.Output(), "WARNING"), 0u) << client.Output();
+}
+
 }  // namespace

@@ -165,9 +165,8 @@ int lib_print(lua_State *L) {
     lua_pushvalue(L, -1);
     lua_pushvalue(L, i);
     lua_call(L, 1, 1);
-    const char *s = lua_tostring(L, -1);
-    if (!s) return luaL_error(L, "'tostring' must return a string to 'print'");
-    text.append(s, lua_objlen(L, -1));
+    if (lua_type(L, -1) != LUA_TSTRING) return luaL_error(L, "'tostring' must return a string to 'print'");
+    text.append(lua_tostring(L, -1), lua_objlen(L, -1));
     text += '\n';
     lua_pop(L, 1);
   }
@@ -792,10 +791,9 @@ int lib_pLinedefExecute(lua_State *L) {
 }
 
 int lib_pSpawnLightningFlash(lua_State *L) {
-  auto *sector = static_cast<sector_t *>(LUA_CheckBox(L, 1, META_SECTOR));
+  luaL_checkudata(L, 1, META_SECTOR);
   NoHud(L);
-  if (!sector) return luaL_error(L, "accessed sector_t doesn't exist anymore.");
-  P_SpawnLightningFlash(sector);
+  P_SpawnLightningFlash(CheckSector(L, 1));
   return 0;
 }
 
@@ -1149,6 +1147,9 @@ const luaL_Reg lib[] = {
 }  // namespace
 
 void LUA_BaseLib(lua_State *L) {
+  printtic = gametic;
+  printed = 0;
+  printcut = false;
   // Strings: + joins the texts of both operands.
   lua_pushliteral(L, "");
   lua_getmetatable(L, -1);

@@ -3,6 +3,7 @@
 // Only sectors can be changed; a change goes through the engine's own
 // paths (the fit check, the tag chains, the flat list) so that nothing a
 // script writes leaves the level inconsistent.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -20,6 +21,8 @@ namespace {
 
 // A level's flat list may grow at run time up to this many entries.
 constexpr size_t MAXRUNTIMEFLATS = 1024;
+// The room the level loader leaves in the list it makes.
+constexpr size_t LOADERFLATS = 256;
 constexpr UINT16 NO_SIDE = 0xFFFF;
 
 const char *const _sector_opt[] = {"valid", "floorheight", "ceilingheight", "floorpic", "ceilingpic",
@@ -340,13 +343,17 @@ size_t P_AddLevelFlatRuntime(const char *name) {
   for (size_t i = 0; i < numlevelflats; i++)
     if (strncasecmp(levelflats[i].name, name, 8) == 0) return i;
   if (numlevelflats >= MAXRUNTIMEFLATS) return SIZE_MAX;
-  // The list was made for the level's own flats: grow it by one entry in
-  // the level's memory, so that it goes with the level.
-  auto *grown = static_cast<levelflat_t *>(Z_Calloc(sizeof(levelflat_t) * (numlevelflats + 1), ZT_LEVEL, nullptr));
+  // The list moves to a new block of the level's memory with room for the
+  // new entry, and never less room than the loader leaves (a joiner's
+  // world archive adds its flats in place up to that). New flats are rare,
+  // so a copy each time keeps no capacity to go stale between levels.
+  const size_t room = std::max(numlevelflats + 1, LOADERFLATS);
+  auto *grown = static_cast<levelflat_t *>(Z_Calloc(sizeof(levelflat_t) * room, ZT_LEVEL, nullptr));
   if (numlevelflats) std::memcpy(grown, levelflats, sizeof(levelflat_t) * numlevelflats);
   if (levelflats) Z_Free(levelflats);
   levelflats = grown;
   levelflat_t &flat = levelflats[numlevelflats];
+  flat = levelflat_t{};
   for (int c = 0; c < 8 && name[c]; c++) flat.name[c] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[c])));
   flat.lumpnum = R_GetFlatNumForName(name);
   flat.baselumpnum = flat.lumpnum;
