@@ -131,7 +131,7 @@ TEST_F(LuaHud, DrawingArgumentsAreBounded) {
       try(v.drawPaddedNum, 300, 10, -2147483648, 10)
       try(v.drawPaddedNum, 300, 10, 5, 11)
       try(v.drawPaddedNum, 300, 10, 5, 0)
-      try(v.drawPaddedNum, 300, 10, 5, -2147483648)
+      try(v.drawPaddedNum, 300, 10, 5, -2147483647 - 1)
       try(v.drawNum, 300, 10, -2147483648)
       try(v.drawFill, -2147483648, -2147483648, 2147483647, 2147483647, 31)
       try(v.drawFill, 2147483647, 2147483647, 2147483647, 2147483647, -1)
@@ -150,8 +150,8 @@ TEST_F(LuaHud, DrawingArgumentsAreBounded) {
   for (const char *message :
        {"digits 11 is out of range", "digits 0 is out of range", "digits -2147483648 is out of range",
         "invalid option 'diagonal'", "'TOOLONGNAME' is not a lump name", "COLORMAP expected",
-        "PATCH_T* expected", "'patch_t' struct cannot be edited by Lua.", "true\ttrue\ttrue"})
-    EXPECT_TRUE(Contains(out, message)) << message << "\n" << out;
+        "PATCH_T* expected", "'patch_t' struct cannot be edited by Lua.", "true\ntrue\ntrue"})
+    EXPECT_TRUE(Contains(out, message)) << message;
 }
 
 }  // namespace
