@@ -26,6 +26,8 @@ constexpr char REG_HUD[] = "HUD";
 constexpr char OUTSIDE[] = "HUD rendering code should not be called outside of rendering hooks!";
 constexpr int HUD_LIB = 1, HUD_GAME = 2, HUD_SCORES = 3;
 constexpr INT32 PADDED_MAXDIGITS = 10;
+// The collector's step after each frame's drawers, in kilobytes of work.
+constexpr int GC_STEP_KB = 32;
 
 const char *const _hud_disable_options[] = {
     "stagetitle", "textspectator", "score",       "time",        "rings",        "lives",
@@ -303,7 +305,10 @@ int RunDrawers(lua_State *L) {
     LUA_Call(L, nargs, 0);
   }
   lua_settop(L, 0);
-  lua_gc(L, LUA_GCCOLLECT, 0);
+  // A bounded step of the collector, not a full cycle: a full one costs in
+  // proportion to the whole script heap every frame, while the drawers'
+  // garbage is a few kilobytes that steps like this one keep up with.
+  lua_gc(L, LUA_GCSTEP, GC_STEP_KB);
   return 0;
 }
 
