@@ -359,6 +359,7 @@ TEST_F(LuaLibTest, GeometryIsIndexedCountedAndWalked) {
       {"lines[0].v1.x == vertexes[#lines[0].v1].x", "true"},
       {"#subsectors[0].sector == #subsectors[0].sector", "true"},
       {"sectors.iterate(nil, lines[0])", ""},
+      {"mapthings.iterate(nil, sectors[0]), skins.iterate(nil, sectors[0])", "nil"},
   };
   for (const Case &c : cases) EXPECT_EQ(lua::Eval(c.expression), c.result) << c.expression;
   EXPECT_TRUE(Contains(lua::Exec("for s in sectors.iterate() do end"),
