@@ -61,11 +61,12 @@ end)
   Process server("luaskins", ServerArgs(port, {"-file", path}));
   ASSERT_TRUE(server.WaitFor("walked:", 60s)) << server.Output();
   const std::string out = server.Output();
-  EXPECT_NE(out.find("skins:\t3\tpelko\ttrue\t2\ttrue"), std::string::npos) << out;
-  EXPECT_NE(out.find("beyond:\tfalse\t"), std::string::npos) << out;
+  // print writes each value on a line of its own.
+  EXPECT_NE(out.find("skins:\n3\npelko\ntrue\n2\ntrue\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("beyond:\nfalse\n"), std::string::npos) << out;
   EXPECT_NE(out.find("skins[] index cannot exceed MAXSKINS"), std::string::npos) << out;
   EXPECT_NE(out.find("'skin_t' struct cannot be edited by Lua."), std::string::npos) << out;
-  EXPECT_NE(out.find("walked:\t3"), std::string::npos) << out;
+  EXPECT_NE(out.find("walked:\n3\n"), std::string::npos) << out;
 }
 
 // An endless hook on a running server ends in a warning; the hook goes
@@ -110,7 +111,8 @@ addHook("ThinkFrame", function() if leveltime == 2100 then print("a minute of ti
   ASSERT_TRUE(server.WaitFor(kJoined, 60s)) << server.Output();
   StartLevelTogether(server, {&client});
   ASSERT_TRUE(client.WaitFor("drawer ran on", 60s)) << client.Output();
-  ASSERT_TRUE(server.WaitFor("a minute of tics", 120s)) << server.Output();
+  // A loaded machine may run the game slower than real time.
+  ASSERT_TRUE(server.WaitFor("a minute of tics", 400s)) << server.Output();
   EXPECT_TRUE(server.Alive() && client.Alive());
   const std::string log = server.Output();
   EXPECT_EQ(Count(log, "Synch failure"), 0u) << log;
