@@ -50,12 +50,6 @@
 // Remote administration does not exist yet: the password is not kept.
 void D_SetPassword(const char *) {}
 
-// Leaves the game for the title screen.
-void Command_ExitGame_f() {
-  D_QuitNetGame();
-  CL_Reset();
-  D_StartTitle();
-}
 
 
 INT16 ms_RoomId = -1;
@@ -81,35 +75,6 @@ void Command_ListWADS_f() { NotYetAvailable(); }
 void Command_RunKDF() { NotYetAvailable(); }
 void Command_ModDetails_f() { NotYetAvailable(); }
 void Command_Isgamemodified_f() { NotYetAvailable(); }
-void Command_Retry_f() { NotYetAvailable(); }
-void Command_Showmap_f() { NotYetAvailable(); }
-void Command_Mapmd5_f() { NotYetAvailable(); }
-void Command_ShowGametype_f() { NotYetAvailable(); }
-void Command_JumpToAxis_f() { NotYetAvailable(); }
-void Command_ShowScores_f() { NotYetAvailable(); }
-void Command_ShowTime_f() { NotYetAvailable(); }
-void Command_Cheats_f() { NotYetAvailable(); }
-// The replay commands do the least: hand their one argument on.
-void Command_Playdemo_f() {
-  if (COM_Argc() == 2) G_DoPlayDemo(COM_Argv(1));
-}
-void Command_Timedemo_f() {
-  if (COM_Argc() == 2) G_TimeDemo(COM_Argv(1));
-}
-void Command_Stopdemo_f() { G_CheckDemoStatus(); }
-void Command_Playintro_f() { NotYetAvailable(); }
-void Command_ResetCamera_f() { NotYetAvailable(); }
-void Command_StartMovie_f() { NotYetAvailable(); }
-void Command_StopMovie_f() { NotYetAvailable(); }
-void Command_Displayplayer_f() { NotYetAvailable(); }
-void Command_Tunes_f() { NotYetAvailable(); }
-void Command_Teleport_f() { NotYetAvailable(); }
-void Command_RTeleport_f() { NotYetAvailable(); }
-void Command_Skynum_f() { NotYetAvailable(); }
-void NetTimeout_OnChange() {}
-void DummyConsvar_OnChange() {}
-void ItemFinder_OnChange() {}
-void SoundTest_OnChange() {}
 
 // No master-server client yet: no "listserv", "masterserver" or "servername".
 void AddMServCommands() {}
