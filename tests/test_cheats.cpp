@@ -32,6 +32,7 @@
 #include "p_inter.h"
 #include "p_mapthing.h"
 #include "g_spawn.h"
+#include "kdf_internal.h"
 #include "kdf_maincfg.h"
 #include "player_fixture.h"
 #include "r_geometry.h"
@@ -67,6 +68,7 @@ class CheatEnvironment : public ::testing::Environment {
     };
     for (const auto &c : commands) COM_AddCommand(c.name, c.func);
     CV_RegisterVar(&cv_soundtest);
+    CV_RegisterVar(&cv_itemfinder);
     CV_RegisterVar(&cv_speed);
     CV_RegisterVar(&cv_opflags);
     CV_RegisterVar(&cv_mapthingnum);
@@ -246,6 +248,47 @@ TEST_F(OnFirstLevel, MapInformationAndRetry) {
   Exec("retry");
   EXPECT_TRUE(G_GetRetryFlag());
   G_ClearRetryFlag();
+}
+
+// An add-on's unlockables: the Pandora's box and the item finder.
+void LoadUnlockAddon() {
+  std::snprintf(qvr2home, sizeof qvr2home, "%s", scratch::Dir().c_str());
+  std::string text =
+      "MAINCFG\nGAMEDATA = cheattest.dat\n\n"
+      "UNLOCKABLE 1\nNAME = Pandora\nTYPE = PANDORA\n\n"
+      "UNLOCKABLE 2\nNAME = Finder\nTYPE = ITEMFINDER\n";
+  kdffile_t f{text.data(), text.data(), text.size(), 0};
+  consolecapture::Capture([&] { KDF_LoadFile(&f, 0); });
+}
+
+TEST_F(OnFirstLevel, EmeraldsRingsAndTheItemFinderMustBeEarned) {
+  LoadUnlockAddon();
+  ASSERT_EQ(unlockables[0].type, SECRET_PANDORA);
+  ASSERT_EQ(unlockables[1].type, SECRET_ITEMFINDER);
+  const std::string notyet = "You haven't earned this yet.\n";
+  for (const char *line : {"getallemeralds", "resetemeralds", "setrings 5", "setlives 5", "setcontinues 5"})
+    EXPECT_TRUE(Contains(Exec(line), notyet)) << line;
+  EXPECT_EQ(emeralds, 0);
+  EXPECT_TRUE(Contains(consolecapture::Capture([] { CV_SetValue(&cv_itemfinder, 1); }), notyet));
+  EXPECT_EQ(cv_itemfinder.value, 0);
+
+  unlockables[0].unlocked = unlockables[1].unlocked = true;
+  EXPECT_TRUE(Contains(Exec("getallemeralds"), "You now have all 7 emeralds.\n"));
+  EXPECT_EQ(emeralds, 127);
+  CV_SetValue(&cv_itemfinder, 1);
+  EXPECT_EQ(cv_itemfinder.value, 1);
+  CV_SetValue(&cv_itemfinder, 0);
+  multiplayer = true;
+  EXPECT_TRUE(Contains(consolecapture::Capture([] { CV_SetValue(&cv_itemfinder, 1); }), "This only works in single player.\n"));
+  EXPECT_EQ(cv_itemfinder.value, 0);
+  multiplayer = false;
+
+  ultimatemode = true;
+  EXPECT_TRUE(Contains(Exec("getallemeralds"), "You're too good to be cheating!\n"));
+  Exec("resetemeralds");
+  EXPECT_EQ(emeralds, 0);
+  ultimatemode = false;
+  for (auto &u : unlockables) u = unlockable_t{};
 }
 
 TEST(SoundTest, WrapsBelowZeroToTheLastSound) {
