@@ -249,7 +249,9 @@ void Command_Scale_f() {
   const double value = std::strtod(text, &end);
   const bool parsed = COM_Argc() >= 2 && end != text && *end == '\0' && std::isfinite(value);
   const INT64 scale = parsed && std::fabs(value) <= 1000.0 ? static_cast<INT64>(value * FRACUNIT) : 0;
-  if (scale < FRACUNIT / 100 || scale > FRACUNIT * 100) {
+  // 0.01 and a little over 100 in fixed point, truncated.
+  constexpr INT64 kMinScale = 655, kMaxScale = 6554624;
+  if (scale < kMinScale || scale > kMaxScale) {
     CONS_Printf("scale <value> (0.01-100.0): set player scale size\n");
     return;
   }
