@@ -35,6 +35,36 @@ TEST(Va, FormatsAndCutsAt1023Characters) {
   EXPECT_STREQ(first, "two");
 }
 
+TEST(ParseWhole, TakesOnlyWholeNumbersWithinTheRange) {
+  const struct {
+    const char *text;
+    INT64 lo, hi;
+    bool hex;
+    bool ok;
+    INT64 value;
+  } cases[] = {
+      {"384", -32767, 32767, false, true, 384},    {"-32767", -32767, 32767, false, true, -32767},
+      {"+5", 0, 9, false, true, 5},                {"32768", -32767, 32767, false, false, 0},
+      {"12abc", INT32_MIN, INT32_MAX, false, false, 0}, {"", 0, 9, false, false, 0},
+      {"-", 0, 9, false, false, 0},                {" 5", 0, 9, false, false, 0},
+      {"1e3", 0, 9999, false, false, 0},           {"0x10", 0, 99, true, true, 16},
+      {"0x10", 0, 99, false, false, 0},            {"0xFFFFFFFF", 0, UINT32_MAX, true, true, 0xFFFFFFFF},
+      {"0x", 0, 99, true, false, 0},               {"99999999999999999999", INT64_MIN, INT64_MAX, false, false, 0},
+      {"-9223372036854775808", INT64_MIN, INT64_MAX, false, true, INT64_MIN},
+      {"9223372036854775808", INT64_MIN, INT64_MAX, false, false, 0},
+  };
+  for (const auto &c : cases) {
+    INT64 value = 0;
+    EXPECT_EQ(M_ParseWhole(c.text, c.lo, c.hi, &value, c.hex), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
+  }
+  INT64 untouched = 7;
+  EXPECT_FALSE(M_ParseWhole(nullptr, 0, 9, &untouched));
+  EXPECT_EQ(untouched, 7);
+}
+
 TEST(Sizeu, FiveIndependentBuffers) {
   char line[200];
   std::snprintf(line, sizeof line, "%s %s %s %s %s", sizeu1(1), sizeu2(22), sizeu3(0), sizeu4(SIZE_MAX),

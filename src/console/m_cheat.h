@@ -10,6 +10,11 @@ boolean cht_Responder(event_t *ev);
 
 // Object placement mode.
 extern boolean objectplacing;
+// The previewed object type (0 before the first), its map-thing number, and
+// the height and flags a placement would get (height << 4 | "op_flags").
+extern INT32 op_currentthing;
+extern INT32 op_currenteditornum;
+extern UINT16 op_displayflags;
 // True while object placement keeps the world still.
 boolean OP_FreezeObjectplace();
 struct player_t;

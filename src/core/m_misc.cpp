@@ -90,6 +90,34 @@ int axtoi(const char *hexstg) {
   return static_cast<int>(value);
 }
 
+bool M_ParseWhole(const char *text, INT64 lo, INT64 hi, INT64 *out, bool allowhex) {
+  if (!text) return false;
+  const char *p = text;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') p++;
+  int base = 10;
+  if (allowhex && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    base = 16;
+    p += 2;
+  }
+  if (!*p) return false;
+  // Accumulated as a negative number so that INT64_MIN fits.
+  INT64 value = 0;
+  for (; *p; p++) {
+    const int digit = base == 16 ? M_HexDigit(*p) : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
+    if (digit < 0) return false;
+    if (value < (INT64_MIN + digit) / base) return false;
+    value = value * base - digit;
+  }
+  if (!negative) {
+    if (value == INT64_MIN) return false;
+    value = -value;
+  }
+  if (value < lo || value > hi) return false;
+  *out = value;
+  return true;
+}
+
 void strcatbf(char *s, const char *a, const char *b) {
   char tmp[1024];
   std::snprintf(tmp, sizeof tmp, "%s", s);

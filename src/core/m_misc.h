@@ -35,6 +35,11 @@ int strupr(char *s);
 int strlwr(char *s);
 // The value of up to 8 leading hexadecimal digits; 0 when there are none.
 int axtoi(const char *hexstg);
+// Reads the whole text as a decimal number with an optional sign (or, with
+// allowhex, hexadecimal after "0x"); false for empty text, any other
+// character, or a value outside lo..hi. Typed command arguments go through
+// it so that "12abc" or a huge value is refused instead of half-read.
+bool M_ParseWhole(const char *text, INT64 lo, INT64 hi, INT64 *out, bool allowhex = false);
 // s becomes a, then b, then the old s (of which at most 1023 characters are kept).
 void strcatbf(char *s, const char *a, const char *b);
 

@@ -175,24 +175,25 @@ void P_LoadThings(lumpnum_t lumpnum) {
 
 void P_WriteThings(lumpnum_t lumpnum) {
   (void)lumpnum;
-  UINT8 *buffer = new (std::nothrow) UINT8[nummapthings * 10 + 1];
-  if (!buffer) {
-    CONS_Alert(CONS_ERROR, "No more free memory for thing writing!\n");
-    return;
-  }
+  std::vector<UINT8> buffer(nummapthings * 10);
   for (size_t i = 0; i < nummapthings; i++) {
     const mapthing_t *mt = &mapthings[i];
-    UINT8 *p = buffer + i * 10;
+    UINT8 *p = buffer.data() + i * 10;
     M_WriteU16(p, static_cast<UINT16>(mt->x));
     M_WriteU16(p + 2, static_cast<UINT16>(mt->y));
     M_WriteU16(p + 4, static_cast<UINT16>(mt->angle));
     M_WriteU16(p + 6, static_cast<UINT16>((mt->extrainfo << 12) + mt->type));
     M_WriteU16(p + 8, mt->options);
   }
+  // The file goes into the user's directory under a name made only from the
+  // map number; the old file stays whole when the write fails.
   char filename[32];
   std::snprintf(filename, sizeof filename, "newthings%d.lmp", static_cast<int>(gamemap));
-  FIL_WriteFile(filename, buffer, nummapthings * 10);
-  delete[] buffer;
+  const std::string path = qvr2home[0] ? std::string(qvr2home) + "/" + filename : std::string(filename);
+  if (!FIL_WriteFile(path.c_str(), buffer.data(), buffer.size())) {
+    CONS_Alert(CONS_ERROR, "Could not write %s\n", path.c_str());
+    return;
+  }
   CONS_Printf("%s saved.\n", filename);
 }
 

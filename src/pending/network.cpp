@@ -15,8 +15,6 @@
 #include "command.h"
 
 
-
-
 #include "d_netcmd.h"
 
 #include "cvar.h"
@@ -27,8 +25,6 @@
 
 
 #include "i_joy.h"
-
-
 
 
 // ---- The server and client commands, the tic loop and the net game
@@ -47,58 +43,9 @@
 #include "mserv.h"
 
 
-
-// Leaves the game for the title screen.
-void Command_ExitGame_f() {
-  D_QuitNetGame();
-  CL_Reset();
-  D_StartTitle();
-}
-
-
 INT16 ms_RoomId = -1;
 void GetMODVersion_Console() {}
 
-
-
-
-
-// ---- The game's console commands of remote administration, add-on files,
-// the master server and the other console commands, until their modules
-// land: the commands say so; their net commands drop what they carry.
-#include "d_netcmd.h"
-
-static void NotYetAvailable() { CONS_Printf("%s is not yet available\n", COM_Argv(0)); }
-
-void Command_Retry_f() { NotYetAvailable(); }
-void Command_Showmap_f() { NotYetAvailable(); }
-void Command_Mapmd5_f() { NotYetAvailable(); }
-void Command_ShowGametype_f() { NotYetAvailable(); }
-void Command_JumpToAxis_f() { NotYetAvailable(); }
-void Command_ShowScores_f() { NotYetAvailable(); }
-void Command_ShowTime_f() { NotYetAvailable(); }
-void Command_Cheats_f() { NotYetAvailable(); }
-// The replay commands do the least: hand their one argument on.
-void Command_Playdemo_f() {
-  if (COM_Argc() == 2) G_DoPlayDemo(COM_Argv(1));
-}
-void Command_Timedemo_f() {
-  if (COM_Argc() == 2) G_TimeDemo(COM_Argv(1));
-}
-void Command_Stopdemo_f() { G_CheckDemoStatus(); }
-void Command_Playintro_f() { NotYetAvailable(); }
-void Command_ResetCamera_f() { NotYetAvailable(); }
-void Command_StartMovie_f() { NotYetAvailable(); }
-void Command_StopMovie_f() { NotYetAvailable(); }
-void Command_Displayplayer_f() { NotYetAvailable(); }
-void Command_Tunes_f() { NotYetAvailable(); }
-void Command_Teleport_f() { NotYetAvailable(); }
-void Command_RTeleport_f() { NotYetAvailable(); }
-void Command_Skynum_f() { NotYetAvailable(); }
-void NetTimeout_OnChange() {}
-void DummyConsvar_OnChange() {}
-void ItemFinder_OnChange() {}
-void SoundTest_OnChange() {}
 
 // No master-server client yet: no "listserv", "masterserver" or "servername".
 void AddMServCommands() {}

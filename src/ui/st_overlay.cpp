@@ -20,6 +20,7 @@
 #include "lua_script.h"
 #include "cvar.h"
 #include "d_netcmd.h"
+#include "m_cheat.h"
 #include "m_cond.h"
 #include "v_video.h"
 
@@ -131,8 +132,9 @@ bool ChaseCameraOn() {
 
 void ST_drawScore() {
   DrawPic(hudinfo[HUD_SCORE], sboscore);
-  V_DrawTallNum(SCX(hudinfo[HUD_SCORENUM].x), SCY(hudinfo[HUD_SCORENUM].y), HUD_FLAGS,
-                static_cast<INT32>(stplyr->score));
+  // While placing objects the score shows the placement's height and flags.
+  const INT32 shown = objectplacing ? op_displayflags : static_cast<INT32>(stplyr->score);
+  V_DrawTallNum(SCX(hudinfo[HUD_SCORENUM].x), SCY(hudinfo[HUD_SCORENUM].y), HUD_FLAGS, shown);
 }
 
 void ST_drawTime() {

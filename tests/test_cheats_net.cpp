@@ -1,0 +1,51 @@
+// The local commands in a network game of separate processes on
+// 127.0.0.1: a client that resets the cheat variables changes no host, and
+// a client that leaves with "exitgame" goes back to the title while the
+// server plays on.
+#include <gtest/gtest.h>
+
+#include "net_process.h"
+#include "scratch_dir.h"
+
+namespace {
+
+using namespace netproc;
+
+constexpr const char *kEnabled = "Cheats are enabled.";
+
+TEST(CheatsNetGame, ACheatsOffFromAClientChangesNoHostAndExitgameLeavesTheServerPlaying) {
+  const UINT16 port = FreePort();
+  Process server("server", ServerArgs(port, {"+suddendeath", "on"}));
+  ASSERT_TRUE(server.WaitFor("Map is now"));
+  // The client's commands are typed into its console, as a player would.
+  const fs::path keys = fs::path(scratch::Dir()) / "client.keys";
+  Process client("client", ClientArgs(port), nullptr, SCRIPTED_PROGRAM, {{"QVR2_INPUT_SCRIPT", keys.string()}});
+  ASSERT_TRUE(server.WaitFor(kJoined)) << server.Output();
+  ASSERT_TRUE(client.WaitFor("Map is now")) << client.Output();
+  // The console opens with the first command and stays open after it.
+  bool open = false;
+  auto type = [&](const std::string &line, const std::string &answer, size_t times = 1) {
+    std::string script = TypedCommand(line);
+    if (open) script = script.substr(script.find("up grave\n") + 9);
+    open = true;
+    StartScript(keys, script);
+    return client.WaitFor(answer, 20s, times);
+  };
+
+  ASSERT_TRUE(type("cheats off", "Only the server can use this.")) << client.Output();
+  EXPECT_TRUE(type("cheats", kEnabled)) << client.Output();
+  server.Command("cheats");
+  EXPECT_TRUE(server.WaitFor(kEnabled)) << server.Output();
+
+  ASSERT_TRUE(type("exitgame", "", 0));
+  EXPECT_TRUE(server.WaitFor("left the game")) << server.Output();
+  std::this_thread::sleep_for(3s);
+  open = false;  // the title screen closed the console
+  EXPECT_TRUE(type("showmap", "You must be in a level to use this.")) << client.Output();
+  server.Command("showmap");
+  EXPECT_TRUE(server.WaitFor("MAP01 (1): ")) << server.Output();
+  EXPECT_TRUE(server.Alive());
+  EXPECT_TRUE(client.Alive());
+}
+
+}  // namespace
