@@ -147,7 +147,7 @@ touchrule_t SpecialSpikeBall(mobj_t *special, mobj_t *toucher, player_t *player)
 
 touchrule_t Mine(mobj_t *special) {
   const INT32 blast = special->info->mass;
-  if (blast > MT_NULL && blast < NUMMOBJTYPES)
+  if (P_ValidMobjType(blast))
     P_SpawnMobj(special->x, special->y, special->z, static_cast<mobjtype_t>(blast));
   P_RadiusAttack(special, special, special->info->damage);
   P_StartSoundChecked(special, special->info->deathsound);

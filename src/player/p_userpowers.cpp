@@ -286,7 +286,7 @@ void P_SpawnShieldOrb(player_t *player) {
   P_SetTarget(&orb->target, body);
   orb->color = static_cast<UINT8>(orb->info->painchance);
   for (const INT32 state : {orb->info->seestate, orb->info->meleestate, orb->info->missilestate}) {
-    if (state <= S_NULL || state >= NUMSTATES) continue;
+    if (!P_NonNullStateInTable(state)) continue;
     mobj_t *overlay = P_SpawnMobj(orb->x, orb->y, orb->z, MT_OVERLAY);
     if (!overlay) continue;
     P_SetTarget(&overlay->target, orb);

@@ -211,7 +211,7 @@ void P_GiveEmerald(boolean spawnObj) {
     mobj_t *body = players[i].mo;
     if (!playeringame[i] || !body || P_MobjWasRemoved(body)) continue;
     mobj_t *shown = P_SpawnMobj(body->x, body->y, FixedWrap(INT64{body->z} + body->info->height), MT_GOTEMERALD);
-    if (shown && state > S_NULL && state < NUMSTATES) P_SetMobjState(shown, static_cast<statenum_t>(state));
+    if (shown && P_NonNullStateInTable(state)) P_SetMobjState(shown, static_cast<statenum_t>(state));
   }
 }
 
