@@ -90,7 +90,7 @@ constexpr INT16 GAMETYPE_COMPETITION = 1, GAMETYPE_MATCH = 3, GAMETYPE_TEAM_MATC
                 GAMETYPE_HIDE_AND_SEEK = 6;
 
 const mapheader_t *CurrentHeader() {
-  return gamemap >= 1 && gamemap <= NUMMAPS ? mapheaderinfo[gamemap - 1] : nullptr;
+  return P_ValidMapNumber(gamemap) ? mapheaderinfo[gamemap - 1] : nullptr;
 }
 
 // Header texts are written by add-ons and reach the command buffer and the
@@ -507,7 +507,7 @@ boolean P_SetupLevel(boolean fromnetsave) {
   nextmapoverride = 0;
   nextmapgametype = -1;
   skipstats = false;
-  if (SinglePlayer() && MayRecord() && gamemap >= 1 && gamemap <= NUMMAPS) mapvisited[gamemap - 1] |= MV_VISITED;
+  if (SinglePlayer() && MayRecord() && P_ValidMapNumber(gamemap)) mapvisited[gamemap - 1] |= MV_VISITED;
 
   levelloading = false;
   P_RunCachedActions();

@@ -18,7 +18,7 @@ constexpr int GRADESPERMARE = 6;
 
 // The header of a map number, or null.
 const mapheader_t *Header(INT16 map) {
-  if (map < 1 || map > NUMMAPS) return nullptr;
+  if (!P_ValidMapNumber(map)) return nullptr;
   return mapheaderinfo[map - 1];
 }
 
@@ -33,7 +33,7 @@ void P_DeleteGrades(INT16 i) {
 }
 
 void P_AllocMapHeader(INT16 i) {
-  if (i < 0 || i >= NUMMAPS) return;
+  if (!P_ValidMapIndex(i)) return;
   if (!mapheaderinfo[i]) {
     mapheaderinfo[i] = static_cast<mapheader_t *>(Z_Malloc(sizeof(mapheader_t), ZT_STATIC, nullptr));
     mapheaderinfo[i]->grades = nullptr;
@@ -78,7 +78,7 @@ void P_InitMapHeaders() {
     const lumpnum_t lump = W_CheckNumForName(name);
     if (lump != LUMPERROR && W_LumpLength(lump) > 0) KDF_LoadLump(lump);
   }
-  if (gamemap >= 1 && gamemap <= NUMMAPS && !mapheaderinfo[gamemap - 1]) P_AllocMapHeader(static_cast<INT16>(gamemap - 1));
+  if (P_ValidMapNumber(gamemap) && !mapheaderinfo[gamemap - 1]) P_AllocMapHeader(static_cast<INT16>(gamemap - 1));
 }
 
 void P_AddGradesForMare(INT16 i, UINT8 mare, char *text) {

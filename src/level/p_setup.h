@@ -8,6 +8,8 @@
 inline constexpr INT32 NUMMAPS = 1035;
 // Whether a map number names one of the NUMMAPS maps (numbered from 1).
 inline bool P_ValidMapNumber(INT64 map) { return map >= 1 && map <= NUMMAPS; }
+// Whether an index counted from 0 names one of them (mapheaderinfo, mapvisited).
+inline bool P_ValidMapIndex(INT64 index) { return index >= 0 && index < NUMMAPS; }
 
 // The header of one map, written by KDF level definitions.
 struct mapheader_t {

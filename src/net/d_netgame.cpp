@@ -164,7 +164,7 @@ bool ParseGametype(const char *word, INT32 *out) {
 INT32 MapNumberOfName(const char *name) {
   if (std::strlen(name) != 5 || strncasecmp(name, "MAP", 3) != 0) return 0;
   const INT32 num = M_MapNumber(name[3], name[4]);
-  if (num < 1 || num > NUMMAPS) return 0;
+  if (!P_ValidMapNumber(num)) return 0;
   return strcasecmp(G_BuildMapName(num), name) == 0 ? num : 0;
 }
 

@@ -110,7 +110,7 @@ const char *R_GetPalname(UINT16 num) {
 }
 
 const char *GetPalette() {
-  if (gamestate == GS_LEVEL && gamemap >= 1 && gamemap <= NUMMAPS && mapheaderinfo[gamemap - 1])
+  if (gamestate == GS_LEVEL && P_ValidMapNumber(gamemap) && mapheaderinfo[gamemap - 1])
     return R_GetPalname(mapheaderinfo[gamemap - 1]->palette);
   return "PLAYPAL";
 }

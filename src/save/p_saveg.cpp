@@ -483,7 +483,7 @@ bool UnArchiveMiscHead(ByteReader &r) {
   const UINT32 seed = r.u32();
   const UINT32 tokens = r.u32();
   if (!r.ok()) return Corrupt();
-  if (map < 1 || map > NUMMAPS) return P_ArchiveRefuse("Invalid map number %u from server", map);
+  if (!P_ValidMapNumber(map)) return P_ArchiveRefuse("Invalid map number %u from server", map);
   if (W_CheckNumForName(G_BuildMapName(map)) == LUMPERROR)
     return P_ArchiveRefuse("Map %s from server is not loaded", G_BuildMapName(map));
   if (!IsGameState(state)) return P_ArchiveRefuse("Invalid game state %u from server", state);
