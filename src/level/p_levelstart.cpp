@@ -89,10 +89,6 @@ namespace {
 constexpr INT16 GAMETYPE_COMPETITION = 1, GAMETYPE_MATCH = 3, GAMETYPE_TEAM_MATCH = 4, GAMETYPE_TAG = 5,
                 GAMETYPE_HIDE_AND_SEEK = 6;
 
-const mapheader_t *CurrentHeader() {
-  return P_ValidMapNumber(gamemap) ? mapheaderinfo[gamemap - 1] : nullptr;
-}
-
 // Header texts are written by add-ons and reach the command buffer and the
 // file system: only plain names pass. A name is letters, digits and the
 // marks . _ - (no path separators, no "..", no quotes or command breaks).
@@ -355,7 +351,7 @@ void RestoreSaveData() {
 }  // namespace
 
 void P_LevelInitStuff() {
-  const mapheader_t *header = CurrentHeader();
+  const mapheader_t *header = P_MapHeaderOf(gamemap);
   leveltime = 0;
   P_ResetLevelEndChecks();
   localaiming = localaiming2 = 0;
@@ -417,7 +413,7 @@ void P_LevelInitStuff() {
 }
 
 boolean P_SetupLevel(boolean fromnetsave) {
-  const mapheader_t *header = CurrentHeader();
+  const mapheader_t *header = P_MapHeaderOf(gamemap);
   levelloading = true;
   maptol = header ? header->typeoflevel : 0;
   CON_Drawer();

@@ -16,12 +16,6 @@ namespace {
 
 constexpr int GRADESPERMARE = 6;
 
-// The header of a map number, or null.
-const mapheader_t *Header(INT16 map) {
-  if (!P_ValidMapNumber(map)) return nullptr;
-  return mapheaderinfo[map - 1];
-}
-
 }  // namespace
 
 void P_DeleteGrades(INT16 i) {
@@ -107,7 +101,7 @@ void P_AddGradesForMare(INT16 i, UINT8 mare, char *text) {
 }
 
 UINT8 P_GetGrade(UINT32 score, INT16 map, UINT8 mare) {
-  const mapheader_t *h = Header(map);
+  const mapheader_t *h = P_MapHeaderOf(map);
   if (!h || !h->grades || mare >= h->numgradedmares) return 0;
   const UINT32 *row = h->grades + static_cast<size_t>(mare) * GRADESPERMARE;
   UINT8 grade = 0;
@@ -117,14 +111,14 @@ UINT8 P_GetGrade(UINT32 score, INT16 map, UINT8 mare) {
 }
 
 boolean P_HasGrades(INT16 map, UINT8 mare) {
-  const mapheader_t *h = Header(map);
+  const mapheader_t *h = P_MapHeaderOf(map);
   if (!h || !h->grades) return false;
   return mare == 0 || mare <= h->numgradedmares;
 }
 
 UINT32 P_GetScoreForGrade(INT16 map, UINT8 mare, UINT8 grade) {
   if (grade < 1 || grade > GRADESPERMARE || !P_HasGrades(map, mare)) return 0;
-  const mapheader_t *h = Header(map);
+  const mapheader_t *h = P_MapHeaderOf(map);
   if (mare >= h->numgradedmares) return 0;
   return h->grades[static_cast<size_t>(mare) * GRADESPERMARE + grade - 1];
 }

@@ -43,6 +43,9 @@ struct mapheader_t {
 
 // Indexed by map number - 1; null until a header is allocated.
 extern mapheader_t *mapheaderinfo[NUMMAPS];
+// The header of a map number, or null for a number out of range or a map
+// without one.
+inline mapheader_t *P_MapHeaderOf(INT64 map) { return P_ValidMapNumber(map) ? mapheaderinfo[map - 1] : nullptr; }
 
 // levelflags bits.
 enum : UINT8 {

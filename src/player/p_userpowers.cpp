@@ -41,7 +41,7 @@ bool DrowningMusicOn(const player_t *player) {
 }
 
 bool NoSuperMusic() {
-  const mapheader_t *header = P_ValidMapNumber(gamemap) ? mapheaderinfo[gamemap - 1] : nullptr;
+  const mapheader_t *header = P_MapHeaderOf(gamemap);
   return header && (header->levelflags & LF_NOSSMUSIC);
 }
 

@@ -37,7 +37,7 @@ constexpr UINT16 ALL_EMERALDS = 127;
 UINT32 CappedScore(INT64 sum) { return static_cast<UINT32>(std::clamp<INT64>(sum, 0, MAX_SCORE)); }
 
 const mapheader_t *LevelHeader() {
-  return P_ValidMapNumber(gamemap) ? mapheaderinfo[gamemap - 1] : nullptr;
+  return P_MapHeaderOf(gamemap);
 }
 
 bool LevelFlag(UINT8 flag) {

@@ -110,8 +110,8 @@ const char *R_GetPalname(UINT16 num) {
 }
 
 const char *GetPalette() {
-  if (gamestate == GS_LEVEL && P_ValidMapNumber(gamemap) && mapheaderinfo[gamemap - 1])
-    return R_GetPalname(mapheaderinfo[gamemap - 1]->palette);
+  const mapheader_t *header = P_MapHeaderOf(gamemap);
+  if (gamestate == GS_LEVEL && header) return R_GetPalname(header->palette);
   return "PLAYPAL";
 }
 

@@ -519,7 +519,7 @@ void S_ClearSfx() {
 
 void S_Start() {
   if (mapmusic < 0) {
-    const mapheader_t *header = P_ValidMapNumber(gamemap) ? mapheaderinfo[gamemap - 1] : nullptr;
+    const mapheader_t *header = P_MapHeaderOf(gamemap);
     if (header)
       mapmusic = static_cast<INT32>(static_cast<UINT16>(header->musicslot) |
                                     (static_cast<UINT32>(static_cast<UINT16>(header->musicslottrack)) << 16));
