@@ -29,6 +29,7 @@
 #include "g_level.h"
 #include "g_state.h"
 #include "lua_script.h"
+#include "m_bytes.h"
 #include "m_cond.h"
 #include "m_menu.h"
 #include "m_misc.h"
@@ -77,10 +78,6 @@ const char *GametypeLabel(INT32 type) {
   return nullptr;
 }
 
-void PutU32(UINT8 *p, UINT32 v) {
-  for (int i = 0; i < 4; i++) p[i] = static_cast<UINT8>(v >> (8 * i));
-}
-
 }  // namespace
 
 // ---- The map change ----
@@ -119,7 +116,7 @@ void D_MapChange(INT32 mapnum, INT32 newgametype, boolean pultmode, boolean rese
   UINT8 cmd[MAXMAPCMD];
   std::memcpy(cmd, pendingmapcmd, len);
   if (netgame) {
-    PutU32(cmd + len, M_RandomizedSeed());
+    M_WriteU32(cmd + len, M_RandomizedSeed());
     len += 4;
   }
   // A change that does not fit in this tic's commands is dropped whole:
@@ -457,7 +454,7 @@ void Command_Suicide() {
     return;
   }
   UINT8 cmd[4];
-  PutU32(cmd, static_cast<UINT32>(consoleplayer));
+  M_WriteU32(cmd, static_cast<UINT32>(consoleplayer));
   SendNetXCmd(XD_SUICIDE, cmd, sizeof cmd);
 }
 
