@@ -60,8 +60,6 @@ constexpr size_t MAXMAPCMD = 2 + MAXMAPNAME + 1 + 4;
 // XD_MAP flag bits.
 constexpr UINT8 MAPF_ULTIMATE = 1, MAPF_KEEPPLAYERS = 2, MAPF_SKIPCUTSCENE = 4, MAPF_LEVELSELECT = 8;
 
-// XD_TEAMCHANGE: player in bits 0-4, new state in bits 5-9, then the flags.
-constexpr UINT16 TEAM_SERVERSET = 1 << 10, TEAM_AUTOBALANCED = 1 << 11, TEAM_SCRAMBLED = 1 << 12;
 enum : INT32 { TEAM_SPECTATOR = 0, TEAM_RED = 1, TEAM_BLUE = 2, TEAM_PLAYING = 3 };
 
 // The stored map change: its payload and length.
@@ -538,6 +536,15 @@ void Got_ExitLevelcmd(UINT8 **, const UINT8 *, INT32 playernum) {
 
 // ---- Team changes ----
 
+void D_SendTeamChange(INT32 playernum, INT32 state, UINT16 flags, bool second) {
+  UINT8 cmd[2];
+  M_WriteU16(cmd, static_cast<UINT16>((playernum & 31) | ((state & 31) << 5) | flags));
+  if (second)
+    SendNetXCmd2(XD_TEAMCHANGE, cmd, sizeof cmd);
+  else
+    SendNetXCmd(XD_TEAMCHANGE, cmd, sizeof cmd);
+}
+
 namespace {
 
 const char *TeamChoices() {
@@ -582,14 +589,6 @@ bool AlreadyThere(const player_t &player, INT32 state, bool tagstates) {
 
 bool HidingTimeOver() { return leveltime >= static_cast<tic_t>(hidetime) * TICRATE; }
 
-void SendTeamChangeWord(UINT16 word, bool second) {
-  const UINT8 cmd[2] = {static_cast<UINT8>(word & 0xFF), static_cast<UINT8>(word >> 8)};
-  if (second)
-    SendNetXCmd2(XD_TEAMCHANGE, cmd, sizeof cmd);
-  else
-    SendNetXCmd(XD_TEAMCHANGE, cmd, sizeof cmd);
-}
-
 void TeamchangeCommand(bool second) {
   if (!G_GametypeHasTeams() && !G_GametypeHasSpectators()) {
     CONS_Alert(CONS_NOTICE, "This command cannot be used in this gametype.\n");
@@ -613,7 +612,7 @@ void TeamchangeCommand(bool second) {
     CONS_Alert(CONS_NOTICE, "Hiding time expired; no Hide and Seek status changes allowed!\n");
     return;
   }
-  SendTeamChangeWord(static_cast<UINT16>(state << 5), second);
+  D_SendTeamChange(0, state, 0, second);
 }
 
 }  // namespace
@@ -653,7 +652,7 @@ void Command_ServerTeamChange_f() {
     CONS_Alert(CONS_NOTICE, "Hiding time expired; no Hide and Seek status changes allowed!\n");
     return;
   }
-  SendTeamChangeWord(static_cast<UINT16>(playernum | (state << 5) | TEAM_SERVERSET), false);
+  D_SendTeamChange(playernum, state, TEAM_SERVERSET);
 }
 
 namespace {
