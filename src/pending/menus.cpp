@@ -44,14 +44,6 @@ void Moviemode_mode_Onchange() {}
 void cht_Init() {}
 void AM_Drawer() {}
 
-// The name probe of the contact rules writes it; nothing shows it yet.
-player_t *seenplayer = nullptr;
-
-// ---- The HUD and overlay services of the level start and of added files:
-// nothing is shown yet, the calls are only noted.
-#include "pending/calllog.h"
-
-// The life icons of a skin wait for the overlay's face pictures.
 // ---- The cheat and object-placement commands, until their module lands.
 #include "command.h"
 
@@ -86,7 +78,9 @@ void M_SortServerList() {}
 #include "st_stuff.h"
 void AM_Ticker() {}
 boolean AM_Responder(event_t *) { return false; }
-void M_EndModeAttackRun() { PendingCall("M_EndModeAttackRun"); }
+#include "g_game.h"
+// The run ends: the game is no longer attacking.
+void M_EndModeAttackRun() { modeattacking = 0; }
 void OP_ResetObjectplace() { objectplacing = false; }
 
 // ---- The menus of the secrets, options, multiplayer and record-attack

@@ -25,6 +25,8 @@
 
 UINT8 *screens[NUMSCREENS];
 RGBA_t *pLocalPalette = nullptr;
+// Set while screen 1 keeps the level's last frame for the tally.
+INT32 usebuffer = 0;
 
 namespace {
 
