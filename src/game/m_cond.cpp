@@ -251,8 +251,9 @@ boolean M_SecretUnlocked(INT32 type) {
 }
 
 boolean M_MapLocked(INT32 mapnum) {
-  if (!P_ValidMapNumber(mapnum) || !mapheaderinfo[mapnum - 1]) return false;
-  const INT32 u = mapheaderinfo[mapnum - 1]->unlockrequired;
+  const mapheader_t *header = P_MapHeaderOf(mapnum);
+  if (!header) return false;
+  const INT32 u = header->unlockrequired;
   if (u < 0 || u >= MAXUNLOCKABLES) return false;
   return !unlockables[u].unlocked;
 }

@@ -4,8 +4,8 @@
 #include "p_enemy.h"
 #include "s_sound.h"
 
-void P_ActionSound(const void *origin, INT32 sfx) {
-  if (sfx <= 0 || sfx >= NUMSFX) return;
+void P_ActionSound(const void *origin, INT64 sfx) {
+  if (!S_ValidSound(sfx)) return;
   S_StartSound(origin, static_cast<sfxenum_t>(sfx));
 }
 
