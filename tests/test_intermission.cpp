@@ -35,7 +35,6 @@
 #include "m_menu.h"
 #include "p_mobj.h"
 #include "p_setup.h"
-#include "pending/calllog.h"
 #include "r_things.h"
 #include "y_inter.h"
 #include "y_inter_internal.h"
@@ -74,7 +73,6 @@ class Tally : public levelharness::LevelTest {
     nummaprings = 1000;  // no perfect bonus unless a case asks for it
     gameaction = GA_NONE;
     gamestate = GS_INTERMISSION;
-    pending_calls.clear();
     std::snprintf(skins[0].realname, sizeof skins[0].realname, "Pelko");
   }
   void TearDown() override {
@@ -281,10 +279,12 @@ TEST_F(Tally, AFailedZelkinStageInRecordAttackEndsTheTallyInsideItsStart) {
   sstage_start = sstage_end = 1;
   modeattacking = 2;  // Zelkin attack plays special stages as such
   stagefailed = true;
+  zelkinrecords[gamemap - 1].reset();
+  G_AddTempZelkinRecords(5000, 3 * TICRATE, 1);  // the failed run's mare
   Y_StartIntermission();
   EXPECT_EQ(intertype, int_none);
-  EXPECT_EQ(std::count(pending_calls.begin(), pending_calls.end(), "M_EndModeAttackRun"), 1);
-  EXPECT_EQ(std::count(pending_calls.begin(), pending_calls.end(), "G_SetZelkinRecords"), 0);
+  EXPECT_EQ(modeattacking, 0) << "the attack run did not end";
+  EXPECT_EQ(G_GetBestZelkinScore(gamemap, 0), 0u) << "a failed run was recorded";
   sstage_start = oldstart;
   sstage_end = oldend;
 }
@@ -396,14 +396,14 @@ TEST_F(Tally, TheEndOfTheTallyLeadsToWhatFollows) {
     UINT8 attacking;
     gameaction_t action;
     gamestate_t state;  // GS_NONE: not checked
-    const char *call;
   } cases[] = {
-      {"next level", 1, 0, 0, GA_NEXTLEVEL, GS_NONE, nullptr},
-      {"cutscene after the level", 1, 3, 0, GA_NONE, GS_CUTSCENE, nullptr},
-      {"cutscene ending the game", 1101, 3, 0, GA_NONE, GS_CUTSCENE, nullptr},
-      {"credits", 1101, 0, 0, GA_NONE, GS_CREDITS, nullptr},
-      {"evaluation", 1100, 0, 0, GA_NONE, GS_EVALUATION, nullptr},
-      {"record attack", 1, 0, 1, GA_NONE, GS_NONE, "M_EndModeAttackRun"},
+      {"next level", 1, 0, 0, GA_NEXTLEVEL, GS_NONE},
+      {"cutscene after the level", 1, 3, 0, GA_NONE, GS_CUTSCENE},
+      {"cutscene ending the game", 1101, 3, 0, GA_NONE, GS_CUTSCENE},
+      {"credits", 1101, 0, 0, GA_NONE, GS_CREDITS},
+      {"evaluation", 1100, 0, 0, GA_NONE, GS_EVALUATION},
+      // The attack run ends and returns to its menu.
+      {"record attack", 1, 0, 1, GA_NONE, GS_NONE},
   };
   static char page[] = "THE END#";
   cutscene_t cutscene{};
@@ -413,7 +413,6 @@ TEST_F(Tally, TheEndOfTheTallyLeadsToWhatFollows) {
   std::snprintf(timeattackfolder, sizeof timeattackfolder, "bad/name");
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    pending_calls.clear();
     gameaction = GA_NONE;
     gamestate = GS_INTERMISSION;
     nextmap = c.next;
@@ -427,9 +426,7 @@ TEST_F(Tally, TheEndOfTheTallyLeadsToWhatFollows) {
     EXPECT_EQ(intertype, int_none);
     EXPECT_EQ(gameaction, c.action);
     if (c.state != GS_NONE) EXPECT_EQ(gamestate, c.state);
-    if (c.call) {
-      EXPECT_EQ(std::count(pending_calls.begin(), pending_calls.end(), c.call), 1);
-    }
+    EXPECT_EQ(modeattacking, 0);
   }
   cutscenes[2] = nullptr;
   gamestate = GS_NONE;

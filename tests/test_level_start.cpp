@@ -44,7 +44,6 @@
 #include "p_mobjthink.h"
 #include "p_setup.h"
 #include "p_tick.h"
-#include "pending/calllog.h"
 #include "r_data.h"
 #include "r_state.h"
 #include "r_things.h"
@@ -104,19 +103,22 @@ void WriteBase() {
   ASSERT_TRUE(base.write(g_dir + "/base.wad"));
 }
 
-// The CD drive: a disc of 20 audio tracks whose plays are noted with the
-// other stand-in calls, so that the order of the start-up steps shows.
+// The tracks the CD drive was asked to play, in order.
+std::vector<std::string> g_cdplays;
+
+// The CD drive: a disc of 20 audio tracks whose plays are noted, so that
+// a test sees when the level start starts its track.
 const cddevice_t NOTING_DRIVE = {
     [] { return static_cast<boolean>(true); },
     [] {},
     [](INT32) -> const char * { return "cd"; },
-    [](INT32) -> void * { return &pending_calls; },
+    [](INT32) -> void * { return &g_cdplays; },
     [](void *) {},
     [](void *) { return static_cast<INT32>(1); },
     [](void *) { return static_cast<INT32>(20); },
     [](void *, INT32) { return static_cast<boolean>(false); },
     [](void *, INT32 t) {
-      PendingCall("I_PlayCD " + std::to_string(t));
+      g_cdplays.push_back("I_PlayCD " + std::to_string(t));
       return static_cast<INT32>(0);
     },
     [](void *) { return static_cast<INT32>(0); },
@@ -188,21 +190,15 @@ class LevelStart : public ::testing::Test {
     }
     // A fresh level track each time: nothing is playing.
     I_StopCD();
-    pending_calls.clear();
+    g_cdplays.clear();
   }
 
   static mapheader_t *Header() { return mapheaderinfo[0]; }
 
   static std::vector<std::string> Calls() {
-    std::vector<std::string> out = pending_calls;
-    pending_calls.clear();
+    std::vector<std::string> out = g_cdplays;
+    g_cdplays.clear();
     return out;
-  }
-
-  static bool Called(const std::string &what) {
-    for (const std::string &c : pending_calls)
-      if (c == what) return true;
-    return false;
   }
 };
 
@@ -582,7 +578,7 @@ TEST_F(HuntPicks, ThreeOrMorePlacesGetThreeDifferentOnes) {
 class AddFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    pending_calls.clear();
+    g_cdplays.clear();
     gamestate = GS_NONE;
     cursaveslot = 3;
   }
@@ -649,7 +645,7 @@ TEST_F(AddFile, FileThatCannotBeLoadedIsNotAdded) {
       consolecapture::CaptureStderr([&] { EXPECT_FALSE(P_AddWadFile((g_dir + "/missing.wad").c_str(), nullptr)); });
   EXPECT_NE(out.find("not added.\n"), std::string::npos) << out;
   EXPECT_EQ(numwadfiles, before);
-  EXPECT_TRUE(pending_calls.empty());
+  EXPECT_TRUE(g_cdplays.empty());
   EXPECT_EQ(cursaveslot, 3);
 }
 

@@ -26,7 +26,6 @@
 #include "p_mobj.h"
 #include "p_setup.h"
 #include "p_tick.h"
-#include "pending/calllog.h"
 #include "r_things.h"
 #include "kdf_maincfg.h"
 #include "md5.h"
@@ -102,7 +101,7 @@ class NetCmd : public levelharness::LevelTest {
     modeattacking = 0;
     for (INT32 i = 0; i < MAXPLAYERS; i++) std::snprintf(player_names[i], sizeof player_names[i], "Player %d", i + 1);
     playeringame[0] = true;
-    pending_calls.clear();
+    localtextcmd[0] = 0;
     CV_StealthSetValue(&cv_pointlimit, 0);
     CV_StealthSetValue(&cv_timelimit, 0);
     cv_pointlimit.changed = cv_timelimit.changed = 0;
@@ -141,9 +140,10 @@ TEST_F(NetCmd, MapCommandRefusals) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
     multiplayer = c.multi;
+    localtextcmd[0] = 0;
     const std::string out = Console(c.line);
     EXPECT_TRUE(Contains(out, c.message)) << out;
-    EXPECT_TRUE(pending_calls.empty());
+    EXPECT_EQ(localtextcmd[0], 0) << "a refused map change was sent";
   }
 }
 
@@ -194,12 +194,10 @@ TEST_F(NetCmd, HostileMapChangesAreIgnored) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    pending_calls.clear();
     gamemap = 7;
     const INT16 typebefore = gametype;
     const std::string out = Deliver(Got_Mapcmd, c.payload, 0);
     EXPECT_FALSE(Contains(out, "Speeding off")) << out;
-    EXPECT_TRUE(pending_calls.empty());
     EXPECT_EQ(gamemap, 7);
     EXPECT_EQ(gametype, typebefore);
   }
@@ -209,9 +207,10 @@ TEST_F(NetCmd, MapChangeFromAPlayerIsIllegal) {
   netgame = multiplayer = true;
   playeringame[3] = true;
   std::snprintf(player_names[3], sizeof player_names[3], "Mallory");
+  gamemap = 7;
   const std::string out = Deliver(Got_Mapcmd, MapPayload(0, GT_COOP, "MAP01"), 3);
   EXPECT_TRUE(Contains(out, "Illegal map change received from Mallory\n")) << out;
-  EXPECT_TRUE(pending_calls.empty());
+  EXPECT_EQ(gamemap, 7);
 }
 
 // ---- Single-player refusals ----

@@ -146,10 +146,6 @@ TEST_F(RenderTest, EveryLevelIsWhollyDrawnFromItsThingsWithItsMoversAtEitherEnd)
     std::snprintf(name, sizeof name, "MAP%02d", static_cast<int>(map));
     if (W_CheckNumForName(name) == LUMPERROR) continue;
     ++levels;
-    // Two proving grounds show a few undrawn pixels from their halls where
-    // the 3D floors' rooms meet, whatever the movers do: a fault of the 3D
-    // floor drawing apart from this check, left out until it is mended.
-    if (map == 94 || map == 96) continue;
     SCOPED_TRACE(name);
     Load(map);
     renderharness::SetScreen(320, 200);

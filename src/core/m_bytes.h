@@ -15,6 +15,9 @@ inline void M_WriteU16(UINT8 *p, UINT16 v) {
   p[0] = static_cast<UINT8>(v & 0xFF);
   p[1] = static_cast<UINT8>(v >> 8);
 }
+inline void M_WriteU32(UINT8 *p, UINT32 v) {
+  for (int i = 0; i < 4; i++) p[i] = static_cast<UINT8>(v >> (8 * i));
+}
 
 // The value of a hexadecimal digit (either case); -1 for any other character.
 inline int M_HexDigit(char c) {

@@ -12,14 +12,6 @@ namespace {
 
 constexpr UINT32 rotl(UINT32 x, int n) { return (x << n) | (x >> (32 - n)); }
 
-
-void store_le32(UINT8 *p, UINT32 v) {
-  p[0] = UINT8(v);
-  p[1] = UINT8(v >> 8);
-  p[2] = UINT8(v >> 16);
-  p[3] = UINT8(v >> 24);
-}
-
 // Additive constants: floor(abs(sin(i + 1)) * 2^32), as listed in the RFC.
 constexpr std::array<UINT32, 64> SINE = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
@@ -114,16 +106,16 @@ void *md5_finish_ctx(md5_ctx *ctx, void *resbuf) {
   std::memcpy(tail, ctx->buffer, used);
   tail[used] = 0x80;
   const size_t taillen = used < MD5_BLOCK_SIZE - 8 ? MD5_BLOCK_SIZE : 2 * MD5_BLOCK_SIZE;
-  store_le32(tail + taillen - 8, UINT32(bits));
-  store_le32(tail + taillen - 4, UINT32(bits >> 32));
+  M_WriteU32(tail + taillen - 8, UINT32(bits));
+  M_WriteU32(tail + taillen - 4, UINT32(bits >> 32));
   md5_process_block(tail, taillen, ctx);
   ctx->buflen = 0;
 
   auto *out = static_cast<UINT8 *>(resbuf);
-  store_le32(out, ctx->A);
-  store_le32(out + 4, ctx->B);
-  store_le32(out + 8, ctx->C);
-  store_le32(out + 12, ctx->D);
+  M_WriteU32(out, ctx->A);
+  M_WriteU32(out + 4, ctx->B);
+  M_WriteU32(out + 8, ctx->C);
+  M_WriteU32(out + 12, ctx->D);
   return resbuf;
 }
 

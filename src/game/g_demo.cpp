@@ -264,7 +264,7 @@ bool G_SkipNetVars(ByteReader &r) {
 }
 
 bool G_ReplayMapExists(UINT16 map) {
-  if (map < 1 || map > NUMMAPS) return false;
+  if (!P_ValidMapNumber(map)) return false;
   return W_CheckNumForName(G_BuildMapName(map)) != LUMPERROR;
 }
 

@@ -65,13 +65,13 @@ void G_ClearRecords() {
 }
 
 void G_AllocMainRecordData(INT16 i) {
-  if (i < 0 || i >= NUMMAPS) return;
+  if (!P_ValidMapIndex(i)) return;
   if (!mainrecords[i]) mainrecords[i] = std::make_unique<recorddata_t>();
   *mainrecords[i] = recorddata_t{};
 }
 
 void G_AllocZelkinRecordData(INT16 i) {
-  if (i < 0 || i >= NUMMAPS) return;
+  if (!P_ValidMapIndex(i)) return;
   if (!zelkinrecords[i]) zelkinrecords[i] = std::make_unique<zelkindata_t>();
   *zelkinrecords[i] = zelkindata_t{};
 }

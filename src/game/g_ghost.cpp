@@ -312,7 +312,7 @@ void G_ConsGhostTic() {
   mobj_t *body = players[0].mo;
   // Objects the player destroyed in the recording are destroyed again.
   for (const ghosthit_t &hit : hits) {
-    if (hit.type >= static_cast<UINT32>(NUMMOBJTYPES)) continue;
+    if (!P_MobjTypeInTable(hit.type)) continue;
     P_ForEachMobj([&](mobj_t *mo) {
       if (mo->type != static_cast<mobjtype_t>(hit.type) || mo->x != hit.x || mo->y != hit.y || mo->z != hit.z) return true;
       if (mo->health != hit.health && body) P_DamageMobj(mo, body, body, 1);
@@ -465,7 +465,7 @@ void SpawnAbilityObject(demoghost &g, UINT8 ability) {
                : ability == EZT_SPIN ? (skin ? skin->spinitem : -1)
                                      : (skin ? skin->revitem : -1);
   if (type < 0) type = ability == EZT_THOK ? player.painchance : ability == EZT_SPIN ? player.damage : player.raisestate;
-  if (type <= MT_NULL || type >= NUMMOBJTYPES) return;
+  if (!P_ValidMobjType(type)) return;
 
   mobj_t *spawned;
   if (type == MT_GHOST) {
@@ -492,7 +492,7 @@ void SpawnAbilityObject(demoghost &g, UINT8 ability) {
 }
 
 void ShowExplosion(const ghosthit_t &hit) {
-  if (hit.type >= static_cast<UINT32>(NUMMOBJTYPES) || hit.health != 0) return;
+  if (!P_MobjTypeInTable(hit.type) || hit.health != 0) return;
   const mobjinfo_t &info = mobjinfo[hit.type];
   if (!(info.flags & MF_SHOOTABLE) || !(info.flags & (MF_MONITOR | MF_ENEMY))) return;
   mobj_t *poof = P_SpawnMobj(hit.x, hit.y, hit.z, MT_GHOST);

@@ -51,13 +51,11 @@ namespace {
 
 constexpr INT16 NOMAP = -1;
 
-boolean IsPlayableMap(INT32 zerobased) { return zerobased >= 0 && zerobased < NUMMAPS; }
-
 boolean IsEndTarget(INT32 zerobased) { return zerobased >= ENDTARGET_FIRST && zerobased <= ENDTARGET_LAST; }
 
 // The level-completed range check: a map or an end target.
 void CheckNextMapRange() {
-  if (!IsPlayableMap(nextmap) && !IsEndTarget(nextmap))
+  if (!P_ValidMapIndex(nextmap) && !IsEndTarget(nextmap))
     I_Error("Followed map %d to invalid map %d\n", prevmap + 1, nextmap + 1);
 }
 
@@ -73,7 +71,7 @@ void FindCompatibleMap() {
     if (header && (header->typeoflevel & tol)) break;
     visited[cur] = true;
     INT32 follow = header ? header->nextlevel - 1 : NOMAP;
-    if (!header || !IsPlayableMap(follow)) {
+    if (!header || !P_ValidMapIndex(follow)) {
       if (W_CheckNumForName(G_BuildMapName(start + 1)) == LUMPERROR) {
         CONS_Alert(CONS_ERROR, "Next map given (MAP %d) doesn't exist! Reverting to MAP01.\n", start + 1);
         cur = 0;
@@ -194,7 +192,7 @@ void G_DoCompleted() {
   const boolean special = G_IsSpecialStage(gamemap);
   if (!special) lastmap = nextmap;
 
-  if (token == 0 && !special && IsPlayableMap(nextmap)) FindCompatibleMap();
+  if (token == 0 && !special && P_ValidMapIndex(nextmap)) FindCompatibleMap();
 
   CheckNextMapRange();
 
@@ -216,7 +214,7 @@ void G_DoCompleted() {
       ChooseRandomMap();
   }
 
-  if (IsPlayableMap(nextmap) && !mapheaderinfo[nextmap]) P_AllocMapHeader(nextmap);
+  if (P_ValidMapIndex(nextmap) && !mapheaderinfo[nextmap]) P_AllocMapHeader(nextmap);
 
   if (skipstats) {
     G_AfterIntermission();

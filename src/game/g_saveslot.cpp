@@ -44,7 +44,7 @@ void VersionText(char (&text)[SAVEGAME_VERSIONSIZE]) {
   std::snprintf(text, sizeof text, "version %d", 201);
 }
 
-bool MapExists(INT32 map) { return map >= 1 && map <= NUMMAPS && W_CheckNumForName(G_BuildMapName(map)) != LUMPERROR; }
+bool MapExists(INT32 map) { return P_ValidMapNumber(map) && W_CheckNumForName(G_BuildMapName(map)) != LUMPERROR; }
 
 // Leaves the game with a message box after a slot that cannot be used.
 void RefuseSlot(const char *message) {

@@ -183,7 +183,7 @@ void G_PlayerReborn(INT32 playernum) {
 
   if (playernum == consoleplayer) {
     if (mapmusic < 0) {
-      const mapheader_t *header = gamemap >= FIRSTMAP && gamemap <= LASTMAP ? mapheaderinfo[gamemap - 1] : nullptr;
+      const mapheader_t *header = P_MapHeaderOf(gamemap);
       mapmusic = header ? static_cast<INT32>(static_cast<UINT16>(header->musicslot) |
                                              (static_cast<UINT32>(header->musicslottrack & 0x7FFF) << 16))
                         : 0;
@@ -315,7 +315,7 @@ void G_DoReborn(INT32 playernum) {
     return;
   }
 
-  const mapheader_t *header = gamemap >= FIRSTMAP && gamemap <= LASTMAP ? mapheaderinfo[gamemap - 1] : nullptr;
+  const mapheader_t *header = P_MapHeaderOf(gamemap);
   if (header && (header->levelflags & LF_NORELOAD)) {
     ReloadThingsOnly(playernum);
   } else {

@@ -213,7 +213,7 @@ void G_NextLevel() { gameaction = GA_NEXTLEVEL; }
 
 void G_AfterIntermission() {
   HU_ClearCEcho();
-  const mapheader_t *header = gamemap >= FIRSTMAP && gamemap <= LASTMAP ? mapheaderinfo[gamemap - 1] : nullptr;
+  const mapheader_t *header = P_MapHeaderOf(gamemap);
   if (header && header->cutscenenum && !modeattacking)
     F_StartCustomCutscene(header->cutscenenum - 1, false, false);
   else if (nextmap < ENDTARGET_FIRST)

@@ -90,7 +90,7 @@ namespace {
 // "No time" is no record, whatever limit it is compared with.
 bool HasTime(tic_t time) { return time != 0xFFFFFFFF; }
 
-bool MapHas(INT32 map, UINT8 bit) { return map >= 1 && map <= NUMMAPS && (mapvisited[map - 1] & bit); }
+bool MapHas(INT32 map, UINT8 bit) { return P_ValidMapNumber(map) && (mapvisited[map - 1] & bit); }
 
 // One condition's test.
 bool CheckCondition(const condition_t *c) {
@@ -251,8 +251,9 @@ boolean M_SecretUnlocked(INT32 type) {
 }
 
 boolean M_MapLocked(INT32 mapnum) {
-  if (mapnum < 1 || mapnum > NUMMAPS || !mapheaderinfo[mapnum - 1]) return false;
-  const INT32 u = mapheaderinfo[mapnum - 1]->unlockrequired;
+  const mapheader_t *header = P_MapHeaderOf(mapnum);
+  if (!header) return false;
+  const INT32 u = header->unlockrequired;
   if (u < 0 || u >= MAXUNLOCKABLES) return false;
   return !unlockables[u].unlocked;
 }

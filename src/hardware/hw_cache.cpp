@@ -13,6 +13,7 @@
 #include "i_driver.h"
 #include "i_system.h"
 #include "m_aatree.h"
+#include "m_bytes.h"
 #include "r_data.h"
 #include "r_main.h"
 #include "r_patch.h"
@@ -358,9 +359,9 @@ glpatch_t *HWR_GetPic(INT32 lumpnum) {
     if (length < 8) return nullptr;
     auto *pic = static_cast<const UINT8 *>(W_CacheLumpNum(lumpnum, ZT_LOCKEDCACHE));
     if (!pic) return nullptr;
-    const INT32 width = static_cast<INT16>(pic[0] | pic[1] << 8);
+    const INT32 width = M_ReadS16(pic);
     const INT32 mode = pic[3];
-    const INT32 height = static_cast<INT16>(pic[4] | pic[5] << 8);
+    const INT32 height = M_ReadS16(pic + 4);
     const INT32 format = mode == 0 ? textureformat : mode < 5 ? picmode2GR[mode] : 0;
     const INT32 srcbpp = mode == 0 ? 1 : FormatBytes(format);
     if (format == 0 || srcbpp == 0) {

@@ -1,6 +1,5 @@
 // Start-up and shut-down of the OpenGL renderer, its settings and
 // statistics command, fog, the palette tint and the screen wipes.
-#include <cctype>
 #include <string>
 
 #include "command.h"
@@ -14,6 +13,7 @@
 #include "hardware/hw_trick.h"
 #include "i_driver.h"
 #include "i_video.h"
+#include "m_bytes.h"
 #include "r_main.h"
 #include "w_wad.h"
 #include "z_zone.h"
@@ -83,13 +83,6 @@ void Command_GrStats_f() {
   CONS_Printf("Plane polygon     : %7s kb\n", Kilobytes(Z_TagUsage(ZT_PLANEPOLY)).c_str());
 }
 
-INT32 HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
-  return 0;  // any other character adds nothing
-}
-
 }  // namespace
 
 void HWR_AddCommands() {
@@ -132,7 +125,7 @@ void HWR_FoggingOn() {
       shortText = true;
       break;
     }
-    color = color << 4 | static_cast<UINT32>(HexDigit(text[i]));
+    color = color << 4 | static_cast<UINT32>(M_HexDigitOrZero(text[i]));
   }
   if (shortText) color = 0;
   hwdriver.SetSpecialState(SPECIAL_FOGCOLOR, static_cast<INT32>(color));

@@ -96,7 +96,7 @@ void P_PlayerRingBurst(player_t *player, INT32 num_rings) {
   const bool falling = player->pflags & PF_ZELKINFALL;
   // Quick repeated losses throw faster: 1 + losstime / 350.
   const fixed_t hurry = FixedDiv(static_cast<fixed_t>(std::min<tic_t>(player->losstime, INT32_MAX / 2)), 350) + FRACUNIT;
-  if (ringtype > MT_NULL && ringtype < NUMMOBJTYPES) {
+  if (P_ValidMobjType(ringtype)) {
     for (INT32 i = 0; i < num_rings; i++) {
       mobj_t *ring = SpawnAtBody(body, static_cast<mobjtype_t>(ringtype), body->z);
       if (!ring) continue;

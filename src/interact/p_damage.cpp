@@ -29,6 +29,7 @@
 #include "r_things.h"
 #include "s_sound.h"
 #include "sounds.h"
+#include "p_enemy.h"
 
 namespace {
 
@@ -323,7 +324,7 @@ std::optional<boolean> ObjectReaction(mobj_t *target, mobj_t *inflictor, mobj_t 
       target->flags |= MF_NOGRAVITY;
       target->fuse = 0;
     } else {
-      P_StartSoundChecked(target, target->info->painsound);
+      P_ActionSound(target, target->info->painsound);
       target->flags2 |= MF2_FRET;
       target->fuse = 17;
     }

@@ -49,5 +49,3 @@ boolean P_SetMobjStateChecked(mobj_t *mo, INT64 state);
 boolean P_SetPlayerMobjStateChecked(mobj_t *mo, INT64 state);
 // The same, where S_NULL means the object disappears (death states).
 boolean P_SetMobjStateOrRemove(mobj_t *mo, INT64 state);
-// Plays a sound named by a type field when it is a real sound.
-void P_StartSoundChecked(const void *origin, INT64 sound);

@@ -67,6 +67,3 @@ boolean P_SetMobjStateOrRemove(mobj_t *mo, INT64 state) {
   return P_SetMobjState(mo, static_cast<statenum_t>(state));
 }
 
-void P_StartSoundChecked(const void *origin, INT64 sound) {
-  if (sound > sfx_None && sound < NUMSFX) S_StartSound(origin, static_cast<sfxenum_t>(sound));
-}

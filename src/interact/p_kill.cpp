@@ -28,6 +28,7 @@
 #include "r_main.h"
 #include "s_sound.h"
 #include "sounds.h"
+#include "p_enemy.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ void BreakSpike(mobj_t *spike, mobj_t *inflictor) {
   const bool flipped = spike->eflags & MFE_VERTICALFLIP;
   const fixed_t lifted = flipped ? z - FixedMul(12 * FRACUNIT, scale) : z + FixedMul(12 * FRACUNIT, scale);
   const INT32 deathstate = spike->info->deathstate, xdeathstate = spike->info->xdeathstate;
-  P_StartSoundChecked(spike, spike->info->deathsound);
+  P_ActionSound(spike, spike->info->deathsound);
   if (!P_SetMobjStateOrRemove(spike, deathstate)) return;
   spike->health = 0;
 

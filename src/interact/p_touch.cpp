@@ -12,6 +12,7 @@
 #include "p_mobj.h"
 #include "p_touch_internal.h"
 #include "p_tick.h"
+#include "p_enemy.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ bool P_PropellerFromBelow(const player_t *player, const mobj_t *other) {
 }
 
 void P_TouchCommonEnd(mobj_t *special, mobj_t *toucher) {
-  P_StartSoundChecked(toucher, special->info->deathsound);
+  P_ActionSound(toucher, special->info->deathsound);
   P_KillMobj(special, nullptr, toucher);
 }
 

@@ -32,6 +32,7 @@
 #include "r_geometry.h"
 #include "s_sound.h"
 #include "sounds.h"
+#include "p_enemy.h"
 
 namespace {
 
@@ -147,10 +148,10 @@ touchrule_t SpecialSpikeBall(mobj_t *special, mobj_t *toucher, player_t *player)
 
 touchrule_t Mine(mobj_t *special) {
   const INT32 blast = special->info->mass;
-  if (blast > MT_NULL && blast < NUMMOBJTYPES)
+  if (P_ValidMobjType(blast))
     P_SpawnMobj(special->x, special->y, special->z, static_cast<mobjtype_t>(blast));
   P_RadiusAttack(special, special, special->info->damage);
-  P_StartSoundChecked(special, special->info->deathsound);
+  P_ActionSound(special, special->info->deathsound);
   P_SetMobjStateOrRemove(special, special->info->deathstate);
   return done;
 }
@@ -162,7 +163,7 @@ touchrule_t WaterDrop(mobj_t *special, mobj_t *toucher) {
   special->z = toucher->z + toucher->height - FixedMul(8 * FRACUNIT, special->scale);
   const INT32 sound = special->info->deathsound, splashes = special->info->mass;
   P_SetMobjStateOrRemove(special, special->info->deathstate);
-  if (!P_MobjWasRemoved(special)) P_StartSoundChecked(special, INT64{sound} + P_RandomKey(std::max(splashes, 1)));
+  if (!P_MobjWasRemoved(special)) P_ActionSound(special, INT64{sound} + P_RandomKey(std::max(splashes, 1)));
   return done;
 }
 
@@ -272,7 +273,7 @@ touchrule_t Pogo(mobj_t *special, mobj_t *toucher) {
     boss->flags |= MF_NOGRAVITY;
     boss->momx = boss->momy = boss->momz = 0;
     P_SetMobjStateChecked(boss, mobjinfo[MT_BOSSCRAFT2_POGO].raisestate);
-    P_StartSoundChecked(boss, mobjinfo[MT_BOSSCRAFT2_POGO].activesound);
+    P_ActionSound(boss, mobjinfo[MT_BOSSCRAFT2_POGO].activesound);
   }
   if (!P_MobjWasRemoved(special)) P_RemoveMobj(special);
   return done;
@@ -288,7 +289,7 @@ void Reflect(mobj_t *special, mobj_t *toucher, player_t *player, angle_t angle) 
     player->pflags &= ~(PF_GLIDING | PF_JUMPED);
     P_SetPlayerMobjState(toucher, S_PLAY_FALL1);
   }
-  P_StartSoundChecked(toucher, special->info->painsound);
+  P_ActionSound(toucher, special->info->painsound);
 }
 
 touchrule_t FakeMobile(mobj_t *special, mobj_t *toucher, player_t *player) {
@@ -379,7 +380,7 @@ void StarPostForEveryone(mobj_t *special, player_t *player, mobj_t *toucher) {
     if (post == special || post->type != MT_STARPOST || post->health != special->health) return;
     if (show) P_SetMobjStateChecked(post, post->info->painstate);
   });
-  P_StartSoundChecked(toucher, special->info->painsound);
+  P_ActionSound(toucher, special->info->painsound);
   if (show) P_SetMobjStateChecked(special, special->info->painstate);
 }
 

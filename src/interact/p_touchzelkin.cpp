@@ -25,6 +25,7 @@
 #include "s_sound.h"
 #include "sounds.h"
 #include "v_video.h"
+#include "p_enemy.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ touchrule_t Drone(mobj_t *special, mobj_t *toucher, player_t *player) {
       GiveFlyer(toucher);
     }
     P_ZelkinerizePlayer(player, special->health);
-    P_StartSoundChecked(toucher, special->info->activesound);
+    P_ActionSound(toucher, special->info->activesound);
     return done;
   }
   if (SpecialStage() && player->bonustime && !player->exiting) {
@@ -157,7 +158,7 @@ INT32 BumperAngle(INT32 threshold) {
 
 touchrule_t Bumper(mobj_t *special, mobj_t *toucher, player_t *player) {
   if (player->exiting || player->bumpertime > 7) return done;
-  P_StartSoundChecked(toucher, special->info->seesound);
+  P_ActionSound(toucher, special->info->seesound);
   player->bumpertime = 17;
   if (InMode(player)) {
     player->flyangle = BumperAngle(special->threshold);
@@ -228,10 +229,10 @@ touchrule_t Hoop(mobj_t *special, mobj_t *toucher, player_t *player) {
 
 touchrule_t Wing(mobj_t *special, mobj_t *toucher, player_t *player) {
   if (SpecialStage() && useZelkinSS) {
-    P_StartSoundChecked(toucher, special->info->painsound);
+    P_ActionSound(toucher, special->info->painsound);
     player->totalring++;
   } else {
-    P_StartSoundChecked(toucher, special->info->deathsound);
+    P_ActionSound(toucher, special->info->deathsound);
   }
   P_DoZelkinScore(player);
   P_KillMobj(special, nullptr, toucher);  // its sound has played
@@ -285,7 +286,7 @@ touchrule_t PowerUp(mobj_t *special, player_t *player) {
   } else {
     for (INT32 i = 0; i < MAXPLAYERS; i++)
       if (playeringame[i] && InMode(&players[i])) GivePowerUp(&players[i], special);
-    P_StartSoundChecked(nullptr, special->info->deathsound);
+    P_ActionSound(nullptr, special->info->deathsound);
   }
   if (player == &players[displayplayer] || SpecialStage()) {
     char text[64];

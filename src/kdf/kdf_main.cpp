@@ -290,7 +290,7 @@ void ClearLevels() {
   // Headers are reset in place: the level code may hold pointers to them.
   for (INT16 i = 0; i < NUMMAPS; i++)
     if (mapheaderinfo[i]) P_AllocMapHeader(i);
-  if (gamemap >= 1 && gamemap <= NUMMAPS) P_AllocMapHeader(static_cast<INT16>(gamemap - 1));
+  if (P_ValidMapNumber(gamemap)) P_AllocMapHeader(static_cast<INT16>(gamemap - 1));
 }
 
 void ClearEmblems() {

@@ -142,7 +142,7 @@ void SetColor(UINT8 *field, const char *key, INT32 v) {
 }
 
 bool SetMap(INT16 *field, const char *key, INT32 v) {
-  if (v < 1 || v > NUMMAPS) {
+  if (!P_ValidMapNumber(v)) {
     kdf_warning("Maincfg: %s %d out of range (1 - %d)", key, v, NUMMAPS);
     return false;
   }

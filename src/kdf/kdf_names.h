@@ -8,8 +8,6 @@
 #include "info.h"
 #include "qtypes.h"
 
-struct lua_State;
-
 // Names of the free states and object types (without their S_ and MT_
 // prefixes), filled from index 0 up; null while free.
 inline constexpr INT32 NUMFREESTATES = NUMSTATES - S_FIRSTFREESLOT;
@@ -67,8 +65,3 @@ bool KDF_LookupConstant(const char *name, INT32 *value, std::string *error);
 // The same for scripts: 1 with the value, 0 for a name scripts read as nil,
 // -1 with the error to raise (unknown object types and states).
 int KDF_LookupScriptConstant(const char *name, INT32 *value, std::string *error);
-
-// Makes the constant lookup the __index of the state's globals: strict for
-// number expressions (an unknown name raises an error), else the script
-// form, which also answers actions, super and the live game values.
-void LUA_EnumLib(lua_State *L, bool strict);

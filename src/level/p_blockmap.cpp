@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "m_bytes.h"
 #include "p_blockmap.h"
 #include "p_loadmap.h"
 #include "p_setup.h"
@@ -54,7 +55,7 @@ bool Crosses(const Segment &a, const Segment &b) {
 
 bool P_LoadBlockMap(std::span<const UINT8> lump, maploaderror_t *error) {
   const size_t count = lump.size() / 2;
-  auto word = [&](size_t i) { return static_cast<UINT16>(lump[2 * i] | (lump[2 * i + 1] << 8)); };
+  auto word = [&](size_t i) { return M_ReadU16(&lump[2 * i]); };
 
   const INT32 width = word(2), height = word(3);
   const size_t total = static_cast<size_t>(width) * static_cast<size_t>(height);

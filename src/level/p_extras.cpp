@@ -295,7 +295,7 @@ boolean P_AddWadFile(const char *wadfilename, char **firstmapname) {
     if (num == gamemap) replacedcurrent = true;
     if (name[5] == 'D') {
       // Only a real map's header: a bad map code names no map.
-      if (num < 1 || num > NUMMAPS) continue;
+      if (!P_ValidMapNumber(num)) continue;
       char header[9] = {};
       std::snprintf(header, sizeof header, "%.5sD", G_BuildMapName(num));
       const lumpnum_t lump = W_CheckNumForName(header);

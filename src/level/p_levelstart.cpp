@@ -89,10 +89,6 @@ namespace {
 constexpr INT16 GAMETYPE_COMPETITION = 1, GAMETYPE_MATCH = 3, GAMETYPE_TEAM_MATCH = 4, GAMETYPE_TAG = 5,
                 GAMETYPE_HIDE_AND_SEEK = 6;
 
-const mapheader_t *CurrentHeader() {
-  return gamemap >= 1 && gamemap <= NUMMAPS ? mapheaderinfo[gamemap - 1] : nullptr;
-}
-
 // Header texts are written by add-ons and reach the command buffer and the
 // file system: only plain names pass. A name is letters, digits and the
 // marks . _ - (no path separators, no "..", no quotes or command breaks).
@@ -357,7 +353,7 @@ void RestoreSaveData() {
 }  // namespace
 
 void P_LevelInitStuff() {
-  const mapheader_t *header = CurrentHeader();
+  const mapheader_t *header = P_MapHeaderOf(gamemap);
   leveltime = 0;
   P_ResetLevelEndChecks();
   localaiming = localaiming2 = 0;
@@ -419,7 +415,7 @@ void P_LevelInitStuff() {
 }
 
 boolean P_SetupLevel(boolean fromnetsave) {
-  const mapheader_t *header = CurrentHeader();
+  const mapheader_t *header = P_MapHeaderOf(gamemap);
   levelloading = true;
   maptol = header ? header->typeoflevel : 0;
   CON_Drawer();
@@ -509,7 +505,7 @@ boolean P_SetupLevel(boolean fromnetsave) {
   nextmapoverride = 0;
   nextmapgametype = -1;
   skipstats = false;
-  if (SinglePlayer() && MayRecord() && gamemap >= 1 && gamemap <= NUMMAPS) mapvisited[gamemap - 1] |= MV_VISITED;
+  if (SinglePlayer() && MayRecord() && P_ValidMapNumber(gamemap)) mapvisited[gamemap - 1] |= MV_VISITED;
 
   levelloading = false;
   P_RunCachedActions();

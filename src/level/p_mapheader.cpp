@@ -16,12 +16,6 @@ namespace {
 
 constexpr int GRADESPERMARE = 6;
 
-// The header of a map number, or null.
-const mapheader_t *Header(INT16 map) {
-  if (map < 1 || map > NUMMAPS) return nullptr;
-  return mapheaderinfo[map - 1];
-}
-
 }  // namespace
 
 void P_DeleteGrades(INT16 i) {
@@ -33,7 +27,7 @@ void P_DeleteGrades(INT16 i) {
 }
 
 void P_AllocMapHeader(INT16 i) {
-  if (i < 0 || i >= NUMMAPS) return;
+  if (!P_ValidMapIndex(i)) return;
   if (!mapheaderinfo[i]) {
     mapheaderinfo[i] = static_cast<mapheader_t *>(Z_Malloc(sizeof(mapheader_t), ZT_STATIC, nullptr));
     mapheaderinfo[i]->grades = nullptr;
@@ -78,7 +72,7 @@ void P_InitMapHeaders() {
     const lumpnum_t lump = W_CheckNumForName(name);
     if (lump != LUMPERROR && W_LumpLength(lump) > 0) KDF_LoadLump(lump);
   }
-  if (gamemap >= 1 && gamemap <= NUMMAPS && !mapheaderinfo[gamemap - 1]) P_AllocMapHeader(static_cast<INT16>(gamemap - 1));
+  if (P_ValidMapNumber(gamemap) && !mapheaderinfo[gamemap - 1]) P_AllocMapHeader(static_cast<INT16>(gamemap - 1));
 }
 
 void P_AddGradesForMare(INT16 i, UINT8 mare, char *text) {
@@ -107,7 +101,7 @@ void P_AddGradesForMare(INT16 i, UINT8 mare, char *text) {
 }
 
 UINT8 P_GetGrade(UINT32 score, INT16 map, UINT8 mare) {
-  const mapheader_t *h = Header(map);
+  const mapheader_t *h = P_MapHeaderOf(map);
   if (!h || !h->grades || mare >= h->numgradedmares) return 0;
   const UINT32 *row = h->grades + static_cast<size_t>(mare) * GRADESPERMARE;
   UINT8 grade = 0;
@@ -117,14 +111,14 @@ UINT8 P_GetGrade(UINT32 score, INT16 map, UINT8 mare) {
 }
 
 boolean P_HasGrades(INT16 map, UINT8 mare) {
-  const mapheader_t *h = Header(map);
+  const mapheader_t *h = P_MapHeaderOf(map);
   if (!h || !h->grades) return false;
   return mare == 0 || mare <= h->numgradedmares;
 }
 
 UINT32 P_GetScoreForGrade(INT16 map, UINT8 mare, UINT8 grade) {
   if (grade < 1 || grade > GRADESPERMARE || !P_HasGrades(map, mare)) return 0;
-  const mapheader_t *h = Header(map);
+  const mapheader_t *h = P_MapHeaderOf(map);
   if (mare >= h->numgradedmares) return 0;
   return h->grades[static_cast<size_t>(mare) * GRADESPERMARE + grade - 1];
 }

@@ -8,6 +8,8 @@
 inline constexpr INT32 NUMMAPS = 1035;
 // Whether a map number names one of the NUMMAPS maps (numbered from 1).
 inline bool P_ValidMapNumber(INT64 map) { return map >= 1 && map <= NUMMAPS; }
+// Whether an index counted from 0 names one of them (mapheaderinfo, mapvisited).
+inline bool P_ValidMapIndex(INT64 index) { return index >= 0 && index < NUMMAPS; }
 
 // The header of one map, written by KDF level definitions.
 struct mapheader_t {
@@ -41,6 +43,9 @@ struct mapheader_t {
 
 // Indexed by map number - 1; null until a header is allocated.
 extern mapheader_t *mapheaderinfo[NUMMAPS];
+// The header of a map number, or null for a number out of range or a map
+// without one.
+inline mapheader_t *P_MapHeaderOf(INT64 map) { return P_ValidMapNumber(map) ? mapheaderinfo[map - 1] : nullptr; }
 
 // levelflags bits.
 enum : UINT8 {

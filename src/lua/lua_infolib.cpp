@@ -92,7 +92,7 @@ void SetStateField(lua_State *L, state_t *st, int field, int value) {
     case st_var2: st->var2 = static_cast<INT32>(luaL_checkinteger(L, value)); break;
     case st_nextstate: {
       const INT32 n = static_cast<INT32>(luaL_checkinteger(L, value));
-      if (n < 0 || n >= NUMSTATES) luaL_error(L, "nextstate number %d is invalid.", n);
+      if (!P_StateInTable(n)) luaL_error(L, "nextstate number %d is invalid.", n);
       st->nextstate = static_cast<statenum_t>(n);
       break;
     }
@@ -192,7 +192,7 @@ int lib_numStates(lua_State *L) {
 
 void SetInfoField(lua_State *L, mobjinfo_t *info, int field, int value) {
   const INT32 n = static_cast<INT32>(luaL_checkinteger(L, value));
-  if (mobjinfo_range[field] == Range::state && (n < 0 || n >= NUMSTATES))
+  if (mobjinfo_range[field] == Range::state && !P_StateInTable(n))
     luaL_error(L, "%s number %d is invalid.", mobjinfo_opt[field], n);
   if (mobjinfo_range[field] == Range::sound && (n < 0 || n >= NUMSFX))
     luaL_error(L, "%s number %d is invalid.", mobjinfo_opt[field], n);

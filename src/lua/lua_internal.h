@@ -93,7 +93,10 @@ inline constexpr char DEAD_MOBJ[] =
 // when it is freed.
 extern void *lua_lastthinker;
 
-// Library openers, in the order the host calls them.
+// Library openers, in the order the host calls them. The constant lookup
+// becomes the __index of the state's globals: strict for number
+// expressions (an unknown name raises an error), else the script form,
+// which also answers actions, super and the live game values.
 void LUA_EnumLib(lua_State *L, bool strict);
 void LUA_KDFLib(lua_State *L);
 void LUA_MathLib(lua_State *L);

@@ -260,7 +260,7 @@ void CheckFrame(lua_State *L, const mobj_t *mo, spritenum_t sprite, UINT32 frame
 
 void SetState(lua_State *L, mobj_t *mo) {
   const INT32 n = static_cast<INT32>(luaL_checkinteger(L, 3));
-  if (n < 0 || n >= NUMSTATES) luaL_error(L, "state number %d is invalid.", n);
+  if (!P_StateInTable(n)) luaL_error(L, "state number %d is invalid.", n);
   if (mo->player) {
     if (n == S_NULL) luaL_error(L, "a player's object cannot be given the null state.");
     P_SetPlayerMobjState(mo, static_cast<statenum_t>(n));

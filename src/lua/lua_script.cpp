@@ -13,6 +13,7 @@
 #include "kdf_names.h"
 #include "lauxlib.h"
 #include "lua.h"
+#include "lua_internal.h"
 #include "z_zone.h"
 
 namespace {

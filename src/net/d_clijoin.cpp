@@ -571,7 +571,7 @@ namespace {
 
 void PrintMapIsNow() {
   std::string line = va("Map is now \"%s", G_BuildMapName(gamemap));
-  const mapheader_t *header = gamemap >= 1 && gamemap <= NUMMAPS ? mapheaderinfo[gamemap - 1] : nullptr;
+  const mapheader_t *header = P_MapHeaderOf(gamemap);
   if (header && header->levelname[0]) {
     line += va(": %.21s", header->levelname);
     if (!(header->levelflags & LF_NOZONE)) line += " ZONE";

@@ -29,6 +29,7 @@
 #include "g_level.h"
 #include "g_state.h"
 #include "lua_script.h"
+#include "m_bytes.h"
 #include "m_cond.h"
 #include "m_menu.h"
 #include "m_misc.h"
@@ -59,8 +60,6 @@ constexpr size_t MAXMAPCMD = 2 + MAXMAPNAME + 1 + 4;
 // XD_MAP flag bits.
 constexpr UINT8 MAPF_ULTIMATE = 1, MAPF_KEEPPLAYERS = 2, MAPF_SKIPCUTSCENE = 4, MAPF_LEVELSELECT = 8;
 
-// XD_TEAMCHANGE: player in bits 0-4, new state in bits 5-9, then the flags.
-constexpr UINT16 TEAM_SERVERSET = 1 << 10, TEAM_AUTOBALANCED = 1 << 11, TEAM_SCRAMBLED = 1 << 12;
 enum : INT32 { TEAM_SPECTATOR = 0, TEAM_RED = 1, TEAM_BLUE = 2, TEAM_PLAYING = 3 };
 
 // The stored map change: its payload and length.
@@ -75,10 +74,6 @@ const char *GametypeLabel(INT32 type) {
   for (const CV_PossibleValue_t *row = gametype_cons_t; row->strvalue; row++)
     if (row->value == type) return row->strvalue;
   return nullptr;
-}
-
-void PutU32(UINT8 *p, UINT32 v) {
-  for (int i = 0; i < 4; i++) p[i] = static_cast<UINT8>(v >> (8 * i));
 }
 
 }  // namespace
@@ -119,7 +114,7 @@ void D_MapChange(INT32 mapnum, INT32 newgametype, boolean pultmode, boolean rese
   UINT8 cmd[MAXMAPCMD];
   std::memcpy(cmd, pendingmapcmd, len);
   if (netgame) {
-    PutU32(cmd + len, M_RandomizedSeed());
+    M_WriteU32(cmd + len, M_RandomizedSeed());
     len += 4;
   }
   // A change that does not fit in this tic's commands is dropped whole:
@@ -164,7 +159,7 @@ bool ParseGametype(const char *word, INT32 *out) {
 INT32 MapNumberOfName(const char *name) {
   if (std::strlen(name) != 5 || strncasecmp(name, "MAP", 3) != 0) return 0;
   const INT32 num = M_MapNumber(name[3], name[4]);
-  if (num < 1 || num > NUMMAPS) return 0;
+  if (!P_ValidMapNumber(num)) return 0;
   return strcasecmp(G_BuildMapName(num), name) == 0 ? num : 0;
 }
 
@@ -457,7 +452,7 @@ void Command_Suicide() {
     return;
   }
   UINT8 cmd[4];
-  PutU32(cmd, static_cast<UINT32>(consoleplayer));
+  M_WriteU32(cmd, static_cast<UINT32>(consoleplayer));
   SendNetXCmd(XD_SUICIDE, cmd, sizeof cmd);
 }
 
@@ -541,6 +536,15 @@ void Got_ExitLevelcmd(UINT8 **, const UINT8 *, INT32 playernum) {
 
 // ---- Team changes ----
 
+void D_SendTeamChange(INT32 playernum, INT32 state, UINT16 flags, bool second) {
+  UINT8 cmd[2];
+  M_WriteU16(cmd, static_cast<UINT16>((playernum & 31) | ((state & 31) << 5) | flags));
+  if (second)
+    SendNetXCmd2(XD_TEAMCHANGE, cmd, sizeof cmd);
+  else
+    SendNetXCmd(XD_TEAMCHANGE, cmd, sizeof cmd);
+}
+
 namespace {
 
 const char *TeamChoices() {
@@ -585,14 +589,6 @@ bool AlreadyThere(const player_t &player, INT32 state, bool tagstates) {
 
 bool HidingTimeOver() { return leveltime >= static_cast<tic_t>(hidetime) * TICRATE; }
 
-void SendTeamChangeWord(UINT16 word, bool second) {
-  const UINT8 cmd[2] = {static_cast<UINT8>(word & 0xFF), static_cast<UINT8>(word >> 8)};
-  if (second)
-    SendNetXCmd2(XD_TEAMCHANGE, cmd, sizeof cmd);
-  else
-    SendNetXCmd(XD_TEAMCHANGE, cmd, sizeof cmd);
-}
-
 void TeamchangeCommand(bool second) {
   if (!G_GametypeHasTeams() && !G_GametypeHasSpectators()) {
     CONS_Alert(CONS_NOTICE, "This command cannot be used in this gametype.\n");
@@ -616,7 +612,7 @@ void TeamchangeCommand(bool second) {
     CONS_Alert(CONS_NOTICE, "Hiding time expired; no Hide and Seek status changes allowed!\n");
     return;
   }
-  SendTeamChangeWord(static_cast<UINT16>(state << 5), second);
+  D_SendTeamChange(0, state, 0, second);
 }
 
 }  // namespace
@@ -656,7 +652,7 @@ void Command_ServerTeamChange_f() {
     CONS_Alert(CONS_NOTICE, "Hiding time expired; no Hide and Seek status changes allowed!\n");
     return;
   }
-  SendTeamChangeWord(static_cast<UINT16>(playernum | (state << 5) | TEAM_SERVERSET), false);
+  D_SendTeamChange(playernum, state, TEAM_SERVERSET);
 }
 
 namespace {

@@ -21,6 +21,15 @@ void D_MapChange(INT32 mapnum, INT32 gametype, boolean pultmode, boolean resetpl
 // Announces a change of game type and adjusts the rules that depend on it.
 void D_GameTypeChanged(INT32 lastgametype);
 
+// How a team change came about, beside the player and the new team or state
+// in the XD_TEAMCHANGE word: set by the server, by the balance of the
+// teams, or by a team scramble.
+inline constexpr UINT16 TEAM_SERVERSET = 1 << 10, TEAM_AUTOBALANCED = 1 << 11, TEAM_SCRAMBLED = 1 << 12;
+// Sends a team change: the player in bits 0-4, the new team or state in
+// bits 5-9, then the flags above; second sends it as the second local
+// player.
+void D_SendTeamChange(INT32 playernum, INT32 state, UINT16 flags, bool second = false);
+
 // Console commands.
 void Command_Map_f();
 void Command_Pause();

@@ -219,7 +219,7 @@ const char *PlayerStateProblem(const player_t &p) {
 }
 
 const char *BodyProblem(const BodyFields &m) {
-  if (m.state == 0 || m.state >= NUMSTATES) return "state";
+  if (!P_NonNullStateInTable(m.state)) return "state";
   if (m.radius <= 0 || m.height <= 0 || m.scale <= 0) return "size";
   return nullptr;
 }

@@ -75,7 +75,7 @@ void SV_SendServerInfo(INT32 node, tic_t servertime) {
   w.text(cv_servername.string ? cv_servername.string : "", SERVERNAME_FIELD);
   w.text(G_BuildMapName(gamemap), MAPNAME_FIELD);
 
-  const mapheader_t *header = gamemap >= 1 && gamemap <= NUMMAPS ? mapheaderinfo[gamemap - 1] : nullptr;
+  const mapheader_t *header = P_MapHeaderOf(gamemap);
   char title[MAPTITLE_FIELD] = "UNKNOWN";
   if (header && header->levelname[0]) {
     std::memcpy(title, header->levelname, sizeof header->levelname);

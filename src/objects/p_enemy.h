@@ -54,7 +54,7 @@ inline fixed_t P_Scaled(const mobj_t *mo, INT32 units) {
 
 // Plays a sound number from the origin when it names a sound; zero and
 // numbers outside the sound table play nothing.
-void P_ActionSound(const void *origin, INT32 sfx);
+void P_ActionSound(const void *origin, INT64 sfx);
 
 // Values from state rows and type rows that name a table row. A bad value
 // does nothing; with developer mode on it is reported with the action's

@@ -7,6 +7,7 @@
 #include "p_lineexec.h"
 #include "p_map.h"
 #include "p_missile.h"
+#include "p_mobj.h"
 #include "p_mobjphys.h"
 #include "p_mobjthink.h"
 #include "p_mobjwater.h"
@@ -147,7 +148,7 @@ void FireAtTarget(mobj_t *mo) {
     return;
   }
   const INT32 type = mo->extravalue1;
-  if (type <= MT_NULL || type >= NUMMOBJTYPES) return;  // not a type: nothing to fire
+  if (!P_ValidMobjType(type)) return;  // not a type: nothing to fire
   const mobjtype_t mtype = static_cast<mobjtype_t>(type);
   mobj_t *missile;
   if (t->player && t->player->zelkintime) {

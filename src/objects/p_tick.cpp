@@ -18,6 +18,7 @@
 #include "cvar.h"
 #include "d_net.h"
 #include "d_netcmd.h"
+#include "d_netgame.h"
 #include "d_player.h"
 #include "g_game.h"
 #include "kdf_maincfg.h"
@@ -176,12 +177,6 @@ void TagTic() {
   }
 }
 
-void SendTeamChange(INT32 player, INT32 team, UINT16 bits) {
-  const UINT16 value = static_cast<UINT16>((player & 31) | ((team & 31) << 5) | bits);
-  const UINT8 buf[2] = {static_cast<UINT8>(value & 0xFF), static_cast<UINT8>(value >> 8)};
-  SendNetXCmd(XD_TEAMCHANGE, buf, sizeof buf);
-}
-
 void AutobalanceTic() {
   if (leveltime % (5 * TICRATE) != 0 || !cv_autobalance.value || cv_teamscramble.value ||
       !cv_allowteamchange.value || !server || GetFreeXCmdSize() <= 1)
@@ -200,9 +195,9 @@ void AutobalanceTic() {
   }
   if (std::abs(red - blue) <= cv_autobalance.value) return;
   if (red > blue && !movablered.empty())
-    SendTeamChange(movablered[M_Random() % movablered.size()], 2, 0x0C00);
+    D_SendTeamChange(movablered[M_Random() % movablered.size()], 2, TEAM_SERVERSET | TEAM_AUTOBALANCED);
   else if (blue > red && !movableblue.empty())
-    SendTeamChange(movableblue[M_Random() % movableblue.size()], 1, 0x0C00);
+    D_SendTeamChange(movableblue[M_Random() % movableblue.size()], 1, TEAM_SERVERSET | TEAM_AUTOBALANCED);
 }
 
 void TimersTic() {
@@ -308,7 +303,7 @@ void P_DoTeamscrambling() {
   if (scramblecount < scrambletotal) {
     const INT32 p = scrambleplayers[scramblecount];
     const INT32 t = scrambleteams[scramblecount];
-    if (p >= 0 && p < MAXPLAYERS && t != players[p].ctfteam) SendTeamChange(p, t, 0x1400);
+    if (p >= 0 && p < MAXPLAYERS && t != players[p].ctfteam) D_SendTeamChange(p, t, TEAM_SERVERSET | TEAM_SCRAMBLED);
     scramblecount++;
   } else {
     CV_SetValue(&cv_teamscramble, 0);

@@ -31,13 +31,6 @@ void Moviemode_mode_Onchange() {}
 #include "st_stuff.h"
 
 
-// The name probe of the contact rules writes it; nothing shows it yet.
-player_t *seenplayer = nullptr;
-
-// ---- The HUD and overlay services of the level start and of added files:
-// nothing is shown yet, the calls are only noted.
-#include "pending/calllog.h"
-
 // The life icons of a skin wait for the overlay's face pictures.
 // ---- What the network layer needs of the server browser (until it
 // lands): the server list's order is not there yet.
@@ -50,7 +43,9 @@ void M_SortServerList() {}
 #include "m_cheat.h"
 #include "m_menu.h"
 #include "st_stuff.h"
-void M_EndModeAttackRun() { PendingCall("M_EndModeAttackRun"); }
+#include "g_game.h"
+// The run ends: the game is no longer attacking.
+void M_EndModeAttackRun() { modeattacking = 0; }
 
 // ---- The menus of the secrets, options, multiplayer and record-attack
 // screens (until they land): their items and keys do nothing.

@@ -4,6 +4,7 @@
 #include "d_clisrv.h"
 #include "d_net.h"
 #include "d_netcmd.h"
+#include "d_netgame.h"
 #include "d_player.h"
 #include "g_game.h"
 #include "g_gametype.h"
@@ -44,9 +45,7 @@ void SetSpectating(INT32 playernum, player_t *p) {
       const bool red = playernum & 1;
       p->spectator = true;
       p->skincolor = red ? skincolor_redteam : skincolor_blueteam;
-      const UINT16 value = static_cast<UINT16>(playernum | ((red ? 1 : 2) << 5) | 0x400);
-      const UINT8 buf[2] = {static_cast<UINT8>(value & 0xFF), static_cast<UINT8>(value >> 8)};
-      SendNetXCmd(XD_TEAMCHANGE, buf, sizeof buf);
+      D_SendTeamChange(playernum, red ? 1 : 2, TEAM_SERVERSET);
     }
   } else {
     p->spectator = false;

@@ -41,7 +41,7 @@ bool DrowningMusicOn(const player_t *player) {
 }
 
 bool NoSuperMusic() {
-  const mapheader_t *header = gamemap >= 1 && gamemap <= NUMMAPS ? mapheaderinfo[gamemap - 1] : nullptr;
+  const mapheader_t *header = P_MapHeaderOf(gamemap);
   return header && (header->levelflags & LF_NOSSMUSIC);
 }
 
@@ -286,7 +286,7 @@ void P_SpawnShieldOrb(player_t *player) {
   P_SetTarget(&orb->target, body);
   orb->color = static_cast<UINT8>(orb->info->painchance);
   for (const INT32 state : {orb->info->seestate, orb->info->meleestate, orb->info->missilestate}) {
-    if (state <= S_NULL || state >= NUMSTATES) continue;
+    if (!P_NonNullStateInTable(state)) continue;
     mobj_t *overlay = P_SpawnMobj(orb->x, orb->y, orb->z, MT_OVERLAY);
     if (!overlay) continue;
     P_SetTarget(&overlay->target, orb);

@@ -37,7 +37,7 @@ constexpr UINT16 ALL_EMERALDS = 127;
 UINT32 CappedScore(INT64 sum) { return static_cast<UINT32>(std::clamp<INT64>(sum, 0, MAX_SCORE)); }
 
 const mapheader_t *LevelHeader() {
-  return gamemap >= 1 && gamemap <= NUMMAPS ? mapheaderinfo[gamemap - 1] : nullptr;
+  return P_MapHeaderOf(gamemap);
 }
 
 bool LevelFlag(UINT8 flag) {
@@ -211,7 +211,7 @@ void P_GiveEmerald(boolean spawnObj) {
     mobj_t *body = players[i].mo;
     if (!playeringame[i] || !body || P_MobjWasRemoved(body)) continue;
     mobj_t *shown = P_SpawnMobj(body->x, body->y, FixedWrap(INT64{body->z} + body->info->height), MT_GOTEMERALD);
-    if (shown && state > S_NULL && state < NUMSTATES) P_SetMobjState(shown, static_cast<statenum_t>(state));
+    if (shown && P_NonNullStateInTable(state)) P_SetMobjState(shown, static_cast<statenum_t>(state));
   }
 }
 

@@ -186,7 +186,7 @@ void FillTexts(pngtexts_t &t, boolean movie) {
   Copy(t.description, sizeof t.description, movie ? "QVR2 Movie" : "QVR2 Screenshot");
   Copy(t.playername, sizeof t.playername, cv_playername.string);
 
-  const mapheader_t *header = (gamemap >= 1 && gamemap <= NUMMAPS) ? mapheaderinfo[gamemap - 1] : nullptr;
+  const mapheader_t *header = P_MapHeaderOf(gamemap);
   if (gamestate == GS_LEVEL) {
     Copy(t.mapnum, sizeof t.mapnum, G_BuildMapName(gamemap));
   } else {

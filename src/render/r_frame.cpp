@@ -223,7 +223,7 @@ void R_SkyboxFrame(player_t *player) {
   y += quake.y;
   z += quake.z;
 
-  const mapheader_t *header = (gamemap >= 1 && gamemap <= NUMMAPS) ? mapheaderinfo[gamemap - 1] : nullptr;
+  const mapheader_t *header = P_MapHeaderOf(gamemap);
   // The viewer whose place moves the skybox eye: the away-view object, the
   // chase camera, or the player's body.
   const mobj_t *body = LiveObject(player->mo);

@@ -329,12 +329,7 @@ void SetupFFloorProjection() {
   }
 }
 
-void AddBackSurface(fixed_t h) {
-  ffloorplane_t &slot = ffloor[numbackffloors++];
-  slot.backfrac = HeightDiff(h, viewz) >> 4;
-  slot.backstep = FixedMul(-rw_scalestep, slot.backfrac);
-  slot.backpos = RowFrac(slot.backfrac);
-}
+void AddBackSurface(fixed_t h) { ffloor[numbackffloors++].backheight = HeightDiff(h, viewz); }
 
 void SetupBackSurfaces() {
   numbackffloors = 0;
@@ -435,10 +430,14 @@ void StepColumn() {
     if (dc_lightlist[i].flags & FOF_SOLID) dc_lightlist[i].cutheight += dc_lightlist[i].cutheightstep;
   }
   for (INT32 i = 0; i < numffloors; i++) ffloor[i].frontpos += ffloor[i].frontstep;
+  // Where a 3D floor's surface meets this wall, in whole precision and
+  // rounded as the 3D floor's side on this wall is drawn (its first row
+  // after the top's row, its last before the bottom's): the surface's
+  // plane and the side then meet without a row between them.
   for (INT32 i = 0; i < numbackffloors; i++) {
-    const INT16 row = static_cast<INT16>(std::clamp(ffloor[i].backpos >> HEIGHTBITS, -32768, 32767));
-    ffloor[i].bottomclip[rw_x] = ffloor[i].topclip[rw_x] = row;
-    ffloor[i].backpos += ffloor[i].backstep;
+    const INT64 row = INT64{centeryfrac} - FixedMul(ffloor[i].backheight, rw_scale);
+    ffloor[i].bottomclip[rw_x] = static_cast<INT16>(std::clamp<INT64>(row >> FRACBITS, -32768, 32767));
+    ffloor[i].topclip[rw_x] = static_cast<INT16>(std::clamp<INT64>((row - 1) >> FRACBITS, -32768, 32767));
   }
   rw_scale += rw_scalestep;
   topfrac += topstep;

@@ -54,8 +54,10 @@ struct walllight_t {
 struct ffloorplane_t {
   visplane_t *plane;
   fixed_t height;
-  fixed_t frontfrac, backfrac;
-  fixed_t frontpos, frontstep, backpos, backstep;
+  fixed_t frontfrac;
+  fixed_t frontpos, frontstep;
+  // The surface's height above the eye where it meets the wall behind it.
+  fixed_t backheight;
   INT16 bottomclip[MAXVIDWIDTH];
   INT16 topclip[MAXVIDWIDTH];
   ffloor_t *ffloor;

@@ -378,8 +378,8 @@ void R_AddSprites(sector_t *sec, INT32 lightlevel) {
   if (sec->lightcount == 0 || !sec->lightlist)
     spritelights = LightRow(sec->fakeheightsec == -1 ? sec->lightlevel : lightlevel);
 
-  const bool zelkin = gamemap >= 1 && gamemap <= NUMMAPS && mapheaderinfo[gamemap - 1] &&
-                      (mapheaderinfo[gamemap - 1]->typeoflevel & TOL_ZELKIN);
+  const mapheader_t *header = P_MapHeaderOf(gamemap);
+  const bool zelkin = header && (header->typeoflevel & TOL_ZELKIN);
   const INT32 limit = zelkin ? cv_drawdist_zelkin.value : cv_drawdist.value;
   const bool haveview = DisplayBody(displayplayer) != nullptr;
   if (!limit || haveview) {

@@ -25,6 +25,8 @@
 
 UINT8 *screens[NUMSCREENS];
 RGBA_t *pLocalPalette = nullptr;
+// Set while screen 1 keeps the level's last frame for the tally.
+INT32 usebuffer = 0;
 
 namespace {
 
@@ -110,8 +112,8 @@ const char *R_GetPalname(UINT16 num) {
 }
 
 const char *GetPalette() {
-  if (gamestate == GS_LEVEL && gamemap >= 1 && gamemap <= NUMMAPS && mapheaderinfo[gamemap - 1])
-    return R_GetPalname(mapheaderinfo[gamemap - 1]->palette);
+  const mapheader_t *header = P_MapHeaderOf(gamemap);
+  if (gamestate == GS_LEVEL && header) return R_GetPalname(header->palette);
   return "PLAYPAL";
 }
 

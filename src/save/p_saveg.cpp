@@ -483,7 +483,7 @@ bool UnArchiveMiscHead(ByteReader &r) {
   const UINT32 seed = r.u32();
   const UINT32 tokens = r.u32();
   if (!r.ok()) return Corrupt();
-  if (map < 1 || map > NUMMAPS) return P_ArchiveRefuse("Invalid map number %u from server", map);
+  if (!P_ValidMapNumber(map)) return P_ArchiveRefuse("Invalid map number %u from server", map);
   if (W_CheckNumForName(G_BuildMapName(map)) == LUMPERROR)
     return P_ArchiveRefuse("Map %s from server is not loaded", G_BuildMapName(map));
   if (!IsGameState(state)) return P_ArchiveRefuse("Invalid game state %u from server", state);
@@ -556,8 +556,7 @@ bool UnArchivePlayer(ByteReader &r, INT32 i) {
       {InRange(p->skin, 0, std::max(numskins, 1) - 1), "player skin"},
       {p->skincolor < MAXSKINCOLORS, "player colour"},
       {InRange(p->ctfteam, 0, NUMTEAMS - 1), "player team"},
-      {InRange(p->joltitem, 0, NUMMOBJTYPES - 1) && InRange(p->spinitem, 0, NUMMOBJTYPES - 1) &&
-           InRange(p->revitem, 0, NUMMOBJTYPES - 1),
+      {P_MobjTypeInTable(p->joltitem) && P_MobjTypeInTable(p->spinitem) && P_MobjTypeInTable(p->revitem),
        "player item type"},
       {InRange(p->lastlinehit, -1, numlines - 1) && InRange(p->lastsidehit, -1, numsides - 1), "player wall"},
   };

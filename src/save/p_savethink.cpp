@@ -762,7 +762,7 @@ bool ReadMobj(ByteReader &r, const std::array<INT32, 65536> &typesbything) {
 
   INT32 type;
   if (head.bits & MD_TYPE) {
-    if (!r.ok() || head.type >= NUMMOBJTYPES) return MobjCorrupt();
+    if (!r.ok() || !P_MobjTypeInTable(head.type)) return MobjCorrupt();
     type = static_cast<INT32>(head.type);
   } else {
     type = sp ? typesbything[sp->type] : -1;

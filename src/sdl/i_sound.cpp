@@ -208,7 +208,7 @@ void ApplyVoiceParams(INT32 handle, INT32 vol, INT32 sep) {
 }  // namespace
 
 INT32 I_StartSound(sfxenum_t id, INT32 vol, INT32 sep, INT32 pitch, INT32 priority) {
-  if (id <= sfx_None || id >= NUMSFX) return -1;
+  if (!S_ValidSound(id)) return -1;
   auto *chunk = static_cast<Mix_Chunk *>(S_sfx[id].data);
   if (!chunk) return -1;
   const int handle = Mix_PlayChannelTimed(-1, chunk, 0, -1);

@@ -233,12 +233,10 @@ void StartOnChannel(INT32 cnum, sfxenum_t sfx_id, INT32 volume, INT32 sep) {
   channels[cnum].handle = I_StartSound(sfx_id, volume, sep, NORM_PITCH, NORM_PRIORITY);
 }
 
-bool ValidSound(INT32 id) { return id > sfx_None && id < NUMSFX; }
-
 }  // namespace
 
 void S_StartSoundAtVolume(const void *origin_p, sfxenum_t sfx_id, INT32 volume) {
-  if (sound_disabled || !sound_started || nosound || !ValidSound(sfx_id)) return;
+  if (sound_disabled || !sound_started || nosound || !S_ValidSound(sfx_id)) return;
   const auto *origin = static_cast<const mobj_t *>(origin_p);
 
   mobj_t *listenmobj = ViewObject(displayplayer);
@@ -247,7 +245,7 @@ void S_StartSoundAtVolume(const void *origin_p, sfxenum_t sfx_id, INT32 volume) 
 
   if (origin && origin->skin && S_sfx[sfx_id].skinsound >= 0 && S_sfx[sfx_id].skinsound < NUMSKINSOUNDS) {
     const INT32 skinned = origin->skin->soundsid[S_sfx[sfx_id].skinsound];
-    if (!ValidSound(skinned)) return;
+    if (!S_ValidSound(skinned)) return;
     sfx_id = static_cast<sfxenum_t>(skinned);
   }
   sfxinfo_t *sfx = &S_sfx[sfx_id];
@@ -320,7 +318,7 @@ void S_StopSound(const void *origin) {
 }
 
 void S_StopSoundByNum(sfxenum_t sfxnum) {
-  if (!ValidSound(sfxnum)) return;
+  if (!S_ValidSound(sfxnum)) return;
   for (INT32 i = 0; i < numofchannels; i++) {
     if (channels[i].sfxinfo == &S_sfx[sfxnum]) {
       S_StopChannel(i);
@@ -330,7 +328,7 @@ void S_StopSoundByNum(sfxenum_t sfxnum) {
 }
 
 void S_StopSoundByID(const void *origin, sfxenum_t sfx_id) {
-  if (!ValidSound(sfx_id)) return;
+  if (!S_ValidSound(sfx_id)) return;
   for (INT32 i = 0; i < numofchannels; i++) {
     if (channels[i].sfxinfo == &S_sfx[sfx_id] && channels[i].origin == origin) {
       S_StopChannel(i);
@@ -352,14 +350,14 @@ boolean S_OriginPlaying(const void *origin) {
 }
 
 boolean S_IdPlaying(sfxenum_t id) {
-  if (!ValidSound(id)) return false;
+  if (!S_ValidSound(id)) return false;
   for (INT32 i = 0; i < numofchannels; i++)
     if (channels[i].sfxinfo == &S_sfx[id]) return true;
   return false;
 }
 
 boolean S_SoundPlaying(const void *origin, sfxenum_t id) {
-  if (!ValidSound(id)) return false;
+  if (!S_ValidSound(id)) return false;
   for (INT32 i = 0; i < numofchannels; i++)
     if (channels[i].sfxinfo == &S_sfx[id] && channels[i].origin == origin) return true;
   return false;
@@ -519,7 +517,7 @@ void S_ClearSfx() {
 
 void S_Start() {
   if (mapmusic < 0) {
-    const mapheader_t *header = gamemap >= 1 && gamemap <= NUMMAPS ? mapheaderinfo[gamemap - 1] : nullptr;
+    const mapheader_t *header = P_MapHeaderOf(gamemap);
     if (header)
       mapmusic = static_cast<INT32>(static_cast<UINT16>(header->musicslot) |
                                     (static_cast<UINT32>(static_cast<UINT16>(header->musicslottrack)) << 16));

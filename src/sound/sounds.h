@@ -566,6 +566,8 @@ enum musicenum_t : int {
 static_assert(mus_drown == 1042 && NUMMUSIC == 1051);
 
 extern sfxinfo_t S_sfx[NUMSFX];
+// Whether a number names a sound of the table (sfx_None names none).
+inline bool S_ValidSound(INT64 id) { return id > sfx_None && id < NUMSFX; }
 extern musicinfo_t S_music[NUMMUSIC];
 
 // Name storage of the run-time slots (6 characters and a terminator each).

@@ -67,7 +67,7 @@ void PlaySound(const line_t *line, mobj_t *mo) {
   const side_t *front = Front(line);
   if (!front) return;
   const INT32 sound = front->toptexture;
-  const bool valid = sound >= 1 && sound < NUMSFX;
+  const bool valid = S_ValidSound(sound);
   const auto sfx = static_cast<sfxenum_t>(sound);
   if (line->tag && (line->flags & ML_EFFECT5)) {
     if (valid) ForEachTagged(line, [sfx](sector_t *sec) { S_StartSound(&sec->soundorg, sfx); });

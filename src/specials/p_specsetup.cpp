@@ -112,7 +112,7 @@ void SectorPass() {
 }
 
 void SetWeather() {
-  const mapheader_t *header = (gamemap >= 1 && gamemap <= NUMMAPS) ? mapheaderinfo[gamemap - 1] : nullptr;
+  const mapheader_t *header = P_MapHeaderOf(gamemap);
   const INT32 weather = header ? INT32{header->weather} : INT32{PRECIP_NONE};
   switch (weather) {
     case PRECIP_STORM:

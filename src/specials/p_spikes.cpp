@@ -90,7 +90,7 @@ bool Moved(result_e r) { return r == MOVE_OK || r == MOVE_PASTDEST; }
 sfxenum_t LandingSound(const line_t *line, const side_t *front) {
   if (!(line->flags & ML_EFFECT4) || !front) return sfx_stomper;
   const INT32 n = front->textureoffset >> FRACBITS;
-  return n > 0 && n < NUMSFX ? static_cast<sfxenum_t>(n) : sfx_None;
+  return S_ValidSound(n) ? static_cast<sfxenum_t>(n) : sfx_None;
 }
 
 }  // namespace

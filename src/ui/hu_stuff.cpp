@@ -33,6 +33,8 @@ boolean hu_resynching = false;
 UINT32 hu_demotime = 0xFFFFFFFF;
 UINT32 hu_demoscore = 0;
 UINT16 hu_demorings = 0;
+// Written by the contact rules' name probe, read by the overlay's name tag.
+player_t *seenplayer = nullptr;
 namespace {
 
 boolean headsupactive = false;

@@ -42,7 +42,7 @@ menu_t SP_PlayerDef = {"M_PICKP", MAXCHARACTERSLOTS, &SP_MainDef, PlayerMenu, M_
                        24,        32,               0,           nullptr};
 
 boolean M_IsStartableMap(INT32 mapnum) {
-  return mapnum >= FIRSTMAP && mapnum <= LASTMAP && mapheaderinfo[mapnum - 1] &&
+  return P_MapHeaderOf(mapnum) &&
          W_CheckNumForName(G_BuildMapName(mapnum)) != LUMPERROR;
 }
 

@@ -53,7 +53,7 @@ menu_t SP_LevelSelectDef = {nullptr, 2, &SP_LoadDef, SP_LevelSelectMenu, M_DrawS
 menu_t SR_LevelSelectDef = {nullptr, 2, &SR_MainDef, SR_LevelSelectMenu, M_DrawLevelSelectMenu, 40, 40, 0, nullptr};
 
 boolean M_CanShowLevelInList(INT32 mapnum, INT32 gt) {
-  if (mapnum < 0 || mapnum >= NUMMAPS) return false;
+  if (!P_ValidMapIndex(mapnum)) return false;
   const mapheader_t *h = mapheaderinfo[mapnum];
   if (!h || !h->levelname[0]) return false;
   switch (levellistmode) {

@@ -189,8 +189,7 @@ void DrawRecordLine(emblem_t *em, INT32 y) {
 void DrawLevelRecords() {
   M_DrawTextBox(27, 16, 32, 6);
   M_DrawMapEmblems(gamemap, 272, 28);
-  if (gamemap >= 1 && gamemap <= NUMMAPS && mapheaderinfo[gamemap - 1]) {
-    const mapheader_t *h = mapheaderinfo[gamemap - 1];
+  if (const mapheader_t *h = P_MapHeaderOf(gamemap)) {
     char title[40];
     if (h->actnum) std::snprintf(title, sizeof title, "%s %d", h->levelname, h->actnum);
     else std::snprintf(title, sizeof title, "%s", h->levelname);

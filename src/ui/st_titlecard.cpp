@@ -31,7 +31,7 @@ titlecardpos_t ST_TitleCardPosition(tic_t tic) {
 }
 
 void ST_drawLevelTitle() {
-  if (gamemap < 1 || gamemap > NUMMAPS) return;
+  if (!P_ValidMapNumber(gamemap)) return;
   const mapheader_t *header = mapheaderinfo[gamemap - 1];
   if (!header || !header->levelname[0]) return;
   if (timeinmap < FIRST_TIC || timeinmap > LAST_TIC) return;

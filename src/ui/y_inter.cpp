@@ -205,7 +205,7 @@ void Y_StartIntermission() {
   // A dedicated server shows nothing: its ticker counts an empty tally.
   data = y_data_t{};
   if (dedicated) return;
-  if (prevmap >= 0 && prevmap < NUMMAPS && !mapheaderinfo[prevmap]) P_AllocMapHeader(prevmap);
+  if (P_ValidMapIndex(prevmap) && !mapheaderinfo[prevmap]) P_AllocMapHeader(prevmap);
 
   bgpatch = CachePatch("INTERSCR");
   widebgpatch = W_CheckNumForName("INTERSCW") != LUMPERROR ? CachePatch("INTERSCW") : nullptr;
@@ -259,7 +259,7 @@ void Y_FollowIntermission() {
     G_AfterIntermission();
     return;
   }
-  const mapheader_t *header = prevmap >= 0 && prevmap < NUMMAPS ? mapheaderinfo[prevmap] : nullptr;
+  const mapheader_t *header = P_ValidMapIndex(prevmap) ? mapheaderinfo[prevmap] : nullptr;
   if (header && header->cutscenenum)
     F_StartCustomCutscene(header->cutscenenum - 1, false, false);
   else

@@ -88,7 +88,7 @@ void DrawCoop() {
 
   V_DrawLevelTitle(coop.line1x, 49, 0, coop.line1);
   V_DrawLevelTitle(coop.line2x, 51 + V_LevelNameHeight(coop.line2), 0, coop.line2);
-  const mapheader_t *header = gamemap >= 1 && gamemap <= NUMMAPS ? mapheaderinfo[gamemap - 1] : nullptr;
+  const mapheader_t *header = P_MapHeaderOf(gamemap);
   if (header && header->actnum && coop.actpatch) V_DrawScaledPatch(244, 57, 0, coop.actpatch);
 
   if (coop.totalpatch) V_DrawScaledPatch(152, 150, 0, coop.totalpatch);

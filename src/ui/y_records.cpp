@@ -107,7 +107,7 @@ boolean Y_SaveBestReplays(const char *stem, const char *skinname) {
 }
 
 void Y_UpdateRecordAttack() {
-  if (prevmap < 0 || prevmap >= NUMMAPS) return;
+  if (!P_ValidMapIndex(prevmap)) return;
   StoreRecords();
   // The replay carries this run's own results, never the map's records: a
   // slower run must not claim the record time and replace the best one.

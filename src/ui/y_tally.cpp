@@ -71,7 +71,7 @@ INT32 AwardBonus(player_t *player, INT32 points) {
 }
 
 const mapheader_t *FinishedHeader() {
-  if (prevmap < 0 || prevmap >= NUMMAPS) return nullptr;
+  if (!P_ValidMapIndex(prevmap)) return nullptr;
   if (!mapheaderinfo[prevmap]) P_AllocMapHeader(prevmap);
   return mapheaderinfo[prevmap];
 }
@@ -232,7 +232,7 @@ void Y_SetupCoopTally() {
   if (coop.gotperfect == -1) coop.gotperfect = 0;
   coop.tics = players[consoleplayer].realtime;
 
-  if (RecordsMayBeKept() && prevmap >= 0 && prevmap < NUMMAPS) {
+  if (RecordsMayBeKept() && P_ValidMapIndex(prevmap)) {
     mapvisited[prevmap] |= MV_BEATEN;
     if ((emeralds & 0x7F) == 0x7F) mapvisited[prevmap] |= MV_ALLEMERALDS;
     if (ultimatemode) mapvisited[prevmap] |= MV_ULTIMATE;
@@ -274,7 +274,7 @@ void Y_SetupSpecialTally() {
     intertype = int_specialstage;
   }
 
-  if (RecordsMayBeKept() && !stagefailed && prevmap >= 0 && prevmap < NUMMAPS) mapvisited[prevmap] |= MV_BEATEN;
+  if (RecordsMayBeKept() && !stagefailed && P_ValidMapIndex(prevmap)) mapvisited[prevmap] |= MV_BEATEN;
 
   stage = y_stagedata_t{};
   stage.score = players[consoleplayer].score;

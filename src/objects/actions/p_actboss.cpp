@@ -210,7 +210,7 @@ void A_Boss2Pogo(mobj_t *actor) {
     }
   }
   actor->reactiontime = 0;
-  P_BossSound(actor, actor->info->attacksound);
+  P_ActionSound(actor, actor->info->attacksound);
   actor->flags2 |= MF2_JUSTATTACKED;
 }
 
@@ -236,7 +236,7 @@ void A_Boss2PogoSFX(mobj_t *actor) {
       actor->angle += wobble;
     P_InstaThrust(actor, actor->angle, FixedMul(FixedMul(actor->info->speed, locvar2), scale));
   }
-  P_BossSound(actor, actor->info->activesound);
+  P_ActionSound(actor, actor->info->activesound);
   actor->reactiontime = 1;
   actor->momz = FixedMul(locvar1, scale);
 }

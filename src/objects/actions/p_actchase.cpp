@@ -219,7 +219,7 @@ void A_TyrantChase(mobj_t *actor) {
   Walk(actor, actor->info->speed);
   if (P_MobjWasRemoved(actor)) return;
 
-  if (sound >= 1 && sound < NUMSFX) S_StartSound(actor, static_cast<sfxenum_t>(sound));
+  P_ActionSound(actor, sound);
   if (actor->type != MT_DREADNOUGHT && actor->info->activesound && P_Random() <= 2)
     P_ActionSound(actor, actor->info->activesound);
 }

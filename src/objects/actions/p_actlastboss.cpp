@@ -21,8 +21,6 @@
 
 namespace {
 
-bool ValidSound(INT64 sound) { return sound >= 1 && sound < NUMSFX; }
-
 // The pull of gravity where the object stands.
 fixed_t GravityAt(const mobj_t *mo) {
   const sector_t *sector = mo->subsector ? mo->subsector->sector : nullptr;
@@ -110,7 +108,7 @@ void A_CurseFire(mobj_t *actor) {
                  : marked->z;
   P_SetThingPosition(actor);
 
-  if (ValidSound(locvar1)) S_StartSound(actor, static_cast<sfxenum_t>(locvar1));
+  if (S_ValidSound(locvar1)) S_StartSound(actor, static_cast<sfxenum_t>(locvar1));
 
   // A trail of an unknown type is left out rather than spawned as nothing.
   const UINT32 trail = LowHalfU(locvar2);
@@ -131,7 +129,7 @@ void A_CurseFire(mobj_t *actor) {
 void A_CurseAttack(mobj_t *actor) {
   if (LUA_CallAction("A_CurseAttack", actor)) return;
   const INT32 locvar1 = var1, locvar2 = var2;
-  const sfxenum_t sound = ValidSound(locvar1) ? static_cast<sfxenum_t>(locvar1) : sfx_tyrnrx;
+  const sfxenum_t sound = S_ValidSound(locvar1) ? static_cast<sfxenum_t>(locvar1) : sfx_tyrnrx;
   const UINT32 burst = LowHalfU(locvar2);
   const bool everyone = HighHalfU(locvar2) != 0;
 
@@ -234,7 +232,7 @@ void A_TyrantLobShot(mobj_t *actor) {
   if (P_MobjWasRemoved(actor)) return;
   mobj_t *bomb = P_SpawnMobj(actor->x, actor->y, launchz, type);
   if (!bomb) return;
-  P_BossSound(bomb, bomb->info->seesound);
+  P_ActionSound(bomb, bomb->info->seesound);
   P_SetTarget(&bomb->target, actor);
   bomb->angle = actor->angle;
   const fixed_t along = FixedMul(speed, BossCos(pitch));

@@ -142,7 +142,7 @@ void ThrowGoop(mobj_t *actor) {
     goop->fuse = 350;
     P_SetTarget(&goop->target, actor);
   }
-  P_BossSound(actor, actor->info->attacksound);
+  P_ActionSound(actor, actor->info->attacksound);
   INT32 factor = 1;
   if (P_Random() & 1)
     factor = 2;
@@ -232,7 +232,7 @@ void A_Boss1Laser(mobj_t *actor) {
   const bool sweep = AmbushLaser(actor);
   if (!(actor->flags2 & MF2_FIRING)) {
     actor->angle = R_PointToAngle2(mx, my, actor->target->x, actor->target->y);
-    P_BossSound(actor, laserinfo.seesound);
+    P_ActionSound(actor, laserinfo.seesound);
     if (!sweep) {
       mobj_t *marker = P_SpawnMobj(BossAdd(mx, P_ReturnThrustX(actor, actor->angle, actor->radius)),
                                    BossAdd(my, P_ReturnThrustY(actor, actor->angle, actor->radius)),
@@ -429,7 +429,7 @@ void A_Boss2PogoTarget(mobj_t *actor) {
     RandomHop(actor, locvar1, locvar2, false);
   }
 
-  P_BossSound(actor, actor->info->activesound);
+  P_ActionSound(actor, actor->info->activesound);
   if (P_ValidMobjType(actor->info->missilestate)) {
     const mobjtype_t parttype = static_cast<mobjtype_t>(actor->info->missilestate);
     if (mobj_t *part = P_SpawnMobj(actor->x, actor->y, BossSub(actor->z, mobjinfo[parttype].height), parttype))
@@ -447,7 +447,7 @@ void A_Boss1Spikeballs(mobj_t *actor) {
   ball->movedir = static_cast<INT32>(
       FixedAngle(FixedMul(FixedDiv(BossUnits(locvar1), BossUnits(locvar2)), 360 * FRACUNIT)));
   ball->threshold = BossAdd(BossAdd(ball->radius, actor->radius), ball->info->painchance);
-  P_BossSound(ball, ball->info->seesound);
+  P_ActionSound(ball, ball->info->seesound);
   if (ball->state && ball->state->action) {
     var1 = ball->state->var1;
     var2 = ball->state->var2;

@@ -104,7 +104,7 @@ void A_SuperSneakers(mobj_t *actor) {
   if (!player) return;
   player->powers[pw_sneakers] = static_cast<UINT16>(sneakertics + 1);
   if (!P_IsLocalPlayer(player) || player->powers[pw_super]) return;
-  const mapheader_t *header = (gamemap >= 1 && gamemap <= NUMMAPS) ? mapheaderinfo[gamemap - 1] : nullptr;
+  const mapheader_t *header = P_MapHeaderOf(gamemap);
   // The music can be sped up only when the backend answers a speed query.
   if (I_SetSongSpeed(0.0f) && header && (header->levelflags & LF_SPEEDMUSIC)) {
     S_SpeedMusic(1.4f);

@@ -4,19 +4,19 @@
 #include "p_enemy.h"
 #include "s_sound.h"
 
-void P_ActionSound(const void *origin, INT32 sfx) {
-  if (sfx <= 0 || sfx >= NUMSFX) return;
+void P_ActionSound(const void *origin, INT64 sfx) {
+  if (!S_ValidSound(sfx)) return;
   S_StartSound(origin, static_cast<sfxenum_t>(sfx));
 }
 
 boolean P_ActionTypeValid(const char *action, INT32 type) {
-  if (type >= 0 && type < NUMMOBJTYPES) return true;
+  if (P_MobjTypeInTable(type)) return true;
   if (cv_debug) CONS_Alert(CONS_WARNING, "%s: object type %d out of range\n", action, type);
   return false;
 }
 
 boolean P_ActionStateValid(const char *action, INT32 state) {
-  if (state >= 0 && state < NUMSTATES) return true;
+  if (P_StateInTable(state)) return true;
   if (cv_debug) CONS_Alert(CONS_WARNING, "%s: state %d out of range\n", action, state);
   return false;
 }
@@ -27,7 +27,7 @@ INT32 actionnesting = 0;
 }  // namespace
 
 boolean P_RunStateAction(mobj_t *mobj, statenum_t state, INT32 v1, INT32 v2) {
-  if (state < 0 || state >= NUMSTATES) return false;
+  if (!P_StateInTable(state)) return false;
   state_t *row = &states[state];
   var1 = v1;
   var2 = v2;

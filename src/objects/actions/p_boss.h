@@ -50,8 +50,6 @@ inline bool P_InState(const mobj_t *mo, INT32 state) { return mo->state == &stat
 enum bosswaypointkey_e { BWP_ANGLE, BWP_OPTIONS };
 // The first boss waypoint in thinker order with the number; null when none.
 mobj_t *P_FindBossWaypoint(bosswaypointkey_e key, INT32 number);
-// Starts info sound numbers stored in type fields, when set.
-void P_BossSound(const mobj_t *origin, INT32 sound);
 // Re-targeting of the boss thinkers: a new player, greeted by seesound
 // (alive) or by the farewell in mass (dead).
 void P_BossRetarget(mobj_t *mo);

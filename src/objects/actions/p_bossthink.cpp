@@ -29,13 +29,10 @@
 // ---------------------------------------------------------------------------
 // Shared helpers
 
-void P_BossSound(const mobj_t *origin, INT32 sound) {
-  if (sound > 0 && sound < NUMSFX) S_StartSound(origin, static_cast<sfxenum_t>(sound));
-}
 
 void P_BossRetarget(mobj_t *mo) {
   const INT32 greeting = mo->health < 1 ? mo->info->mass : mo->info->seesound;
-  if (P_BossTargetPlayer(mo, false)) P_BossSound(mo, greeting);
+  if (P_BossTargetPlayer(mo, false)) P_ActionSound(mo, greeting);
 }
 
 fixed_t P_BossDist2D(const mobj_t *a, const mobj_t *b) {

@@ -17,6 +17,7 @@
 #include "p_user.h"
 #include "r_geometry.h"
 #include "s_sound.h"
+#include "p_enemy.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ void Shoot(mobj_t *mobj) {
     if (P_MobjWasRemoved(mobj)) return;
     mobj->reactiontime = kind == 3 ? 4 : 8;
   } else {
-    P_BossSound(mobj, mobj->info->seesound);
+    P_ActionSound(mobj, mobj->info->seesound);
     P_SetMobjState(mobj, Info(mobj->info->missilestate));
     if (P_MobjWasRemoved(mobj)) return;
     mobj->reactiontime = kind == 3 ? 2 : 4;
@@ -162,7 +163,7 @@ void Dash(mobj_t *mobj) {
   if (--mobj->threshold == 0) return;
   EnterNext(mobj);
   if (P_MobjWasRemoved(mobj)) return;
-  P_BossSound(mobj, mobj->info->mass);
+  P_ActionSound(mobj, mobj->info->mass);
   if (mobj->threshold % 4) {
     P_BounceMove(mobj);
     mobj->reactiontime = 8;
@@ -198,7 +199,7 @@ void Counter(mobj_t *mobj) {
   if (P_Random() & 1) spin = 0u - spin;
   mobj->movedir = static_cast<INT32>(spin);
   mobj->threshold = 6 + (FixedMul(f, 24 * FRACUNIT) >> FRACBITS);
-  P_BossSound(mobj, mobj->info->activesound);
+  P_ActionSound(mobj, mobj->info->activesound);
   if (mobj->info->painchance && P_StateInTable(mobj->info->painchance))
     P_SetMobjState(mobj, Info(mobj->info->painchance));
 }
@@ -235,7 +236,7 @@ void NextPhase(mobj_t *mobj) {
       }
       mobj->flags |= MF_PAIN;
       mobj->fuse = CHARGE_TICS;
-      P_BossSound(mobj, mobj->info->attacksound);
+      P_ActionSound(mobj, mobj->info->attacksound);
       A_FaceTarget(mobj);
       break;
     case 2:
@@ -249,7 +250,7 @@ void NextPhase(mobj_t *mobj) {
         mobj->threshold = mobj->extravalue1 == 1 ? 6 : mobj->extravalue1 == 3 ? 16 : 2;
       } else {
         mobj->movedir = mobj->health == 1 ? 0 : 2;
-        P_BossSound(mobj, mobj->info->seesound);
+        P_ActionSound(mobj, mobj->info->seesound);
         P_SetMobjState(mobj, Info(mobj->info->seestate));
         if (P_MobjWasRemoved(mobj)) return;
         mobj->threshold = mobj->movedir == 2 ? 16 : 32;

@@ -228,7 +228,7 @@ void P_EmeraldManager() {
     if (mo->type == MT_EMERALDSPAWN) {
       if (mo->threshold || mo->target) {
         ++counted;
-        if (mo->reactiontime >= 0 && mo->reactiontime < NUMMOBJTYPES) bits |= mobjinfo[mo->reactiontime].speed;
+        if (P_MobjTypeInTable(mo->reactiontime)) bits |= mobjinfo[mo->reactiontime].speed;
       } else if (numcandidates < static_cast<INT32>(candidates.size())) {
         candidates[numcandidates++] = mo;
       }

@@ -1,4 +1,0 @@
-// Stand-ins for the renderer's drawing into a buffer.
-#include "v_video.h"
-
-INT32 usebuffer = 0;
