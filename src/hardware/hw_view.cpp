@@ -206,13 +206,14 @@ void DrawOpaquePlane(const poly_t *polygon, fixed_t height, INT32 pic, INT32 lig
 }
 
 void FFloorPlane(sector_t *sector, const poly_t *polygon, ffloor_t *rover, fixed_t height, INT32 pic) {
-  const sector_t *control = &sectors[rover->controlsec];
+  const sector_t *control = HWR_ControlSector(rover);
   const INT32 index = R_GetPlaneLight(sector, height, dup_viewz < height);
   const INT32 light = ListLight(sector, index, sector->lightlevel);
   const extracolormap_t *colormap = ListColormap(sector, index, sector->extracolormap);
   if (rover->flags & FOF_FOG) {
-    const extracolormap_t *fogmap = control->extracolormap;
-    const UINT8 alpha = HWR_FogBlockAlpha(control->lightlevel, fogmap ? fogmap->rgba : HWR_DEFAULT_COLORMAP,
+    const extracolormap_t *fogmap = control ? control->extracolormap : nullptr;
+    const INT32 foglight = control ? control->lightlevel : rover->toplight ? *rover->toplight : light;
+    const UINT8 alpha = HWR_FogBlockAlpha(foglight, fogmap ? fogmap->rgba : HWR_DEFAULT_COLORMAP,
                                           fogmap ? fogmap->fadergba : HWR_DEFAULT_FADEMAP);
     HWR_AddTransparentFloor(LUMPERROR, polygon, height, light, alpha, control, POLY_TRANSLUCENT | POLY_NOTEXTURE, true,
                             colormap);
@@ -228,7 +229,6 @@ void FFloorPlanes(sector_t *sector, const poly_t *polygon, bool drawn) {
   if (drawn || !polygon) return;
   for (ffloor_t *rover = gr_frontsector->ffloors; rover; rover = rover->next) {
     if (!(rover->flags & FOF_EXISTS) || !(rover->flags & FOF_RENDERPLANES)) continue;
-    if (rover->controlsec < 0 || rover->controlsec >= numsectors) continue;
     const bool invert = rover->flags & FOF_INVERTPLANES;
     const bool both = rover->flags & FOF_BOTHPLANES;
     const fixed_t bottom = *rover->bottomheight, top = *rover->topheight;
@@ -366,6 +366,11 @@ void SetTransforms(float fov, INT32 viewnumber) {
 }
 
 }  // namespace
+
+const sector_t *HWR_ControlSector(const ffloor_t *rover) {
+  if (!rover || rover->controlsec < 0 || rover->controlsec >= numsectors) return nullptr;
+  return &sectors[rover->controlsec];
+}
 
 angle_t HWR_XToViewAngle(INT32 x) {
   if (x < 0 || static_cast<size_t>(x) >= gr_xtoviewangle.size()) return 0;

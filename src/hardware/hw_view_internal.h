@@ -12,6 +12,7 @@ struct side_t;
 struct line_t;
 struct extracolormap_t;
 struct poly_t;
+struct ffloor_t;
 
 // The view position and angle for this renderer (16.16); dup_viewangle is
 // turned for the extra walks.
@@ -31,6 +32,10 @@ extern line_t *gr_linedef;
 extern boolean drawsky;
 // Stamp of every queued translucent wall and plane, in the order found.
 extern INT32 drawcount;
+
+// The control sector of a 3D floor, or null when its number is not one of
+// the level's.
+const sector_t *HWR_ControlSector(const ffloor_t *rover);
 
 // Walls of the seg in gr_curline between two fractions of its length.
 void HWR_StoreWallRange(double startfrac, double endfrac);

@@ -307,8 +307,8 @@ INT32 FFloorTexture(const ffloor_t *rover, const sector_t *owner) {
   const line_t *master = rover->masterline;
   if (!master || master->sidenum[0] == NO_SIDEDEF || master->sidenum[0] >= numsides) return 0;
   INT32 tex = sides[master->sidenum[0]].midtexture;
-  if (master->flags & ML_TFERLINE) {
-    const sector_t *control = &sectors[rover->controlsec];
+  const sector_t *control = HWR_ControlSector(rover);
+  if ((master->flags & ML_TFERLINE) && control) {
     const INT32 index = LineIndex(owner, gr_linedef);
     // A control sector with fewer lines keeps the control line's own.
     if (index >= 0 && static_cast<size_t>(index) < control->linecount) {
@@ -325,15 +325,15 @@ void FFloorSide(Wall &w, ffloor_t *rover, const sector_t *owner, const sector_t 
   const fixed_t ftop = *rover->topheight, fbottom = *rover->bottomheight;
   const double top = std::min(ftop, highcut), bottom = std::max(fbottom, lowcut);
   if (top <= bottom) return;
-  const sector_t *control = &sectors[rover->controlsec];
+  const sector_t *control = HWR_ControlSector(rover);
   const line_t *master = rover->masterline;
   const fixed_t row = master && master->sidenum[0] < numsides ? sides[master->sidenum[0]].rowoffset : 0;
   if (rover->flags & FOF_FOG) {
-    w.light = control->lightlevel;
-    w.colormap = control->extracolormap;
-    const extracolormap_t *cm = control->extracolormap;
+    w.light = control ? control->lightlevel : rover->toplight ? *rover->toplight : w.light;
+    w.colormap = control ? control->extracolormap : nullptr;
+    const extracolormap_t *cm = w.colormap;
     glsurface_t surface = w.surface;
-    surface.color.alpha = HWR_FogBlockAlpha(control->lightlevel, cm ? cm->rgba : HWR_DEFAULT_COLORMAP,
+    surface.color.alpha = HWR_FogBlockAlpha(w.light, cm ? cm->rgba : HWR_DEFAULT_COLORMAP,
                                             cm ? cm->fadergba : HWR_DEFAULT_FADEMAP);
     Mapping none;
     glvertex_t q[4];
