@@ -270,8 +270,8 @@ TEST_F(GLWalk, HostileMapValuesStillDraw) {
   for (INT32 i = 0; i < numsegs; i++)
     if (segs[i].linedef == fence) longseg = &segs[i];
   ASSERT_NE(longseg, nullptr);
-  const float length = longseg->length;
-  longseg->length = 40000.0f;
+  const float length = longseg->flength;
+  longseg->flength = 40000.0f;
 
   for (const Viewpoint &vp : {renderlevel::BLOCK_VIEWS[0], renderlevel::GALLERY_VIEWS[0]}) {
     Draw(vp);
@@ -284,7 +284,7 @@ TEST_F(GLWalk, HostileMapValuesStillDraw) {
   master->flags = flags;
   control->linecount = linecount;
   side.repeatcnt = repeats;
-  longseg->length = length;
+  longseg->flength = length;
 }
 
 TEST_F(GLWalk, ShadowsRestOnOpaque3DFloorsBelowTheObject) {

@@ -265,7 +265,7 @@ void AddPolyobjSides(subsector_t *sub) {
                               {copy.v2->x / 65536.0f, copy.v2->y / 65536.0f, 0}};
       copy.pv1 = &ends[0];
       copy.pv2 = &ends[1];
-      copy.length = std::hypot(ends[1].x - ends[0].x, ends[1].y - ends[0].y);
+      copy.length = copy.flength = std::hypot(ends[1].x - ends[0].x, ends[1].y - ends[0].y);
       HWR_AddLine(&copy);
     }
   }

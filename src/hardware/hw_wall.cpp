@@ -455,9 +455,12 @@ void HWR_StoreWallRange(double startfrac, double endfrac) {
   w.z1 = v1->y;
   w.x2 = v2->x;
   w.z2 = v2->y;
+  // The float length the polygon build gave the seg; the loader's when
+  // there is none.
+  const float length = gr_curline->flength > 0 ? gr_curline->flength : gr_curline->length;
   const fixed_t base = gr_sidedef->textureoffset + gr_curline->offset;
-  w.sstart = HWR_WallStartOffset(base, startfrac, gr_curline->length);
-  w.send = HWR_WallEndOffset(base, endfrac, gr_curline->length);
+  w.sstart = HWR_WallStartOffset(base, startfrac, length);
+  w.send = HWR_WallEndOffset(base, endfrac, length);
   w.surface.color = {255, 255, 255, 255};
   w.light = gr_frontsector->lightlevel;
   w.colormap = gr_frontsector->extracolormap;
