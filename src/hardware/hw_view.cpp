@@ -137,7 +137,22 @@ bool SidesAlike(const sector_t *f, const sector_t *b) {
          !gr_curline->sidedef->midtexture && !f->ffloors && !b->ffloors;
 }
 
-void HWR_AddLine(seg_t *line) {
+// The frame each seg's whole wall was last stored in. The turned walks of
+// a tilted view meet segs the first walk already drew; a whole-seg wall
+// stored twice would blend a see-through one twice.
+std::vector<INT32> segframe;
+INT32 viewframe = 0;
+
+bool StoredThisFrame(const seg_t *original) {
+  if (original < segs || original >= segs + numsegs) return false;
+  const size_t i = static_cast<size_t>(original - segs);
+  if (segframe.size() < static_cast<size_t>(numsegs)) segframe.assign(static_cast<size_t>(numsegs), 0);
+  if (segframe[i] == viewframe) return true;
+  segframe[i] = viewframe;
+  return false;
+}
+
+void HWR_AddLine(seg_t *line, const seg_t *original) {
   if (line->polyseg && !(line->polyseg->flags & PO_DRAWSIDES)) return;
   const auto *v1 = static_cast<const polyvertex_t *>(line->pv1);
   const auto *v2 = static_cast<const polyvertex_t *>(line->pv2);
@@ -168,7 +183,7 @@ void HWR_AddLine(seg_t *line) {
     HWR_ClipSolidWallSegment(x1, x2 - 1, StoreRun, &runs);
   else
     HWR_ClipPassWallSegment(x1, x2 - 1, StoreRun, &runs);
-  if (runs.any && !cv_grclipwalls.value) HWR_StoreWallRange(0.0, 1.0);
+  if (runs.any && !cv_grclipwalls.value && !StoredThisFrame(original)) HWR_StoreWallRange(0.0, 1.0);
   if (cv_grbeta.value == 2) HWR_PrintSolidSegs();
 }
 
@@ -266,7 +281,7 @@ void AddPolyobjSides(subsector_t *sub) {
       copy.pv1 = &ends[0];
       copy.pv2 = &ends[1];
       copy.length = copy.flength = std::hypot(ends[1].x - ends[0].x, ends[1].y - ends[0].y);
-      HWR_AddLine(&copy);
+      HWR_AddLine(&copy, po->segList[j]);
     }
   }
 }
@@ -316,7 +331,7 @@ void HWR_Subsector(INT32 num) {
     AddPolyobjSides(sub);
     for (INT32 i = 0; i < sub->numlines; i++) {
       const INT32 segnum = sub->firstline + i;
-      if (segnum >= 0 && segnum < numsegs) HWR_AddLine(&segs[segnum]);
+      if (segnum >= 0 && segnum < numsegs) HWR_AddLine(&segs[segnum], &segs[segnum]);
     }
   }
 
@@ -480,6 +495,7 @@ void HWR_RenderPlayerView(INT32 viewnumber, player_t *player) {
   HWR_ClearQueues();
   hwdriver.SetTransform(&atransform);
   validcount++;
+  viewframe++;
 
   // A tilted or wide view sees past the sides of the level view's
   // frustum: the tree is walked again turned a quarter at a time, sharing
