@@ -4,6 +4,7 @@
 // split screen, and hostile settings and map values that must still draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -165,6 +166,21 @@ TEST_F(GLWalk, TranslucentFencesAreSortedWithTheirLevelsAlpha) {
   EXPECT_FALSE(opaqueAfter);
   EXPECT_NE(std::find(alphas.begin(), alphas.end(), 179), alphas.end()) << "special 902";
   EXPECT_NE(std::find(alphas.begin(), alphas.end(), 230), alphas.end()) << "special 900";
+}
+
+TEST_F(GLWalk, ATiltedViewBlendsEachFenceOnce) {
+  Load(renderlevel::MAP);
+  Draw({"fences_up", 12300, -5900, 41, 90, 30});
+  ASSERT_EQ(gr_walkcount, 3);
+  std::vector<std::vector<float>> seen;
+  for (const Polygon &p : rec.polygons) {
+    if ((p.flags & POLY_BLENDMASK) != POLY_TRANSLUCENT || p.v.size() != 4) continue;
+    std::vector<float> corners;
+    for (const glvertex_t &v : p.v) corners.insert(corners.end(), {v.x, v.y, v.z});
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), corners), seen.end()) << "a fence drawn twice";
+    seen.push_back(corners);
+  }
+  EXPECT_GT(seen.size(), 0u);
 }
 
 TEST_F(GLWalk, ALineBetweenAlikeSectorsDrawsNothingAndHidesNothing) {
