@@ -47,3 +47,11 @@ foreach(picture_test test_hud_screen test_hud_items test_inter_screen)
     endforeach()
   endif()
 endforeach()
+
+# The OpenGL view's pictures need the data set built.
+if(TARGET test_hw_view_picture AND TARGET qvr2dataset)
+  add_dependencies(test_hw_view_picture qvr2dataset)
+endif()
+if(TARGET test_hw_view_walk AND TARGET qvr2dataset)
+  add_dependencies(test_hw_view_walk qvr2dataset)
+endif()
