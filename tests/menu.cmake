@@ -1,7 +1,7 @@
 # The menu tests read the base data set (the first level's lump, the menus'
 # pictures); the screen tests compare with the golden pictures in
 # tests/golden.
-foreach(menu_test test_menu test_menu_screen test_road_menu)
+foreach(menu_test test_menu test_menu_screen test_road_menu test_options_menu)
   if(TARGET ${menu_test})
     if(TARGET qvr2dataset)
       add_dependencies(${menu_test} qvr2dataset)
@@ -22,3 +22,8 @@ function(menu_bench_find_data)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL menu_bench_find_data)
+
+# The help-page test writes a lump file of hostile pages.
+if(TARGET test_options_menu AND TARGET wadwriter)
+  target_link_libraries(test_options_menu PRIVATE wadwriter)
+endif()

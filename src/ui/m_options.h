@@ -11,7 +11,7 @@ struct menuitem_t;
 
 extern menu_t OP_MainDef, OP_SoundOptionsDef, OP_OpenGLOptionsDef, OP_OpenGLColorDef, OP_VideoOptionsDef, OP_VideoModeDef, OP_MonitorToggleDef,
     OP_OpenGLFogDef, OP_EraseDataDef, OP_DataOptionsDef, OP_ScreenshotOptionsDef, OP_ServerOptionsDef,
-    OP_ControlListDef, OP_MoveControlsDef, OP_MPControlsDef, OP_MiscControlsDef, OP_JoystickSetDef;
+    OP_ControlListDef, OP_P1ControlsDef, OP_P2ControlsDef, OP_MoveControlsDef, OP_MPControlsDef, OP_MiscControlsDef, OP_JoystickSetDef;
 
 // The video options' rows; "3D Card Options..." shows in OpenGL mode only.
 extern menuitem_t OP_VideoOptionsMenu[];

@@ -138,8 +138,8 @@ namespace {
 
 enum class pagekind_t { unusable, patch, raw };
 
-// A patch when its third byte is non-zero and its columns are sound, else
-// a raw page when it holds 320 x 200 pixels.
+// A patch when its third byte is non-zero (and then only when its columns
+// are sound), else a raw page when it holds 320 x 200 pixels.
 pagekind_t PageKind(const char *lumpname, lumpnum_t *lumpout) {
   const lumpnum_t lump = W_CheckNumForName(lumpname);
   if (lump == LUMPERROR) return pagekind_t::unusable;
@@ -147,7 +147,8 @@ pagekind_t PageKind(const char *lumpname, lumpnum_t *lumpout) {
   const size_t size = W_LumpLength(lump);
   const auto *data = static_cast<const UINT8 *>(W_CacheLumpNum(lump, ZT_LOCKEDCACHE));
   if (!data) return pagekind_t::unusable;
-  if (size >= 3 && data[2] != 0 && ViewPatch(data, size).AllColumnsSound()) return pagekind_t::patch;
+  if (size >= 3 && data[2] != 0)
+    return ViewPatch(data, size).AllColumnsSound() ? pagekind_t::patch : pagekind_t::unusable;
   return size >= RAWPAGE_SIZE ? pagekind_t::raw : pagekind_t::unusable;
 }
 
