@@ -20,6 +20,7 @@
 
 #include "command.h"
 #include "console.h"
+#include "console_capture.h"
 #include "cvar.h"
 #include "d_event.h"
 #include "d_main.h"
@@ -27,7 +28,9 @@
 #include "d_netcmd.h"
 #include "g_game.h"
 #include "g_gamedata.h"
+#include "kdf_main.h"
 #include "kdf_maincfg.h"
+#include "m_cond.h"
 #include "m_attack.h"
 #include "m_menu.h"
 #include "m_menu_internal.h"
@@ -282,6 +285,31 @@ TEST_F(RecordAttack, WithoutAutorecordTheLastFileGoesFromTheUsersFolder) {
   EXPECT_EQ(modeattacking, 1);
   modeattacking = 0;
   CV_Set(&cv_autorecord, "Yes");
+}
+
+TEST_F(RecordAttack, TheBaseGameUnlocksRecordAttackOnceTheFirstLevelWasVisited) {
+  ASSERT_NE(W_LoadWadFile((std::string(QVR2_TEST_BINARY_DIR) + "/data/qvr2.wad").c_str()), LUMP_ABSENT);
+  const std::string said = consolecapture::Capture([] { KDF_LoadBaseGameUnlocks(); });
+  EXPECT_EQ(said.find("gamedata"), std::string::npos) << said;
+  EXPECT_EQ(said.find("arning"), std::string::npos) << said;
+  M_ClearSecrets();
+  mapvisited[0] = 0;
+  M_CheckUnlockConditions();
+  M_SilentUpdateUnlockablesAndEmblems();
+  EXPECT_FALSE(M_SecretUnlocked(SECRET_RECORDATTACK));
+  mapvisited[0] = MV_VISITED;
+  M_CheckUnlockConditions();
+  M_SilentUpdateUnlockablesAndEmblems();
+  EXPECT_TRUE(M_SecretUnlocked(SECRET_RECORDATTACK));
+  EXPECT_FALSE(M_SecretUnlocked(SECRET_PANDORA));
+  // The first level's score, time and rings emblems.
+  INT32 kinds = 0;
+  for (emblem_t *em = M_GetLevelEmblems(1); em; em = M_GetLevelEmblems(-1)) kinds |= 1 << em->type;
+  EXPECT_EQ(kinds, (1 << ET_SCORE) | (1 << ET_TIME) | (1 << ET_RINGS));
+  // An add-on's definitions still need a game data file of their own.
+  EXPECT_NE(consolecapture::Capture([] { KDF_LoadLumpPwad(0, W_CheckNumForNamePwad("UNLOCKS", 0, 0)); })
+                .find("custom gamedata"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -137,6 +137,17 @@ Image helpPage(const Build &build, const std::string &heading, std::initializer_
   return img;
 }
 
+// A found emblem: a bright disc with a star-shaped hole, in the skin
+// colour range the menus remap to the emblem's colour.
+Image foundEmblem() {
+  Image img(16, 16);
+  img.disc(8, 8, 7, 7, PLAYER_RAMP.at(4));
+  img.disc(8, 8, 4, 4, PLAYER_RAMP.at(9));
+  img.disc(8, 8, 2, 2, WHITE);
+  img.outline(BLACK);
+  return img;
+}
+
 }  // namespace
 
 void addMenuGraphics(Build &build) {
@@ -188,6 +199,9 @@ void addMenuGraphics(Build &build) {
                                                                   "F8: SCREENSHOT    F9: MOVIE"}), 0, 0));
   file.add("GAMEQUIT", encodePatch(farewell(build), 0, 0));
   file.add("NEEDIT", encodePatch(missingEmblem(), 0, 0));
+  // The emblems the base game defines (frames A to C), drawn in their
+  // colours by the menus.
+  for (const char *name : {"GOTITA", "GOTITB", "GOTITC"}) file.add(name, encodePatch(foundEmblem(), 0, 0));
 
   file.add("MAP01P", encodePatch(valleyPicture(), 0, 0));
   file.add("BLANKLVL", encodePatch(blankLevel(build), 0, 0));
