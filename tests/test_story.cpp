@@ -583,6 +583,7 @@ TEST_F(StoryScreen, TheEvaluation) {
   for (UINT16 held : {UINT16{0x7F}, UINT16{0x15}}) {
     SCOPED_TRACE(held);
     emeralds = held;
+    eemeralds_start = 0;  // the ring turns with every frame any test drew
     rendermode = render_none;
     F_StartGameEvaluation();
     DrawAfter(200, F_GameEvaluationDrawer);

@@ -30,10 +30,6 @@ constexpr INT32 PRIZE_TIC = 175;
 constexpr INT32 EVALUATION_TICS = 350;
 constexpr UINT16 ALL_EMERALDS = 0x7F;
 
-// The emerald ring's rotation in degrees; kept from one evaluation to the
-// next.
-INT32 eemeralds_start = 0;
-
 void RecordTheWin() {
   timesBeaten++;
   if ((emeralds & ALL_EMERALDS) == ALL_EMERALDS) timesBeatenWithEmeralds++;
@@ -76,6 +72,8 @@ void DrawUnlockedList() {
 }
 
 }  // namespace
+
+INT32 eemeralds_start = 0;
 
 void F_StartGameEvaluation() {
   if (cursaveslot == SLOT_FROM_MENU) {

@@ -19,6 +19,9 @@ extern INT32 animtimer;
 extern INT32 stoptimer;
 // A key was accepted this tic.
 extern boolean keypressed;
+// The evaluation's emerald ring rotation in degrees (0..359); it turns a
+// degree per frame and keeps its value from one evaluation to the next.
+extern INT32 eemeralds_start;
 
 // The start every story screen shares: the new state, no pending action,
 // no dead-player view, not paused, the console closed and its HUD
@@ -34,9 +37,6 @@ boolean F_IsSkipKey(INT32 key);
 
 // Whether a screen's drawer may present wipes: a window draws.
 boolean F_CanWipe();
-
-
-
 
 // The game's prizes (the completion counts, unlocks, the saved slot)
 // count: an unmodified game, or one whose add-ons may save, alone.
