@@ -287,6 +287,33 @@ TEST_F(RecordAttack, WithoutAutorecordTheLastFileGoesFromTheUsersFolder) {
   CV_Set(&cv_autorecord, "Yes");
 }
 
+TEST_F(RecordAttack, ZelkinAttackStepsItsMaresRoundOverall) {
+  mapheaderinfo[0]->menuflags = LF2_RECORDATTACK | LF2_ZELKINATTACK;
+  G_AllocZelkinRecordData(0);
+  zelkinrecords[0]->nummares = 3;
+  M_StartControlPanel();
+  M_ZelkinAttack(0);
+  ASSERT_EQ(currentMenu, &SP_ZelkinAttackDef);
+  ASSERT_EQ(Status(SP_ZelkinAttackDef, 1), MI_STRING | MI_CVAR);
+  itemOn = 1;
+  struct Step {
+    INT32 key;
+    const char *shown;
+  };
+  const Step steps[] = {{KEY_LEFTARROW, "Mare 3"}, {KEY_RIGHTARROW, "Overall"}, {KEY_RIGHTARROW, "Mare 1"},
+                        {KEY_LEFTARROW, "Overall"}};
+  for (const Step &s : steps) {
+    Key(s.key);
+    EXPECT_STREQ(cv_dummymares.string, s.shown);
+  }
+  // A level of one mare hides the choice.
+  zelkinrecords[0]->nummares = 1;
+  Nextmap_OnChange();
+  EXPECT_EQ(Status(SP_ZelkinAttackDef, 1), MI_HIDDEN);
+  zelkinrecords[0].reset();
+  mapheaderinfo[0]->menuflags = LF2_RECORDATTACK;
+}
+
 TEST_F(RecordAttack, TheBaseGameUnlocksRecordAttackOnceTheFirstLevelWasVisited) {
   ASSERT_NE(W_LoadWadFile((std::string(QVR2_TEST_BINARY_DIR) + "/data/qvr2.wad").c_str()), LUMP_ABSENT);
   const std::string said = consolecapture::Capture([] { KDF_LoadBaseGameUnlocks(); });

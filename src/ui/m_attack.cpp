@@ -197,9 +197,6 @@ void RefreshReplayItems() {
 }
 
 bool inNextmapChange = false;
-// The text of "nextmap" this routine gave it (a zone block), freed only
-// while the variable still shows it.
-char *nextmaptitle = nullptr;
 
 }  // namespace
 
@@ -209,9 +206,10 @@ void Nextmap_OnChange() {
   inNextmapChange = true;
 
   if (char *title = G_BuildMapTitle(cv_nextmap.value)) {
-    const bool ours = cv_nextmap.zstring && cv_nextmap.zstring == nextmaptitle;
-    if (ours) Z_Free(cv_nextmap.zstring);
-    cv_nextmap.string = cv_nextmap.zstring = nextmaptitle = title;
+    // The variable owns its zone copy (never the text string may point at
+    // otherwise): the title takes its place.
+    if (cv_nextmap.zstring) Z_Free(cv_nextmap.zstring);
+    cv_nextmap.string = cv_nextmap.zstring = title;
   }
 
   const mapheader_t *h = P_ValidMapNumber(cv_nextmap.value) ? mapheaderinfo[cv_nextmap.value - 1] : nullptr;
