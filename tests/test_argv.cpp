@@ -1,6 +1,8 @@
 // Command-line lookup, response files, "+" commands and the file search.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -332,6 +334,28 @@ TEST_F(FileSearch, NothingToFind) {
   EXPECT_STREQ(name, "absent.wad");
   const std::string missing = root() + "/no/such/dir";
   EXPECT_EQ(filesearch(name, missing.c_str(), nullptr, true, 10), FS_NOTFOUND);
+}
+
+// A link to a directory is not entered (it could lead anywhere, or round
+// in a circle); a link to a file is the file; a pipe of the name is never
+// opened, since reading it could wait for ever.
+TEST_F(FileSearch, LinksToDirectoriesAndPipesAreNotFollowed) {
+  dir_.Write("outside/linked.wad", "linked");
+  const fs::path inside = dir_.path() / "inside";
+  fs::create_directories(inside);
+  fs::create_directory_symlink(dir_.path() / "outside", inside / "dirlink");
+  fs::create_directory_symlink(inside, inside / "loop");
+  fs::create_symlink(dir_.path() / "outside" / "linked.wad", inside / "filelink.wad");
+  ASSERT_EQ(mkfifo((inside / "pipe.wad").c_str(), 0600), 0);
+
+  char name[1024] = "linked.wad";
+  EXPECT_EQ(filesearch(name, inside.c_str(), nullptr, true, 10), FS_NOTFOUND);
+  char file[1024] = "filelink.wad";
+  EXPECT_EQ(filesearch(file, inside.c_str(), nullptr, true, 10), FS_FOUND);
+  EXPECT_EQ(fs::path(file), inside / "filelink.wad");
+  char pipe[1024] = "pipe.wad";
+  const auto digest = Digest("anything");
+  EXPECT_EQ(filesearch(pipe, inside.c_str(), digest.data(), true, 10), FS_NOTFOUND);
 }
 
 TEST_F(FileSearch, PathLongerThanTheCallersBufferIsPassedOver) {

@@ -556,6 +556,31 @@ TEST_F(ConsoleTest, EnterQueuesAndEchoesTheLine) {
   EXPECT_EQ(inputline, 1);
 }
 
+// A line that carries a password runs as typed, but what is shown and kept
+// in the history has the password masked.
+TEST_F(ConsoleTest, PasswordsAreMaskedInTheEchoAndTheHistory) {
+  OpenReady();
+  const struct {
+    const char *typed, *shown;
+  } cases[] = {
+      {"login hunter2", ">login *******"},
+      {"password new one", ">password *** ***"},
+      {"loginx abc", ">loginx abc"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    VS_Clear(&com_text);
+    Type(c.typed);
+    KeyDown(ENTER);
+    EXPECT_EQ(BufferedCommands(), std::string(c.typed) + "\n");
+    EXPECT_EQ(Visible(-1), c.shown);
+    KeyDown(UP);
+    EXPECT_EQ(">" + InputText(), c.shown);
+    KeyDown(DOWN);
+  }
+  VS_Clear(&com_text);
+}
+
 TEST_F(ConsoleTest, TypedCharacters) {
   OpenReady();
   Type("Ab");

@@ -328,7 +328,9 @@ TEST_F(Cvar, NetCommandIsAcceptedOnlyFromTheServerOrAdmin) {
   p = rec.data();
   EXPECT_EQ(consolecapture::CaptureStderr([&] { Got_NetVar(&p, rec.data() + rec.size(), 7); }),
             "WARNING: Illegal netvar command received from Intruder\n");
-  EXPECT_EQ(p, rec.data());
+  // The refused record is still skipped: what follows is not read from
+  // inside it.
+  EXPECT_EQ(p, rec.data() + rec.size());
   EXPECT_EQ(cvt_net.value, 26);
 
   rec = Record(0x1234, "9", 0);

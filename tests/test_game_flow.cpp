@@ -25,6 +25,7 @@
 #include "g_ticcmd.h"
 #include "kdf_maincfg.h"
 #include "level_harness.h"
+#include "p_inter.h"
 #include "p_setup.h"
 #include "z_zone.h"
 
@@ -347,6 +348,36 @@ TEST_F(NewGame, RetryCostsALifeOnlyWhenThePlayerIsAlive) {
   RunTics(1);
   EXPECT_EQ(players[0].lives, 2);
   EXPECT_EQ(players[0].playerstate, PST_LIVE);
+}
+
+// The last life lost in single player: after the game-over time the
+// continue screen comes when a continue is left, and otherwise the game
+// ends at the title; a continue screen left alone ends there too.
+TEST_F(NewGame, TheLastLifeLostEndsTheGameOrOffersAContinue) {
+  const struct {
+    INT32 continues;
+    gamestate_t after;
+  } cases[] = {{0, GS_TITLESCREEN}, {1, GS_CONTINUING}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.continues);
+    WarpTo(1);
+    RunTics(2);
+    player_t &p = players[0];
+    ASSERT_NE(p.mo, nullptr);
+    p.lives = 1;
+    p.continues = c.continues;
+    P_KillMobj(p.mo, nullptr, nullptr);
+    EXPECT_EQ(p.lives, 0);
+    EXPECT_EQ(p.playerstate, PST_DEAD);
+    RunTics(static_cast<INT32>(gameovertics) - 1);
+    EXPECT_EQ(gamestate, GS_LEVEL) << "the game ended before its game-over time";
+    RunTics(2);
+    EXPECT_EQ(gamestate, c.after);
+    if (c.after == GS_CONTINUING) {
+      RunTics(11 * TICRATE + 1);
+      EXPECT_EQ(gamestate, GS_TITLESCREEN);
+    }
+  }
 }
 
 TEST_F(NewGame, MalformedMapNamesAreRefusedBeforeAnythingIsRead) {

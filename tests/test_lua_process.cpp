@@ -61,11 +61,12 @@ end)
   Process server("luaskins", ServerArgs(port, {"-file", path}));
   ASSERT_TRUE(server.WaitFor("walked:", 60s)) << server.Output();
   const std::string out = server.Output();
-  EXPECT_NE(out.find("skins:\t3\tpelko\ttrue\t2\ttrue"), std::string::npos) << out;
-  EXPECT_NE(out.find("beyond:\tfalse\t"), std::string::npos) << out;
+  // print writes each value on a line of its own.
+  EXPECT_NE(out.find("skins:\n3\npelko\ntrue\n2\ntrue\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("beyond:\nfalse\n"), std::string::npos) << out;
   EXPECT_NE(out.find("skins[] index cannot exceed MAXSKINS"), std::string::npos) << out;
   EXPECT_NE(out.find("'skin_t' struct cannot be edited by Lua."), std::string::npos) << out;
-  EXPECT_NE(out.find("walked:\t3"), std::string::npos) << out;
+  EXPECT_NE(out.find("walked:\n3\n"), std::string::npos) << out;
 }
 
 // An endless hook on a running server ends in a warning; the hook goes
@@ -82,6 +83,41 @@ addHook("ThinkFrame", function() if leveltime == 70 then print("tic 70 ran") end
   EXPECT_NE(out.find("script ran for too long"), std::string::npos) << out;
   EXPECT_EQ(Count(out, "Hook removed."), 1u) << out;
   EXPECT_TRUE(server.Alive());
+}
+
+// A client draws with a HUD drawer that allocates every frame while the
+// dedicated server draws nothing: the script's garbage and the collections
+// it causes happen on one machine only, and the game must stay in step.
+TEST(LuaProcess, AnAllocatingHudDrawerKeepsAClientInStep) {
+  const std::string path = WriteScript("hud.lua", R"(
+local frames = 0
+hud.add(function(v, player)
+  local junk = {}
+  for i = 1, 300 do junk[i] = {i, tostring(i) .. "x"} end
+  frames = frames + 1
+  if frames == 10 then print("drawer ran on " .. player.name) end
+  v.drawString(8, 8, "frame " .. frames .. " " .. #junk)
+end)
+addHook("ThinkFrame", function() if leveltime == 2100 then print("a minute of tics") end end)
+)");
+  const UINT16 port = FreePort();
+  Process server("luahudserver", ServerArgs(port, {"-file", path}));
+  ASSERT_TRUE(server.WaitFor("Map is now")) << server.Output();
+  Process client("luahudclient", [&] {
+    std::vector<std::string> args = ClientArgs(port);
+    args.insert(args.end(), {"-file", path});
+    return args;
+  }());
+  ASSERT_TRUE(server.WaitFor(kJoined, 60s)) << server.Output();
+  StartLevelTogether(server, {&client});
+  ASSERT_TRUE(client.WaitFor("drawer ran on", 60s)) << client.Output();
+  // A loaded machine may run the game slower than real time.
+  ASSERT_TRUE(server.WaitFor("a minute of tics", 400s)) << server.Output();
+  EXPECT_TRUE(server.Alive() && client.Alive());
+  const std::string log = server.Output();
+  EXPECT_EQ(Count(log, "Synch failure"), 0u) << log;
+  EXPECT_EQ(Count(log, "left the game"), 0u) << log;
+  EXPECT_EQ(Count(client.Output(), "WARNING"), 0u) << client.Output();
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include "d_netfil.h"
 #include "w_wad.h"
 #include "d_netpack.h"
+#include "d_netsynch.h"
+#include "hu_stuff.h"
 #include "g_game.h"
 #include "g_gametype.h"
 #include "g_gamedata.h"
@@ -375,6 +377,43 @@ TEST_F(NetGame, IllegalMovementIsNeverStoredAndKicksThePlayer) {
   }
 }
 
+// A client whose consistency value differs is restored: meanwhile the
+// server makes no tics and its own view says "Resynching..."; once the
+// client has every player's state the game goes on.
+TEST_F(NetGame, TicsAreHeldAndTheHostSaysSoDuringAResynchronisation) {
+  StartServer(true);
+  SeatPlayer(1, 1);
+  const gamestate_t wasstate = gamestate;
+  gamestate = GS_LEVEL;  // consistency is checked in a level only
+  consistancy[gametic % BACKUPTICS] = 1234;
+  fakenet::Queue(fakenet::Make(1, PT_CLIENTCMD, ClientCmd(0, 0)));
+  consolecapture::Capture([] { GetPackets(); });
+  ASSERT_TRUE(SV_ResynchInProgress());
+
+  const tic_t held = maketic;
+  for (int pass = 0; pass < 3; pass++) {
+    fakenet::AdvanceTics(1);
+    NetUpdate();
+  }
+  EXPECT_EQ(maketic, held) << "tics were made during the restore";
+  EXPECT_TRUE(hu_resynching);
+  const auto states = fakenet::SentOf(1, PT_RESYNCHING);
+  ASSERT_FALSE(states.empty());
+
+  // The client acknowledges both players' states; the restore ends.
+  for (UINT8 player : {0, 1}) fakenet::Queue(fakenet::Make(1, PT_RESYNCHACK, {player}));
+  GetPackets();
+  fakenet::AdvanceTics(1);
+  NetUpdate();
+  EXPECT_FALSE(SV_ResynchInProgress());
+  EXPECT_FALSE(fakenet::SentOf(1, PT_RESYNCHEND).empty());
+  fakenet::AdvanceTics(1);
+  NetUpdate();
+  EXPECT_FALSE(hu_resynching);
+  EXPECT_GT(maketic, held);
+  gamestate = wasstate;
+}
+
 TEST_F(NetGame, TextCommandsLongerThanTheirDatagramAreRefused) {
   StartServer(true);
   SeatPlayer(1, 1);
@@ -464,7 +503,8 @@ class NetClient : public NetGame {
   }
   static std::vector<UINT8> Config(UINT8 serverplayer, UINT8 slots, UINT8 node, UINT8 state, UINT8 gt, INT8 admin) {
     std::vector<UINT8> b = {VERSION, SUBVERSION, serverplayer, slots, 50, 0, 0, 0, node, state, 3, 0, 0, 0,
-                            gt, 0, static_cast<UINT8>(admin), 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0, 0};
+                            gt, 0, static_cast<UINT8>(admin), 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h',
+                            1, 2, 3, 4, 5, 6, 7, 8, 0, 0};  // the login challenge, then no variables
     return b;
   }
 };
@@ -615,7 +655,7 @@ void ServerAnswers() {
     fakenet::Queue(fakenet::Make(1, PT_SERVERINFO, info));
   } else if (d.type() == PT_CLIENTJOIN) {
     const std::vector<UINT8> config = {VERSION, SUBVERSION, 0, 1, 50, 0, 0, 0, 3, GS_LEVEL, 1, 0, 0, 0, 0, 0, 0xFF,
-                                       '-', '-', '-', '-', '-', '-', '-', '-'};
+                                       '-', '-', '-', '-', '-', '-', '-', '-', 1, 2, 3, 4, 5, 6, 7, 8};
     fakenet::Queue(fakenet::Make(1, PT_SERVERCFG, config, ++serveracks));
     std::vector<UINT8> fragment = {0, 0, 0, 0, 0x80, static_cast<UINT8>(servedarchive.size()),
                                    static_cast<UINT8>(servedarchive.size() >> 8)};

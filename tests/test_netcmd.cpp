@@ -13,6 +13,7 @@
 #include "console_capture.h"
 #include "cvar.h"
 #include "d_clisrv.h"
+#include "d_netadmin.h"
 #include "d_main.h"
 #include "d_net.h"
 #include "d_netcmd.h"
@@ -28,6 +29,7 @@
 #include "pending/calllog.h"
 #include "r_things.h"
 #include "kdf_maincfg.h"
+#include "md5.h"
 
 namespace {
 
@@ -570,6 +572,293 @@ TEST_F(NetCmd, DedicatedServersAdminMayChangeSkinUnderAForcedSkin) {
   cv_forceskin.value = -1;
   addedtogame = false;
   cl_mode = CL_SEARCHING;
+}
+
+
+// ---- Remote administration ----
+
+std::string Hex(const UINT8 *digest) {
+  std::string text;
+  char two[3];
+  for (size_t i = 0; i < LOGIN_DIGEST; i++) {
+    std::snprintf(two, sizeof two, "%02x", digest[i]);
+    text += two;
+  }
+  return text;
+}
+
+// The stored digest of a password; a password too long for the block with
+// the salt is cut so that the two fill it exactly.
+TEST_F(NetCmd, StoredPasswordDigests) {
+  const struct {
+    std::string password;
+    const char *stored;
+  } cases[] = {
+      {"hunter2", "bd6f2811559eb14fe843e38cab1f4427"},
+      {std::string(300, 'a'), "edfd369a364c334a9f68199d4e8ce6b5"},
+      {std::string(237, 'a'), "edfd369a364c334a9f68199d4e8ce6b5"},
+  };
+  for (const auto &c : cases) {
+    D_SetPassword(c.password.c_str());
+    EXPECT_EQ(Hex(adminpassmd5), c.stored) << c.password.size();
+  }
+}
+
+// A login digest depends on the player and on the node's challenge, so a
+// digest seen once serves nobody else and no later join.
+TEST_F(NetCmd, LoginDigestsAreBoundToPlayerAndChallenge) {
+  const UINT8 one[LOGIN_CHALLENGE] = {1, 2, 3, 4, 5, 6, 7, 8}, two[LOGIN_CHALLENGE] = {8, 7, 6, 5, 4, 3, 2, 1};
+  UINT8 a[LOGIN_DIGEST], b[LOGIN_DIGEST], c[LOGIN_DIGEST], d[LOGIN_DIGEST];
+  D_LoginDigest("hunter2", 3, one, a);
+  D_LoginDigest("hunter2", 4, one, b);
+  D_LoginDigest("hunter2", 3, two, c);
+  D_LoginDigest("hunter2", 3, one, d);
+  EXPECT_NE(Hex(a), Hex(b));
+  EXPECT_NE(Hex(a), Hex(c));
+  EXPECT_EQ(Hex(a), Hex(d));
+  // The stored digest never goes out as it is.
+  D_SetPassword("hunter2");
+  EXPECT_NE(Hex(a), Hex(adminpassmd5));
+}
+
+TEST_F(NetCmd, AdministrationCommandsOfTheConsole) {
+  const struct {
+    bool isserver;
+    const char *line;
+    const char *message;
+  } cases[] = {
+      {false, "password x", "Only the server can use this.\n"},
+      {true, "password", "password <password>: change remote admin password\n"},
+      {true, "password a b", "password <password>: change remote admin password\n"},
+      {true, "password newone", "Password set.\n"},
+      {true, "login", "login <password>: Administrator login\n"},
+      {true, "login x", "Sending login... (Notice only given if password is correct.)\n"},
+      {false, "verify 1", "Only the server can use this.\n"},
+      {true, "verify", "verify <node>: give admin privileges to a node\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    server = c.isserver;
+    EXPECT_TRUE(Contains(Console(c.line), c.message));
+  }
+  server = true;
+}
+
+// "verify" takes a whole player number in the game; anything else sends
+// nothing.
+TEST_F(NetCmd, VerifyNamesAPlayerInTheGame) {
+  netgame = multiplayer = true;
+  playeringame[2] = true;
+  for (const char *line : {"verify 40", "verify abc", "verify 2x", "verify -1", "verify 5"}) {
+    SCOPED_TRACE(line);
+    localtextcmd[0] = 0;
+    Console(line);
+    EXPECT_EQ(localtextcmd[0], 0);
+  }
+  localtextcmd[0] = 0;
+  Console("verify 2");
+  ASSERT_GT(localtextcmd[0], 0);
+  EXPECT_EQ(localtextcmd[1], XD_VERIFICATION);
+  EXPECT_EQ(localtextcmd[2], 2);
+  localtextcmd[0] = 0;
+  playeringame[2] = false;
+}
+
+std::vector<UINT8> Verification(UINT8 player, UINT32 jointime) {
+  return {player, static_cast<UINT8>(jointime), static_cast<UINT8>(jointime >> 8), static_cast<UINT8>(jointime >> 16),
+          static_cast<UINT8>(jointime >> 24)};
+}
+
+TEST_F(NetCmd, VerificationComesOnlyFromTheServerForThePlayerItVerified) {
+  netgame = multiplayer = true;
+  playeringame[2] = playeringame[3] = true;
+  players[2].jointime = 500;
+  consoleplayer = 2;
+
+  // Another player's verification changes nothing and gets it kicked.
+  localtextcmd[0] = 0;
+  std::string out = Deliver(Got_Verification, Verification(2, 400), 3);
+  EXPECT_EQ(adminplayer, -1);
+  EXPECT_TRUE(Contains(out, "Illegal verification received from Player 4 (serverplayer is Player 1)")) << out;
+  EXPECT_EQ(localtextcmd[1], XD_KICK);
+  localtextcmd[0] = 0;
+
+  // A slot taken by a newer player meanwhile, a slot out of the game and a
+  // number past the table are not made admin.
+  for (const auto &payload : {Verification(2, 600), Verification(5, 0), Verification(40, 0)}) {
+    Deliver(Got_Verification, payload, 0);
+    EXPECT_EQ(adminplayer, -1);
+  }
+  out = Deliver(Got_Verification, Verification(2, 400), 0);
+  EXPECT_EQ(adminplayer, 2);
+  EXPECT_TRUE(Contains(out, "You are now a server administrator.\n")) << out;
+  adminplayer = -1;
+  consoleplayer = 0;
+  playeringame[2] = playeringame[3] = false;
+}
+
+// ---- Add-on files, KDF text and the message of the day ----
+
+std::vector<UINT8> NameAndDigest(const std::string &name, size_t digestbytes = 16, bool terminated = true) {
+  std::vector<UINT8> bytes(name.begin(), name.end());
+  if (terminated) bytes.push_back(0);
+  bytes.insert(bytes.end(), digestbytes, 0x5A);
+  return bytes;
+}
+
+// Names from another machine name a file in a search directory and nothing
+// else; each hostile one is refused and its sender kicked, and no file is
+// looked for.
+TEST_F(NetCmd, HostileFileNamesAreRefused) {
+  netgame = multiplayer = true;
+  playeringame[1] = true;
+  adminplayer = 1;
+  const struct {
+    const char *what;
+    std::vector<UINT8> payload;
+    const char *message;
+  } cases[] = {
+      {"traversal", NameAndDigest("../x.wad"), "Illegal"},
+      {"deep traversal", NameAndDigest("a/../../x.wad"), "Illegal"},
+      {"backslash", NameAndDigest("..\\x.wad"), "Illegal"},
+      {"absolute", NameAndDigest("/tmp/x.wad"), "Illegal"},
+      {"drive", NameAndDigest("C:x.wad"), "Illegal"},
+      {"control byte", NameAndDigest("x\x01.wad"), "Illegal"},
+      {"semicolon", NameAndDigest("x;quit.wad"), "Illegal"},
+      {"too long", NameAndDigest(std::string(200, 'a') + ".wad"), "Illegal"},
+      {"past the longest name", NameAndDigest(std::string(300, 'a')), "cut short"},
+      {"no terminator", NameAndDigest("x.wad", 0, false), "cut short"},
+      {"short digest", NameAndDigest("x.wad", 7), "cut short"},
+  };
+  for (Handler handler : {Got_Addfilecmd, Got_RequestAddfilecmd}) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.what);
+      localtextcmd[0] = 0;
+      const std::string out = Deliver(handler, c.payload, 1);
+      EXPECT_TRUE(Contains(out, c.message)) << out;
+      EXPECT_FALSE(Contains(out, "Added file")) << out;
+    }
+  }
+  // A client takes no hostile name from the server either: it neither
+  // looks for the file nor leaves the game over it.
+  server = false;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = Deliver(Got_Addfilecmd, c.payload, 0);
+    EXPECT_TRUE(Contains(out, c.message)) << out;
+    EXPECT_FALSE(Contains(out, "The server tried to add")) << out;
+  }
+  server = true;
+
+  // Only the server adds files; a request comes only from the admin.
+  localtextcmd[0] = 0;
+  std::string out = Deliver(Got_Addfilecmd, NameAndDigest("x.wad"), 1);
+  EXPECT_TRUE(Contains(out, "Illegal addfile command received from Player 2")) << out;
+  EXPECT_EQ(localtextcmd[1], XD_KICK);
+  adminplayer = -1;
+  localtextcmd[0] = 0;
+  out = Deliver(Got_RequestAddfilecmd, NameAndDigest("x.wad"), 1);
+  EXPECT_TRUE(Contains(out, "Illegal addfile command received from Player 2")) << out;
+  localtextcmd[0] = 0;
+  playeringame[1] = false;
+}
+
+TEST_F(NetCmd, HostileKdfNamesAreRefused) {
+  netgame = multiplayer = true;
+  playeringame[1] = true;
+  const struct {
+    const char *what;
+    std::vector<UINT8> payload;
+    INT32 sender;
+    const char *message;
+  } cases[] = {
+      {"a script named as KDF", NameAndDigest("x.kdf.lua"), 0, "Illegal runkdf"},
+      {"traversal", NameAndDigest("../x.kdf"), 0, "Illegal runkdf"},
+      {"absolute", NameAndDigest("/etc/x.kdf"), 0, "Illegal runkdf"},
+      {"semicolon", {'a', ';', 'b', 0}, 0, "Illegal runkdf"},
+      {"no terminator", {'M', 'A', 'I', 'N'}, 0, "cut short"},
+      {"a file without its digest", NameAndDigest("x.kdf", 3), 0, "cut short"},
+      {"not the server or admin", {'M', 'A', 'I', 'N', 'C', 'F', 'G', 0}, 1, "Illegal runkdf command received from Player 2"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    localtextcmd[0] = 0;
+    const std::string out = Deliver(Got_RunKDFcmd, c.payload, c.sender);
+    EXPECT_TRUE(Contains(out, c.message)) << out;
+    EXPECT_FALSE(Contains(out, "Loading KDF")) << out;
+  }
+  localtextcmd[0] = 0;
+  playeringame[1] = false;
+}
+
+TEST_F(NetCmd, MessageOfTheDay) {
+  Console("motd first");
+  EXPECT_STREQ(motd, "first");
+  // Words joined with single blanks; cut to 253 characters.
+  Console("motd a   b c");
+  EXPECT_STREQ(motd, "a b c");
+  Console("motd " + std::string(300, 'm'));
+  EXPECT_EQ(std::strlen(motd), 253u);
+  EXPECT_TRUE(Contains(Console("motd"), "motd <message>: Set a message that clients see upon join.\n"));
+
+  netgame = multiplayer = true;
+  playeringame[1] = true;
+  server = false;
+  consoleplayer = 1;
+  EXPECT_TRUE(Contains(Console("motd hi"), "Only the server or a remote admin can use this.\n"));
+  server = true;
+  consoleplayer = 0;
+  // From the admin every host takes it; from anyone else, or with a ';',
+  // it is illegal.
+  adminplayer = 1;
+  std::string out = Deliver(Got_MotD_f, {'h', 'e', 'y', 0}, 1);
+  EXPECT_STREQ(motd, "hey");
+  EXPECT_TRUE(Contains(out, "Message of the day set.\n"));
+  localtextcmd[0] = 0;
+  for (const auto &payload : std::vector<std::vector<UINT8>>{{'a', ';', 'b', 0}, {'a', 0x07, 0}}) {
+    out = Deliver(Got_MotD_f, payload, 1);
+    EXPECT_TRUE(Contains(out, "Illegal motd change received from Player 2")) << out;
+  }
+  adminplayer = -1;
+  out = Deliver(Got_MotD_f, {'n', 'o', 0}, 1);
+  EXPECT_TRUE(Contains(out, "Illegal motd change received from Player 2")) << out;
+  EXPECT_STREQ(motd, "hey");
+  out = Deliver(Got_MotD_f, {'n', 'o'}, 0);
+  EXPECT_TRUE(Contains(out, "cut short")) << out;
+  localtextcmd[0] = 0;
+  playeringame[1] = false;
+  motd[0] = '\0';
+}
+
+TEST_F(NetCmd, InformationCommands) {
+  EXPECT_EQ(Console("mod_details"), "Mod ID: 12\nMod Version: 13\nCode Base:210\n");
+  modifiedgame = savemoddata = false;
+  EXPECT_EQ(Console("isgamemodified"), "modifiedgame is false, you can unlock secrets\n");
+  modifiedgame = true;
+  EXPECT_EQ(Console("isgamemodified"), "modifiedgame is true, secrets will not be unlocked\n");
+  savemoddata = true;
+  EXPECT_EQ(Console("isgamemodified"), "modifiedgame is true, but you can save emblem and time data in this mod.\n");
+  modifiedgame = savemoddata = false;
+  const std::string list = Console("listwad");
+  EXPECT_TRUE(Contains(list, "There are " + std::to_string(numwadfiles) + " wads loaded:\n")) << list;
+  EXPECT_TRUE(Contains(list, "  IWAD: " + std::string(wadfiles[0]->filename) + "\n")) << list;
+  EXPECT_TRUE(Contains(Console("version"), "Quorvath 2 v2.1.8 (")) << Console("version");
+}
+
+// In a net game only the server or the admin adds files that change the
+// game or runs KDF text.
+TEST_F(NetCmd, AddfileAndRunkdfNeedTheServerOrTheAdmin) {
+  netgame = multiplayer = true;
+  server = false;
+  playeringame[1] = true;
+  consoleplayer = 1;
+  EXPECT_TRUE(Contains(Console("runkdf MAINCFG"), "Only the server or a remote admin can use this.\n"));
+  EXPECT_TRUE(Contains(Console("addfile"), "addfile <wadfile.wad>: load wad file\n"));
+  EXPECT_TRUE(Contains(Console("runkdf"), "runkdf <kdffile.kdf> or <lumpname>: run a kdf\n"));
+  EXPECT_TRUE(Contains(Console("addfile nosuchfile.wad"), "File nosuchfile.wad not found.\n"));
+  server = true;
+  consoleplayer = 0;
+  playeringame[1] = false;
 }
 
 }  // namespace

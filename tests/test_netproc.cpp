@@ -3,9 +3,11 @@
 // home, and a relay inside the test that can drop, rewrite and inject
 // datagrams between one client and the server. Every port is picked by
 // the system, so these tests run in parallel with anything else.
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -224,7 +226,10 @@ TEST(NetProcess, BrokenResynchEndStillEndsTheClientsRestore) {
   std::this_thread::sleep_for(4s);
   commands = 0;
   const size_t failures = Count(server.Output(), "Synch failure");
-  std::this_thread::sleep_for(4s);
+  // A loaded machine may take a while to schedule the client: wait for its
+  // commands rather than for a fixed time.
+  for (int waited = 0; waited < 120 && commands.load() == 0; waited++) std::this_thread::sleep_for(250ms);
+  std::this_thread::sleep_for(2s);
   EXPECT_GT(commands.load(), 0) << "the client never left its restore\n" << client.Output();
   EXPECT_EQ(Count(server.Output(), "Synch failure"), failures) << server.Output();
   EXPECT_EQ(Count(server.Output(), "left the game"), 0u) << server.Output();
@@ -629,15 +634,31 @@ TEST(NetProcess, ClientDownloadsTheServersAddOnAndAgrees) {
     EXPECT_FALSE(spoiled.Crashed()) << spoiled.Output();
   }
 
+  // The second relay also cuts the first add-on fragments short: each is
+  // asked for again rather than lost after its acknowledgement.
   const size_t left = Count(server.Output(), "left the game");
-  Relay lossy(port, 0.05);
-  Process client("client", ClientArgs(lossy.Port()));
+  std::atomic<int> cut{0};
+  Relay lossy(port, 0.05, [&](std::vector<UINT8> &p, bool toserver) {
+    if (!toserver && p[PKT_TYPE] == PT_FILEFRAGMENT && p.size() > PACKET_HEADER + 40 && p[PACKET_HEADER] != 0 &&
+        cut < 3) {
+      p.resize(p.size() - 16);
+      Reseal(p);
+      cut++;
+    }
+    return true;
+  });
+  // Its home is a long path: the download's path is longer than 128 bytes
+  // (the configuration file's path still fits its 127 characters).
+  Process client("client-with-a-long-home-" + std::string(57, 'h'), ClientArgs(lossy.Port()));
+  ASSERT_GT((client.Home() / "DOWNLOAD" / "arenaextra.wad").string().size(), 128u);
+  ASSERT_LT((client.Home() / "config.cfg").string().size(), 128u);
   ASSERT_TRUE(client.WaitFor("arenaextra.wad...(done)", 40s)) << client.Output();
   ASSERT_TRUE(server.WaitFor(kJoined, 30s)) << server.Output();
   EXPECT_TRUE(client.WaitFor("arenaextra.wad (1 lumps)")) << client.Output();
   const fs::path copy = FindFile(client.Home(), "arenaextra.wad");
   ASSERT_FALSE(copy.empty());
   EXPECT_EQ(ReadFile(copy), ReadFile(addon));
+  EXPECT_EQ(cut.load(), 3);
 
   StartLevelTogether(server, {&client});
   std::this_thread::sleep_for(8s);
@@ -708,3 +729,227 @@ TEST(NetProcess, FileRequestsAreServedOnlyToJoinersAndFromTheFile) {
 }
 
 }  // namespace
+
+// ---- Remote administration ----
+
+// Where a datagram's bytes hold the needle.
+bool Holds(const std::vector<UINT8> &haystack, const std::vector<UINT8> &needle) {
+  return !needle.empty() && std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+}
+
+// A dedicated server with a password and two clients, each through a relay.
+// A wrong password shows only on the server; the right one makes the
+// client the verified admin, who may set the message of the day that a
+// third joiner gets. The login digest never reaches the other client, and
+// replayed as that client's command it fails. After a new password the old
+// one fails, and a client that keeps guessing is sent away. No output of
+// any program holds the password.
+TEST(NetProcess, RemoteAdministrationByPassword) {
+  const UINT16 port = FreePort();
+  Process server("server", ServerArgs(port, {"-password", "hunter2"}));
+  ASSERT_TRUE(server.WaitFor("Map is now"));
+  auto keys = [](const std::string &name) { return fs::path(scratch::Dir()) / (name + "-admin.keys"); };
+  auto scripted = [&](const std::string &name, UINT16 to) {
+    return std::make_unique<Process>(name, ClientArgs(to), nullptr, SCRIPTED_PROGRAM,
+                                     std::vector<std::pair<std::string, std::string>>{{"QVR2_INPUT_SCRIPT", keys(name)}});
+  };
+  std::mutex seen;
+  std::vector<UINT8> digest;
+  bool digestreachedother = false;
+  Relay adminrelay(port, 0.0, [&](std::vector<UINT8> &p, bool toserver) {
+    if (toserver && p[PKT_TYPE] == PT_TEXTCMD && p.size() >= PACKET_HEADER + 18 && p[PACKET_HEADER + 1] == XD_LOGIN) {
+      std::lock_guard<std::mutex> lock(seen);
+      digest.assign(p.begin() + PACKET_HEADER + 2, p.begin() + PACKET_HEADER + 18);
+    }
+    return true;
+  });
+  Relay otherrelay(port, 0.0, [&](std::vector<UINT8> &p, bool toserver) {
+    std::lock_guard<std::mutex> lock(seen);
+    if (!toserver && Holds(p, digest)) digestreachedother = true;
+    return true;
+  });
+  auto admin = scripted("admin", adminrelay.Port());
+  ASSERT_TRUE(server.WaitFor(kJoined, 30s)) << server.Output();
+  auto other = scripted("other", otherrelay.Port());
+  ASSERT_TRUE(server.WaitFor(kJoined, 30s, 2)) << server.Output();
+  std::this_thread::sleep_for(2s);
+
+  StartScript(keys("admin"), TypedCommand("login wrong"));
+  ASSERT_TRUE(server.WaitFor("Password from ", 20s)) << server.Output();
+  EXPECT_TRUE(server.WaitFor("failed.")) << server.Output();
+  EXPECT_EQ(Count(admin->Output(), "failed."), 0u) << admin->Output();
+  EXPECT_EQ(Count(other->Output(), "failed."), 0u) << other->Output();
+
+  StartScript(keys("admin"), TypedCommand("login hunter2"));
+  ASSERT_TRUE(server.WaitFor("passed authentication.", 20s)) << server.Output();
+  EXPECT_TRUE(admin->WaitFor("You are now a server administrator.")) << admin->Output();
+  EXPECT_EQ(Count(other->Output(), "You are now a server administrator."), 0u);
+  server.Command("nodes");
+  EXPECT_TRUE(server.WaitFor(" (verified admin)")) << server.Output();
+
+  // The admin's digest, replayed as the other client's command, fails.
+  std::vector<UINT8> replay;
+  {
+    std::lock_guard<std::mutex> lock(seen);
+    ASSERT_EQ(digest.size(), 16u);
+    replay = {17, XD_LOGIN};
+    replay.insert(replay.end(), digest.begin(), digest.end());
+  }
+  const size_t failedbefore = Count(server.Output(), "failed.");
+  const size_t passedbefore = Count(server.Output(), "passed authentication.");
+  otherrelay.Inject(Packet(PT_TEXTCMD, replay));
+  EXPECT_TRUE(server.WaitFor("failed.", 10s, failedbefore + 1)) << server.Output();
+  EXPECT_EQ(Count(server.Output(), "passed authentication."), passedbefore);
+
+  // The admin sets the message of the day; a third joiner is told it.
+  StartScript(keys("admin"), TypedCommand("motd welcome all"));
+  ASSERT_TRUE(server.WaitFor("Message of the day set.", 20s)) << server.Output();
+  {
+    Process third("third", ClientArgs(port));
+    EXPECT_TRUE(third.WaitFor("welcome all", 30s)) << third.Output();
+  }
+
+  // A new password: the old one fails.
+  server.Command("password x");
+  ASSERT_TRUE(server.WaitFor("Password set."));
+  const size_t failed = Count(server.Output(), "failed.");
+  StartScript(keys("admin"), TypedCommand("login hunter2"));
+  EXPECT_TRUE(server.WaitFor("failed.", 20s, failed + 1)) << server.Output();
+
+  // Five wrong logins from one client: it is kicked.
+  std::string guesses;
+  for (int i = 0; i < 5; i++) {
+    StartScript(keys("other"), TypedCommand("login guess" + std::to_string(i)));
+    std::this_thread::sleep_for(3s);
+  }
+  EXPECT_TRUE(server.WaitFor("has been kicked", 20s)) << server.Output();
+  EXPECT_TRUE(other->WaitFor("You have been kicked", 20s)) << other->Output();
+  EXPECT_TRUE(server.Alive() && admin->Alive());
+
+  {
+    std::lock_guard<std::mutex> lock(seen);
+    EXPECT_FALSE(digestreachedother) << "the login digest was sent to another client";
+  }
+  for (Process *p : {&server, admin.get(), other.get()}) EXPECT_EQ(Count(p->Output(), "hunter2"), 0u) << p->Output();
+  for (Process *p : {&server, admin.get()})
+    for (const auto &entry : fs::recursive_directory_iterator(p->Home()))
+      if (entry.is_regular_file()) {
+        EXPECT_EQ(Count(ReadFile(entry.path()), "hunter2"), 0u) << entry.path();
+      }
+}
+
+// ---- Add-on files added during a game ----
+
+// A PWAD of the named lumps.
+void WriteWad(const fs::path &path, const std::vector<std::pair<std::string, std::string>> &lumps) {
+  auto u32 = [](std::string &out, UINT32 v) {
+    for (int i = 0; i < 4; i++) out.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  std::string data, directory;
+  for (const auto &[name, bytes] : lumps) {
+    u32(directory, static_cast<UINT32>(12 + data.size()));
+    u32(directory, static_cast<UINT32>(bytes.size()));
+    std::string eight = name;
+    eight.resize(8, '\0');
+    directory += eight;
+    data += bytes;
+  }
+  std::string file = "PWAD";
+  u32(file, static_cast<UINT32>(lumps.size()));
+  u32(file, static_cast<UINT32>(12 + data.size()));
+  std::ofstream(path, std::ios::binary) << file << data << directory;
+}
+
+// The add-on every test host may hold: a main configuration with a word
+// the reader does not know, so that each host that reads it says so.
+const std::vector<std::pair<std::string, std::string>> kExtra = {{"MAINCFG", "MAINCFG\nEXTRAWORD = 1\n"}};
+constexpr const char *kExtraEffect = "Maincfg: unknown word 'EXTRAWORD'";
+
+// "addfile" on the server adds the file on each client with an identical
+// copy; a client without it or with another version leaves with its
+// message while the others play on. An admin's request for a file the
+// server lacks changes nothing and tells the admin. "runkdf" of a file and
+// of a lump runs everywhere; a music-only file loads only where it is
+// added.
+TEST(NetProcess, AddOnFilesAddedDuringAGame) {
+  const auto extra = [](const fs::path &home) { WriteWad(home / "extra.wad", kExtra); };
+  const UINT16 port = FreePort();
+  Process server("server", ServerArgs(port, {"-password", "hunter2"}), [&](const fs::path &home) {
+    extra(home);
+    std::ofstream(home / "extra.kdf") << "MAINCFG\nKDFWORD = 1\n";
+    WriteWad(home / "music.wad", {{"O_EXTRA", std::string(64, 'm')}});
+  });
+  ASSERT_TRUE(server.WaitFor("Map is now"));
+  auto keys = [](const std::string &name) { return fs::path(scratch::Dir()) / (name + "-addfile.keys"); };
+  auto holder = std::make_unique<Process>(
+      "holder", ClientArgs(port),
+      [&](const fs::path &home) {
+        extra(home);
+        std::ofstream(home / "extra.kdf") << "MAINCFG\nKDFWORD = 1\n";
+        WriteWad(home / "onlymine.wad", {{"MAINCFG", "MAINCFG\nGAMEDATA = mine.dat\n"}});
+      },
+      SCRIPTED_PROGRAM, std::vector<std::pair<std::string, std::string>>{{"QVR2_INPUT_SCRIPT", keys("holder")}});
+  ASSERT_TRUE(server.WaitFor(kJoined, 30s)) << server.Output();
+  Process lacking("lacking", ClientArgs(port));
+  ASSERT_TRUE(server.WaitFor(kJoined, 30s, 2)) << server.Output();
+  Process other("other", ClientArgs(port), [](const fs::path &home) {
+    WriteWad(home / "extra.wad", {{"MAINCFG", "MAINCFG\nGAMEDATA = otherpack.dat\n"}});
+  });
+  ASSERT_TRUE(server.WaitFor(kJoined, 30s, 3)) << server.Output();
+  std::this_thread::sleep_for(2s);
+
+  server.Command("addfile extra.wad");
+  EXPECT_TRUE(server.WaitFor("extra.wad (1 lumps)", 20s)) << server.Output();
+  EXPECT_TRUE(holder->WaitFor("extra.wad (1 lumps)", 20s)) << holder->Output();
+  EXPECT_TRUE(lacking.WaitFor("The server tried to add extra.wad,\nbut you don't have this file.", 20s))
+      << lacking.Output();
+  EXPECT_TRUE(other.WaitFor("Checksum mismatch while loading extra.wad.\nMake sure you have the copy of", 20s))
+      << other.Output();
+  EXPECT_TRUE(server.WaitFor("left the game", 20s, 2)) << server.Output();
+  EXPECT_EQ(Count(lacking.Output(), "extra.wad (1 lumps)") + Count(other.Output(), "extra.wad (1 lumps)"), 0u);
+  EXPECT_TRUE(lacking.Alive() && other.Alive()) << "a client without the file stopped";
+
+  server.Command("listwad");
+  ASSERT_TRUE(server.WaitFor(": extra.wad")) << server.Output();
+  {
+    // Listed as added during the game, not as loaded at start-up.
+    const std::string out = server.Output();
+    const size_t at = out.find(": extra.wad");
+    const size_t line = out.rfind('\n', at) + 1;
+    EXPECT_EQ(out.substr(line, 3), "   ") << out.substr(line, at - line + 11);
+  }
+  EXPECT_TRUE(server.WaitFor(kExtraEffect)) << server.Output();
+  EXPECT_TRUE(holder->WaitFor(kExtraEffect)) << holder->Output();
+  server.Command("isgamemodified");
+  EXPECT_TRUE(server.WaitFor("modifiedgame is true, secrets will not be unlocked")) << server.Output();
+  StartScript(keys("holder"), TypedCommand("isgamemodified"));
+  EXPECT_TRUE(holder->WaitFor("modifiedgame is true, secrets will not be unlocked", 20s)) << holder->Output();
+
+  // KDF text: a file and a lump, on every host.
+  server.Command("runkdf extra.kdf");
+  EXPECT_TRUE(server.WaitFor("Maincfg: unknown word 'KDFWORD'", 20s)) << server.Output();
+  EXPECT_TRUE(holder->WaitFor("Maincfg: unknown word 'KDFWORD'", 20s)) << holder->Output();
+  server.Command("runkdf MAINCFG");
+  EXPECT_TRUE(server.WaitFor("Loading KDF lump: MAINCFG", 20s)) << server.Output();
+  EXPECT_TRUE(holder->WaitFor("Loading KDF lump: MAINCFG", 20s)) << holder->Output();
+  EXPECT_TRUE(holder->WaitFor(kExtraEffect, 20s, 2)) << holder->Output();
+
+  // A music-only file is added only where it is typed.
+  server.Command("addfile music.wad");
+  EXPECT_TRUE(server.WaitFor("music.wad (1 lumps)", 20s)) << server.Output();
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(Count(holder->Output(), "music.wad"), 0u) << holder->Output();
+
+  // The admin asks for a file the server does not have: nothing changes,
+  // and the admin is told.
+  StartScript(keys("holder"), TypedCommand("login hunter2"));
+  ASSERT_TRUE(holder->WaitFor("You are now a server administrator.", 20s)) << holder->Output();
+  StartScript(keys("holder"), TypedCommand("addfile onlymine.wad"));
+  EXPECT_TRUE(server.WaitFor("The server doesn't have onlymine.wad", 20s)) << server.Output();
+  EXPECT_TRUE(holder->WaitFor("The server doesn't have onlymine.wad", 20s)) << holder->Output();
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(Count(server.Output(), "onlymine.wad ("), 0u) << server.Output();
+  EXPECT_EQ(Count(holder->Output(), "onlymine.wad ("), 0u) << holder->Output();
+  EXPECT_EQ(Count(server.Output(), "Synch failure"), 0u) << server.Output();
+  EXPECT_TRUE(server.Alive() && holder->Alive());
+}

@@ -1,6 +1,8 @@
 // The console's event handling: opening and closing, key bindings while it
 // is closed, and the input line with its history and name completion.
 #include <algorithm>
+#include <strings.h>
+
 #include <cstring>
 
 #include "command.h"
@@ -69,10 +71,26 @@ INT64 ScrollLimit() {
 // ---------------------------------------------------------------------------
 // Executing and history
 
+// A line that carries a password ("login", "password") keeps its command
+// word; the rest is masked before it is shown, logged or kept in the
+// history.
+void MaskSecret(char *line) {
+  char *word = line;
+  while (*word == ' ') word++;
+  size_t length = 0;
+  while (word[length] && word[length] != ' ') length++;
+  const bool secret = (length == 5 && !strncasecmp(word, "login", 5)) ||
+                      (length == 8 && !strncasecmp(word, "password", 8));
+  if (!secret) return;
+  for (char *c = word + length; *c; c++)
+    if (*c != ' ') *c = '*';
+}
+
 void ExecuteInputLine() {
   char *line = EditedLine();
   COM_BufAddText(line + 1);
   COM_BufAddText("\n");
+  MaskSecret(line + 1);
   CONS_Printf("%s\n", line);
 
   inputline = (inputline + 1) & (CON_INPUTLINES - 1);

@@ -460,18 +460,10 @@ boolean CV_LoadNetVars(UINT8 **p, const UINT8 *end) {
 }
 
 void Got_NetVar(UINT8 **p, const UINT8 *end, INT32 playernum) {
-  if (playernum != serverplayer && playernum != adminplayer && !serverloading) {
-    const bool known = playernum >= 0 && playernum < MAXPLAYERS;
-    CONS_Alert(CONS_WARNING, "Illegal netvar command received from %s\n", known ? player_names[playernum] : "?");
-    if (server && known) {
-      const UINT8 kick[2] = {static_cast<UINT8>(playernum), KICK_SYNCHFAILURE};
-      SendNetXCmd(XD_KICK, kick, sizeof kick);
-    }
-    return;
-  }
-
   // The command carries no length: a record is never longer than the
-  // largest one a sender can build, nor than what is left of its area.
+  // largest one a sender can build, nor than what is left of its area. It
+  // is read whole even when refused, so that the next command starts after
+  // it and not inside it.
   const UINT8 *q = *p;
   const UINT8 *limit = static_cast<size_t>(end - q) < MAX_NETVAR_RECORD ? end : q + MAX_NETVAR_RECORD;
   UINT16 netid;
@@ -483,6 +475,16 @@ void Got_NetVar(UINT8 **p, const UINT8 *end, INT32 playernum) {
     return;
   }
   *p = const_cast<UINT8 *>(q);
+
+  if (playernum != serverplayer && playernum != adminplayer && !serverloading) {
+    const bool known = playernum >= 0 && playernum < MAXPLAYERS;
+    CONS_Alert(CONS_WARNING, "Illegal netvar command received from %s\n", known ? player_names[playernum] : "?");
+    if (server && known) {
+      const UINT8 kick[2] = {static_cast<UINT8>(playernum), KICK_SYNCHFAILURE};
+      SendNetXCmd(XD_KICK, kick, sizeof kick);
+    }
+    return;
+  }
   ApplyNetVar(netid, text, stealth);
 }
 

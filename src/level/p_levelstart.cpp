@@ -189,7 +189,9 @@ void SetChaseCamera() {
 
 // A black screen wiped in, with the level's title.
 void ShowLoadingTitle(const mapheader_t *header) {
-  if (rendermode == render_none) return;
+  // A run that draws nothing (a timing run, a dedicated host) does not wait
+  // for the wipe's tics either.
+  if (rendermode == render_none || nodrawers) return;
   F_WipeStartScreen();
   V_DrawFill(0, 0, BASEVIDWIDTH, BASEVIDHEIGHT, 31);
   F_WipeEndScreen();

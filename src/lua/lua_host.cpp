@@ -155,8 +155,9 @@ int trampolineref = LUA_NOREF;
 
 using Opener = void (*)(lua_State *);
 void OpenScriptEnum(lua_State *L) { LUA_EnumLib(L, false); }
-const Opener liblist[] = {OpenScriptEnum, LUA_KDFLib,   LUA_MathLib,    LUA_HookLib,  LUA_InfoLib,
-                          LUA_MobjLib,    LUA_SkinLib,  LUA_ThinkerLib, LUA_RecordLib, nullptr};
+const Opener liblist[] = {LUA_BaseLib,   OpenScriptEnum, LUA_KDFLib,  LUA_MathLib,   LUA_HookLib, LUA_InfoLib,
+                          LUA_MobjLib,   LUA_PlayerLib,  LUA_MapLib,  LUA_SkinLib,   LUA_ThinkerLib, LUA_HudLib,
+                          nullptr};
 
 // Builds the state inside protected mode: a memory error while opening the
 // libraries is then a warning, not the panic.

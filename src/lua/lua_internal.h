@@ -102,9 +102,18 @@ void LUA_InfoLib(lua_State *L);
 void LUA_MobjLib(lua_State *L);
 void LUA_SkinLib(lua_State *L);
 void LUA_ThinkerLib(lua_State *L);
-// The record kinds whose own libraries are not here yet: their boxes only
-// answer "valid".
-void LUA_RecordLib(lua_State *L);
+void LUA_BaseLib(lua_State *L);
+void LUA_PlayerLib(lua_State *L);
+void LUA_MapLib(lua_State *L);
+void LUA_HudLib(lua_State *L);
+
+// Writes a script's text to the console: control bytes are dropped and a
+// tic's output is capped, so no script can steer or flood the log.
+void LUA_ConsoleWrite(const std::string &text);
+
+// The index of the named flat in the level's flat list, adding it when it
+// is not there; SIZE_MAX when the list is full.
+size_t P_AddLevelFlatRuntime(const char *name);
 
 // Lua actions: the names of the replaced built-in actions now running, the
 // innermost last.

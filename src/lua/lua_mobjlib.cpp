@@ -454,7 +454,8 @@ int lib_iterateMapthings(lua_State *L) {
                       "<block> end'.");
   size_t i = 0;
   if (!lua_isnil(L, 2)) {
-    auto *prev = static_cast<mapthing_t *>(LUA_CheckBox(L, 2, META_MAPTHING));
+    // A dead or foreign control value ends the loop.
+    auto *prev = static_cast<mapthing_t *>(LUA_OptBox(L, 2, META_MAPTHING));
     if (!prev) return 0;
     i = static_cast<size_t>(prev - mapthings) + 1;
   }

@@ -85,3 +85,16 @@ class ByteWriter;
 void LUA_Archive(ByteWriter &w);
 // False when the part is malformed.
 boolean LUA_UnArchive(ByteReader &r);
+
+// HUD items scripts can hide, by number: the status overlay's 0 to 11 and
+// the score table's 12 to 15. True when no script state exists.
+boolean LUA_HudEnabled(INT32 item);
+enum hudenable_t : INT32 {
+  hud_stagetitle, hud_textspectator, hud_score, hud_time, hud_rings, hud_lives, hud_zelkinlink, hud_zelkindrill,
+  hud_zelkinrings, hud_zelkinscore, hud_zelkintime, hud_zelkinrecords, hud_rankings, hud_coopemeralds, hud_tokens,
+  hud_tabemblems
+};
+// Runs the scripts' HUD drawers: those of the status overlay for the player
+// whose view is drawn, and those of the score table.
+void LUAh_GameHUD(player_t *player);
+void LUAh_ScoresHUD();

@@ -73,7 +73,12 @@ int lib_iterateSkins(lua_State *L) {
     return 1;
   }
   INT32 i = 0;
-  if (!lua_isnil(L, 2)) i = static_cast<INT32>(static_cast<skin_t *>(LUA_CheckBox(L, 2, META_SKIN)) - skins) + 1;
+  if (!lua_isnil(L, 2)) {
+    // A dead or foreign control value ends the loop.
+    auto *prev = static_cast<skin_t *>(LUA_OptBox(L, 2, META_SKIN));
+    if (!prev) return 0;
+    i = static_cast<INT32>(prev - skins) + 1;
+  }
   if (i < 0 || i >= numskins) return 0;
   LUA_PushUserdata(L, &skins[i], META_SKIN);
   return 1;

@@ -17,6 +17,7 @@
 #include "d_clisrv_internal.h"
 #include "d_main.h"
 #include "d_net.h"
+#include "d_netadmin.h"
 #include "d_netcmd.h"
 #include "d_netplayer.h"
 #include "d_netdump.h"
@@ -122,6 +123,10 @@ bool SV_SendServerConfig(INT32 node) {
   w.u8(modifiedgame ? 1 : 0);
   w.s8(static_cast<INT8>(adminplayer));
   w.bytes(server_context, sizeof server_context);
+  // A fresh challenge for each join: a login digest is bound to it.
+  UINT8 challenge[LOGIN_CHALLENGE] = {};
+  SV_NewLoginChallenge(node, challenge);
+  w.bytes(challenge, sizeof challenge);
 
   // The net variables go in only when they fit the packet.
   const size_t varsize = CV_NetVarsSize();
@@ -392,10 +397,15 @@ void CL_GotServerConfig(INT32 node) {
   const INT8 admin = r.s8();
   char context[8];
   r.bytes(context, sizeof context);
+  UINT8 challenge[LOGIN_CHALLENGE];
+  r.bytes(challenge, sizeof challenge);
   if (!r.ok() || version != VERSION || subversion != SUBVERSION || (sp >= MAXPLAYERS && sp != 0xFF) ||
       slots > MAXPLAYERS || clientnode >= MAXNETNODES || gt > GT_CTF || state > GS_WAITING || admin < -1 ||
       admin >= MAXPLAYERS) {
     CONS_Debug(DBG_NETPLAY, "Malformed server configuration from node %d refused\n", node);
+    // Asked for again: a configuration dropped after its acknowledgement
+    // would never come back, and the join would wait for it for ever.
+    Net_UnAcknowledgPacket(node);
     return;
   }
 
@@ -405,6 +415,7 @@ void CL_GotServerConfig(INT32 node) {
     modifiedgame = modified;
     adminplayer = admin;
     std::memcpy(server_context, context, sizeof context);
+    CL_SetLoginChallenge(challenge);
   }
   nodeingame[servernode] = true;
   serverplayer = sp;

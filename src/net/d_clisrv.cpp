@@ -13,6 +13,7 @@
 #include "d_event.h"
 #include "d_main.h"
 #include "d_net.h"
+#include "d_netadmin.h"
 #include "d_netcmd.h"
 #include "d_netgame.h"
 #include "d_netfil.h"
@@ -295,7 +296,16 @@ void SV_GotTextCmd(INT32 node) {
   const UINT8 length = r.u8();
   const UINT8 *payload = r.pos();
   if (!length || !r.skip(length)) {
+    // The packet layer took it already: asked for again, so that a command
+    // is never lost to one damaged copy.
     CONS_Debug(DBG_NETPLAY, "Text command cut short from node %d\n", node);
+    Net_UnAcknowledgPacket(node);
+    return;
+  }
+  // A login is checked now and goes no further: its digest must not reach
+  // the other machines in the tics.
+  if (payload[0] == XD_LOGIN) {
+    if (!second && length == 1 + LOGIN_DIGEST) SV_GotLogin(player, payload + 1);
     return;
   }
 

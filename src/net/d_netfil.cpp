@@ -262,12 +262,17 @@ void Got_Filetxpak() {
   UINT32 position = r.u32();
   const UINT16 size = r.u16();
   const UINT8 *data = r.pos();
+  // A fragment the packet layer acknowledged but that cannot be used is
+  // asked for again: the server would otherwise never resend it, and the
+  // download would wait for ever.
   if (!r.skip(size)) {
     CONS_Debug(DBG_NETPLAY, "file fragment cut short\n");
+    Net_UnAcknowledgPacket(servernode);
     return;
   }
   if (size > software_MAXPACKETLENGTH - PACKET_HEADER - FILEFRAGMENT_HEAD) {
     CONS_Debug(DBG_NETPLAY, "file fragment larger than a fragment may be\n");
+    Net_UnAcknowledgPacket(servernode);
     return;
   }
   if (fileid >= fileneedednum) {
@@ -389,7 +394,8 @@ size_t nameonlylength(const char *s) { return std::strlen(NameOnly(s)); }
 INT32 checkfilemd5(const char *s, const UINT8 *matchmd5) {
   if (!matchmd5) return FS_FOUND;
   FILE *f = std::fopen(s, "rb");
-  if (!f) I_Error("Couldn't open %s for md5 check", s);
+  // A file that cannot be read cannot be the one wanted.
+  if (!f) return FS_MD5SUMBAD;
   UINT8 digest[MD5_DIGEST_SIZE];
   const bool read = md5_stream(f, digest) == 0;
   std::fclose(f);
@@ -398,16 +404,21 @@ INT32 checkfilemd5(const char *s, const UINT8 *matchmd5) {
 
 INT32 findfile(char *filename, const UINT8 *wantedmd5sum, boolean completepath) {
   char probe[FILENEEDED_PATH];
-  const char *where = ".";
+  // A copy with another digest in one place still loses to an exact one in
+  // a later place; found nowhere exact, it is reported as the wrong version.
+  bool otherversion = false;
   for (const char *dir : {static_cast<const char *>(qvr2home), static_cast<const char *>(qvr2path)}) {
     if (!*dir) continue;  // not set: searching "" would walk the whole disk from "/"
     std::snprintf(probe, sizeof probe, "%s", filename);
-    if (filesearch(probe, dir, wantedmd5sum, false, 10) == FS_FOUND) {
-      where = dir;
-      break;
+    const filestatus_t found = filesearch(probe, dir, wantedmd5sum, completepath, 10);
+    if (found == FS_FOUND) {
+      std::memcpy(filename, probe, std::strlen(probe) + 1);
+      return FS_FOUND;
     }
+    if (found == FS_MD5SUMBAD) otherversion = true;
   }
-  return filesearch(filename, FILENEEDED_PATH, where, wantedmd5sum, completepath, 10);
+  const filestatus_t found = filesearch(filename, FILENEEDED_PATH, ".", wantedmd5sum, completepath, 10);
+  return found == FS_NOTFOUND && otherversion ? FS_MD5SUMBAD : found;
 }
 
 namespace {

@@ -67,7 +67,7 @@ size_t PacketMinBody(UINT8 type);
 
 // Fixed body sizes and field widths of the wire format.
 inline constexpr size_t ACKRING_SIZE = 96;           // PT_NOTHING body
-inline constexpr size_t SERVERCFG_HEAD = 25;         // before the net variables
+inline constexpr size_t SERVERCFG_HEAD = 33;         // before the net variables
 inline constexpr size_t TICCMD_WIRE = 8;             // one ticcmd on the wire
 inline constexpr size_t CLIENTCMD_BODY = 4 + TICCMD_WIRE;
 inline constexpr size_t CLIENT2CMD_BODY = CLIENTCMD_BODY + TICCMD_WIRE;

@@ -47,8 +47,6 @@
 #include "mserv.h"
 
 
-// Remote administration does not exist yet: the password is not kept.
-void D_SetPassword(const char *) {}
 
 // Leaves the game for the title screen.
 void Command_ExitGame_f() {
@@ -72,15 +70,6 @@ void GetMODVersion_Console() {}
 
 static void NotYetAvailable() { CONS_Printf("%s is not yet available\n", COM_Argv(0)); }
 
-void Command_Changepassword_f() { NotYetAvailable(); }
-void Command_Login_f() { NotYetAvailable(); }
-void Command_Verify_f() { NotYetAvailable(); }
-void Command_MotD_f() { NotYetAvailable(); }
-void Command_Addfile() { NotYetAvailable(); }
-void Command_ListWADS_f() { NotYetAvailable(); }
-void Command_RunKDF() { NotYetAvailable(); }
-void Command_ModDetails_f() { NotYetAvailable(); }
-void Command_Isgamemodified_f() { NotYetAvailable(); }
 void Command_Retry_f() { NotYetAvailable(); }
 void Command_Showmap_f() { NotYetAvailable(); }
 void Command_Mapmd5_f() { NotYetAvailable(); }
@@ -114,19 +103,6 @@ void SoundTest_OnChange() {}
 // No master-server client yet: no "listserv", "masterserver" or "servername".
 void AddMServCommands() {}
 
-// A net command of a part not built yet: warned about, the rest of its area
-// dropped.
-static void DropUnbuilt(UINT8 **p, const UINT8 *end, const char *what) {
-  CONS_Alert(CONS_WARNING, "%s net commands are not yet available\n", what);
-  *p = const_cast<UINT8 *>(end);
-}
-
-void Got_Addfilecmd(UINT8 **p, const UINT8 *end, INT32) { DropUnbuilt(p, end, "Add-file"); }
-void Got_RequestAddfilecmd(UINT8 **p, const UINT8 *end, INT32) { DropUnbuilt(p, end, "Add-file request"); }
-void Got_RunKDFcmd(UINT8 **p, const UINT8 *end, INT32) { DropUnbuilt(p, end, "KDF"); }
-void Got_Login(UINT8 **p, const UINT8 *end, INT32) { DropUnbuilt(p, end, "Login"); }
-void Got_Verification(UINT8 **p, const UINT8 *end, INT32) { DropUnbuilt(p, end, "Verification"); }
-void Got_MotD_f(UINT8 **p, const UINT8 *end, INT32) { DropUnbuilt(p, end, "Message-of-the-day"); }
 // ---- Item settings of match and competition, at their defaults.
 #include "d_clisrv.h"
 // ---- The client and server variables the level start reads, at their
@@ -141,7 +117,6 @@ void Got_MotD_f(UINT8 **p, const UINT8 *end, INT32) { DropUnbuilt(p, end, "Messa
 #include "i_tcp.h"
 
 consvar_t cv_servername = {"servername", "QVR2 server", CV_SAVE, nullptr, nullptr, 0};
-char motd[254] = "";
 
 void MasterClient_Ticker() {}
 void MSCloseUDPSocket() {}

@@ -118,6 +118,16 @@ void P_ChangeSectorTag(UINT32 s, INT16 tag) {
   Insert(Bucket(tag, numsectors), index);
 }
 
+boolean P_SectorOnTagChain(UINT32 s) {
+  if (s >= static_cast<UINT32>(numsectors)) return false;
+  const INT32 index = static_cast<INT32>(s);
+  INT32 steps = 0;
+  for (INT32 i = sectors[Bucket(sectors[index].tag, numsectors)].firsttag; InRange(i, numsectors) && steps <= numsectors;
+       i = sectors[i].nexttag, steps++)
+    if (i == index) return true;
+  return false;
+}
+
 sector_t *getNextSector(line_t *line, sector_t *sec) {
   if (line->frontsector != sec) return line->frontsector;
   if (line->backsector == sec) return nullptr;

@@ -21,6 +21,9 @@ INT32 P_FindSpecialLineFromTag(INT16 special, INT16 tag, INT32 start);
 
 // Gives sector s the tag and moves it to the chain of the new tag.
 void P_ChangeSectorTag(UINT32 s, INT16 tag);
+// True when sector s is on the chain of its tag's bucket, so that changing
+// its tag cannot meet a broken chain.
+boolean P_SectorOnTagChain(UINT32 s);
 
 // Links every sector and line into the chain of its tag's bucket, each
 // chain in ascending index order. Run once per level; any links already

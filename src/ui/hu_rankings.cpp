@@ -18,6 +18,7 @@
 #include "g_state.h"
 #include "hu_stuff.h"
 #include "kdf_maincfg.h"
+#include "lua_script.h"
 #include "m_cond.h"
 #include "p_setup.h"
 #include "p_tick.h"
@@ -131,17 +132,19 @@ void DrawMultiplayer() {
   const INT32 ranked = HU_BuildRankings(tab);
   const INT32 shown = ranked < 20 ? ranked : 20;
   const INT32 highlighted = demoplayback ? displayplayer : consoleplayer;
-  if (G_GametypeHasTeams()) HU_DrawTeamTabRankings(tab, highlighted);
-  else if (shown > 9) HU_DrawDualTabRankings(32, 32, tab, shown, highlighted);
-  else HU_DrawTabRankings(40, 32, tab, shown, highlighted);
+  if (LUA_HudEnabled(hud_rankings)) {
+    if (G_GametypeHasTeams()) HU_DrawTeamTabRankings(tab, highlighted);
+    else if (shown > 9) HU_DrawDualTabRankings(32, 32, tab, shown, highlighted);
+    else HU_DrawTabRankings(40, 32, tab, shown, highlighted);
+  }
   if (!splitscreen && G_GametypeHasSpectators()) DrawSpectatorTicker();
-  if (gametype == GT_COOP)
+  if (gametype == GT_COOP && LUA_HudEnabled(hud_coopemeralds))
     for (INT32 i = 0; i < 7; i++)
       if (emeralds & (1 << i)) DrawEmeraldPic(i, 20 + 20 * i, 6);
 }
 
 void DrawSinglePlayer() {
-  if (token >= 1) {
+  if (token >= 1 && LUA_HudEnabled(hud_tokens)) {
     char text[16];
     std::snprintf(text, sizeof text, "- %u", token);
     V_DrawString(168, 176, 0, text);
@@ -149,7 +152,7 @@ void DrawSinglePlayer() {
   }
   // The emblems collected, of all there are, unless the game is modified
   // and may not save them.
-  if (!modifiedgame || savemoddata) {
+  if ((!modifiedgame || savemoddata) && LUA_HudEnabled(hud_tabemblems)) {
     char text[24];
     std::snprintf(text, sizeof text, "- %d/%d", static_cast<int>(M_CountEmblems()),
                   static_cast<int>(numemblems + numextraemblems));
@@ -161,6 +164,7 @@ void DrawSinglePlayer() {
     INT32 x, y;
   };
   static constexpr Spot SPOTS[7] = {{152, 34}, {176, 50}, {176, 82}, {152, 98}, {128, 82}, {128, 50}, {152, 66}};
+  if (!LUA_HudEnabled(hud_coopemeralds)) return;
   for (INT32 i = 0; i < 7; i++)
     if (emeralds & (1 << i)) DrawEmeraldPic(i, SPOTS[i].x, SPOTS[i].y);
 }
@@ -197,4 +201,5 @@ INT32 HU_BuildRankings(playersort_t *tab) {
 void HU_DrawRankings() {
   if (netgame || multiplayer) DrawMultiplayer();
   else DrawSinglePlayer();
+  LUAh_ScoresHUD();
 }

@@ -17,6 +17,7 @@
 #include "st_internal.h"
 #include "st_stuff.h"
 #include "hu_stuff.h"
+#include "lua_script.h"
 #include "cvar.h"
 #include "d_netcmd.h"
 #include "m_cond.h"
@@ -156,10 +157,10 @@ void ST_overlayDrawer() {
     if (maptol & TOL_ZELKIN) {
       DrawZelkin();
     } else {
-      ST_drawScore();
-      ST_drawTime();
-      DrawRings();
-      if (G_GametypeUsesLives()) DrawLives();
+      if (LUA_HudEnabled(hud_score)) ST_drawScore();
+      if (LUA_HudEnabled(hud_time)) ST_drawTime();
+      if (LUA_HudEnabled(hud_rings)) DrawRings();
+      if (G_GametypeUsesLives() && LUA_HudEnabled(hud_lives)) DrawLives();
     }
   }
   DrawGameOver();
@@ -181,7 +182,8 @@ void ST_overlayDrawer() {
     ST_drawPowerIcons();
     ST_drawDrowning();
   }
-  if (!(hu_showscores && (netgame || multiplayer))) ST_drawLevelTitle();
-  ST_drawNetMessages();
+  if (!(hu_showscores && (netgame || multiplayer)) && LUA_HudEnabled(hud_stagetitle)) ST_drawLevelTitle();
+  if (LUA_HudEnabled(hud_textspectator)) ST_drawNetMessages();
   ST_drawDebugInfo();
+  LUAh_GameHUD(stplyr);
 }

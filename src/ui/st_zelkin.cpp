@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "lua_script.h"
 #include "console.h"
 #include "d_net.h"
 #include "d_player.h"
@@ -272,15 +273,15 @@ void DrawBonusText() {
 }  // namespace
 
 void ST_drawZelkinHUD() {
-  DrawLinkChain();
-  DrawDrillBar();
+  if (LUA_HudEnabled(hud_zelkinlink)) DrawLinkChain();
+  if (LUA_HudEnabled(hud_zelkindrill)) DrawDrillBar();
   if (gametype == GT_RACE || gametype == GT_COMPETITION) {
-    ST_drawScore();
-    ST_drawTime();
+    if (LUA_HudEnabled(hud_score)) ST_drawScore();
+    if (LUA_HudEnabled(hud_time)) ST_drawTime();
     return;
   }
-  DrawSpheres();
-  DrawScore();
-  DrawMareTime();
-  DrawBonusText();
+  if (LUA_HudEnabled(hud_zelkinrings)) DrawSpheres();
+  if (LUA_HudEnabled(hud_zelkinscore)) DrawScore();
+  if (LUA_HudEnabled(hud_zelkintime)) DrawMareTime();
+  if (LUA_HudEnabled(hud_zelkinrecords)) DrawBonusText();
 }

@@ -15,6 +15,8 @@ namespace {
 
 // Longest path the search builds, NUL included.
 constexpr size_t SEARCH_PATH_SIZE = 1024;
+// Most directory entries one search looks at.
+constexpr size_t SEARCH_ENTRY_LIMIT = 200000;
 
 // An open directory of the search, closed when its level is left.
 class DirHandle {
@@ -65,6 +67,7 @@ filestatus_t filesearch(char *filename, size_t filenamesize, const char *startpa
   if (!stack.back().dir.is_open()) return FS_NOTFOUND;
 
   filestatus_t result = FS_NOTFOUND;
+  size_t visited = 0;
   while (!stack.empty()) {
     SearchLevel &current = stack.back();
     const dirent *entry = current.dir.next();
@@ -78,11 +81,30 @@ filestatus_t filesearch(char *filename, size_t filenamesize, const char *startpa
     path += entry->d_name;
     if (path.size() >= SEARCH_PATH_SIZE) continue;
 
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) continue;
+    // The search runs in the main loop of every machine of a net game: it
+    // ends after a bounded number of entries.
+    if (++visited > SEARCH_ENTRY_LIMIT) {
+      CONS_Alert(CONS_WARNING, "The search for %s stopped after %zu entries\n", searchname.c_str(),
+                 SEARCH_ENTRY_LIMIT);
+      break;
+    }
+    // Most entries are told apart by the directory alone: a plain file of
+    // another name needs no look at its inode.
+    const bool named = strcasecmp(entry->d_name, searchname.c_str()) == 0;
+    if (entry->d_type == DT_REG && !named) continue;
+    bool isdir = entry->d_type == DT_DIR, isfile = entry->d_type == DT_REG;
+    if (!isdir && !isfile) {
+      // A link is never entered as a directory: it could lead out of the
+      // tree or round in a circle. A link to a file is taken as the file.
+      struct stat info;
+      if (lstat(path.c_str(), &info) != 0) continue;
+      if (S_ISLNK(info.st_mode) && (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) continue;
+      isdir = S_ISDIR(info.st_mode);
+      isfile = S_ISREG(info.st_mode);
+    }
 
     const int level = maxsearchdepth - static_cast<int>(stack.size());
-    if (S_ISDIR(info.st_mode) && level > 0) {
+    if (isdir && level > 0) {
       path += '/';
       if (path.size() >= SEARCH_PATH_SIZE) continue;
       DirHandle sub(path.c_str());
@@ -90,7 +112,9 @@ filestatus_t filesearch(char *filename, size_t filenamesize, const char *startpa
       continue;
     }
 
-    if (strcasecmp(entry->d_name, searchname.c_str()) != 0) continue;
+    // Only a plain file is read: a device or a pipe of that name could
+    // block the reader for good.
+    if (!isfile || !named) continue;
     const INT32 status = checkfilemd5(path.c_str(), wantedmd5sum);
     if (status == FS_FOUND) {
       if (CopyOut(filename, filenamesize, completepath ? path : std::string(entry->d_name))) return FS_FOUND;

@@ -94,12 +94,6 @@ FileHandle openLumpFile(const char *filename) {
   return handle;
 }
 
-bool fitsInFileList(const char *filename) {
-  size_t total = nameonlylength(filename) + FILE_LIST_ENTRY_OVERHEAD;
-  for (UINT16 i = 0; i < numwadfiles; ++i)
-    total += nameonlylength(wadfiles[i]->filename) + FILE_LIST_ENTRY_OVERHEAD;
-  return total <= FILE_LIST_ROOM;
-}
 
 lumpinfo_t singleLump(const char *name, UINT64 filesize) {
   lumpinfo_t lump{};
@@ -303,6 +297,13 @@ void closeWadfile(wadfile_t *wad) {
 }
 
 }  // namespace
+
+bool fitsInFileList(const char *filename) {
+  size_t total = nameonlylength(filename) + FILE_LIST_ENTRY_OVERHEAD;
+  for (UINT16 i = 0; i < numwadfiles; ++i)
+    total += nameonlylength(wadfiles[i]->filename) + FILE_LIST_ENTRY_OVERHEAD;
+  return total <= FILE_LIST_ROOM;
+}
 
 UINT16 W_LoadWadFile(const char *filename) {
   if (numwadfiles >= MAX_WADFILES) {

@@ -65,6 +65,8 @@ boolean W_InitMultipleFiles(const char *const *filenames);
 UINT16 W_LoadWadFile(const char *filename);
 void W_VerifyFileMD5(UINT16 wadfilenum, const char *matchmd5);
 INT32 W_VerifyNMUSlumps(const char *filename);
+// The file's name still fits the file list a server sends its joiners.
+bool fitsInFileList(const char *filename);
 void W_Shutdown();
 
 // Lookup.

@@ -9,7 +9,7 @@
 // under the same name. Its lines are
 //   <milliseconds from the start> <down|up> <key>
 // where the key is one letter or digit, or up/down/left/right/space, grave
-// (the console key) or return. Blank lines and lines starting with '#'
+// (the console key), period or return. Blank lines and lines starting with '#'
 // are skipped.
 #include <SDL.h>
 
@@ -41,6 +41,7 @@ bool KeyByName(const std::string &name, SDLKey &key) {
   else if (name == "space") key = SDLK_SPACE;
   else if (name == "grave") key = SDLK_BACKQUOTE;
   else if (name == "return") key = SDLK_RETURN;
+  else if (name == "period") key = SDLK_PERIOD;
   else if (name.size() == 1 && ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9')))
     key = static_cast<SDLKey>(name[0]);
   else

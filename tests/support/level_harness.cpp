@@ -3,6 +3,7 @@
 
 #include "d_net.h"
 #include "d_player.h"
+#include "g_demo.h"
 #include "g_game.h"
 #include "i_video.h"
 #include "m_random.h"
@@ -59,7 +60,13 @@ bool LoadLevel(const std::string &datadir, INT32 map, std::string *error) {
   gamemap = static_cast<INT16>(map);
   P_AllocMapHeader(static_cast<INT16>(map - 1));
   P_SetRandSeed(0);
-  if (!P_SetupLevel(false)) {
+  // The loading title's wipe waits for real tics, which a test's stopped
+  // clock never gives: load the way a timing run does, drawing nothing.
+  const boolean drawing = nodrawers;
+  nodrawers = true;
+  const boolean setup = P_SetupLevel(false);
+  nodrawers = drawing;
+  if (!setup) {
     if (error) *error = "level " + std::to_string(map) + " does not load";
     return false;
   }

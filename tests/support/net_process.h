@@ -392,18 +392,20 @@ inline std::string KeyScript(unsigned seed, long milliseconds) {
   return script.str();
 }
 
-// A key script that opens the console and types a command into it, as a
-// player would: letters, digits and blanks only.
+// A key script that opens the console, types a command into it and closes
+// it again, as a player would: letters, digits, blanks and full stops only.
 inline std::string TypedCommand(const std::string &command) {
   std::ostringstream script;
   script << "0 down grave\n50 up grave\n";
   long at = 600;
   for (char c : command) {
-    const std::string key = c == ' ' ? "space" : std::string(1, c);
+    const std::string key = c == ' ' ? "space" : c == '.' ? "period" : std::string(1, c);
     script << at << " down " << key << "\n" << at + 40 << " up " << key << "\n";
     at += 100;
   }
   script << at << " down return\n" << at + 40 << " up return\n";
+  // The console is closed again, so that the next command opens it.
+  script << at + 300 << " down grave\n" << at + 340 << " up grave\n";
   return script.str();
 }
 
