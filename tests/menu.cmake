@@ -1,7 +1,7 @@
 # The menu tests read the base data set (the first level's lump, the menus'
 # pictures); the screen tests compare with the golden pictures in
 # tests/golden.
-foreach(menu_test test_menu test_menu_screen test_road_menu)
+foreach(menu_test test_menu test_menu_screen test_road_menu test_options_menu test_attack_menu test_options_screen)
   if(TARGET ${menu_test})
     if(TARGET qvr2dataset)
       add_dependencies(${menu_test} qvr2dataset)
@@ -12,13 +12,20 @@ foreach(menu_test test_menu test_menu_screen test_road_menu)
   endif()
 endforeach()
 
-# The menu benchmark draws with the base data set's pictures.
+# The menu benchmarks draw with the base data set's pictures.
 function(menu_bench_find_data)
-  if(TARGET bench_menu)
-    target_compile_definitions(bench_menu PRIVATE QVR2_BENCH_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    if(TARGET qvr2dataset)
-      add_dependencies(bench_menu qvr2dataset)
+  foreach(bench bench_menu bench_attack_menu)
+    if(TARGET ${bench})
+      target_compile_definitions(${bench} PRIVATE QVR2_BENCH_BINARY_DIR="${CMAKE_BINARY_DIR}")
+      if(TARGET qvr2dataset)
+        add_dependencies(${bench} qvr2dataset)
+      endif()
     endif()
-  endif()
+  endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL menu_bench_find_data)
+
+# The help-page test writes a lump file of hostile pages.
+if(TARGET test_options_menu AND TARGET wadwriter)
+  target_link_libraries(test_options_menu PRIVATE wadwriter)
+endif()

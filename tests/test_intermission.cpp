@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "m_attack.h"
+#include "m_menu.h"
+#include "m_menu_internal.h"
 #include "console_capture.h"
 #include "cvar.h"
 #include "d_main.h"
@@ -283,8 +286,12 @@ TEST_F(Tally, AFailedZelkinStageInRecordAttackEndsTheTallyInsideItsStart) {
   G_AddTempZelkinRecords(5000, 3 * TICRATE, 1);  // the failed run's mare
   Y_StartIntermission();
   EXPECT_EQ(intertype, int_none);
+  // The run ends: back in the Zelkin-attack menu, nothing recorded.
+  EXPECT_TRUE(menuactive);
+  EXPECT_EQ(currentMenu, &SP_ZelkinAttackDef);
   EXPECT_EQ(modeattacking, 0) << "the attack run did not end";
   EXPECT_EQ(G_GetBestZelkinScore(gamemap, 0), 0u) << "a failed run was recorded";
+  M_ClearMenus(false);
   sstage_start = oldstart;
   sstage_end = oldend;
 }
@@ -396,14 +403,14 @@ TEST_F(Tally, TheEndOfTheTallyLeadsToWhatFollows) {
     UINT8 attacking;
     gameaction_t action;
     gamestate_t state;  // GS_NONE: not checked
+    bool backtoattackmenu;
   } cases[] = {
-      {"next level", 1, 0, 0, GA_NEXTLEVEL, GS_NONE},
-      {"cutscene after the level", 1, 3, 0, GA_NONE, GS_CUTSCENE},
-      {"cutscene ending the game", 1101, 3, 0, GA_NONE, GS_CUTSCENE},
-      {"credits", 1101, 0, 0, GA_NONE, GS_CREDITS},
-      {"evaluation", 1100, 0, 0, GA_NONE, GS_EVALUATION},
-      // The attack run ends and returns to its menu.
-      {"record attack", 1, 0, 1, GA_NONE, GS_NONE},
+      {"next level", 1, 0, 0, GA_NEXTLEVEL, GS_NONE, false},
+      {"cutscene after the level", 1, 3, 0, GA_NONE, GS_CUTSCENE, false},
+      {"cutscene ending the game", 1101, 3, 0, GA_NONE, GS_CUTSCENE, false},
+      {"credits", 1101, 0, 0, GA_NONE, GS_CREDITS, false},
+      {"evaluation", 1100, 0, 0, GA_NONE, GS_EVALUATION, false},
+      {"record attack", 1, 0, 1, GA_NONE, GS_NONE, true},
   };
   static char page[] = "THE END#";
   cutscene_t cutscene{};
@@ -427,6 +434,11 @@ TEST_F(Tally, TheEndOfTheTallyLeadsToWhatFollows) {
     EXPECT_EQ(gameaction, c.action);
     if (c.state != GS_NONE) EXPECT_EQ(gamestate, c.state);
     EXPECT_EQ(modeattacking, 0);
+    if (c.backtoattackmenu) {
+      EXPECT_TRUE(menuactive);
+      EXPECT_EQ(currentMenu, &SP_TimeAttackDef);
+      M_ClearMenus(false);
+    }
   }
   cutscenes[2] = nullptr;
   gamestate = GS_NONE;

@@ -31,6 +31,7 @@
 #include "kdf_maincfg.h"
 #include "m_cond.h"
 #include "m_config.h"
+#include "m_extras.h"
 #include "m_menu.h"
 #include "m_menu_internal.h"
 #include "p_setup.h"
@@ -475,10 +476,11 @@ TEST_F(Menus, ACharacterMustBeLoadedAndAnUnknownCompanionIsNone) {
 TEST_F(Menus, AStartMapWithoutALevelIsRefused) {
   GameGlobals kept;
   // A warp item of the secrets menu names its map by its unlockable's
-  // variable (the item's private number picks the unlockable).
+  // variable (item n of the menu shows the unlockable noted for it).
   const unlockable_t kept_unlockable = unlockables[7];
-  menuitem_t warp[1] = {{MI_STRING, nullptr, "Warp", M_CustomWarp, 7}};
-  menu_t secrets = {nullptr, 1, nullptr, warp, nullptr, 0, 0, 0, nullptr};
+  menuitem_t warp[2] = {{MI_HIDDEN, nullptr, nullptr, nullptr, 0}, {MI_STRING, nullptr, "Warp", M_CustomWarp, 0}};
+  menu_t secrets = {nullptr, 2, nullptr, warp, nullptr, 0, 0, 0, nullptr};
+  skyRoomMenuTranslations[0] = 7;
   for (INT16 map : {0, -3, 1036, 500}) {
     spstage_start = map;
     Key(KEY_ESCAPE);

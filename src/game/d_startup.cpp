@@ -208,6 +208,7 @@ void LoadAndVerifyFiles() {
   static_assert(NUM_MAINDATAFILES == NUM_MAIN_WADS);
   for (UINT16 i = 0; i < NUM_MAIN_WADS; i++) W_VerifyFileMD5(i, MAINDATAFILE_MD5[i]);
   mainwads = NUM_MAIN_WADS;
+  KDF_LoadBaseGameUnlocks();
 }
 
 void RegisterCommandsAndVariables() {

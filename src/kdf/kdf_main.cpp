@@ -40,6 +40,8 @@ INT32 dbg_line = -1;
 INT32 kdf_num_warning = 0;
 boolean kdf_loaded = false;
 boolean gamedataadded = false;
+// The base game's own unlocks are being read (see KDF_LoadBaseGameUnlocks).
+bool readingbaseunlocks = false;
 INT32 kdf_lasttexture = -1;
 
 namespace {
@@ -378,7 +380,7 @@ bool DispatchGameData(kdffile_t *f, const char *word, INT32 n) {
   };
   for (const Row &row : rows) {
     if (std::strcmp(word, row.word) != 0) continue;
-    if (!gamedataadded) {
+    if (!gamedataadded && !readingbaseunlocks) {
       RefuseGameData(f, word);
     } else if (!InRange(n, 1, row.max)) {
       // The range texts are constants of this table, never the KDF text.
@@ -525,3 +527,14 @@ void KDF_LoadLump(INT32 lumpnum) {
 INT32 get_number(const char *word) { return LUA_EvalMath(word); }
 
 void KDF_Check() {}
+
+void KDF_LoadBaseGameUnlocks() {
+  if (numwadfiles == 0 || !wadfiles[0]) return;
+  const UINT16 lump = W_CheckNumForNamePwad("UNLOCKS", 0, 0);
+  if (lump == LUMP_ABSENT) return;
+  // They name no game data file: the records stay where an unmodified game
+  // keeps them, and nothing is marked as modded.
+  readingbaseunlocks = true;
+  KDF_LoadLumpPwad(0, lump);
+  readingbaseunlocks = false;
+}

@@ -6,6 +6,10 @@
 // Runs a lump as KDF text.
 void KDF_LoadLumpPwad(UINT16 wad, UINT16 lump);
 
+// Runs the base game's unlockables, condition sets and emblems (the
+// "UNLOCKS" lump of the first main file), once its digest was checked.
+void KDF_LoadBaseGameUnlocks();
+
 // Runs a lump as KDF text, by its combined lump number.
 void KDF_LoadLump(INT32 lumpnum);
 

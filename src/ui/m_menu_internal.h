@@ -8,6 +8,9 @@
 
 struct patch_t;
 
+// The menu's own variables other menu modules step.
+extern consvar_t cv_autorecord, cv_dummyrings, cv_dummylives, cv_dummycontinues, cv_dummymares;
+
 // ---- Key codes the menus read ----
 
 inline constexpr INT32 KEY_BACKSPACE = 8;
@@ -204,19 +207,10 @@ void M_DrawLevelPicture(INT32 mapnum, INT32 x, INT32 y);
 
 // ---- Routines of the menus not built yet (stand-ins until they land) ----
 
-extern menu_t MP_MainDef, SR_MainDef;
-void M_SecretsMenu(INT32 choice);
-void M_Options(INT32 choice);
-void M_TimeAttack(INT32 choice);
-void M_ZelkinAttack(INT32 choice);
-void M_Statistics(INT32 choice);
-void M_PandorasBox(INT32 choice);
-void M_EmblemHints(INT32 choice);
+extern menu_t MP_MainDef;
 void M_SetupMultiPlayer(INT32 choice);
 void M_SetupMultiPlayer2(INT32 choice);
-void M_ModeAttackRetry(INT32 choice);
-void M_ModeAttackEndGame(INT32 choice);
-void M_DrawMapEmblems(INT32 mapnum, INT32 x, INT32 y);
+// The change routines of "nextmap", "newgametype" and "dummymares".
 void Nextmap_OnChange();
 void Newgametype_OnChange();
 void Dummymares_OnChange();

@@ -16,6 +16,8 @@
 #include "g_level.h"
 #include "m_config.h"
 #include "m_cond.h"
+#include "m_attack.h"
+#include "m_extras.h"
 #include "m_menu_internal.h"
 #include "r_things.h"
 #include "screen.h"
@@ -48,11 +50,11 @@ constexpr CV_PossibleValue_t serversort_cons_t[] = {{0, "Ping"},          {1, "M
                                                     {3, "Least Players"}, {4, "Max Players"},    {5, "Gametype"},
                                                     {0, nullptr}};
 
+}  // namespace
+
 // The skins "chooseskin" offers: the record-attack menu fills it from the
 // loaded skins; until then it holds the default character.
 CV_PossibleValue_t skins_cons_t[MAXSKINS + 1] = {{1, "pelko"}};
-
-}  // namespace
 
 consvar_t cv_nextmap = {"nextmap", "1", CV_HIDEN | CV_CALL, map_cons_t, Nextmap_OnChange};
 consvar_t cv_newgametype = {"newgametype", "Co-op", CV_HIDEN | CV_CALL, gametype_cons_t, Newgametype_OnChange};
@@ -236,4 +238,5 @@ void M_Ticker() {
   if (dedicated) return;
   if (--cursorAnimCounter <= 0) cursorAnimCounter = 8;
   if (vidm_testingmode > 0 && --vidm_testingmode == 0) setmodeneeded = vidm_previousmode + 1;
+  M_ExtrasTicker();
 }

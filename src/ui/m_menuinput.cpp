@@ -18,7 +18,9 @@
 #include "i_joy.h"
 #include "i_system.h"
 #include "kdf_maincfg.h"
+#include "m_extras.h"
 #include "m_menu_internal.h"
+#include "m_options.h"
 #include "mserv.h"
 #include "r_main.h"
 #include "s_sound.h"
@@ -133,12 +135,11 @@ bool ClosedMenuKey(INT32 key) {
         M_StartControlPanel();
       }
       return true;
-    // Help, sound options, video modes and options: their menus are not
-    // built yet; the keys are kept from the game all the same.
-    case KEY_F1:
+    case KEY_F1: M_HelpPages(); return true;
     case KEY_F4:
     case KEY_F5:
-    case KEY_F7:
+    case KEY_F7: M_OptionsShortcut(key); return true;
+    // Kept from the game all the same.
     case KEY_F2:
     case KEY_F6: return true;
     case KEY_F3: CV_SetValue(&cv_showhud, !cv_showhud.value); return true;

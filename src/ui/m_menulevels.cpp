@@ -9,6 +9,7 @@
 #include "g_gametype.h"
 #include "g_saveslot.h"
 #include "m_cond.h"
+#include "m_extras.h"
 #include "m_menu_internal.h"
 #include "p_setup.h"
 #include "r_patch.h"
@@ -42,8 +43,10 @@ void NoLevelsMessage() {
 
 // The unlockable a secrets-menu item stands for (its private number).
 const unlockable_t *ItemUnlockable(INT32 choice) {
-  if (choice < 0 || choice >= currentMenu->numitems) return nullptr;
-  const INT32 u = currentMenu->menuitems[choice].alphaKey;
+  // Item n (from 1) of the secrets menu shows the unlockable the menu
+  // noted for it.
+  if (choice < 1 || choice > static_cast<INT32>(sizeof skyRoomMenuTranslations)) return nullptr;
+  const INT32 u = skyRoomMenuTranslations[choice - 1];
   return u < MAXUNLOCKABLES ? &unlockables[u] : nullptr;
 }
 

@@ -1,7 +1,10 @@
 // The menus a player meets first: the title's main menu and the
 // single-player menu.
 #include "m_cond.h"
+#include "m_attack.h"
+#include "m_extras.h"
 #include "m_menu_internal.h"
+#include "m_options.h"
 
 namespace {
 

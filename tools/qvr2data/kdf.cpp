@@ -4,6 +4,10 @@
 
 namespace qvr2data {
 
-void addDefinitions(Build &build) { build.mainwad.add("MAINCFG", readText(build.content / "maincfg.kdf")); }
+void addDefinitions(Build &build) {
+  build.mainwad.add("MAINCFG", readText(build.content / "maincfg.kdf"));
+  // Read by the game itself once the file's digest is checked.
+  build.mainwad.add("UNLOCKS", readText(build.content / "unlocks.kdf"));
+}
 
 }  // namespace qvr2data

@@ -117,6 +117,37 @@ Image missingEmblem() {
   return img;
 }
 
+// A help page: a heading over lines of text on a dark blue backdrop with a
+// frame, 320 x 200.
+Image helpPage(const Build &build, const std::string &heading, std::initializer_list<const char *> lines) {
+  Image img(320, 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) img.set(x, y, BLUE_RAMP.at(12 + y / 40));
+  img.frameRect(4, 4, 312, 192, YELLOW_RAMP.at(3));
+  const Image head = title(build, heading);
+  img.blit(head, (320 - head.width()) / 2, 12);
+  int y = 12 + head.height() + 10;
+  for (const char *line : lines) {
+    const Image words = renderText(build, line, 1);
+    for (int wy = 0; wy < words.height(); ++wy)
+      for (int wx = 0; wx < words.width(); ++wx)
+        if (words.at(wx, wy) != CLEAR) img.set(16 + wx, y + wy, WHITE);
+    y += 12;
+  }
+  return img;
+}
+
+// A found emblem: a bright disc with a star-shaped hole, in the skin
+// colour range the menus remap to the emblem's colour.
+Image foundEmblem() {
+  Image img(16, 16);
+  img.disc(8, 8, 7, 7, PLAYER_RAMP.at(4));
+  img.disc(8, 8, 4, 4, PLAYER_RAMP.at(9));
+  img.disc(8, 8, 2, 2, WHITE);
+  img.outline(BLACK);
+  return img;
+}
+
 }  // namespace
 
 void addMenuGraphics(Build &build) {
@@ -138,8 +169,39 @@ void addMenuGraphics(Build &build) {
 
   file.add("M_PICKG", encodePatch(title(build, "CHOOSE A GAME"), 0, 0));
   file.add("M_PICKP", encodePatch(title(build, "CHOOSE A CHARACTER"), 0, 0));
+  const struct {
+    const char *lump, *text;
+  } titles[] = {
+      {"M_OPTTTL", "OPTIONS"}, {"M_CONTRO", "CONTROLS"},     {"M_VIDEO", "VIDEO"},   {"M_SOUND", "SOUND"},
+      {"M_DATA", "DATA"},      {"M_GAME", "GAME OPTIONS"},   {"M_SERVER", "SERVER"}, {"M_SECRET", "SECRETS"},
+      {"M_STATS", "STATISTICS"}, {"M_PANDRA", "PANDORA'S BOX"}, {"M_ATTACK", "RECORD ATTACK"},
+      {"M_ZELKIN", "ZELKIN ATTACK"},
+  };
+  for (const auto &t : titles) file.add(t.lump, encodePatch(title(build, t.text), 0, 0));
+
+  file.add("HELPN01", encodePatch(helpPage(build, "MOVING", {"ARROWS OR W A S D: RUN", "SPACE: JUMP",
+                                                               "SHIFT: SPIN AND ROLL", "Q AND E: STRAFE",
+                                                               "RUN FAST, THEN SPIN TO ROLL THROUGH ENEMIES."}), 0, 0));
+  file.add("HELPN02", encodePatch(helpPage(build, "THE CAMERA", {"PAGE UP AND DOWN: LOOK", "END: CENTRE THE VIEW",
+                                                                   "V: CHASE CAMERA ON OR OFF",
+                                                                   "THE MOUSE TURNS AND LOOKS."}), 0, 0));
+  file.add("HELPN03", encodePatch(helpPage(build, "RINGS AND LIVES", {"CARRY RINGS: A HIT DROPS THEM.",
+                                                                        "A HIT WITHOUT RINGS COSTS A LIFE.",
+                                                                        "100 RINGS GIVE A LIFE.",
+                                                                        "BOXES HOLD SHIELDS AND SHOES."}), 0, 0));
+  file.add("HELPM01", encodePatch(helpPage(build, "MULTIPLAYER", {"T: TALK    Y: TALK TO THE TEAM",
+                                                                    "F12: WATCH ANOTHER PLAYER",
+                                                                    "TAB: THE RANKINGS",
+                                                                    "1 TO 7: CHOOSE A RING WEAPON"}), 0, 0));
+  file.add("HELPM02", encodePatch(helpPage(build, "THE MENUS", {"ESC: MENU    F1: THIS HELP",
+                                                                  "F4: SOUND    F5: VIDEO MODES",
+                                                                  "F7: OPTIONS    F10: QUIT",
+                                                                  "F8: SCREENSHOT    F9: MOVIE"}), 0, 0));
   file.add("GAMEQUIT", encodePatch(farewell(build), 0, 0));
   file.add("NEEDIT", encodePatch(missingEmblem(), 0, 0));
+  // The emblems the base game defines (frames A to C), drawn in their
+  // colours by the menus.
+  for (const char *name : {"GOTITA", "GOTITB", "GOTITC"}) file.add(name, encodePatch(foundEmblem(), 0, 0));
 
   file.add("MAP01P", encodePatch(valleyPicture(), 0, 0));
   file.add("BLANKLVL", encodePatch(blankLevel(build), 0, 0));

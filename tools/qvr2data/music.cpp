@@ -151,7 +151,8 @@ void addMusic(Build &build) {
     }
   for (int i = mus_titles; i < NUMMUSIC; ++i) songs.push_back(S_music[i].name);
   // Jingles play once; the rest loop.
-  const std::vector<std::string> jingles = {"lclear", "gmover", "xtlife", "contsc", "racent", "drown"};
+  // "racent" is the record-attack menus' song and loops under them.
+  const std::vector<std::string> jingles = {"lclear", "gmover", "xtlife", "contsc", "drown"};
   for (const std::string &song : songs) {
     const bool looping = std::find(jingles.begin(), jingles.end(), song) == jingles.end();
     std::string lump = "O_" + song;
