@@ -23,6 +23,7 @@
 #include "g_spawn.h"
 #include "g_state.h"
 #include "g_ticcmd.h"
+#include "i_video.h"
 #include "kdf_maincfg.h"
 #include "level_harness.h"
 #include "p_inter.h"
@@ -358,6 +359,9 @@ TEST_F(NewGame, TheLastLifeLostEndsTheGameOrOffersAContinue) {
     INT32 continues;
     gamestate_t after;
   } cases[] = {{0, GS_TITLESCREEN}, {1, GS_CONTINUING}};
+  // Leaving the game resizes the view: with no screen here, the game runs
+  // as a machine that draws nothing.
+  rendermode = render_none;
   for (const auto &c : cases) {
     SCOPED_TRACE(c.continues);
     WarpTo(1);

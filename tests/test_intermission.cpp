@@ -277,6 +277,9 @@ TEST_F(Tally, SpecialStageCountsTheRingBonusAndWaitsForAnEarnedContinue) {
 }
 
 TEST_F(Tally, AFailedZelkinStageInRecordAttackEndsTheTallyInsideItsStart) {
+  // An attack run that ends leaves the game, which resizes the view: this
+  // test has no screen, so it runs as a machine that draws nothing.
+  rendermode = render_none;
   mapheaderinfo[0]->typeoflevel = maptol = TOL_SP | TOL_ZELKIN;
   const INT16 oldstart = sstage_start, oldend = sstage_end;
   sstage_start = sstage_end = 1;
@@ -396,6 +399,9 @@ TEST_F(Tally, CompetitionGivesAPointPerCategoryAtLeastAsGoodAndMarksTheWinners) 
 // ---- Where the tally leads
 
 TEST_F(Tally, TheEndOfTheTallyLeadsToWhatFollows) {
+  // An attack run that ends leaves the game, which resizes the view: this
+  // test has no screen, so it runs as a machine that draws nothing.
+  rendermode = render_none;
   struct Case {
     const char *what;
     INT16 next;

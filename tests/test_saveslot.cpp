@@ -16,6 +16,7 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "g_saveslot.h"
+#include "i_video.h"
 #include "kdf_maincfg.h"
 #include "level_harness.h"
 #include "p_setup.h"
@@ -42,6 +43,9 @@ class SaveSlot : public levelharness::LevelTest {
     LevelTest::SetUp();
     if (IsSkipped()) return;
     R_InitSprites();
+    // A refused slot leaves the game, which resizes the view: these tests
+    // have no screen, so they run as a machine that draws nothing.
+    rendermode = render_none;
     // A home path holding a pattern character: it must stay as it is.
     dir_ = fs::temp_directory_path() / ("qvr2slot%d%s-" + std::to_string(getpid()));
     fs::create_directories(dir_);

@@ -71,7 +71,9 @@ void Command_Playdemo_f() {
     CONS_Printf("You can't play a demo while in a netgame.\n");
     return;
   }
-  G_StopDemo();
+  // Only a replay that is playing stops: "timedemo" hands its replay to
+  // this command with the timing run already set up.
+  if (demoplayback) G_StopDemo();
   G_StopMetalDemo();
   char name[256];
   std::snprintf(name, sizeof name, "%s", COM_Argv(1));

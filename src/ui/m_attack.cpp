@@ -44,7 +44,6 @@ constexpr UINT32 ATTACK_MUSIC = 1049;
 
 constexpr UINT16 VAR = MI_STRING | MI_CVAR;          // 0x28
 constexpr UINT16 SHOWN = MI_WHITESTRING | MI_CALL;   // 0x30
-constexpr UINT16 SUBMENU = MI_STRING | MI_SUBMENU;   // 0x26 (0x36 drawn white)
 constexpr UINT16 WHITESUB = MI_WHITESTRING | MI_SUBMENU;
 
 void M_ReplayItem(INT32 choice) { M_ReplayTimeAttack(choice); }

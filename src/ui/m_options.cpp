@@ -491,8 +491,6 @@ void M_Options(INT32) {
 
 namespace {
 
-menu_t *controlsreturn = &OP_P1ControlsDef;
-
 void SetupControls(bool secondary) {
   setupcontrols_secondaryplayer = secondary;
   setupcontrols = secondary ? gamecontrolbis : gamecontrol;
