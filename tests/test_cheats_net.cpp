@@ -22,12 +22,14 @@ TEST(CheatsNetGame, ACheatsOffFromAClientChangesNoHostAndExitgameLeavesTheServer
   Process client("client", ClientArgs(port), nullptr, SCRIPTED_PROGRAM, {{"QVR2_INPUT_SCRIPT", keys.string()}});
   ASSERT_TRUE(server.WaitFor(kJoined)) << server.Output();
   ASSERT_TRUE(client.WaitFor("Map is now")) << client.Output();
-  // The console opens with the first command and stays open after it.
-  bool open = false;
-  auto type = [&](const std::string &line, const std::string &answer, size_t times = 1) {
+  // Each command opens the console, is typed and closes it again; the one
+  // that leaves for the title does not close it, the title does.
+  auto type = [&](const std::string &line, const std::string &answer, size_t times = 1, bool close = true) {
     std::string script = TypedCommand(line);
-    if (open) script = script.substr(script.find("up grave\n") + 9);
-    open = true;
+    if (!close) {  // drops the last line and the time of the one before
+      script.erase(script.rfind(" down grave\n"));
+      script.erase(script.rfind('\n') + 1);
+    }
     StartScript(keys, script);
     return client.WaitFor(answer, 20s, times);
   };
@@ -37,10 +39,9 @@ TEST(CheatsNetGame, ACheatsOffFromAClientChangesNoHostAndExitgameLeavesTheServer
   server.Command("cheats");
   EXPECT_TRUE(server.WaitFor(kEnabled)) << server.Output();
 
-  ASSERT_TRUE(type("exitgame", "", 0));
+  ASSERT_TRUE(type("exitgame", "", 0, false));
   EXPECT_TRUE(server.WaitFor("left the game")) << server.Output();
   std::this_thread::sleep_for(3s);
-  open = false;  // the title screen closed the console
   EXPECT_TRUE(type("showmap", "You must be in a level to use this.")) << client.Output();
   server.Command("showmap");
   EXPECT_TRUE(server.WaitFor("MAP01 (1): ")) << server.Output();

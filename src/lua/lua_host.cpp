@@ -449,3 +449,24 @@ int luaL_checkboolean(lua_State *L, int narg) {
   luaL_checktype(L, narg, LUA_TBOOLEAN);
   return lua_toboolean(L, narg);
 }
+
+bool LUA_PushVars(lua_State *L, const void *record, bool create) {
+  lua_getfield(L, LUA_REGISTRYINDEX, REG_VARS);
+  lua_pushlightuserdata(L, const_cast<void *>(record));
+  lua_rawget(L, -2);
+  if (lua_istable(L, -1)) {
+    lua_remove(L, -2);
+    return true;
+  }
+  lua_pop(L, 1);
+  if (!create) {
+    lua_pop(L, 1);
+    return false;
+  }
+  lua_newtable(L);
+  lua_pushlightuserdata(L, const_cast<void *>(record));
+  lua_pushvalue(L, -2);
+  lua_rawset(L, -4);
+  lua_remove(L, -2);
+  return true;
+}

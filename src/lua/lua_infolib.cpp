@@ -199,29 +199,6 @@ void SetInfoField(lua_State *L, mobjinfo_t *info, int field, int value) {
   *InfoField(info, field) = n;
 }
 
-// Pushes the row's table of script fields (creating it when asked), or
-// nothing and false.
-bool PushVars(lua_State *L, void *row, bool create) {
-  lua_getfield(L, LUA_REGISTRYINDEX, REG_VARS);
-  lua_pushlightuserdata(L, row);
-  lua_rawget(L, -2);
-  if (lua_istable(L, -1)) {
-    lua_remove(L, -2);
-    return true;
-  }
-  lua_pop(L, 1);
-  if (!create) {
-    lua_pop(L, 1);
-    return false;
-  }
-  lua_newtable(L);
-  lua_pushlightuserdata(L, row);
-  lua_pushvalue(L, -2);
-  lua_rawset(L, -4);
-  lua_remove(L, -2);
-  return true;
-}
-
 int mobjinfo_get(lua_State *L) {
   auto *info = static_cast<mobjinfo_t *>(LUA_CheckBox(L, 1, META_MOBJINFO));
   const int field = Lua_optoption(L, 2, nullptr, mobjinfo_opt);
@@ -229,7 +206,7 @@ int mobjinfo_get(lua_State *L) {
     lua_pushinteger(L, *InfoField(info, field));
     return 1;
   }
-  if (PushVars(L, info, false)) {
+  if (LUA_PushVars(L, info, false)) {
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
     if (!lua_isnil(L, -1)) return 1;
@@ -246,9 +223,9 @@ int mobjinfo_set(lua_State *L) {
     SetInfoField(L, info, field, 3);
     return 0;
   }
-  if (!PushVars(L, info, false)) {
+  if (!LUA_PushVars(L, info, false)) {
     CONS_Debug(DBG_LUA, "'%s' has no field named '%s'; adding it as Lua data.\n", "mobjinfo_t", lua_tostring(L, 2));
-    PushVars(L, info, true);
+    LUA_PushVars(L, info, true);
   }
   lua_pushvalue(L, 2);
   lua_pushvalue(L, 3);

@@ -49,6 +49,11 @@ void LUA_CloseState();
 // (a harness that runs many scripts in a row lowers them).
 void LUA_SetBudgets(long load, long call);
 
+// Pushes the table of script fields of an engine record (an object, a
+// player, an info row), creating it when asked; pushes nothing and
+// returns false when it has none and none is to be made.
+bool LUA_PushVars(lua_State *L, const void *record, bool create);
+
 // Pushes the one box of the engine record (nil for null). Raises only a
 // memory error, so engine code calls it inside LUA_Guarded.
 void LUA_PushUserdata(lua_State *L, void *data, const char *meta);

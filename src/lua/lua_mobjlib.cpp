@@ -91,31 +91,8 @@ void PushLiveMobj(lua_State *L, mobj_t *mo) {
   LUA_PushUserdata(L, P_MobjWasRemoved(mo) ? nullptr : mo, META_MOBJ);
 }
 
-// The script fields of the object (or any record): pushes its table, or
-// nothing and false when it has none and none is to be made.
-bool PushVars(lua_State *L, void *record, bool create) {
-  lua_getfield(L, LUA_REGISTRYINDEX, REG_VARS);
-  lua_pushlightuserdata(L, record);
-  lua_rawget(L, -2);
-  if (lua_istable(L, -1)) {
-    lua_remove(L, -2);
-    return true;
-  }
-  lua_pop(L, 1);
-  if (!create) {
-    lua_pop(L, 1);
-    return false;
-  }
-  lua_newtable(L);
-  lua_pushlightuserdata(L, record);
-  lua_pushvalue(L, -2);
-  lua_rawset(L, -4);
-  lua_remove(L, -2);
-  return true;
-}
-
 int GetVar(lua_State *L, mobj_t *mo) {
-  if (!PushVars(L, mo, false)) {
+  if (!LUA_PushVars(L, mo, false)) {
     CONS_Debug(DBG_LUA, "'%s' has no extvars table or field named '%s'; returning nil.\n", "mobj_t",
                lua_tostring(L, 2));
     return 0;
@@ -270,9 +247,9 @@ void SetState(lua_State *L, mobj_t *mo) {
 }
 
 void SetVar(lua_State *L, mobj_t *mo) {
-  if (!PushVars(L, mo, false)) {
+  if (!LUA_PushVars(L, mo, false)) {
     CONS_Debug(DBG_LUA, "'%s' has no field named '%s'; adding it as Lua data.\n", "mobj_t", lua_tostring(L, 2));
-    PushVars(L, mo, true);
+    LUA_PushVars(L, mo, true);
   }
   lua_pushvalue(L, 2);
   lua_pushvalue(L, 3);

@@ -132,30 +132,8 @@ bool FieldRange(const player_t *p, const char *name, INT32 &lo, INT32 &hi) {
 
 player_t *CheckPlayerBox(lua_State *L) { return static_cast<player_t *>(LUA_CheckBox(L, 1, META_PLAYER)); }
 
-// The script fields of a player live in LUA_VARS like an object's.
-bool PushVars(lua_State *L, player_t *p, bool create) {
-  lua_getfield(L, LUA_REGISTRYINDEX, REG_VARS);
-  lua_pushlightuserdata(L, p);
-  lua_rawget(L, -2);
-  if (lua_istable(L, -1)) {
-    lua_remove(L, -2);
-    return true;
-  }
-  lua_pop(L, 1);
-  if (!create) {
-    lua_pop(L, 1);
-    return false;
-  }
-  lua_newtable(L);
-  lua_pushlightuserdata(L, p);
-  lua_pushvalue(L, -2);
-  lua_rawset(L, -4);
-  lua_remove(L, -2);
-  return true;
-}
-
 int GetVar(lua_State *L, player_t *p, const char *key) {
-  if (!PushVars(L, p, false)) {
+  if (!LUA_PushVars(L, p, false)) {
     CONS_Debug(DBG_LUA, "'%s' has no extvars table or field named '%s'; returning nil.\n", "player_t", key);
     return 0;
   }
@@ -295,9 +273,9 @@ int player_set(lua_State *L) {
     StoreField(p, *f, v);
     return 0;
   }
-  if (!PushVars(L, p, false)) {
+  if (!LUA_PushVars(L, p, false)) {
     CONS_Debug(DBG_LUA, "'%s' has no field named '%s'; adding it as Lua data.\n", "player_t", key);
-    PushVars(L, p, true);
+    LUA_PushVars(L, p, true);
   }
   lua_pushvalue(L, 2);
   lua_pushvalue(L, 3);

@@ -69,7 +69,7 @@ TEST(NetLong, ThreeMinutesOnMap01WithALateJoinerAndAQuit) {
   EXPECT_EQ(Count(server.Output(), "Synch failure"), 0u) << server.Output();
   auto late = ScriptedClient("late", relay2.Port());
   ASSERT_TRUE(server.WaitFor("Player 4 has joined the game", 30s)) << server.Output();
-  ASSERT_TRUE(late->WaitFor("(done)", 30s)) << late->Output();
+  ASSERT_TRUE(late->WaitFor("(done)", 30s)) << late->Output() << "\n---- server ----\n" << server.Output();
   StartScript(KeysFor("late"), KeyScript(13, GAME - 65000));
   std::this_thread::sleep_for(10s);
   const size_t restores = Count(server.Output(), "Synch failure");
