@@ -11,8 +11,6 @@ void GetMODVersion_Console();
 void AddMServCommands();
 // Closes the socket the server browser listens on.
 void MSCloseUDPSocket();
-
-#include "qtypes.h"
 // The client's per-pass work with the master server.
 void MasterClient_Ticker();
 // Asks a server for its information through the master server.
