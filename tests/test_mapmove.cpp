@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "cvar.h"
 #include "ffloor_fixture.h"
@@ -463,3 +464,99 @@ TEST_F(ContactTest, CarryingPlayersNeverBlockEachOther) {
 }
 
 }  // namespace
+
+// ---- Position checks in a crowd
+
+class CrowdTest : public ::testing::Test {
+ protected:
+  StripMap map{0, 0, 512, {{512, 0, 512}}};
+  void TearDown() override {
+    EndCheck();
+    playeringame[0] = false;
+    players[0] = player_t{};
+  }
+
+  // What a position check does with the objects, the long way: every
+  // object of every cell the check covers goes through the contact rules.
+  static boolean CheckEveryObject(mobj_t *mo, fixed_t x, fixed_t y) {
+    P_SetTarget(&tmthing, mo);
+    tmx = x;
+    tmy = y;
+    P_SetBox(tmbbox, x, y, mo->radius);
+    const sector_t *sec = R_PointInSubsector(x, y)->sector;
+    tmfloorz = tmdropoffz = sec->floorheight;
+    tmceilingz = sec->ceilingheight;
+    tmfloorthing = nullptr;
+    boolean blockval = true;
+    const blockspan_t xs = P_BlockSpanX(WrapSub(tmbbox[BOXLEFT], MAXRADIUS), WrapAdd(tmbbox[BOXRIGHT], MAXRADIUS));
+    const blockspan_t ys = P_BlockSpanY(WrapSub(tmbbox[BOXBOTTOM], MAXRADIUS), WrapAdd(tmbbox[BOXTOP], MAXRADIUS));
+    for (INT32 bx = xs.first; bx <= xs.last; ++bx)
+      for (INT32 by = ys.first; by <= ys.last; ++by)
+        if (!P_BlockThingsIterator(bx, by, PIT_CheckThing)) blockval = false;
+    return blockval;
+  }
+
+  struct Outcome {
+    boolean fits;
+    fixed_t floorz, ceilingz;
+    mobj_t *floorthing;
+    boolean sprung;
+    bool operator==(const Outcome &) const = default;
+  };
+  static Outcome Took(boolean fits) { return {fits, tmfloorz, tmceilingz, tmfloorthing, tmsprung}; }
+};
+
+// A check steps over the objects whose boxes are clear of the mover without
+// running the rules on them, and walks each cell with the help of an order
+// kept beside its list. Neither may change what the check finds: at every
+// place of a crowd of solid objects (some the mover stands on, some above
+// it, most clear of it), with the cells' orders in step and scrambled.
+TEST_F(CrowdTest, CheckFindsWhatTheRulesFindOnEveryObject) {
+  std::vector<mobj_t *> crowd;
+  UINT32 seed = 7;
+  auto next = [&seed](INT32 n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<INT32>((seed >> 8) % static_cast<UINT32>(n));
+  };
+  for (INT32 i = 0; i < 120; ++i) {
+    mobj_t *mo = Spawn(MT_PLAYER, (150 + next(200)) * U, (150 + next(200)) * U, next(3) * 40 * U);
+    mo->flags = MF_SOLID | MF_NOGRAVITY;
+    crowd.push_back(mo);
+  }
+  mobj_t *mover = Spawn(MT_PLAYER, 250 * U, 250 * U, 40 * U);
+  mover->flags = MF_SOLID | MF_NOGRAVITY;
+  for (const bool scrambled : {false, true}) {
+    if (scrambled)
+      for (std::vector<mobj_t *> &order : blockorder) std::reverse(order.begin(), order.end());
+    INT32 touched = 0;
+    for (INT32 x = 170; x <= 330; x += 8) {
+      for (INT32 y = 170; y <= 330; y += 16) {
+        const Outcome fast = Took(P_CheckPosition(mover, x * U, y * U));
+        const Outcome slow = Took(CheckEveryObject(mover, x * U, y * U));
+        ASSERT_EQ(fast, slow) << x << "," << y << (scrambled ? " scrambled" : "");
+        touched += fast.floorthing != nullptr || !fast.fits;
+      }
+    }
+    EXPECT_GT(touched, 0);  // the crowd was in reach
+  }
+  // The checks put the scrambled orders right again.
+  for (size_t cell = 0; cell < blockorder.size(); ++cell) {
+    std::vector<mobj_t *> list;
+    for (mobj_t *mo = blocklinks[cell]; mo; mo = mo->bnext) list.push_back(mo);
+    if (!list.empty()) EXPECT_EQ(blockorder[cell], list) << cell;
+  }
+}
+
+// Every object a check passes starts it over with no spring fired, the ones
+// clear of the mover too: a spring met before a clear object of the same
+// cell leaves no mark.
+TEST_F(CrowdTest, ClearObjectAfterASpringClearsTheSpringFlag) {
+  mobj_t *clear = Spawn(MT_PLAYER, 40 * U, 40 * U, 0);  // linked first: passed last
+  mobj_t *spring = Spawn(MT_YELLOWSPRING, 100 * U, 100 * U, 0);
+  mobj_t *body = SpawnPlayer(0, 105 * U, 100 * U, 10 * U);
+  ASSERT_NE(spring, nullptr);
+  ASSERT_EQ(spring->bnext, clear);  // one cell: the body, the spring, the clear one
+  P_CheckPosition(body, body->x, body->y);
+  EXPECT_FALSE(tmsprung);
+  EXPECT_GT(body->momz, 0);  // the spring did fire
+}

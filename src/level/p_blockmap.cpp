@@ -6,6 +6,7 @@
 #include "m_bytes.h"
 #include "p_blockmap.h"
 #include "p_loadmap.h"
+#include "p_mobj.h"
 #include "p_setup.h"
 #include "r_state.h"
 #include "z_zone.h"
@@ -16,6 +17,7 @@ INT32 bmapwidth = 0, bmapheight = 0;
 fixed_t bmaporgx = 0, bmaporgy = 0;
 mobj_t **blocklinks = nullptr;
 polymaplink_t **polyblocklinks = nullptr;
+std::vector<std::vector<mobj_t *>> blockorder;
 
 namespace {
 
@@ -26,6 +28,9 @@ void AllocBlockLinks() {
   const size_t total = std::max<size_t>(1, static_cast<size_t>(bmapwidth) * static_cast<size_t>(bmapheight));
   blocklinks = static_cast<mobj_t **>(Z_Calloc(total * sizeof(*blocklinks), ZT_LEVEL, nullptr));
   polyblocklinks = static_cast<polymaplink_t **>(Z_Calloc(total * sizeof(*polyblocklinks), ZT_LEVEL, nullptr));
+  // Emptied, not freed: the next level's objects reuse the room.
+  for (std::vector<mobj_t *> &cell : blockorder) cell.clear();
+  blockorder.resize(total);
 }
 
 // The side of the line through (x1, y1) along (dx, dy) that (x, y) is on,
@@ -179,4 +184,29 @@ void P_CreateBlockMap() {
   }
   blockmap = blockmaplump + 4;
   AllocBlockLinks();
+}
+
+void P_BlockOrderLinked(INT32 column, INT32 row, mobj_t *thing) {
+  const size_t cell = static_cast<size_t>(row) * static_cast<size_t>(bmapwidth) + static_cast<size_t>(column);
+  if (cell >= blockorder.size()) return;
+  std::vector<mobj_t *> &order = blockorder[cell];
+  order.insert(order.begin(), thing);
+}
+
+void P_BlockOrderUnlinked(INT32 column, INT32 row, const mobj_t *thing) {
+  if (column < 0 || row < 0 || column >= bmapwidth || row >= bmapheight) return;
+  const size_t cell = static_cast<size_t>(row) * static_cast<size_t>(bmapwidth) + static_cast<size_t>(column);
+  if (cell >= blockorder.size()) return;
+  std::vector<mobj_t *> &order = blockorder[cell];
+  // Not there when the object moved without being relinked: the next
+  // search of its cells finds the order out of step and rebuilds it.
+  const auto at = std::find(order.begin(), order.end(), thing);
+  if (at != order.end()) order.erase(at);
+}
+
+void P_BlockOrderRebuild(size_t cell) {
+  if (cell >= blockorder.size() || !blocklinks) return;
+  std::vector<mobj_t *> &order = blockorder[cell];
+  order.clear();
+  for (mobj_t *mo = blocklinks[cell]; mo; mo = mo->bnext) order.push_back(mo);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "m_fixed.h"
 #include "qtypes.h"
@@ -23,6 +24,19 @@ extern fixed_t bmaporgx, bmaporgy;   // the origin of cell (0, 0)
 // Per cell: the objects linked in it, and the polyobject links.
 extern mobj_t **blocklinks;
 extern polymaplink_t **polyblocklinks;
+// Per cell, the objects of its blocklinks list in list order, kept beside
+// the list so that a search can fetch objects ahead of its walk (a list
+// gives up one address at a time, each only when the last object has
+// arrived from memory). A hint only: nothing's result depends on it, and a
+// search that finds it out of step with its list puts it right.
+extern std::vector<std::vector<mobj_t *>> blockorder;
+
+// Keeps blockorder in step as thing enters (at the head) or leaves the list
+// of the cell (column, row).
+void P_BlockOrderLinked(INT32 column, INT32 row, mobj_t *thing);
+void P_BlockOrderUnlinked(INT32 column, INT32 row, const mobj_t *thing);
+// Rebuilds a cell's order from its list.
+void P_BlockOrderRebuild(size_t cell);
 
 // Takes the blockmap from a lump, or builds it from the lines.
 bool P_LoadBlockMap(std::span<const UINT8> lump, maploaderror_t *error);

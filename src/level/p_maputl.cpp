@@ -277,6 +277,7 @@ void P_UnsetThingPosition(mobj_t *thing) {
     thing->touching_sectorlist = nullptr;
   }
   if (!(thing->flags & MF_NOBLOCKMAP) && thing->bprev) {
+    P_BlockOrderUnlinked(P_BlockColumn(thing->x), P_BlockRow(thing->y), thing);
     if ((*thing->bprev = thing->bnext) != nullptr) thing->bnext->bprev = thing->bprev;
     thing->bprev = nullptr;
     thing->bnext = nullptr;
@@ -304,6 +305,7 @@ void LinkIntoBlockmap(mobj_t *thing) {
     thing->bnext = *link;
     if (*link) (*link)->bprev = &thing->bnext;
     *link = thing;
+    P_BlockOrderLinked(blockx, blocky, thing);
   } else {
     thing->bnext = nullptr;
     thing->bprev = nullptr;

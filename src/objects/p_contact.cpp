@@ -2,6 +2,8 @@
 // (the mover) meets another object, and whether the other blocks it. The
 // rules are tried in order; the first that decides ends the call.
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 #include "cvar.h"
 #include "d_net.h"
@@ -676,14 +678,21 @@ constexpr ContactRule CONTACT_RULES[] = {
     SolidsStandOnEachOther,
 };
 
+// Tries the rules in order until one decides. Spelled out one call per
+// rule (the table's entries are constants) so that the compiler can inline
+// them: every pair of touching objects runs most of the chain.
+template <size_t... RULE>
+contact RunRules(mobj_t *mover, mobj_t *other, std::index_sequence<RULE...>) {
+  contact answer = contact::UNDECIDED;
+  (((answer = CONTACT_RULES[RULE](mover, other)) == contact::UNDECIDED) && ...);
+  return answer;
+}
+
 }  // namespace
 
 boolean PIT_CheckThing(mobj_t *thing) {
   // Taken once: a rule's side effects may run position checks of their own.
   mobj_t *const mover = tmthing;
-  for (ContactRule rule : CONTACT_RULES) {
-    const contact answer = rule(mover, thing);
-    if (answer != contact::UNDECIDED) return answer == contact::PASSES;
-  }
-  return true;
+  const contact answer = RunRules(mover, thing, std::make_index_sequence<std::size(CONTACT_RULES)>());
+  return answer != contact::BLOCKS;
 }

@@ -1,6 +1,9 @@
 // Position checks: whether an object can stand at a point, and the floor,
 // ceiling and drop-off it would have there, against the sector, its 3D
 // floors, polyobjects, other objects and the lines around it.
+#include <cstdlib>
+#include <vector>
+
 #include "d_player.h"
 #include "i_system.h"
 #include "p_ffloor.h"
@@ -122,6 +125,76 @@ void CheckPolyobjs(mobj_t *thing) {
                         });
 }
 
+// Whether the contact rules would let other pass the mover without doing
+// anything at all: their boxes (the mover's at the tested position) do not
+// touch. Every rule before the box test either passes such an object
+// untouched or leaves it to the box test, so the whole chain comes down to
+// "passes, with no spring fired".
+inline boolean ClearOfMover(const mobj_t *mover, const mobj_t *other) {
+  const INT64 blockdist = INT64{other->radius} + mover->radius;
+  return std::abs(INT64{other->x} - tmx) >= blockdist || std::abs(INT64{other->y} - tmy) >= blockdist;
+}
+
+// How many objects ahead of the walk a cell's search fetches.
+constexpr size_t FETCH_AHEAD = 8;
+
+// Asks for what the search reads of an object: its header, x, y, radius
+// and bnext, one line of memory (see mobj_t).
+inline void FetchObject(const mobj_t *mo) {
+  __builtin_prefetch(&mo->thinker.function);
+  __builtin_prefetch(&mo->bprev);
+}
+
+// The objects of one blockmap cell against the object under the check, as
+// P_BlockThingsIterator(bx, by, PIT_CheckThing) runs them, in the same
+// order and with the same result, but an object clear of the mover is
+// stepped over without the rules (and without holding the next one: with
+// no rule run, nothing can be removed). In a crowd most of a cell is clear.
+// The walk follows the list; the cell's blockorder only says which
+// objects to fetch ahead.
+boolean CheckThingsInCell(INT32 bx, INT32 by) {
+  if (bx < 0 || by < 0 || bx >= bmapwidth || by >= bmapheight) return true;
+  const size_t cell = static_cast<size_t>(by) * static_cast<size_t>(bmapwidth) + static_cast<size_t>(bx);
+  const std::vector<mobj_t *> *order = cell < blockorder.size() ? &blockorder[cell] : nullptr;
+  const boolean hadmover = tmthing != nullptr;
+  // The mover may change (or be removed) only while a rule runs.
+  const mobj_t *mover = hadmover && !P_MobjWasRemoved(tmthing) ? tmthing : nullptr;
+  boolean inorder = order != nullptr;
+  size_t seen = 0;
+  if (inorder)
+    for (size_t k = 0; k < FETCH_AHEAD && k < order->size(); k++) FetchObject((*order)[k]);
+  mobj_t *bnext = nullptr;
+  for (mobj_t *mobj = blocklinks[cell]; mobj; seen++) {
+    if (inorder) {
+      // A rule may relink objects and so change the order under the walk.
+      const std::vector<mobj_t *> &o = *order;
+      inorder = seen < o.size() && o[seen] == mobj;
+      if (inorder && seen + FETCH_AHEAD < o.size()) FetchObject(o[seen + FETCH_AHEAD]);
+    }
+    if (mover && ClearOfMover(mover, mobj)) {
+      tmsprung = false;
+      mobj_t *const next = mobj->bnext;
+      if (next && P_MobjWasRemoved(next)) return true;
+      mobj = next;
+      continue;
+    }
+    P_SetTarget(&bnext, mobj->bnext);
+    if (!PIT_CheckThing(mobj)) {
+      P_SetTarget(&bnext, nullptr);
+      return false;
+    }
+    if ((hadmover && P_MobjWasRemoved(tmthing)) || (bnext && P_MobjWasRemoved(bnext))) {
+      P_SetTarget(&bnext, nullptr);
+      return true;
+    }
+    mobj = bnext;
+    P_SetTarget(&bnext, nullptr);
+    mover = tmthing && !P_MobjWasRemoved(tmthing) ? tmthing : nullptr;
+  }
+  if (order && (!inorder || seen != order->size())) P_BlockOrderRebuild(cell);
+  return true;
+}
+
 }  // namespace
 
 void P_FitCheckToOpening(line_t *ld) {
@@ -169,7 +242,7 @@ boolean P_CheckPosition(mobj_t *thing, fixed_t x, fixed_t y) {
   if (!(thing->flags & MF_NOCLIPTHING)) {
     for (INT32 bx = xs.first; bx <= xs.last; ++bx) {
       for (INT32 by = ys.first; by <= ys.last; ++by) {
-        if (!P_BlockThingsIterator(bx, by, PIT_CheckThing)) blockval = false;
+        if (!CheckThingsInCell(bx, by)) blockval = false;
         if (P_MobjWasRemoved(tmthing)) return false;
       }
     }

@@ -226,7 +226,6 @@ actioncache_t actioncachehead = {&actioncachehead, &actioncachehead, nullptr, 0}
 
 // ---------------------------------------------------------------------------
 
-boolean P_MobjWasRemoved(const mobj_t *mobj) { return !mobj || mobj->thinker.function != P_MobjThinker; }
 
 INT32 P_MobjFlip(const mobj_t *mobj) { return (mobj && (mobj->eflags & MFE_VERTICALFLIP)) ? -1 : 1; }
 
@@ -254,7 +253,7 @@ mobj_t *P_SpawnMobj(fixed_t x, fixed_t y, fixed_t z, mobjtype_t type) {
     return nullptr;
   }
 
-  auto *mobj = static_cast<mobj_t *>(Z_Calloc(sizeof(mobj_t), ZT_LEVEL, nullptr));
+  auto *mobj = static_cast<mobj_t *>(Z_CallocAlign(sizeof(mobj_t), ZT_LEVEL, nullptr, MOBJ_ALIGNBITS));
   mobj->thinker.function = P_MobjThinker;
   mobj->type = type;
   mobj->info = info;

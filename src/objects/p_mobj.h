@@ -30,6 +30,13 @@ struct mobj_t {
   thinker_t thinker;  // function is P_MobjThinker while the object lives
 
   fixed_t x, y, z;  // z is the bottom of the object
+  fixed_t radius;    // the type's size times scale, as height below
+
+  // The same blockmap cell's list. Kept with x, y and radius in the
+  // object's first 64 bytes (objects are allocated on that boundary): they
+  // are all a search of the blockmap reads of the objects it passes.
+  mobj_t *bnext;
+  mobj_t **bprev;
 
   // The same sector's thing list.
   mobj_t *snext;
@@ -43,7 +50,7 @@ struct mobj_t {
   subsector_t *subsector;
 
   fixed_t floorz, ceilingz;  // nearest floor below and ceiling above
-  fixed_t radius, height;    // the type's size times scale
+  fixed_t height;
   fixed_t momx, momy, momz;
   fixed_t pmomz;  // vertical momentum of the moving floor ridden on
 
@@ -55,10 +62,6 @@ struct mobj_t {
 
   skin_t *skin;  // the character drawn and heard, or null
   UINT8 color;   // skin colour translation; 0 none
-
-  // The same blockmap cell's list.
-  mobj_t *bnext;
-  mobj_t **bprev;
 
   // General chain between related objects; counted.
   mobj_t *hnext;
@@ -98,6 +101,9 @@ struct mobj_t {
 
 // --- Core ---------------------------------------------------------------
 
+// Objects start on a 64-byte boundary (2^6): see mobj_t's bnext.
+inline constexpr INT32 MOBJ_ALIGNBITS = 6;
+
 // Makes an object of the type at (x, y, z); z may be ONFLOORZ or
 // ONCEILINGZ. Null when the object removed itself in its spawn action.
 mobj_t *P_SpawnMobj(fixed_t x, fixed_t y, fixed_t z, mobjtype_t type);
@@ -105,8 +111,13 @@ mobj_t *P_SpawnMobj(fixed_t x, fixed_t y, fixed_t z, mobjtype_t type);
 void P_RemoveMobj(mobj_t *mobj);
 // Unlinks and removes without hooks or the respawn queue (saved-game load).
 void P_RemoveSavegameMobj(mobj_t *mobj);
-// True for null or for an object that was removed.
-boolean P_MobjWasRemoved(const mobj_t *mobj);
+// The per-tic thinker of live map objects: a removed object has another.
+void P_MobjThinker(thinker_t *thinker);
+// True for null or for an object that was removed. Inline: every search
+// over the blockmap asks it of each object it passes.
+inline boolean P_MobjWasRemoved(const mobj_t *mobj) {
+  return !mobj || mobj->thinker.function != P_MobjThinker;
+}
 
 // Enters a state and runs its action and zero-tic successors; false when
 // the object was removed.

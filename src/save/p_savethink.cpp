@@ -776,7 +776,7 @@ bool ReadMobj(ByteReader &r, const std::array<INT32, 65536> &typesbything) {
   }
   if (IsHoopPart(static_cast<mobjtype_t>(type))) return MobjCorrupt();
 
-  auto *mo = static_cast<mobj_t *>(Z_Calloc(sizeof(mobj_t), ZT_LEVEL, nullptr));
+  auto *mo = static_cast<mobj_t *>(Z_CallocAlign(sizeof(mobj_t), ZT_LEVEL, nullptr, MOBJ_ALIGNBITS));
   mo->thinker.function = P_MobjThinker;
   mo->type = static_cast<mobjtype_t>(type);
   mo->info = &mobjinfo[type];
