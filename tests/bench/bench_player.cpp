@@ -1,9 +1,12 @@
-// 32 players in the base data set's first level for 3500 tics (100 seconds
-// of play), each driven by a scripted ticcmd: running and turning, jumping,
-// charging and releasing spin dashes, and standing still (on the stairs'
-// edges too). The counters: nanoseconds per player-tic, zone and heap
-// allocations per tic, and the trail objects among them per tic (jolt and
-// spin trails are the only objects the player code makes here).
+// 32 players for 3500 tics (100 seconds of play), each driven by a scripted
+// ticcmd: running and turning, jumping, charging and releasing spin dashes,
+// and standing still. Two levels: the base data set's first level (the
+// players spread over its field and stairs, on the stairs' edges too) and
+// the arena MAP92, where they start on its grid of player starts and run
+// into each other. The counters: milliseconds and nanoseconds per
+// player-tic, zone and heap allocations per tic, and the trail objects among
+// them per tic (jolt and spin trails are the only objects the player code
+// makes here).
 //
 // The game tic: four players on the same level and script for 3500 tics,
 // each tic the whole G_Ticker (players, every thinker with the level's
@@ -63,7 +66,9 @@ constexpr double TIC_BUDGET_MS = 1000.0 / 35.0;
 
 std::deque<mapthing_t> starts;
 
-void SpawnPlayers(INT32 count = PLAYERS) {
+// The level's own player starts, or (when it has none for a player) a grid
+// over the first level's field (0..768 square) and the stairs east of it.
+void SpawnPlayers(INT32 count = PLAYERS, bool levelstarts = false) {
   // The characters' skins give the players their speeds and abilities;
   // without them nobody would move.
   if (numskins == 0) R_InitSprites();
@@ -78,7 +83,10 @@ void SpawnPlayers(INT32 count = PLAYERS) {
     players[i].skincolor = static_cast<UINT8>(1 + i % 20);
     SetPlayerSkinByNum(i, 0);
     P_SpawnPlayer(i);
-    // A grid over the field (0..768 square) and the stairs east of it.
+    if (levelstarts && playerstarts[i]) {
+      P_MovePlayerToSpawn(i, playerstarts[i]);
+      continue;
+    }
     const INT16 x = static_cast<INT16>(64 + (i % 8) * 128), y = static_cast<INT16>(96 + (i / 8) * 160);
     starts.push_back(mapthing_t{x, y, static_cast<INT16>((i * 45) % 360), static_cast<UINT16>(1 + i), 0, 0, 0, nullptr});
     P_MovePlayerToSpawn(i, &starts.back());
@@ -107,17 +115,19 @@ ticcmd_t Script(INT32 player, INT32 tic) {
   return cmd;
 }
 
+// The argument is the level's number.
 void BM_PlayerTics(benchmark::State &state) {
   const std::string dir = std::string(QVR2_BENCH_BINARY_DIR) + "/data/";
+  const INT32 map = static_cast<INT32>(state.range(0));
   std::string error;
   size_t allocs = 0, trails = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    if (!levelharness::LoadLevel(dir, 1, &error)) {
+    if (!levelharness::LoadLevel(dir, map, &error)) {
       state.SkipWithError(error.c_str());
       return;
     }
-    SpawnPlayers();
+    SpawnPlayers(PLAYERS, map != 1);
     const size_t heapbefore = heapallocs, zonebefore = zoneallocs;
     state.ResumeTiming();
     for (INT32 t = 0; t < TICS; t++) {
@@ -134,11 +144,12 @@ void BM_PlayerTics(benchmark::State &state) {
   }
   const double tics = static_cast<double>(state.iterations()) * TICS;
   const auto PER_ITEM = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
+  state.counters["tic_ms"] = benchmark::Counter(tics / 1000.0, PER_ITEM);
   state.counters["ns_per_player_tic"] = benchmark::Counter(tics * PLAYERS / 1e9, PER_ITEM);
   state.counters["allocs_per_tic"] = static_cast<double>(allocs) / tics;
   state.counters["trails_alive_at_end"] = static_cast<double>(trails) / state.iterations();
 }
-BENCHMARK(BM_PlayerTics)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PlayerTics)->Arg(1)->Arg(92)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The thread's processor time: on a shared machine the wall clock would
 // count other programs' turns as tic time.
