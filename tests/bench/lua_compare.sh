@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs each benchmark script of tests/bench/lua with our qvr2lua (Release
-# build) and with Debian's lua5.1 where the script is valid there too, and
-# prints the best CPU time of several runs of each and the ratio
-# (ours / lua5.1; below 1 means ours is faster). The runs of the two
-# interpreters alternate, so that a change in the machine's load while a
-# script is measured touches both alike.
+# build), with Debian's lua5.1 and with Debian's luajit in its plain
+# interpreter mode (-joff), each where the script is valid there too, and
+# prints the best CPU time of several runs of each and the ratios (ours /
+# theirs; below 1 means ours is faster). The runs of the interpreters
+# alternate, so that a change in the machine's load while a script is
+# measured touches them alike. An interpreter that is not installed shows
+# "n/a".
 #   QVR2LUA=path/to/qvr2lua  use that runner instead of building one
 #   RUNS=n                   runs per script and interpreter (default 3)
 #   MEASURE=instructions     count executed instructions under valgrind's
@@ -22,7 +24,8 @@ if [ -z "$ours" ]; then
   cmake --build "$build" --target qvr2lua -j 4 >/dev/null
   ours="$build/tools/qvr2lua"
 fi
-theirs=$(command -v lua5.1 || true)
+lua51=$(command -v lua5.1 || true)
+luajit=$(command -v luajit || true)
 
 # CPU time (user + system) of one run, in milliseconds; empty when the run
 # fails. CPU time rather than wall time, so that other work on the machine
@@ -56,25 +59,36 @@ smaller() {
   if [ -z "$1" ]; then echo "$2"; elif [ -z "$2" ] || [ "$1" -le "$2" ]; then echo "$1"; else echo "$2"; fi
 }
 
-printf '%-18s %12s %12s %8s\n' script "qvr2lua $unit" "lua5.1 $unit" ratio
+# Best of runs of one interpreter's turn: updates the named best and failed
+# variables; an empty command means the interpreter is missing.
+take_run() {
+  local -n best=$1 failed=$2
+  shift 2
+  if [ -z "$1" ] || [ -n "$failed" ]; then return 0; fi
+  local m
+  m=$($one_run "$@")
+  if [ -z "$m" ]; then failed=1; else best=$(smaller "$best" "$m"); fi
+}
+
+ratio() {
+  if [ -z "$2" ]; then echo "-"; else awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; fi
+}
+
+printf '%-18s %12s %12s %12s %8s %8s\n' script "qvr2lua $unit" "lua5.1 $unit" "luajit $unit" "/lua5.1" "/luajit"
 for script in "$here"/lua/*.lua; do
   name=$(basename "$script")
-  a="" b="" a_failed="" b_failed=""
+  a="" b="" c="" a_failed="" b_failed="" c_failed=""
   for _ in $(seq "$runs"); do
-    m=$($one_run "$ours" "$script")
-    if [ -z "$m" ]; then a_failed=1; else a=$(smaller "$a" "$m"); fi
-    if [ -n "$theirs" ] && [ -z "$b_failed" ]; then
-      m=$($one_run "$theirs" "$script")
-      if [ -z "$m" ]; then b_failed=1; else b=$(smaller "$b" "$m"); fi
-    fi
+    take_run a a_failed "$ours" "$script"
+    take_run b b_failed "$lua51" "$script"
+    take_run c c_failed "$luajit" -joff "$script"
   done
   [ -n "$a_failed" ] && a=""
   [ -n "$b_failed" ] && b=""
+  [ -n "$c_failed" ] && c=""
   if [ -z "$a" ]; then
     printf '%-18s %12s\n' "$name" failed
-  elif [ -z "$b" ]; then
-    printf '%-18s %12s %12s %8s\n' "$name" "$a" "n/a" "-"
-  else
-    printf '%-18s %12s %12s %8s\n' "$name" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
+    continue
   fi
+  printf '%-18s %12s %12s %12s %8s %8s\n' "$name" "$a" "${b:-n/a}" "${c:-n/a}" "$(ratio "$a" "$b")" "$(ratio "$a" "$c")"
 done
