@@ -17,8 +17,9 @@ inline constexpr INT32 PCF_INVISIBLE = 0x1;  // hidden drop (blank weather)
 inline constexpr INT32 PCF_PIT = 0x2;        // falls into a pit or onto sky: never splashes
 inline constexpr INT32 PCF_FOF = 0x4;        // its floor is the top of a 3D floor
 
-// A rain drop or snow flake: the leading fields of mobj_t, with
-// precipflags in pmomz's place.
+// A rain drop or snow flake: the fields of mobj_t it needs, by the same
+// names, with precipflags for its own state. Only the thinker header and
+// x, y, z share mobj_t's places.
 struct precipmobj_t {
   thinker_t thinker;
   fixed_t x, y, z;
