@@ -547,16 +547,31 @@ TEST_F(CrowdTest, CheckFindsWhatTheRulesFindOnEveryObject) {
   }
 }
 
-// Every object a check passes starts it over with no spring fired, the ones
-// clear of the mover too: a spring met before a clear object of the same
-// cell leaves no mark.
-TEST_F(CrowdTest, ClearObjectAfterASpringClearsTheSpringFlag) {
-  mobj_t *clear = Spawn(MT_PLAYER, 40 * U, 40 * U, 0);  // linked first: passed last
-  mobj_t *spring = Spawn(MT_YELLOWSPRING, 100 * U, 100 * U, 0);
-  mobj_t *body = SpawnPlayer(0, 105 * U, 100 * U, 10 * U);
-  ASSERT_NE(spring, nullptr);
-  ASSERT_EQ(spring->bnext, clear);  // one cell: the body, the spring, the clear one
-  P_CheckPosition(body, body->x, body->y);
-  EXPECT_FALSE(tmsprung);
-  EXPECT_GT(body->momz, 0);  // the spring did fire
+// Every object the rules see starts the check over with no spring fired;
+// the check must keep that for the objects it steps over: a spring met
+// before a clear object of the same cell, the same as the long way.
+TEST_F(CrowdTest, SpringThenClearObjectEndsAsTheRulesEndIt) {
+  struct Seen {
+    boolean fits, sprung;
+    fixed_t z, momz;
+    bool operator==(const Seen &) const = default;
+  };
+  auto run = [](bool everyobject) {
+    mobj_t *clear = Spawn(MT_PLAYER, 40 * U, 40 * U, 0);  // linked first: passed last
+    mobj_t *spring = Spawn(MT_YELLOWSPRING, 100 * U, 100 * U, 0);
+    // A pushable crate (not solid): the spring fires for it and lets it pass.
+    mobj_t *body = Spawn(MT_PLAYER, 105 * U, 100 * U, 0);
+    body->flags = MF_PUSHABLE;
+    EXPECT_EQ(spring->bnext, clear);  // one cell: the crate, the spring, the clear one
+    const boolean fits = everyobject ? CheckEveryObject(body, body->x, body->y) : P_CheckPosition(body, body->x, body->y);
+    const Seen seen{fits, tmsprung, body->z, body->momz};
+    EndCheck();
+    for (mobj_t *mo : {clear, spring, body}) P_RemoveMobj(mo);
+    return seen;
+  };
+  const Seen fast = run(false);
+  const Seen slow = run(true);
+  EXPECT_EQ(fast, slow);
+  EXPECT_GT(fast.momz, 0);  // the spring did fire
+  EXPECT_FALSE(fast.sprung);  // and the clear object after it cleared the flag
 }
