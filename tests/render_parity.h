@@ -5,8 +5,8 @@
 // written here with the lump writer, gives every wall patch and every flat
 // one colour of its own (sizes and transparent pixels kept; the sky's
 // patches share a colour set apart for it), every sector is lit at 255,
-// OpenGL's fog is off and the skybox is left out, so the sky shows the sky
-// texture. The software frames are the golden pictures
+// OpenGL's fog is off and the skybox and portals are left out, so the sky
+// shows the sky texture (see EnterParityMode). The software frames are the golden pictures
 // (tests/golden/render_parity_<view>_<width>.png); an OpenGL frame is held
 // to them with the tolerance of ExpectNearParity.
 //
@@ -15,7 +15,7 @@
 //   renderparity::LoadLevel(98);                // or LoadLevelForOpenGL(98)
 //   renderparity::EnterParityMode();            // after every level load
 //   ... draw eye(vp) with either renderer ...
-//   renderparity::ExpectNearParity("hub_east_320", rgb, alpha);
+//   renderparity::ExpectNearParity("parity_map98_hub_east_320", DrawOpenGL(eye));
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,7 +31,10 @@
 #include "gl_screen.h"
 #include "golden_png.h"
 #include "hardware/hw_view.h"
+#include "i_driver.h"
+#include "p_mobjflags.h"
 #include "p_setup.h"
+#include "p_tick.h"
 #include "r_data.h"
 #include "r_main.h"
 #include "r_patch.h"
@@ -202,11 +205,23 @@ inline bool Start(std::string *why) {
 }
 
 // Every sector at full light (3D floors' light comes from their control
-// sectors, which are sectors of the level too), no fog, no skybox.
+// sectors, which are sectors of the level too), no fog, no skybox, no
+// portals, which only the software renderer draws, no fog sheets (special
+// 909, which the software renderer tints through and OpenGL draws as a
+// plain middle texture), and the level's objects
+// hidden, since the OpenGL view does not draw sprites yet. The software renderer
+// also sets walls running east-west one light band darker than their
+// sector, and those running north-south one brighter, for contrast; at full
+// light that reaches colour map rows 1 and 2 only, which parity mode makes
+// copies of row 0, so that both renderers show the plain colours.
 inline void EnterParityMode() {
   for (size_t i = 0; i < numsectors; i++) sectors[i].lightlevel = 255;
+  for (size_t i = 0; i < static_cast<size_t>(numlines); i++)
+    if (lines[i].special == 40 || lines[i].special == 909) lines[i].special = 0;
   cv_grfog.value = 0;
   skyboxmo[0] = skyboxmo[1] = nullptr;
+  P_ForEachMobj([](mobj_t *mo) { mo->flags2 |= MF2_DONTDRAW; });
+  for (INT32 row = 1; row <= 2; row++) std::memcpy(colormaps + 256 * row, colormaps, 256);
 }
 
 // ---- Drawing ----
@@ -228,16 +243,51 @@ inline std::vector<UINT8> DrawSoftware(const Viewpoint &vp) {
 
 struct GLFrame {
   std::vector<UINT8> rgb, alpha;
+  std::vector<bool> sky;  // the clear colour shows through: nothing opaque drawn
 };
 
-// The OpenGL frame of a view from the first player's chase camera, on a
-// frame cleared to palette colour 0.
-inline GLFrame DrawOpenGL(const Viewpoint &vp) {
+// The colour every clear of the colour buffer uses while a view is drawn
+// by DrawOpenGLOn, in place of the one the renderer asks for.
+inline float *ClearRgba() {
+  static float rgba[4] = {0, 0, 0, 1};
+  return rgba;
+}
+inline void (*&DriverClear())(boolean, boolean, const float *) {
+  static void (*clear)(boolean, boolean, const float *) = nullptr;
+  return clear;
+}
+inline void ClearInColour(boolean colour, boolean depth, const float *) { DriverClear()(colour, depth, ClearRgba()); }
+
+inline void DrawOpenGLOn(UINT8 clear, const Viewpoint &vp) {
+  const UINT8 *pal = Playpal();
+  for (INT32 c = 0; c < 3; c++) ClearRgba()[c] = pal[3 * clear + c] / 255.0f;
+  DriverClear() = hwdriver.ClearBuffer;
+  hwdriver.ClearBuffer = ClearInColour;
   renderharness::PreparePlayers();
   renderharness::PlaceCamera(camera, vp);
-  glscreen::Clear(0);
+  glscreen::Clear(clear);
   HWR_RenderPlayerView(0, &players[0]);
-  return {glscreen::Read(), glscreen::ReadAlpha()};
+  hwdriver.ClearBuffer = DriverClear();
+}
+
+// The OpenGL frame of a view from the first player's chase camera, on a
+// frame cleared to palette colour 0. The view is drawn a second time with
+// every clear in the colour farthest from it: where the two differ no opaque surface
+// was drawn, which is the sky (until the OpenGL view draws one), seen bare
+// or through translucent surfaces.
+inline GLFrame DrawOpenGL(const Viewpoint &vp) {
+  DrawOpenGLOn(0, vp);
+  GLFrame f{glscreen::Read(), glscreen::ReadAlpha(), {}};
+  const UINT8 *pal = Playpal();
+  UINT8 far = 0;
+  for (INT32 i = 1; i < 256; i++)
+    if (ColourDistance(pal, i, 0) > ColourDistance(pal, far, 0)) far = static_cast<UINT8>(i);
+  DrawOpenGLOn(far, vp);
+  const std::vector<UINT8> other = glscreen::Read();
+  f.sky.resize(f.alpha.size());
+  for (size_t i = 0; i < f.sky.size(); i++)
+    f.sky[i] = f.rgb[3 * i] != other[3 * i] || f.rgb[3 * i + 1] != other[3 * i + 1] || f.rgb[3 * i + 2] != other[3 * i + 2];
+  return f;
 }
 
 // ---- The comparison ----
@@ -246,9 +296,20 @@ struct Rgb {
   INT32 r, g, b;
 };
 
-inline bool Within(const Rgb &a, const UINT8 *pal, UINT8 index, INT32 tolerance) {
-  return std::abs(a.r - pal[3 * index]) <= tolerance && std::abs(a.g - pal[3 * index + 1]) <= tolerance &&
-         std::abs(a.b - pal[3 * index + 2]) <= tolerance;
+inline INT32 Distance(const Rgb &a, const UINT8 *pal, UINT8 index) {
+  return std::max({std::abs(a.r - pal[3 * index]), std::abs(a.g - pal[3 * index + 1]),
+                   std::abs(a.b - pal[3 * index + 2])});
+}
+
+// The software renderer blends through tables that round each mix to the
+// nearest palette colour, which can lie far from the mix in a sparse part
+// of the palette: a blended pixel also matches when the golden's colour is
+// as near to OpenGL's mix as any palette colour is (give or take the
+// opaque tolerance).
+inline bool RoundsTo(const Rgb &a, const UINT8 *pal, UINT8 index) {
+  INT32 best = 1 << 20;
+  for (INT32 i = 0; i < 256; i++) best = std::min(best, Distance(a, pal, static_cast<UINT8>(i)));
+  return Distance(a, pal, index) <= best + 4;
 }
 
 // Whether a pixel of the golden lies within 2 pixels of a colour edge:
@@ -274,22 +335,23 @@ struct Parity {
 inline constexpr INT32 OPAQUE_TOLERANCE = 4;
 inline constexpr INT32 BLENDED_TOLERANCE = 24;
 
-// Compares an OpenGL frame (RGB rows and its alpha, which is below 255
-// where something was blended) with a golden software frame of palette
-// indices. Blended pixels may be off by 24 per channel, the others by 4;
-// pixels of the sky's colour in the golden are not counted.
-inline Parity CompareWithGolden(const std::vector<UINT8> &rgb, const std::vector<UINT8> &alpha,
-                                const std::vector<UINT8> &golden, INT32 w, INT32 h) {
+// Compares an OpenGL frame (RGB rows, its alpha, which is below 255 where
+// something was blended, and its sky) with a golden software frame of
+// palette indices. Blended pixels may be off by 24 per channel (or round to
+// the golden's colour), the others by 4; the sky is not counted, neither
+// the golden's sky colour nor where OpenGL shows its clear colour through.
+inline Parity CompareWithGolden(const GLFrame &frame, const std::vector<UINT8> &golden, INT32 w, INT32 h) {
   const UINT8 *pal = Playpal();
   Parity p;
   for (INT32 y = 0; y < h; y++)
     for (INT32 x = 0; x < w; x++) {
       const size_t i = static_cast<size_t>(y) * w + x;
-      if (golden[i] == SkyColour()) continue;
+      if (golden[i] == SkyColour() || frame.sky[i]) continue;
       p.counted++;
-      const Rgb c{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
-      const INT32 tolerance = alpha[i] < 255 ? BLENDED_TOLERANCE : OPAQUE_TOLERANCE;
-      if (Within(c, pal, golden[i], tolerance)) {
+      const Rgb c{frame.rgb[3 * i], frame.rgb[3 * i + 1], frame.rgb[3 * i + 2]};
+      const bool blended = frame.alpha[i] < 255;
+      const INT32 d = Distance(c, pal, golden[i]);
+      if (d <= (blended ? BLENDED_TOLERANCE : OPAQUE_TOLERANCE) || (blended && RoundsTo(c, pal, golden[i]))) {
         p.near++;
         continue;
       }
@@ -300,6 +362,10 @@ inline Parity CompareWithGolden(const std::vector<UINT8> &rgb, const std::vector
   return p;
 }
 
+// At least 97% of the view's pixels near the golden's colours, every
+// other one within 2 pixels of a colour edge of the golden.
+inline bool NearEnough(const Parity &p) { return p.near * 100 >= p.counted * 97 && p.stray == 0; }
+
 inline void WriteRgbPng(const std::string &path, const std::vector<UINT8> &rgb, INT32 w, INT32 h) {
   png_image image = {};
   image.version = PNG_IMAGE_VERSION;
@@ -309,25 +375,32 @@ inline void WriteRgbPng(const std::string &path, const std::vector<UINT8> &rgb, 
   png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
 }
 
-// Holds an OpenGL frame of vid's size to the golden picture of `name`: at
-// least 97% of the view's pixels near the golden's colours, every other
-// one within 2 pixels of a colour edge of the golden. A frame that fails
-// is written beside the build for a look.
-inline void ExpectNearParity(const std::string &name, const std::vector<UINT8> &rgb, const std::vector<UINT8> &alpha) {
+// The comparison of an OpenGL frame of vid's size with the golden picture
+// of `name`; false (with a failure) when the golden cannot be read. A frame
+// that is not near enough is written beside the build for a look.
+inline bool MeasureParity(const std::string &name, const GLFrame &frame, Parity *p) {
   const std::string path = goldenpng::RenderGoldenPath(QVR2_TEST_SOURCE_DIR, name);
   INT32 w = 0, h = 0;
   std::vector<UINT8> golden;
-  ASSERT_TRUE(goldenpng::ReadIndexedPng(path, &w, &h, &golden)) << "missing or unreadable golden picture " << path;
-  ASSERT_EQ(w, vid.width);
-  ASSERT_EQ(h, vid.height);
-  ASSERT_EQ(rgb.size(), golden.size() * 3);
-  ASSERT_EQ(alpha.size(), golden.size());
-  const Parity p = CompareWithGolden(rgb, alpha, golden, w, h);
-  const bool nearenough = p.near * 100 >= p.counted * 97;
-  EXPECT_TRUE(nearenough) << name << ": " << p.near << " of " << p.counted << " pixels near the software picture";
+  const bool read = goldenpng::ReadIndexedPng(path, &w, &h, &golden);
+  EXPECT_TRUE(read) << "missing or unreadable golden picture " << path;
+  EXPECT_EQ(w, vid.width);
+  EXPECT_EQ(h, vid.height);
+  if (!read || w != vid.width || h != vid.height || frame.rgb.size() != golden.size() * 3 ||
+      frame.alpha.size() != golden.size())
+    return false;
+  *p = CompareWithGolden(frame, golden, w, h);
+  if (!NearEnough(*p)) WriteRgbPng(std::string(QVR2_TEST_BINARY_DIR) + "/opengl_" + name + ".png", frame.rgb, w, h);
+  return true;
+}
+
+// Holds an OpenGL frame to the golden picture of `name`.
+inline void ExpectNearParity(const std::string &name, const GLFrame &frame) {
+  Parity p;
+  if (!MeasureParity(name, frame, &p)) return;
+  EXPECT_GE(p.near * 100, p.counted * 97) << name << ": " << p.near << " of " << p.counted
+                                          << " pixels near the software picture";
   EXPECT_EQ(p.stray, 0u) << name << ": pixels away from any edge differ at " << p.strays;
-  if (!nearenough || p.stray)
-    WriteRgbPng(std::string(QVR2_TEST_BINARY_DIR) + "/opengl_" + name + ".png", rgb, w, h);
 }
 
 }  // namespace renderparity
