@@ -133,10 +133,11 @@ bool StartOpenGL(std::string *why) {
 
 bool StartNull(std::string *why) {
   if (!renderharness::Start(QVR2_DATA_DIR, why)) return false;
+  rendermode = render_soft;  // the software screen and its tables
+  renderharness::SetScreen(320, 200);
   rendermode = render_opengl;
   BindNullDriver();
   HWR_Startup();
-  renderharness::SetScreen(320, 200);
   HWR_InitTextureMapping();
   HWR_SetViewSize();
   loadedmap = 0;  // the texture cache is made anew for this driver
@@ -195,13 +196,17 @@ double baselineMs = 0;  // the baseline's mean frame, once measured
 void BM_GLViewBaseline(benchmark::State &state) {
   if (!Prepare(state, Driver::OpenGL, 1)) return;
   const lumpnum_t flats[2] = {W_GetNumForName("MDWFLR01"), W_GetNumForName("CHECK256")};
+  auto frame = [&flats] {
+    hwdriver.ClearBuffer(true, true, nullptr);
+    for (lumpnum_t flat : flats) V_DrawFlatFill(0, 0, BASEVIDWIDTH, BASEVIDHEIGHT, flat);
+    OglSdlFinishUpdate(false);
+  };
+  for (int i = 0; i < 3; i++) frame();  // textures loaded
   const Counts before = counts;
   std::vector<double> ms;
   for (auto _ : state) {
     const double t0 = Seconds();
-    hwdriver.ClearBuffer(true, true, nullptr);
-    for (lumpnum_t flat : flats) V_DrawFlatFill(0, 0, BASEVIDWIDTH, BASEVIDHEIGHT, flat);
-    OglSdlFinishUpdate(false);
+    frame();
     ms.push_back((Seconds() - t0) * 1e3);
   }
   const double frames = static_cast<double>(state.iterations());
@@ -255,7 +260,7 @@ void BM_GLViewNull(benchmark::State &state, INT16 map, renderharness::Viewpoint 
     state.PauseTiming();
     rendermode = render_soft;
     t0 = ThreadMilliseconds();
-    R_RenderPlayerView(&players[0]);
+    renderharness::Render(vp);
     soft.push_back(ThreadMilliseconds() - t0);
     rendermode = render_opengl;
     state.ResumeTiming();
