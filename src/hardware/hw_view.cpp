@@ -14,6 +14,7 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "hardware/hw_bsp.h"
+#include "hardware/hw_batch.h"
 #include "hardware/hw_clip.h"
 #include "hardware/hw_glob.h"
 #include "hardware/hw_lighting.h"
@@ -506,11 +507,13 @@ void HWR_RenderPlayerView(INT32 viewnumber, player_t *player) {
   angle_t turns[4];
   const INT32 walks = HWR_WalkTurns(aimingangle, fov, turns);
   const angle_t straight = dup_viewangle;
+  HWR_BeginOpaqueBatch();
   for (INT32 w = 0; w < walks; w++) {
     dup_viewangle = straight + turns[w];
     HWR_ClearClipSegs(vid.width);
     HWR_RenderBSPNode(numnodes - 1);
   }
+  HWR_EndOpaqueBatch();
   dup_viewangle = straight;
   gr_walkcount = walks;
 

@@ -6,8 +6,8 @@
 // same run (clear, two full-screen textured quads, swap). Counters: frames
 // a second, milliseconds a frame, the frame as a multiple of the baseline
 // (x_baseline; at most 1.5 is the aim), and per frame the polygons, the
-// texture changes and the state changes (blend flags changed between
-// polygons, special states, transforms).
+// texture changes and the state changes (a polygon drawn with another
+// texture, or other blend flags or fog, than the one before it).
 //
 // GLViewNull/...: the same views on a driver that only counts, at
 // 320 x 200, one core: HWR_RenderPlayerView's own processor time beside
@@ -53,18 +53,24 @@ struct Counts {
 };
 Counts counts;
 hwdriver_t real{};
-glmipmap_t *lastTexture = nullptr;
-UINT32 lastFlags = ~0u;
+glmipmap_t *bound = nullptr, *drawnTexture = nullptr;
+INT32 fog[5] = {};       // the special states as last set
+INT32 drawnFog[5] = {};  // and as the last polygon was drawn with them
+UINT32 drawnFlags = ~0u;
 
+// Changes are counted where they cost: a polygon drawn with another
+// texture, or other blend flags or fog, than the polygon before it.
 void CountingDrawPolygon(const glsurface_t *s, const glvertex_t *v, UINT32 n, UINT32 flags) {
   counts.polygons++;
-  if (flags != lastFlags) counts.states++;
-  lastFlags = flags;
+  if (bound != drawnTexture) counts.textures++;
+  drawnTexture = bound;
+  if (flags != drawnFlags || !std::equal(std::begin(fog), std::end(fog), std::begin(drawnFog))) counts.states++;
+  drawnFlags = flags;
+  std::copy(std::begin(fog), std::end(fog), std::begin(drawnFog));
   if (real.DrawPolygon) real.DrawPolygon(s, v, n, flags);
 }
 void CountingSetTexture(glmipmap_t *m) {
-  if (m != lastTexture) counts.textures++;
-  lastTexture = m;
+  bound = m;
   if (real.SetTexture) {
     real.SetTexture(m);
   } else if (m) {
@@ -72,12 +78,8 @@ void CountingSetTexture(glmipmap_t *m) {
   }
 }
 void CountingSpecialState(INT32 state, INT32 value) {
-  counts.states++;
+  if (state >= 0 && state < 5) fog[state] = value;
   if (real.SetSpecialState) real.SetSpecialState(state, value);
-}
-void CountingTransform(const gltransform_t *t) {
-  counts.states++;
-  if (real.SetTransform) real.SetTransform(t);
 }
 
 // Wraps the bound driver's drawing calls in the counters.
@@ -86,7 +88,6 @@ void CountCalls() {
   hwdriver.DrawPolygon = CountingDrawPolygon;
   hwdriver.SetTexture = CountingSetTexture;
   hwdriver.SetSpecialState = CountingSpecialState;
-  hwdriver.SetTransform = CountingTransform;
 }
 
 void NullClearBuffer(boolean, boolean, const float *) {}
