@@ -122,6 +122,15 @@ std::string GLWalk::skip_;
 
 sector_t *SectorAt(INT32 x, INT32 y) { return R_PointInSubsector(x * U, y * U)->sector; }
 
+// A timing run's frames a second count the views drawn.
+TEST_F(GLWalk, EachViewDrawnCountsAFrame) {
+  Load(1);
+  const INT32 before = framecount;
+  Draw(renderlevel::MAP01_VIEWS[0]);
+  Draw(renderlevel::MAP01_VIEWS[1]);
+  EXPECT_EQ(framecount - before, 2);
+}
+
 TEST_F(GLWalk, TiltedAndWideViewsWalkTheTreeAgain) {
   Load(1);
   struct Case {

@@ -500,6 +500,7 @@ void HWR_RenderPlayerView(INT32 viewnumber, player_t *player) {
   hwdriver.SetTransform(&atransform);
   validcount++;
   viewframe++;
+  framecount++;  // the frames a timing run counts
 
   // A tilted or wide view sees past the sides of the level view's
   // frustum: the tree is walked again turned a quarter at a time, sharing
