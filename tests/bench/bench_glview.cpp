@@ -95,6 +95,7 @@ void NullClipRect(INT32, INT32, INT32, INT32, float) {}
 void NullClearMipMapCache() {}
 void NullSetPalette(const RGBA_t *, const RGBA_t *) {}
 void NullSetBlend(UINT32) {}
+void NullTransform(const gltransform_t *) {}
 INT32 NullTextureUsed() { return 0; }
 
 // A driver that draws nothing and only counts.
@@ -105,6 +106,7 @@ void BindNullDriver() {
   hwdriver.ClearMipMapCache = NullClearMipMapCache;
   hwdriver.SetPalette = NullSetPalette;
   hwdriver.SetBlend = NullSetBlend;
+  hwdriver.SetTransform = NullTransform;
   hwdriver.GetTextureUsed = NullTextureUsed;
   CountCalls();
 }
