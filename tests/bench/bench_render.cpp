@@ -135,20 +135,36 @@ void BM_SameBytesAsTheGoldenPictures(benchmark::State &state) {
 BENCHMARK(BM_SameBytesAsTheGoldenPictures)->Name("Render/golden")->Iterations(1);
 
 // A crowd: 2000 rings standing in view on the field, under rain at its
-// thickest, seen from a corner; reports the vissprites per frame too.
-void BM_RenderCrowd(benchmark::State &state, Size size) {
-  if (!Prepare(state, renderlevel::FIELD_MAP, size)) return;
-  static bool spawned = false;
-  if (!spawned) {
+// thickest, seen from a corner; reports the vissprites per frame too. The
+// same view without the crowd (hidden when it was spawned already) is the
+// measure the crowd's cost is compared with.
+const renderharness::Viewpoint CROWD_VIEW{"crowd", 100, 100, 450, 45, -20};
+std::vector<mobj_t *> crowd;
+
+void ShowCrowd(bool show) {
+  if (show && crowd.empty()) {
     for (INT32 i = 0; i < 40; i++)
-      for (INT32 j = 0; j < 50; j++) levelharness::Spawn(MT_RING, 1200 + 40 * i + 20 * (j % 2), 1200 + 40 * j - 20 * i);
+      for (INT32 j = 0; j < 50; j++)
+        crowd.push_back(levelharness::Spawn(MT_RING, 1200 + 40 * i + 20 * (j % 2), 1200 + 40 * j - 20 * i));
     cv_precipdensity.value = 8;  // V.Thick
     curWeather = PRECIP_RAIN;
     P_SpawnPrecipitation();
-    spawned = true;
   }
-  const renderharness::Viewpoint vp{"crowd", 100, 100, 450, 45, -20};
-  for (int i = 0; i < 3; i++) renderharness::Render(vp);
+  for (mobj_t *mo : crowd) {
+    if (show) mo->flags2 &= ~MF2_DONTDRAW;
+    else mo->flags2 |= MF2_DONTDRAW;
+  }
+  for (INT32 s = 0; s < numsectors; s++)
+    for (precipmobj_t *p = sectors[s].preciplist; p; p = p->snext) {
+      if (show) p->precipflags &= ~PCF_INVISIBLE;
+      else p->precipflags |= PCF_INVISIBLE;
+    }
+}
+
+void BM_RenderCrowd(benchmark::State &state, Size size, bool withcrowd) {
+  if (!Prepare(state, renderlevel::FIELD_MAP, size)) return;
+  ShowCrowd(withcrowd);
+  for (int i = 0; i < 3; i++) renderharness::Render(CROWD_VIEW);
   std::vector<double> ms;
   double sprites = 0;
   for (auto _ : state) {
@@ -164,10 +180,14 @@ void BM_RenderCrowd(benchmark::State &state, Size size) {
 }
 
 const bool registered = [] {
-  for (const Size &size : {Size{320, 200}, Size{1920, 1200}}) {
-    const std::string name = "Render/Crowd/" + std::to_string(size.width) + "x" + std::to_string(size.height);
-    benchmark::RegisterBenchmark(name.c_str(), BM_RenderCrowd, size)->Unit(benchmark::kMillisecond)->MinTime(0.2);
-  }
+  for (const Size &size : {Size{320, 200}, Size{1920, 1200}})
+    for (const bool withcrowd : {false, true}) {
+      const std::string name = std::string(withcrowd ? "Render/Crowd/" : "Render/CrowdViewEmpty/") +
+                               std::to_string(size.width) + "x" + std::to_string(size.height);
+      benchmark::RegisterBenchmark(name.c_str(), BM_RenderCrowd, size, withcrowd)
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(0.2);
+    }
   for (const Level &level : LEVELS)
     for (const Size &size : SIZES)
       for (const renderharness::Viewpoint *vp = level.first; vp != level.last; ++vp) {
