@@ -10,6 +10,8 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,16 @@ void BM_RenderCrowd(benchmark::State &state, Size size, bool withcrowd) {
   state.counters["p95_ms"] = Percentile(ms, 0.95);
   state.counters["worst_ms"] = *std::max_element(ms.begin(), ms.end());
   state.counters["vissprites"] = sprites / static_cast<double>(ms.size());
+  // QVR2_BENCH_FRAMES=dir keeps the last frame's bytes, for comparing two
+  // builds' pictures of the crowd.
+  if (const char *dir = std::getenv("QVR2_BENCH_FRAMES")) {
+    const std::string path = std::string(dir) + "/" + (withcrowd ? "crowd_" : "empty_") +
+                             std::to_string(size.width) + "x" + std::to_string(size.height) + ".raw";
+    if (FILE *f = std::fopen(path.c_str(), "wb")) {
+      std::fwrite(screens[0], 1, static_cast<size_t>(vid.width) * vid.height, f);
+      std::fclose(f);
+    }
+  }
 }
 
 const bool registered = [] {
