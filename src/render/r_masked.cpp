@@ -503,6 +503,7 @@ bool DrawnBehind(const drawnode_t *node, const vissprite_t *spr) {
 
 constexpr INT32 GRIDCOLUMNS = 32, GRIDROWS = 16;
 constexpr UINT64 ORDEREND = UINT64{1} << 63;  // the order number of the list's end
+constexpr UINT64 ENDSTEP = UINT64{1} << 40;
 
 struct slotted_t {
   INT32 x1, x2;
@@ -545,7 +546,10 @@ void NumberBetweenNeighbours(drawnode_t *node) {
     const UINT64 lo = node->prev == &nodehead ? 0 : node->prev->order;
     const UINT64 hi = node->next == &nodehead ? ORDEREND : node->next->order;
     if (hi - lo >= 2) {
-      node->order = lo + (hi - lo) / 2;
+      // At the end a fixed step, not half the room left: sprites slotted in
+      // behind all others are the commonest, and halving would run out of
+      // room after some sixty of them.
+      node->order = lo + (hi == ORDEREND ? std::min((hi - lo) / 2, ENDSTEP) : (hi - lo) / 2);
       return;
     }
     node->order = lo;
@@ -577,8 +581,8 @@ void AddSpriteNodes() {
     for (INT32 r = cells.r1; r <= cells.r2; r++)
       for (INT32 c = cells.c1; c <= cells.c2; c++)
         for (const slotted_t &t : g.cells[r * GRIDCOLUMNS + c])
-          if (t.node->order < beforeorder && t.x1 <= spr->x2 && t.x2 >= spr->x1 && t.szt <= spr->sz &&
-              t.sz >= spr->szt && t.scale > spr->scale) {
+          if (t.x1 <= spr->x2 && t.x2 >= spr->x1 && t.szt <= spr->sz && t.sz >= spr->szt && t.scale > spr->scale &&
+              t.node->order < beforeorder) {
             before = t.node;
             beforeorder = t.node->order;
           }
