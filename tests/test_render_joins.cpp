@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -203,38 +204,49 @@ bool WallsMeetInView() {
 
 class WallJoinTest : public rendercheck::LevelFixture<renderlevel::MAP> {};
 
-// Every corner angle from sharp to nearly flat, each seen from along its
-// bisector at distances from a few units to the far wall, turned so that
+// Every corner angle from sharp to nearly flat, each seen from distances
+// from a few units to the far wall, from its bisector and from nearer one
+// wall or the other (the walls then look unequal), the eye turned so that
 // the corner falls at many columns of the view; eyes a fraction of a unit
 // off the grid. No pixel of any frame is left undrawn.
 TEST_F(WallJoinTest, TwoWallsMeetingLeaveNoPixelUndrawn) {
+  constexpr double LENGTH = 1024;
   constexpr double CORNERS[] = {12, 30, 45, 60, 89.5, 90, 111, 135, 150, 163, 170};
   constexpr double DISTANCES[] = {3.3, 17.7, 64.1, 250.6, 900.2};
-  constexpr double TURNS[] = {0, 1.7, -4.9, 13.3, -26.1, 39.4};
+  constexpr double ACROSS[] = {0, 0.8, -0.6};  // share of the way to the upper (+) or lower (-) wall
+  constexpr double TURNS[] = {0, 1.7, -13.3, 26.1};
   struct Screen {
     INT32 width, height;
   };
   for (const Screen s : {Screen{320, 200}, Screen{1280, 800}}) {
     renderharness::SetScreen(s.width, s.height);
-    size_t frames = 0;
     for (const double corner : CORNERS) {
-      Wedge room(corner, 1024);
+      Wedge room(corner, LENGTH);
       ASSERT_TRUE(room.Built()) << "no one-sided wall to model the room on";
+      const double spread = LENGTH * std::tan(corner / 2 * PI / 180);
       for (const double distance : DISTANCES)
-        for (const double turn : TURNS) {
-          const fixed_t x = ToFixed(0.37 + distance), y = ToFixed(-0.21 + 0.013 * distance);
-          const angle_t angle = ToAngle(180 + turn);
-          const Frame a = RenderFilled(x, y, 41 * U + U / 3, angle, 0);
-          const Frame b = RenderFilled(x, y, 41 * U + U / 3, angle, 1);
-          size_t count = 0;
-          const std::string where = rendercheck::Differences(a, b, vid.width, &count);
-          if (turn == 0) EXPECT_TRUE(WallsMeetInView()) << "corner " << corner << " at " << distance;
-          EXPECT_EQ(count, 0u) << "corner " << corner << " degrees, eye " << distance << " units away, turned " << turn
-                               << " at " << s.width << "x" << s.height << ": undrawn pixels " << where;
-          frames++;
-        }
+        for (const double across : ACROSS)
+          for (const double turn : TURNS) {
+            // The walls' y at the eye's x, then a point between them.
+            const double ex = 0.37 + distance, share = distance / (LENGTH - 0.37);
+            const double upper = -0.21 + share * (spread + 0.21), lower = -0.21 + share * (-spread + 0.21);
+            const double ey = (upper + lower) / 2 + across * (upper - lower) / 2;
+            const double facing = std::atan2(-0.21 - ey, 0.37 - ex) * 180 / PI;
+            const fixed_t x = ToFixed(ex), y = ToFixed(ey);
+            const angle_t angle = ToAngle(facing + turn);
+            const Frame a = RenderFilled(x, y, 41 * U + U / 3, angle, 0);
+            const Frame b = RenderFilled(x, y, 41 * U + U / 3, angle, 1);
+            char view[160];
+            std::snprintf(view, sizeof view, "corner %g degrees, eye %g units away, %g across, turned %g at %dx%d",
+                          corner, distance, across, turn, s.width, s.height);
+            if (turn == 0) {
+              EXPECT_TRUE(WallsMeetInView()) << view;
+            }
+            size_t count = 0;
+            const std::string where = rendercheck::Differences(a, b, vid.width, &count);
+            EXPECT_EQ(count, 0u) << view << ": undrawn pixels " << where;
+          }
     }
-    EXPECT_GT(frames, 0u);
   }
   renderharness::SetScreen(320, 200);
 }
