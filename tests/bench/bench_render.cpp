@@ -138,8 +138,11 @@ BENCHMARK(BM_SameBytesAsTheGoldenPictures)->Name("Render/golden")->Iterations(1)
 
 // A crowd: 2000 rings standing in view on the field, under rain at its
 // thickest, seen from a corner; reports the vissprites per frame too. The
-// same view without the crowd (hidden when it was spawned already) is the
-// measure the crowd's cost is compared with.
+// rain is drawn only near the player's body, and the harness's view has
+// none: a third case lifts the rain's draw distance, so that its drops
+// fill the rest of the vissprites. The same view without the crowd (hidden
+// when it was spawned already) is the measure the crowd's cost is compared
+// with.
 const renderharness::Viewpoint CROWD_VIEW{"crowd", 100, 100, 450, 45, -20};
 std::vector<mobj_t *> crowd;
 
@@ -163,9 +166,13 @@ void ShowCrowd(bool show) {
     }
 }
 
-void BM_RenderCrowd(benchmark::State &state, Size size, bool withcrowd) {
+enum class Crowd { none, rings, ringsandrain };
+
+void BM_RenderCrowd(benchmark::State &state, Size size, Crowd crowd) {
   if (!Prepare(state, renderlevel::FIELD_MAP, size)) return;
-  ShowCrowd(withcrowd);
+  ShowCrowd(crowd != Crowd::none);
+  const INT32 precipdist = cv_drawdist_precip.value;
+  if (crowd == Crowd::ringsandrain) cv_drawdist_precip.value = 0;
   for (int i = 0; i < 3; i++) renderharness::Render(CROWD_VIEW);
   std::vector<double> ms;
   double sprites = 0;
@@ -179,10 +186,12 @@ void BM_RenderCrowd(benchmark::State &state, Size size, bool withcrowd) {
   state.counters["p95_ms"] = Percentile(ms, 0.95);
   state.counters["worst_ms"] = *std::max_element(ms.begin(), ms.end());
   state.counters["vissprites"] = sprites / static_cast<double>(ms.size());
+  cv_drawdist_precip.value = precipdist;
   // QVR2_BENCH_FRAMES=dir keeps the last frame's bytes, for comparing two
   // builds' pictures of the crowd.
   if (const char *dir = std::getenv("QVR2_BENCH_FRAMES")) {
-    const std::string path = std::string(dir) + "/" + (withcrowd ? "crowd_" : "empty_") +
+    const char *kind = crowd == Crowd::none ? "empty_" : crowd == Crowd::rings ? "crowd_" : "rain_";
+    const std::string path = std::string(dir) + "/" + kind +
                              std::to_string(size.width) + "x" + std::to_string(size.height) + ".raw";
     if (FILE *f = std::fopen(path.c_str(), "wb")) {
       std::fwrite(screens[0], 1, static_cast<size_t>(vid.width) * vid.height, f);
@@ -193,10 +202,12 @@ void BM_RenderCrowd(benchmark::State &state, Size size, bool withcrowd) {
 
 const bool registered = [] {
   for (const Size &size : {Size{320, 200}, Size{1920, 1200}})
-    for (const bool withcrowd : {false, true}) {
-      const std::string name = std::string(withcrowd ? "Render/Crowd/" : "Render/CrowdViewEmpty/") +
-                               std::to_string(size.width) + "x" + std::to_string(size.height);
-      benchmark::RegisterBenchmark(name.c_str(), BM_RenderCrowd, size, withcrowd)
+    for (const Crowd crowd : {Crowd::none, Crowd::rings, Crowd::ringsandrain}) {
+      const char *kind = crowd == Crowd::none    ? "Render/CrowdViewEmpty/"
+                         : crowd == Crowd::rings ? "Render/Crowd/"
+                                                 : "Render/CrowdAndRain/";
+      const std::string name = kind + std::to_string(size.width) + "x" + std::to_string(size.height);
+      benchmark::RegisterBenchmark(name.c_str(), BM_RenderCrowd, size, crowd)
           ->Unit(benchmark::kMillisecond)
           ->MinTime(0.2);
     }
