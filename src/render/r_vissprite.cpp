@@ -392,6 +392,9 @@ void R_AddSprites(sector_t *sec, INT32 lightlevel) {
   const INT32 preciplimit = cv_drawdist_precip.value;
   if (preciplimit && !haveview) return;
   for (precipmobj_t *p = sec->preciplist; p; p = p->snext) {
+    // A full store keeps no more sprites, and a drop's projection changes
+    // nothing else: thick rain need not be projected drop by drop for nothing.
+    if (visspritecount >= static_cast<UINT32>(MAXVISSPRITES)) return;
     if (p->precipflags & PCF_INVISIBLE) continue;
     if (preciplimit && !WithinDistance(p->x, p->y, preciplimit)) continue;
     R_ProjectPrecipitationSprite(p);
