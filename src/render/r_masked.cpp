@@ -564,7 +564,10 @@ void AddSpriteNodes() {
   g.cellheight = std::max(1, (vid.height + GRIDROWS - 1) / GRIDROWS);
   for (std::vector<slotted_t> &cell : g.cells) cell.clear();
   g.fixednodes.clear();
-  for (drawnode_t *n = nodehead.next; n != &nodehead; n = n->next) g.fixednodes.push_back(n);
+  for (drawnode_t *n = nodehead.next; n != &nodehead; n = n->next) {
+    if (g.fixednodes.size() == g.fixednodes.capacity()) renderstats.allocations++;
+    g.fixednodes.push_back(n);
+  }
   RenumberNodes();
 
   for (vissprite_t *spr = vsprsortedhead.prev; spr != &vsprsortedhead; spr = spr->prev) {
@@ -591,7 +594,11 @@ void AddSpriteNodes() {
     NumberBetweenNeighbours(node);
     const slotted_t entry{spr->x1, spr->x2, spr->szt, spr->sz, spr->scale, node};
     for (INT32 r = cells.r1; r <= cells.r2; r++)
-      for (INT32 c = cells.c1; c <= cells.c2; c++) g.cells[r * GRIDCOLUMNS + c].push_back(entry);
+      for (INT32 c = cells.c1; c <= cells.c2; c++) {
+        std::vector<slotted_t> &cell = g.cells[r * GRIDCOLUMNS + c];
+        if (cell.size() == cell.capacity()) renderstats.allocations++;
+        cell.push_back(entry);
+      }
   }
 }
 

@@ -175,17 +175,19 @@ void BM_RenderCrowd(benchmark::State &state, Size size, Crowd crowd) {
   if (crowd == Crowd::ringsandrain) cv_drawdist_precip.value = 0;
   for (int i = 0; i < 3; i++) renderharness::Render(CROWD_VIEW);
   std::vector<double> ms;
-  double sprites = 0;
+  double sprites = 0, allocations = 0;
   for (auto _ : state) {
     const double t0 = ThreadMilliseconds();
     R_RenderPlayerView(&players[0]);
     ms.push_back(ThreadMilliseconds() - t0);
     sprites += visspritecount;
+    allocations += renderstats.allocations;
   }
   state.counters["median_ms"] = Percentile(ms, 0.5);
   state.counters["p95_ms"] = Percentile(ms, 0.95);
   state.counters["worst_ms"] = *std::max_element(ms.begin(), ms.end());
   state.counters["vissprites"] = sprites / static_cast<double>(ms.size());
+  state.counters["allocs"] = allocations / static_cast<double>(ms.size());
   cv_drawdist_precip.value = precipdist;
   // QVR2_BENCH_FRAMES=dir keeps the last frame's bytes, for comparing two
   // builds' pictures of the crowd.
