@@ -152,18 +152,67 @@ TEST_F(LuaLibTest, QuakeTakesItsEpicentreByNameOrPosition) {
   quake = quake_t{};
 }
 
-TEST_F(LuaLibTest, PrintJoinsWithNewlinesAndDropsControlBytes) {
-  const std::string out = consolecapture::Capture([] { lua::Exec("print(1, 'x') print('a\\3b\\4c')"); });
-  EXPECT_TRUE(Contains(out, "1\nx\nabc\n")) << out;
-  EXPECT_TRUE(Contains(lua::Exec("print(setmetatable({}, {__tostring = function() return 5 end}))"),
-                       "'tostring' must return a string to 'print'"));
+// print and CONS_Printf write script text the same way: values on lines of
+// their own, control bytes (the chat markers among them) dropped, and at
+// most a tic's worth of output, counted across both.
+TEST_F(LuaLibTest, PrintAndConsPrintfDropControlBytesAndStopAfterATicsWorth) {
+  lua::SetBox("p", AddPlayer(consoleplayer), META_PLAYER);
+  struct Form {
+    const char *name;
+    const char *call;  // prints its arguments, "%s"
+  } forms[] = {{"print", "print(%s)"}, {"CONS_Printf", "CONS_Printf(p, %s)"}};
+  for (const Form &f : forms) {
+    SCOPED_TRACE(f.name);
+    auto call = [&](const std::string &arguments) {
+      char code[256];
+      std::snprintf(code, sizeof code, f.call, arguments.c_str());
+      return std::string(code);
+    };
+    gametic++;  // a fresh tic's budget
+    std::string out = consolecapture::Capture([&] { lua::Exec(call("1, 'x'") + " " + call("'a\\3b\\4c\\0d\\27e\\tf'")); });
+    EXPECT_EQ(out, "1\nx\nabcde\tf\n");
+    // Text that starts with a chat marker never reaches the console as one.
+    out = consolecapture::Capture([&] { lua::Exec(call("'\\3<Admin> restart'")); });
+    EXPECT_EQ(out, "<Admin> restart\n");
+    EXPECT_TRUE(Contains(lua::Exec(call("setmetatable({}, {__tostring = function() return 5 end})")),
+                         std::string("'tostring' must return a string to '") + f.name + "'"));
+
+    gametic++;
+    out = consolecapture::Capture([&] { lua::Exec("local s = string.rep('y', 1000) for i = 1, 40 do " + call("s") + " end"); });
+    EXPECT_LT(out.size(), size_t(16 * 1024 + 64));
+    EXPECT_TRUE(Contains(out, "(script output stopped for this tic)")) << out.size();
+    // The rest of the tic prints nothing; the next tic prints again.
+    EXPECT_EQ(consolecapture::Capture([&] { lua::Exec(call("'more'")); }), "");
+    gametic++;
+    EXPECT_EQ(consolecapture::Capture([&] { lua::Exec(call("'more'")); }), "more\n");
+  }
+  // One budget for both: print fills most of it, CONS_Printf is cut.
+  gametic++;
+  const std::string out = consolecapture::Capture([] {
+    lua::Exec("print(string.rep('y', 16000)) CONS_Printf(p, string.rep('z', 1000))");
+  });
+  EXPECT_TRUE(Contains(out, "(script output stopped for this tic)"));
+  EXPECT_LT(out.size(), size_t(16 * 1024 + 64));
 }
 
-TEST_F(LuaLibTest, PrintStopsAfterATicsWorth) {
-  const std::string out =
-      consolecapture::Capture([] { lua::Exec("local s = string.rep('y', 1000) for i = 1, 40 do print(s) end"); });
-  EXPECT_LT(out.size(), size_t(17000));
-  EXPECT_TRUE(Contains(out, "(script output stopped for this tic)"));
+// CONS_Printf writes only on the machine whose console player it names.
+TEST_F(LuaLibTest, ConsPrintfReachesOnlyTheConsolePlayerAndChecksItsArguments) {
+  const INT32 other = consoleplayer == 0 ? 1 : 0;
+  lua::SetBox("me", AddPlayer(consoleplayer), META_PLAYER);
+  lua::SetBox("other", AddPlayer(other, 420, 420), META_PLAYER);
+  gametic++;
+  EXPECT_EQ(consolecapture::Capture([] { lua::Exec("CONS_Printf(other, 'not for me')"); }), "");
+  EXPECT_EQ(consolecapture::Capture([] { lua::Exec("CONS_Printf(me, 'hi', 2)"); }), "hi\n2\n");
+  struct Case {
+    const char *code;
+    const char *error;
+  } cases[] = {
+      {"CONS_Printf(me)", "CONS_Printf requires at least two arguments: player and text."},
+      {"CONS_Printf()", "CONS_Printf requires at least two arguments: player and text."},
+      {"CONS_Printf('me', 'x')", "PLAYER_T*"},
+      {"CONS_Printf(sectors[0], 'x')", "PLAYER_T*"},
+  };
+  for (const Case &c : cases) EXPECT_TRUE(Contains(lua::Exec(c.code), c.error)) << c.code << ": " << lua::Exec(c.code);
 }
 
 // Every wrapper and setter against values a hostile script would pass: each
