@@ -213,6 +213,12 @@ TEST_F(LuaLibTest, ConsPrintfReachesOnlyTheConsolePlayerAndChecksItsArguments) {
       {"CONS_Printf(sectors[0], 'x')", "PLAYER_T*"},
   };
   for (const Case &c : cases) EXPECT_TRUE(Contains(lua::Exec(c.code), c.error)) << c.code << ": " << lua::Exec(c.code);
+  // A player who left: the box is dead, and nothing is printed.
+  LUA_InvalidatePlayer(&players[consoleplayer]);
+  std::string error;
+  const std::string out = consolecapture::Capture([&] { error = lua::Exec("CONS_Printf(me, 'x')"); });
+  EXPECT_TRUE(Contains(error, "accessed player_t doesn't exist anymore")) << error;
+  EXPECT_EQ(out, "");
 }
 
 // Every wrapper and setter against values a hostile script would pass: each
