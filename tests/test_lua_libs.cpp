@@ -5,8 +5,10 @@
 // in a script error or a clamped value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "d_player.h"
 #include "ffloor_fixture.h"
@@ -14,6 +16,7 @@
 #include "info.h"
 #include "level_harness.h"
 #include "lua_harness.h"
+#include "lua_internal.h"
 #include "lua_script.h"
 #include "m_random.h"
 #include "p_map.h"
@@ -152,73 +155,74 @@ TEST_F(LuaLibTest, QuakeTakesItsEpicentreByNameOrPosition) {
   quake = quake_t{};
 }
 
-// print and CONS_Printf write script text the same way: values on lines of
-// their own, control bytes (the chat markers among them) dropped, and at
-// most a tic's worth of output, counted across both.
-TEST_F(LuaLibTest, PrintAndConsPrintfDropControlBytesAndStopAfterATicsWorth) {
-  lua::SetBox("p", AddPlayer(consoleplayer), META_PLAYER);
-  struct Form {
-    const char *name;
-    const char *call;  // prints its arguments, "%s"
-  } forms[] = {{"print", "print(%s)"}, {"CONS_Printf", "CONS_Printf(p, %s)"}};
-  for (const Form &f : forms) {
-    SCOPED_TRACE(f.name);
-    auto call = [&](const std::string &arguments) {
-      char code[256];
-      std::snprintf(code, sizeof code, f.call, arguments.c_str());
-      return std::string(code);
-    };
-    gametic++;  // a fresh tic's budget
-    std::string out = consolecapture::Capture([&] { lua::Exec(call("1, 'x'") + " " + call("'a\\3b\\4c\\0d\\27e\\tf'")); });
-    EXPECT_EQ(out, "1\nx\nabcde\tf\n");
-    // Text that starts with a chat marker never reaches the console as one.
-    out = consolecapture::Capture([&] { lua::Exec(call("'\\3<Admin> restart'")); });
-    EXPECT_EQ(out, "<Admin> restart\n");
-    EXPECT_TRUE(Contains(lua::Exec(call("setmetatable({}, {__tostring = function() return 5 end})")),
-                         std::string("'tostring' must return a string to '") + f.name + "'"));
-
-    gametic++;
-    out = consolecapture::Capture([&] { lua::Exec("local s = string.rep('y', 1000) for i = 1, 40 do " + call("s") + " end"); });
-    EXPECT_LT(out.size(), size_t(16 * 1024 + 64));
-    EXPECT_TRUE(Contains(out, "(script output stopped for this tic)")) << out.size();
-    // The rest of the tic prints nothing; the next tic prints again.
-    EXPECT_EQ(consolecapture::Capture([&] { lua::Exec(call("'more'")); }), "");
-    gametic++;
-    EXPECT_EQ(consolecapture::Capture([&] { lua::Exec(call("'more'")); }), "more\n");
-  }
-  // One budget for both: print fills most of it, CONS_Printf is cut.
-  gametic++;
-  const std::string out = consolecapture::Capture([] {
-    lua::Exec("print(string.rep('y', 16000)) CONS_Printf(p, string.rep('z', 1000))");
-  });
-  EXPECT_TRUE(Contains(out, "(script output stopped for this tic)"));
-  EXPECT_LT(out.size(), size_t(16 * 1024 + 64));
+TEST_F(LuaLibTest, PrintJoinsWithNewlinesAndDropsControlBytes) {
+  const std::string out = consolecapture::Capture([] { lua::Exec("print(1, 'x') print('a\\3b\\4c')"); });
+  EXPECT_TRUE(Contains(out, "1\nx\nabc\n")) << out;
+  EXPECT_TRUE(Contains(lua::Exec("print(setmetatable({}, {__tostring = function() return 5 end}))"),
+                       "'tostring' must return a string to 'print'"));
 }
 
-// CONS_Printf writes only on the machine whose console player it names.
-TEST_F(LuaLibTest, ConsPrintfReachesOnlyTheConsolePlayerAndChecksItsArguments) {
-  const INT32 other = consoleplayer == 0 ? 1 : 0;
-  lua::SetBox("me", AddPlayer(consoleplayer), META_PLAYER);
-  lua::SetBox("other", AddPlayer(other, 420, 420), META_PLAYER);
+TEST_F(LuaLibTest, PrintStopsAfterATicsWorth) {
+  const std::string out =
+      consolecapture::Capture([] { lua::Exec("local s = string.rep('y', 1000) for i = 1, 40 do print(s) end"); });
+  EXPECT_LT(out.size(), size_t(17000));
+  EXPECT_TRUE(Contains(out, "(script output stopped for this tic)"));
+}
+
+// Script text reaches the console through one writer (print here, and
+// CONS_Printf of the console library): every control byte but line breaks
+// and tabs is dropped, so a line never starts as a chat line, and at most
+// 16 KB a tic is written, whoever writes it.
+TEST_F(LuaLibTest, PrintNeverStartsAChatLineAndPrintsAgainNextTic) {
+  gametic++;  // a fresh tic's budget
+  EXPECT_EQ(consolecapture::Capture([] { lua::Exec("print('\\3<Admin> restart', 'a\\0b\\27c\\td')"); }),
+            "<Admin> restart\nabc\td\n");
+  consolecapture::Capture([] { lua::Exec("local s = string.rep('y', 1000) for i = 1, 20 do print(s) end"); });
+  EXPECT_EQ(consolecapture::Capture([] { lua::Exec("print('more')"); }), "") << "the rest of the tic prints nothing";
   gametic++;
-  EXPECT_EQ(consolecapture::Capture([] { lua::Exec("CONS_Printf(other, 'not for me')"); }), "");
-  EXPECT_EQ(consolecapture::Capture([] { lua::Exec("CONS_Printf(me, 'hi', 2)"); }), "hi\n2\n");
+  EXPECT_EQ(consolecapture::Capture([] { lua::Exec("print('more')"); }), "more\n");
+}
+
+// The console takes at most 8 KB a call: budgets are filled in quarters.
+std::vector<std::string> Quarters(char c) { return std::vector<std::string>(4, std::string(4 * 1024, c)); }
+std::vector<std::string> Plus(std::vector<std::string> a, const std::vector<std::string> &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST_F(LuaLibTest, TheConsoleWriterKeepsOneBudgetATicForEveryWriter) {
   struct Case {
-    const char *code;
-    const char *error;
-  } cases[] = {
-      {"CONS_Printf(me)", "CONS_Printf requires at least two arguments: player and text."},
-      {"CONS_Printf()", "CONS_Printf requires at least two arguments: player and text."},
-      {"CONS_Printf('me', 'x')", "PLAYER_T*"},
-      {"CONS_Printf(sectors[0], 'x')", "PLAYER_T*"},
+    const char *name;
+    std::vector<std::string> writes;  // in one tic
+    std::string shown;
+    bool cut;
   };
-  for (const Case &c : cases) EXPECT_TRUE(Contains(lua::Exec(c.code), c.error)) << c.code << ": " << lua::Exec(c.code);
-  // A player who left: the box is dead, and nothing is printed.
-  LUA_InvalidatePlayer(&players[consoleplayer]);
-  std::string error;
-  const std::string out = consolecapture::Capture([&] { error = lua::Exec("CONS_Printf(me, 'x')"); });
-  EXPECT_TRUE(Contains(error, "accessed player_t doesn't exist anymore")) << error;
-  EXPECT_EQ(out, "");
+  const std::string notice = "\n(script output stopped for this tic)\n";
+  const Case cases[] = {
+      {"control bytes", {"\x03" "chat\x04 \x07" "bell\x1b[0m\r\n", "\ttab \x85red\n"}, "chat bell[0m\n\ttab \x85red\n",
+       false},
+      {"exactly the budget", Quarters('a'), std::string(16 * 1024, 'a'), false},
+      {"one byte over", Plus(Quarters('a'), {"b"}), std::string(16 * 1024, 'a') + notice, true},
+      {"two writers", Plus(std::vector<std::string>(4, std::string(4000, 'p')), {std::string(1000, 'c'), "after"}),
+       std::string(16000, 'p') + std::string(16 * 1024 - 16000, 'c') + notice, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    gametic++;
+    const std::string out = consolecapture::Capture([&] {
+      for (const std::string &w : c.writes) LUA_ConsoleWrite(w);
+    });
+    // Compared by length and first difference: the texts are long.
+    const size_t same = static_cast<size_t>(
+        std::mismatch(out.begin(), out.begin() + std::min(out.size(), c.shown.size()), c.shown.begin()).first -
+        out.begin());
+    EXPECT_EQ(out.size(), c.shown.size());
+    EXPECT_EQ(same, std::min(out.size(), c.shown.size())) << "differs at " << same << ": "
+                                                          << out.substr(same, 40);
+    EXPECT_EQ(Contains(out, "(script output stopped"), c.cut);
+    gametic++;
+    EXPECT_EQ(consolecapture::Capture([] { LUA_ConsoleWrite("next tic\n"); }), "next tic\n");
+  }
 }
 
 // Every wrapper and setter against values a hostile script would pass: each

@@ -175,30 +175,6 @@ int lib_print(lua_State *L) {
   return 0;
 }
 
-// Prints to one player's console: only the machine whose console player it
-// is shows the text. The text goes through the same filter as print, so a
-// script cannot fake a chat line or flood the log through it either.
-int lib_consPrintf(lua_State *L) {
-  const int n = lua_gettop(L);
-  if (n < 2) return luaL_error(L, "CONS_Printf requires at least two arguments: player and text.");
-  const player_t *player = CheckBoxPlayer(L, 1);
-  if (!player) return luaL_error(L, "%s", DEAD_PLAYER);
-  if (player != &players[consoleplayer]) return 0;
-  std::string text;
-  lua_getglobal(L, "tostring");
-  for (int i = 2; i <= n; i++) {
-    lua_pushvalue(L, -1);
-    lua_pushvalue(L, i);
-    lua_call(L, 1, 1);
-    if (lua_type(L, -1) != LUA_TSTRING) return luaL_error(L, "'tostring' must return a string to 'CONS_Printf'");
-    text.append(lua_tostring(L, -1), lua_objlen(L, -1));
-    text += '\n';
-    lua_pop(L, 1);
-  }
-  LUA_ConsoleWrite(text);
-  return 0;
-}
-
 // ---- Random numbers
 
 int lib_pRandom(lua_State *L) {
@@ -1040,7 +1016,6 @@ int StringAdd(lua_State *L) {
 
 const luaL_Reg lib[] = {
     {"print", lib_print},
-    {"CONS_Printf", lib_consPrintf},
     {"P_Random", lib_pRandom},
     {"P_SignedRandom", lib_pSignedRandom},
     {"P_RandomKey", lib_pRandomKey},
