@@ -101,10 +101,11 @@ TEST(MasterServerProcess, HostInRoomThreeIsFoundThroughTheRelayAndJoinedWithEnte
   close(listener);
 
   const fs::path script = fs::temp_directory_path() / ("qvr2-ms-keys-" + std::to_string(getpid()));
-  Process client("client", {"-clientport", std::to_string(FreePort())},
+  Process client("client", {"-skipintro", "-clientport", std::to_string(FreePort())},
                  Config("config.cfg", "masterserver \"" + ms.Address() + "\"\n"), SCRIPTED_PROGRAM,
                  {{"QVR2_INPUT_SCRIPT", script.string()}});
-  std::this_thread::sleep_for(4s);
+  // The title screen takes keys once the program has started.
+  std::this_thread::sleep_for(8s);
   // The main menu, "multiplayer", "JOIN GAME (Search)", "Room...", room 3.
   StartScript(script, Keys({"escape", "down", "return", "down", "return", "return", "down", "return"}, 300, 700));
   ASSERT_TRUE(ms.WaitFor(205, 1, 30s)) << client.Output();
