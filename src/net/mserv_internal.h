@@ -78,7 +78,8 @@ INT32 MS_ReadServers(const msreceive_t &receive, msg_server_t servers[NUM_LIST_S
 // Reads the version answer: 1 with its text (at most 31 bytes), else -1.
 INT32 MS_ReadVersion(const msreceive_t &receive, std::string *version);
 // Reads the text list: each answer's text (cut at 255 characters, control
-// bytes dropped) goes to `line`; at most 64 lines. The count, or -1.
+// bytes dropped) goes to `line`; at most 64 lines, and a list that does not
+// end after them fails. The count, or -1.
 INT32 MS_ReadTextList(const msreceive_t &receive, const std::function<void(const std::string &)> &line);
 // Decodes a server record of 84 bytes, fields cut at their ends.
 void MS_DecodeServer(const UINT8 *record, msg_server_t *server);

@@ -170,6 +170,10 @@ INT32 MS_ReadTextList(const msreceive_t &receive, const std::function<void(const
     body[MAXBODY] = 0;
     line(MS_Printable(reinterpret_cast<const char *>(body.get()), MS_LIST_LINE));
   }
+  // The list must end after 64 lines: a master that goes on is not
+  // giving a list.
+  msheader_t header;
+  if (MS_ReadMessage(receive, &header, body.get(), MAXBODY) < 0 || header.length != 0) return -1;
   return NUM_LIST_SERVER;
 }
 

@@ -106,13 +106,13 @@ UINT32 RecordCheck(const std::vector<UINT8> &body) {
   return UINT32{body[0]} | (UINT32{body[1]} << 8) | (UINT32{body[2]} << 16) | (UINT32{body[3]} << 24);
 }
 
-Standin::Standin() {
+Standin::Standin(UINT16 port) {
   // TCP at a port the system picks, then UDP at the same number.
   for (int attempt = 0; attempt < 20 && udp_ < 0; attempt++) {
     tcp_ = socket(AF_INET, SOCK_STREAM, 0);
     const int one = 1;
     setsockopt(tcp_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a = netproc::Loopback(0);
+    sockaddr_in a = netproc::Loopback(port);
     bind(tcp_, reinterpret_cast<sockaddr *>(&a), sizeof a);
     listen(tcp_, 16);
     socklen_t len = sizeof a;

@@ -50,7 +50,8 @@ struct Server {
 
 class Standin {
  public:
-  Standin();
+  // At a port the system picks, or at the given one.
+  explicit Standin(UINT16 port = 0);
   ~Standin();
   UINT16 Port() const { return port_; }
   // "127.0.0.1:<port>", the value of "masterserver".
