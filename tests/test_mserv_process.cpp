@@ -127,6 +127,41 @@ TEST(MasterServerProcess, HostInRoomThreeIsFoundThroughTheRelayAndJoinedWithEnte
   std::remove(script.c_str());
 }
 
+// A game hosted from the menus in a room registers in that room; with the
+// master server then silent, the refreshes (every two seconds on the fast
+// clock) never hold up the server: its client plays on without a time-out.
+TEST(MasterServerProcess, AMenuHostInARoomRegistersAndPlaysOnBesideASilentMaster) {
+  master::Standin ms;
+  ms.SetRooms({{2, "Room Two", "Second"}, {3, "Room Three", "Third"}});
+  const UINT16 port = FreePort();
+  const fs::path script = fs::temp_directory_path() / ("qvr2-ms-host-" + std::to_string(getpid()));
+  Process host("host", {"-skipintro", "-udpport", std::to_string(port)},
+               Config("config.cfg", "masterserver \"" + ms.Address() + "\"\n"), SCRIPTED_PROGRAM,
+               {{"QVR2_INPUT_SCRIPT", script.string()}, {"QVR2_FAST_MS_CLOCK", "1"}});
+  std::this_thread::sleep_for(8s);
+  // "multiplayer", "HOST GAME", "Room...", room 3, then down to "Start".
+  StartScript(script, Keys({"escape", "down", "return", "return", "down", "return", "down", "down", "return", "down",
+                            "down", "down", "return"},
+                           300, 600));
+  ASSERT_TRUE(ms.WaitFor(101, 1, 30s)) << host.Output();
+  EXPECT_EQ(ms.Log().front().type, 212);
+  for (const master::Message &m : ms.Log())
+    if (m.type == 101) {
+      EXPECT_EQ(master::RecordRoom(m.body), 3);
+    }
+
+  ms.SetMode(master::Mode::silence);
+  Process client("client", ClientArgs(port));
+  ASSERT_TRUE(host.WaitFor(kJoined, 30s, 2)) << host.Output();
+  std::this_thread::sleep_for(12s);
+  EXPECT_TRUE(host.Alive() && client.Alive());
+  EXPECT_GE(ms.Log().size(), 3u);
+  const std::string log = host.Output();
+  EXPECT_EQ(Count(log, "left the game"), 0u) << log;
+  EXPECT_EQ(Count(client.Output(), "timed out"), 0u);
+  std::remove(script.c_str());
+}
+
 // The start-up check stops the program only for a well-formed newer
 // version, with the update's text; anything else lets it start.
 TEST(MasterServerProcess, VersionCheckStopsOnlyForANewerVersion) {
