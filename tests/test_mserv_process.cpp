@@ -162,6 +162,25 @@ TEST(MasterServerProcess, AMenuHostInARoomRegistersAndPlaysOnBesideASilentMaster
   std::remove(script.c_str());
 }
 
+// "TWO PLAYER GAME" and "Start" begin MAP01 with both local players.
+TEST(MasterServerProcess, TheTwoPlayerHostStartsTheLevelWithTwoPlayers) {
+  const fs::path script = fs::temp_directory_path() / ("qvr2-ms-split-" + std::to_string(getpid()));
+  Process game("split", {"-skipintro", "-udpport", std::to_string(FreePort())}, nullptr, SCRIPTED_PROGRAM,
+               {{"QVR2_INPUT_SCRIPT", script.string()}});
+  std::this_thread::sleep_for(8s);
+  StartScript(script, Keys({"escape", "down", "return", "down", "down", "down", "return", "down", "down", "return"}));
+  std::this_thread::sleep_for(8s);
+  StartScript(script, TypedCommand("nodes"));
+  // A program with a screen writes its console out as it ends.
+  std::this_thread::sleep_for(4s);
+  game.Stop();
+  const std::string out = game.Output();
+  EXPECT_NE(out.find("01: "), std::string::npos) << out;
+  EXPECT_NE(out.find("00: "), std::string::npos) << out;
+  EXPECT_NE(out.find("O_map01m"), std::string::npos) << out;
+  std::remove(script.c_str());
+}
+
 // The start-up check stops the program only for a well-formed newer
 // version, with the update's text; anything else lets it start.
 TEST(MasterServerProcess, VersionCheckStopsOnlyForANewerVersion) {
