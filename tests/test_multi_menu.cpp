@@ -21,6 +21,7 @@
 #include "g_game.h"
 #include "m_menu.h"
 #include "m_menu_internal.h"
+#include "info.h"
 #include "m_multi.h"
 #include "master_standin.h"
 #include "mserv.h"
@@ -51,6 +52,8 @@ void LoadLevels() {
   W_LoadWadFile((std::string(QVR2DATA_DIR) + "/player.dta").c_str());
   R_InitColormaps();
   R_InitTranslationTables();
+  // The characters with their sprites, for the setup's preview.
+  R_InitSprites();
 }
 
 class MultiEnvironment : public ::testing::Environment {
@@ -315,6 +318,26 @@ TEST_F(MultiMenu, TwentyThreeServersMakeThreePages) {
   serverlistcount = 23;
   Key(KEY_ENTER);
   EXPECT_EQ(Run(), std::vector<std::string>{"connect <node> <23>"});
+}
+
+TEST_F(MultiMenu, ThePreviewWalksTheStateChainAndSkipsFramesTheSkinLacks) {
+  M_StartControlPanel();
+  M_SetupMultiPlayer(0);
+  const state_t *first = multi_state;
+  bool moved = false;
+  for (int i = 0; i < 60; i++) {
+    M_Drawer();
+    moved = moved || multi_state != first;
+  }
+  EXPECT_TRUE(moved);
+  // A skin with fewer frames than the state names draws no picture, and a
+  // skin without a sprite none at all.
+  const spritedef_t kept = skins[setupm_fakeskin].spritedef;
+  skins[setupm_fakeskin].spritedef.numframes = 0;
+  M_Drawer();
+  skins[setupm_fakeskin].spritedef.spriteframes = nullptr;
+  M_Drawer();
+  skins[setupm_fakeskin].spritedef = kept;
 }
 
 // ---- Pictures ----
