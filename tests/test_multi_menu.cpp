@@ -91,8 +91,7 @@ class MultiMenu : public ::testing::Test {
     setupm_ip[0] = '\0';
     COM_BufExecute();
     ran.clear();
-    for (INT32 y = 0; y < vid.height; y++)
-      std::memset(screens[0] + y * vid.width, (y / 8) % 2 ? 100 : 230, static_cast<size_t>(vid.width));
+    Stripes();
     cursorAnimCounter = 8;
     for (menu_t *menu : {&MainDef, &MP_MainDef, &MP_ConnectDef, &MP_RoomDef}) menu->lastOn = 0;
   }
@@ -101,6 +100,12 @@ class MultiMenu : public ::testing::Test {
     menuactive = false;
     currentMenu = &MainDef;
     serverlistcount = 0;
+  }
+  // Stripes behind the menu show its darkening (and clear the boxes drawn
+  // while waiting on the network).
+  static void Stripes() {
+    for (INT32 y = 0; y < vid.height; y++)
+      std::memset(screens[0] + y * vid.width, (y / 8) % 2 ? 100 : 230, static_cast<size_t>(vid.width));
   }
   static void Key(INT32 key) {
     const event_t ev{ev_keydown, key, 0, 0};
@@ -170,7 +175,11 @@ TEST_F(MultiMenu, KeysReachTheRoomMenuAndChooseRoomThree) {
   ASSERT_EQ(currentMenu, &MP_RoomDef) << "rooms were not listed";
   EXPECT_STREQ(MP_RoomDef.menuitems[2].text, "Room Three");
   EXPECT_EQ(MP_RoomDef.menuitems[3].status, MI_HIDDEN);
-  Keys({KEY_DOWNARROW, KEY_DOWNARROW, KEY_ENTER});
+  Keys({KEY_DOWNARROW, KEY_DOWNARROW});
+  Stripes();
+  M_Drawer();
+  screengolden::ExpectScreenMatches(QVR2_GOLDEN_DIR, "multi_rooms");
+  Key(KEY_ENTER);
   EXPECT_EQ(ms_RoomId, 3);
   EXPECT_EQ(currentMenu, &MP_ConnectDef);
   EXPECT_TRUE(ms.WaitFor(210, 1, std::chrono::seconds(1)));
