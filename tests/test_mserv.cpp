@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "command.h"
 #include "console.h"
@@ -372,6 +373,56 @@ TEST_F(MasterClient, ARelayedRequestIsAnsweredOnceASecondPerNumericTarget) {
   EXPECT_FALSE(MS_AllowRelayedAsk("localhost:6000", 5000));
   EXPECT_FALSE(MS_AllowRelayedAsk("255.255.255.255:6000", 5000));
   EXPECT_FALSE(MS_AllowRelayedAsk("127.0.0.1", 5000));
+}
+
+// The relay's request carries the asked server's address in 16 bytes:
+// only an IPv4 address goes; the datagram is 24 bytes to the master's node.
+TEST_F(MasterClient, AskingThroughTheRelayTakesOnlyIPv4Addresses) {
+  static const char *address = nullptr;
+  static std::vector<std::vector<UINT8>> sent;
+  static INT32 sentto = -1;
+  netcom_t com{};
+  netcom_t *keptcom = netcom;
+  netcom = &com;
+  const auto keptmake = I_NetMakeNodewPort;
+  const auto keptsend = I_NetSend;
+  const auto keptaddress = I_GetNodeAddress;
+  const auto keptfree = I_NetFreeNodenum;
+  I_NetMakeNodewPort = [](const char *, const char *) -> INT32 { return 7; };
+  I_NetSend = [] {
+    sentto = netcom->peernode;
+    sent.emplace_back(netcom->data, netcom->data + netcom->packetlength);
+  };
+  I_GetNodeAddress = [](INT32) { return address; };
+  I_NetFreeNodenum = [](INT32) {};
+  CV_Set(&cv_masterserver, "127.0.0.1:28900");
+
+  const struct {
+    const char *address;
+    bool sends;
+  } cases[] = {{"192.168.5.6:5030", true}, {"10.0.0.1", true},      {"fe80::1", false},
+               {"[::1]:5029", false},      {"example.com:5029", false}, {"1234567890123456:1", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.address);
+    address = c.address;
+    sent.clear();
+    SendAskInfoViaMS(3, 0x01020304);
+    ASSERT_EQ(sent.size(), c.sends ? 1u : 0u);
+    if (!c.sends) continue;
+    EXPECT_EQ(sentto, 7);
+    ASSERT_EQ(sent[0].size(), 24u);
+    const std::string ip(reinterpret_cast<const char *>(sent[0].data()));
+    EXPECT_EQ(ip, std::string(c.address).substr(0, std::string(c.address).find(':')));
+    EXPECT_EQ(sent[0][20], 4);
+    EXPECT_EQ(sent[0][23], 1);
+  }
+  EXPECT_EQ(sent.size(), 0u);
+  MSCloseUDPSocket();
+  I_NetMakeNodewPort = keptmake;
+  I_NetSend = keptsend;
+  I_GetNodeAddress = keptaddress;
+  I_NetFreeNodenum = keptfree;
+  netcom = keptcom;
 }
 
 TEST_F(MasterClient, AddressRoomAndPortTexts) {
