@@ -18,6 +18,9 @@
 #include "hardware/hw_glob.h"
 #include "hardware/hw_lighting.h"
 #include "hardware/hw_main.h"
+#include "hardware/hw_post.h"
+#include "hardware/hw_sky.h"
+#include "hardware/hw_things.h"
 #include "hardware/hw_trick.h"
 #include "hardware/hw_view_internal.h"
 #include "i_driver.h"
@@ -326,6 +329,7 @@ void HWR_Subsector(INT32 num) {
     PrepLights(sector);
     FFloorPlanes(gr_frontsector, polygon, drawn);
   }
+  HWR_AddSprites(sector);
 
   if (!added) {
     AddPolyobjSides(sub);
@@ -462,14 +466,17 @@ float HWR_ClipViewSegment(INT32 x, float v1x, float v1y, float v2x, float v2y) {
   return static_cast<float>((ox * dy - oy * dx) / den);
 }
 
-void HWR_RenderPlayerView(INT32 viewnumber, player_t *player) {
-  if (!player || !hwdriver.DrawPolygon || !hwdriver.ClearBuffer) return;
-  static const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  const float fov = HWR_FieldOfView(cv_grfov.value, player->fovadd);
-  if (viewnumber == 0) hwdriver.ClearBuffer(true, false, black);
+namespace {
 
-  ST_doPaletteStuff();
-  R_SetupFrame(player, false);
+// One view of the frame: the player's, or the skybox's seen from the
+// skybox object, which draws no sprites' post-processing.
+void RenderView(INT32 viewnumber, player_t *player, float fov, bool skyboxview, bool skyboxbehind) {
+  if (skyboxview) {
+    R_SkyboxFrame(player);
+  } else {
+    ST_doPaletteStuff();
+    R_SetupFrame(player, false);
+  }
   dup_viewx = viewx;
   dup_viewy = viewy;
   dup_viewz = viewz;
@@ -490,8 +497,15 @@ void HWR_RenderPlayerView(INT32 viewnumber, player_t *player) {
                      3.99f);
   hwdriver.ClearBuffer(false, true, nullptr);
 
+  // The sky goes behind everything when the last frame saw it, unless a
+  // skybox view was drawn there already.
+  if (drawsky && !skyboxbehind) {
+    hwdriver.SetTransform(nullptr);
+    HWR_DrawSkyBackground();
+  }
   drawsky = splitscreen;
   drawcount = 0;
+  HWR_ClearSprites();
   HWR_ClearQueues();
   hwdriver.SetTransform(&atransform);
   validcount++;
@@ -512,9 +526,26 @@ void HWR_RenderPlayerView(INT32 viewnumber, player_t *player) {
   gr_walkcount = walks;
 
   NetUpdate();
+  HWR_SortVisSprites();
+  HWR_DrawMD2S();
+  HWR_DrawSprites();
   if (HWR_HasQueuedSurfaces()) HWR_CreateDrawNodes();
   hwdriver.SetTransform(nullptr);
   if (cv_grfog.value && hwdriver.SetSpecialState) hwdriver.SetSpecialState(SPECIAL_FOG, 0);
+  if (!skyboxview) HWR_DoPostProcessor(player);
   NetUpdate();
   hwdriver.GClipRect(0, 0, vid.width, vid.height, 0.9f);
+}
+
+}  // namespace
+
+void HWR_RenderPlayerView(INT32 viewnumber, player_t *player) {
+  if (!player || !hwdriver.DrawPolygon || !hwdriver.ClearBuffer) return;
+  static const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  const float fov = HWR_FieldOfView(cv_grfov.value, player->fovadd);
+  const bool skybox = skyboxmo[0] && cv_skybox.value;
+  if (viewnumber == 0) hwdriver.ClearBuffer(true, false, black);
+  gr_viewnumber = viewnumber;
+  if (skybox && drawsky) RenderView(viewnumber, player, fov, true, false);
+  RenderView(viewnumber, player, fov, false, skybox);
 }
