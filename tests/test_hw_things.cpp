@@ -27,6 +27,7 @@
 #include "p_mobjflags.h"
 #include "p_tick.h"
 #include "r_data.h"
+#include "r_things.h"
 #include "render_level.h"
 
 namespace {

@@ -420,17 +420,7 @@ void HWR_DrawMD2S() {
 }
 
 void HWR_DrawSprites() {
-  static const gltransform_t base = [] {
-    gltransform_t t{};
-    t.angley = -270.0f;
-    t.scalex = t.scaley = t.scalez = 1.0f;
-    t.fovxangle = t.fovyangle = 90.0f;
-    return t;
-  }();
-  gltransform_t transform = base;
-  transform.splitscreen = splitscreen;
-  transform.flip = postimgtype == 3;
-  hwdriver.SetTransform(&transform);
+  hwdriver.SetTransform(&gr_spritetransform);
   for (gr_vissprite_t *spr = gr_vsprsortedhead.next; spr != &gr_vsprsortedhead; spr = spr->next) {
     if (cv_grmd2.value && HasModel(spr)) continue;
     HWR_DrawSprite(spr);

@@ -50,6 +50,7 @@ angle_t dup_viewangle = 0;
 float gr_viewx = 0, gr_viewy = 0, gr_viewz = 0, gr_viewsin = 0, gr_viewcos = 1;
 float gr_viewludsin = 1, gr_viewludcos = 0, gr_fovlud = 1;
 gltransform_t atransform = {};
+gltransform_t gr_spritetransform = {};
 sector_t *gr_frontsector = nullptr, *gr_backsector = nullptr;
 seg_t *gr_curline = nullptr;
 side_t *gr_sidedef = nullptr;
@@ -382,6 +383,12 @@ void SetTransforms(float fov, INT32 viewnumber) {
   atransform.fovxangle = atransform.fovyangle = fov;
   atransform.splitscreen = splitscreen;
   atransform.flip = postimgtype == 3;
+  gr_spritetransform = {};
+  gr_spritetransform.angley = -270.0f;
+  gr_spritetransform.scalex = gr_spritetransform.scaley = gr_spritetransform.scalez = 1.0f;
+  gr_spritetransform.fovxangle = gr_spritetransform.fovyangle = 90.0f;
+  gr_spritetransform.splitscreen = atransform.splitscreen;
+  gr_spritetransform.flip = atransform.flip;
 }
 
 }  // namespace
@@ -500,7 +507,7 @@ void RenderView(INT32 viewnumber, player_t *player, float fov, bool skyboxview, 
   // The sky goes behind everything when the last frame saw it, unless a
   // skybox view was drawn there already.
   if (drawsky && !skyboxbehind) {
-    hwdriver.SetTransform(nullptr);
+    hwdriver.SetTransform(&gr_spritetransform);
     HWR_DrawSkyBackground();
   }
   drawsky = splitscreen;
