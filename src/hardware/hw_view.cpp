@@ -273,9 +273,12 @@ void OldWater(const poly_t *polygon, INT32 light, const extracolormap_t *colorma
 }
 
 void AddPolyobjSides(subsector_t *sub) {
-  if (!sub->polyList) return;
+  // The sort takes its count from numpolys and fills po_ptrs only that far.
+  numpolys = 0;
+  for (polyobj_t *po = sub->polyList; po; po = po->subsectorLink.next) numpolys++;
+  if (!numpolys) return;
   R_SortPolyObjects(sub);
-  for (size_t i = 0; i < num_po_ptrs; i++) {
+  for (INT32 i = 0; i < numpolys; i++) {
     polyobj_t *po = po_ptrs[i];
     for (size_t j = 0; j < po->numSegs; j++) {
       seg_t copy = *po->segList[j];
