@@ -60,3 +60,11 @@ foreach(gl_test test_hw_effects_picture test_hw_things test_hw_md2)
     add_dependencies(${gl_test} qvr2dataset)
   endif()
 endforeach()
+# The objects' and sky's comparison with the software pictures writes its
+# colour add-on with the lump writer.
+if(TARGET test_render_parity_things)
+  target_link_libraries(test_render_parity_things PRIVATE wadwriter)
+  if(TARGET qvr2dataset)
+    add_dependencies(test_render_parity_things qvr2dataset)
+  endif()
+endif()
