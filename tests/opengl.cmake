@@ -29,8 +29,9 @@ set(QVR2_GL_PICTURES_test_hud_screen
 set(QVR2_GL_PICTURES_test_hud_screen_2x "-HudScreen.TheOpenConsoleShowsItsText")
 set(QVR2_GL_PICTURES_test_hud_items
   "PowerIcons.ShieldInvincibilityAndSneakersDownTheRightEdge:RespawnLine.IsTheOnlyNetLineADeadPlayerSees:FlightDisplay.LinksDrillSpheresCapsuleScoreAndTime:FlightDisplay.TheMareTallyWithItsGrade:FlightDisplay.TheSphereTargetText:ReplayOverlay.ShowsTheRecordedResultsWhileTheScoresKeyIsHeld:EmblemCount.SinglePlayerScoresShowCollectedOfAll")
-# The co-operative tally shows the level's last frame behind it in OpenGL,
-# which the renderer cannot draw yet.
+# The co-operative tally shows the level's last frame behind it in OpenGL
+# (the frame kept as the exit began), which these tests never draw: their
+# software pictures show the test's own background there.
 set(QVR2_GL_PICTURES_test_inter_screen "TallyScreen.*-TallyScreen.CooperativeTallyMidCount:TallyScreen.BossLevelLeavesTheRowsOfTheMissingBonusesEmpty:TallyScreen.WithoutTallDigitsTheBonusRowsAreLeftOut:TallyScreen.MatchOfTenPlayersUsesTwoColumns")
 
 foreach(picture_test test_hud_screen test_hud_items test_inter_screen)

@@ -110,8 +110,11 @@ fixed_t ThingScale(const mobj_t *thing) {
 
 // The sprite definition a thing is drawn from: its skin's for a skinned
 // player sprite, else the sprite's.
+// A skin without the frame falls back to the plain sprite, as in the
+// software view.
 const spritedef_t *SpriteDefOf(const mobj_t *thing) {
-  if (thing->skin && thing->sprite == SPR_PLAY) return &thing->skin->spritedef;
+  if (thing->skin && thing->sprite == SPR_PLAY && (thing->frame & FF_FRAMEMASK) < thing->skin->spritedef.numframes)
+    return &thing->skin->spritedef;
   return &sprites[thing->sprite];
 }
 
