@@ -39,6 +39,7 @@
 #include "level_harness.h"
 #include "md2_files.h"
 #include "p_precip.h"
+#include "r_things.h"
 #include "r_main.h"
 #include "gl_screen.h"
 #include "hardware/hw_main.h"
