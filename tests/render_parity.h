@@ -21,7 +21,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -219,8 +222,12 @@ inline bool Start(std::string *why) {
   static int started = -1;
   static std::string reason;
   if (started < 0) {
-    started = renderharness::Start(DataDir(), &reason) &&
-              LoadColourAddon(std::string(QVR2_TEST_BINARY_DIR) + "/parity_colours.wad", &reason);
+    // A file of the process's own, since the sizes run side by side; the
+    // loaded file stays open once its name is gone.
+    const std::string addon =
+        std::string(QVR2_TEST_BINARY_DIR) + "/parity_colours_" + std::to_string(getpid()) + ".wad";
+    started = renderharness::Start(DataDir(), &reason) && LoadColourAddon(addon, &reason);
+    std::remove(addon.c_str());
   }
   *why = reason;
   return started == 1;

@@ -14,6 +14,7 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "hardware/hw_bsp.h"
+#include "hardware/hw_batch.h"
 #include "hardware/hw_clip.h"
 #include "hardware/hw_glob.h"
 #include "hardware/hw_lighting.h"
@@ -520,6 +521,7 @@ void RenderView(INT32 viewnumber, player_t *player, float fov, bool skyboxview, 
   hwdriver.SetTransform(&atransform);
   validcount++;
   viewframe++;
+  framecount++;  // the frames a timing run counts
 
   // A tilted or wide view sees past the sides of the level view's
   // frustum: the tree is walked again turned a quarter at a time, sharing
@@ -527,11 +529,13 @@ void RenderView(INT32 viewnumber, player_t *player, float fov, bool skyboxview, 
   angle_t turns[4];
   const INT32 walks = HWR_WalkTurns(aimingangle, fov, turns);
   const angle_t straight = dup_viewangle;
+  HWR_BeginOpaqueBatch();
   for (INT32 w = 0; w < walks; w++) {
     dup_viewangle = straight + turns[w];
     HWR_ClearClipSegs(vid.width);
     HWR_RenderBSPNode(numnodes - 1);
   }
+  HWR_EndOpaqueBatch();
   dup_viewangle = straight;
   gr_walkcount = walks;
 

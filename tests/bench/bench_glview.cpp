@@ -6,8 +6,8 @@
 // same run (clear, two full-screen textured quads, swap). Counters: frames
 // a second, milliseconds a frame, the frame as a multiple of the baseline
 // (x_baseline; at most 1.5 is the aim), and per frame the polygons, the
-// texture changes and the state changes (blend flags changed between
-// polygons, special states, transforms).
+// texture changes and the state changes (a polygon drawn with another
+// texture, or other blend flags or fog, than the one before it).
 //
 // GLViewNull/...: the same views on a driver that only counts, at
 // 320 x 200, one core: HWR_RenderPlayerView's own processor time beside
@@ -69,18 +69,24 @@ struct Counts {
 };
 Counts counts;
 hwdriver_t real{};
-glmipmap_t *lastTexture = nullptr;
-UINT32 lastFlags = ~0u;
+glmipmap_t *bound = nullptr, *drawnTexture = nullptr;
+INT32 fog[5] = {};       // the special states as last set
+INT32 drawnFog[5] = {};  // and as the last polygon was drawn with them
+UINT32 drawnFlags = ~0u;
 
+// Changes are counted where they cost: a polygon drawn with another
+// texture, or other blend flags or fog, than the polygon before it.
 void CountingDrawPolygon(const glsurface_t *s, const glvertex_t *v, UINT32 n, UINT32 flags) {
   counts.polygons++;
-  if (flags != lastFlags) counts.states++;
-  lastFlags = flags;
+  if (bound != drawnTexture) counts.textures++;
+  drawnTexture = bound;
+  if (flags != drawnFlags || !std::equal(std::begin(fog), std::end(fog), std::begin(drawnFog))) counts.states++;
+  drawnFlags = flags;
+  std::copy(std::begin(fog), std::end(fog), std::begin(drawnFog));
   if (real.DrawPolygon) real.DrawPolygon(s, v, n, flags);
 }
 void CountingSetTexture(glmipmap_t *m) {
-  if (m != lastTexture) counts.textures++;
-  lastTexture = m;
+  bound = m;
   if (real.SetTexture) {
     real.SetTexture(m);
   } else if (m) {
@@ -88,12 +94,8 @@ void CountingSetTexture(glmipmap_t *m) {
   }
 }
 void CountingSpecialState(INT32 state, INT32 value) {
-  counts.states++;
+  if (state >= 0 && state < 5) fog[state] = value;
   if (real.SetSpecialState) real.SetSpecialState(state, value);
-}
-void CountingTransform(const gltransform_t *t) {
-  counts.states++;
-  if (real.SetTransform) real.SetTransform(t);
 }
 
 // Wraps the bound driver's drawing calls in the counters.
@@ -102,7 +104,6 @@ void CountCalls() {
   hwdriver.DrawPolygon = CountingDrawPolygon;
   hwdriver.SetTexture = CountingSetTexture;
   hwdriver.SetSpecialState = CountingSpecialState;
-  hwdriver.SetTransform = CountingTransform;
 }
 
 void NullClearBuffer(boolean, boolean, const float *) {}
@@ -150,10 +151,11 @@ bool StartOpenGL(std::string *why) {
 
 bool StartNull(std::string *why) {
   if (!renderharness::Start(QVR2_DATA_DIR, why)) return false;
+  rendermode = render_soft;  // the software screen and its tables
+  renderharness::SetScreen(320, 200);
   rendermode = render_opengl;
   BindNullDriver();
   HWR_Startup();
-  renderharness::SetScreen(320, 200);
   HWR_InitTextureMapping();
   HWR_SetViewSize();
   loadedmap = 0;  // the texture cache is made anew for this driver
@@ -213,13 +215,17 @@ double baselineMs = 0;  // the baseline's mean frame, once measured
 void BM_GLViewBaseline(benchmark::State &state) {
   if (!Prepare(state, Driver::OpenGL, 1)) return;
   const lumpnum_t flats[2] = {W_GetNumForName("MDWFLR01"), W_GetNumForName("CHECK256")};
+  auto frame = [&flats] {
+    hwdriver.ClearBuffer(true, true, nullptr);
+    for (lumpnum_t flat : flats) V_DrawFlatFill(0, 0, BASEVIDWIDTH, BASEVIDHEIGHT, flat);
+    OglSdlFinishUpdate(false);
+  };
+  for (int i = 0; i < 3; i++) frame();  // textures loaded
   const Counts before = counts;
   std::vector<double> ms;
   for (auto _ : state) {
     const double t0 = Seconds();
-    hwdriver.ClearBuffer(true, true, nullptr);
-    for (lumpnum_t flat : flats) V_DrawFlatFill(0, 0, BASEVIDWIDTH, BASEVIDHEIGHT, flat);
-    OglSdlFinishUpdate(false);
+    frame();
     ms.push_back((Seconds() - t0) * 1e3);
   }
   const double frames = static_cast<double>(state.iterations());
@@ -273,7 +279,7 @@ void BM_GLViewNull(benchmark::State &state, INT16 map, renderharness::Viewpoint 
     state.PauseTiming();
     rendermode = render_soft;
     t0 = ThreadMilliseconds();
-    R_RenderPlayerView(&players[0]);
+    renderharness::Render(vp);
     soft.push_back(ThreadMilliseconds() - t0);
     rendermode = render_opengl;
     state.ResumeTiming();

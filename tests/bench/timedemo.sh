@@ -111,6 +111,11 @@ for size in "${sizes[@]}"; do
     line=$(grep -A1 "^timed " <<<"$log" | tr '\n' ' ')
     fps=$(sed -n 's/.* \([0-9.]*\) avg fps.*/\1/p' <<<"$line")
     [ -n "$fps" ] || { echo "no result line at $size:" >&2; tail -5 <<<"$log" >&2; exit 1; }
+    if [ "$renderer" = opengl ] && ! grep -q "Stored in an OpenGL context" <<<"$log"; then
+      echo "the run at $size did not draw through OpenGL:" >&2
+      grep -v "^Extensions" <<<"$log" | head -40 >&2
+      exit 1
+    fi
     [ "$i" -gt 0 ] || echo "$size: $line" >&2
     all="$all ${fps%.*}"
     best=$(awk -v a="$best" -v b="$fps" 'BEGIN { print (b > a) ? b : a }')
