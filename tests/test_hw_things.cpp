@@ -26,6 +26,7 @@
 #include "p_mobj.h"
 #include "p_mobjflags.h"
 #include "p_tick.h"
+#include "r_main.h"
 #include "r_data.h"
 #include "r_things.h"
 #include "render_level.h"
@@ -54,6 +55,9 @@ void NullClipRect(INT32, INT32, INT32, INT32, float) {}
 void NullTransform(const gltransform_t *) {}
 void NullSpecial(INT32, INT32) {}
 void NullClearMipMapCache() {}
+INT32 screencopies = 0, warps = 0;
+void CountScreenCopy() { screencopies++; }
+void CountWarp(const float (*)[10][2]) { warps++; }
 
 class GLThings : public ::testing::Test {
  protected:
@@ -71,6 +75,8 @@ class GLThings : public ::testing::Test {
     hwdriver.SetTransform = NullTransform;
     hwdriver.SetSpecialState = NullSpecial;
     hwdriver.ClearMipMapCache = NullClearMipMapCache;
+    hwdriver.MakeScreenTexture = CountScreenCopy;
+    hwdriver.PostImgRedraw = CountWarp;
     rendermode = render_opengl;
     HWR_Startup();
     renderharness::SetScreen(320, 200, false);
@@ -234,6 +240,40 @@ TEST_F(GLThings, AFramePastTheSpriteShowsTheUnknownPictureAndLeavesTheStates) {
   EXPECT_EQ(mo->state, &states[S_UNKNOWN]);
   ASSERT_EQ(gr_visspritecount, 1u);
   EXPECT_EQ(Sorted()[0]->patchlumpnum, sprites[states[S_UNKNOWN].sprite].spriteframes[0].lumppat[0]);
+}
+
+// Copying the screen costs milliseconds at large sizes: only a warp and
+// the frames the tally may show behind it take a copy.
+TEST_F(GLThings, TheScreenIsCopiedOnlyForAWarpOrTheLevelsEnd) {
+  struct Case {
+    const char *what;
+    INT32 effect;
+    tic_t exiting;
+    INT32 copies, warped;
+  };
+  const Case cases[] = {
+      {"a plain frame", 0, 0, 0, 0},
+      {"the flipped view", 3, 0, 0, 0},
+      {"water", 1, 0, 1, 1},
+      {"heat", 4, 0, 1, 1},
+      {"the exit under way", 0, 5, 1, 0},
+  };
+  consoleplayer = displayplayer = 0;
+  playeringame[0] = true;
+  players[0].playerstate = PST_LIVE;
+  cv_chasecam.value = 1;
+  renderharness::PlaceCamera(camera, renderlevel::MAP01_VIEWS[0]);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    postimgtype = c.effect;
+    players[0].exiting = c.exiting;
+    screencopies = warps = 0;
+    for (int frame = 0; frame < 4; frame++) HWR_RenderPlayerView(0, &players[0]);
+    EXPECT_EQ(screencopies, 4 * c.copies);
+    EXPECT_EQ(warps, 4 * c.warped);
+  }
+  postimgtype = 0;
+  players[0].exiting = 0;
 }
 
 TEST(GLSky, TheSkyTurnsWithTheViewAndRepeatsFourTimesATurn) {
