@@ -264,6 +264,9 @@ TEST_F(GLEffects, AModelWithAPcxSkinStandsInForTheSprite) {
   ASSERT_GT(spritepixels, 50u);
   EXPECT_LT(spritecolours * 10, spritepixels) << "the ring's sprite is not drawn under its model";
   HWR_InitMD2();  // no list in the test's own folder: no models
+  // The driver's list of loaded textures must not keep the freed skin.
+  hwdriver.ClearMipMapCache();
+  EXPECT_FALSE(Draw().empty());
 }
 
 }  // namespace

@@ -44,6 +44,9 @@ constexpr const char *LISTFILE = "md2.dat";
 void ClearSlot(md2_t *slot) {
   if (slot->model) md2_freeModel(slot->model);
   if (slot->grpatch) {
+    // The driver's list of loaded textures points at the picture: it lets
+    // go of them all before the record goes.
+    if (slot->grpatch->mipmap.downloaded && hwdriver.ClearMipMapCache) hwdriver.ClearMipMapCache();
     Z_Free(slot->grpatch->mipmap.data);
     Z_Free(slot->grpatch);
   }

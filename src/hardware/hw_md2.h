@@ -11,7 +11,8 @@ struct mobj_t;
 struct gr_vissprite_t;
 
 // One model slot: the file named by the model list, its scale (-1 without
-// an entry) and height offset, and what has been loaded of it.
+// an entry) and offset (added to the map y of the model's place), and what
+// has been loaded of it.
 struct md2_t {
   char filename[32];
   float scale;

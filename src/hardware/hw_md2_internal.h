@@ -51,7 +51,7 @@ bool PCX_Decode(const UINT8 *data, size_t size, md2_picture_t *out, std::string 
 bool PNG_Decode(const UINT8 *data, size_t size, md2_picture_t *out, std::string *why);
 
 // One record of the model list: a sprite or skin name, the model file
-// (inside the md2 folder), its scale and its height offset.
+// (inside the md2 folder), its scale and its offset.
 struct md2_record_t {
   std::string name;
   std::string filename;

@@ -1,5 +1,5 @@
 // The model list: whitespace-separated records of a sprite or skin name,
-// a model file inside the md2 folder, a scale and a height offset.
+// a model file inside the md2 folder, a scale and an offset.
 #include <cmath>
 #include <cstdlib>
 #include <string>
