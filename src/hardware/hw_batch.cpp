@@ -22,6 +22,7 @@ struct Kept {
   glsurface_t surface;
   UINT32 flags;
   size_t first, count;  // in keptVertices
+  size_t group;         // index of the first kept surface of its texture and fog
 };
 
 hwdriver_t real{};
@@ -30,6 +31,7 @@ glmipmap_t *bound = nullptr;
 Fog fog, drawnFog;
 std::vector<Kept> kept;
 std::vector<glvertex_t> keptVertices;
+std::vector<size_t> firsts;  // the first kept surface of each group, in walk order
 
 constexpr UINT32 BLENDED = POLY_TRANSLUCENT | POLY_ADDITIVE | POLY_PREMULTIPLIED | POLY_SUBTRACTIVE |
                            POLY_INVISIBLE | POLY_STATEONLY;
@@ -48,10 +50,19 @@ void SetFog(const Fog &f) {
 // of texture, then leaves the driver as the walk last set it.
 void Flush() {
   if (kept.empty()) return;
-  std::stable_sort(kept.begin(), kept.end(), [](const Kept &a, const Kept &b) {
-    return std::make_tuple(a.texture, a.fog.on, a.fog.colour, a.fog.density) <
-           std::make_tuple(b.texture, b.fog.on, b.fog.colour, b.fog.density);
-  });
+  // Groups in the order their first surface was found, surfaces within a
+  // group in walk order: near to far, so that the depth test spares the
+  // driver the pixels of what is hidden.
+  for (size_t i = 0; i < kept.size(); i++) {
+    Kept &k = kept[i];
+    const auto same = std::find_if(firsts.begin(), firsts.end(), [&](size_t f) {
+      return kept[f].texture == k.texture && kept[f].fog.Key() == k.fog.Key();
+    });
+    k.group = same == firsts.end() ? i : *same;
+    if (same == firsts.end()) firsts.push_back(i);
+  }
+  std::stable_sort(kept.begin(), kept.end(), [](const Kept &a, const Kept &b) { return a.group < b.group; });
+  firsts.clear();
   glmipmap_t *current = kept.front().texture;
   real.SetTexture(current);
   for (const Kept &k : kept) {
@@ -88,7 +99,7 @@ void KeepDrawPolygon(const glsurface_t *surface, const glvertex_t *vertices, UIN
     real.DrawPolygon(surface, vertices, count, flags);
     return;
   }
-  kept.push_back({bound, fog, surface ? *surface : glsurface_t{}, flags, keptVertices.size(), count});
+  kept.push_back({bound, fog, surface ? *surface : glsurface_t{}, flags, keptVertices.size(), count, 0});
   keptVertices.insert(keptVertices.end(), vertices, vertices + count);
 }
 

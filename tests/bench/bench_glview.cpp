@@ -112,6 +112,7 @@ void NullTransform(const gltransform_t *) {}
 void NullClearMipMapCache() {}
 void NullSetPalette(const RGBA_t *, const RGBA_t *) {}
 void NullSetBlend(UINT32) {}
+void NullTransform(const gltransform_t *) {}
 INT32 NullTextureUsed() { return 0; }
 
 // A driver that draws nothing and only counts.
@@ -123,6 +124,7 @@ void BindNullDriver() {
   hwdriver.ClearMipMapCache = NullClearMipMapCache;
   hwdriver.SetPalette = NullSetPalette;
   hwdriver.SetBlend = NullSetBlend;
+  hwdriver.SetTransform = NullTransform;
   hwdriver.GetTextureUsed = NullTextureUsed;
   CountCalls();
 }
