@@ -108,7 +108,6 @@ void CountCalls() {
 
 void NullClearBuffer(boolean, boolean, const float *) {}
 void NullClipRect(INT32, INT32, INT32, INT32, float) {}
-void NullTransform(const gltransform_t *) {}
 void NullClearMipMapCache() {}
 void NullSetPalette(const RGBA_t *, const RGBA_t *) {}
 void NullSetBlend(UINT32) {}
@@ -120,7 +119,6 @@ void BindNullDriver() {
   hwdriver = hwdriver_t{};
   hwdriver.ClearBuffer = NullClearBuffer;
   hwdriver.GClipRect = NullClipRect;
-  hwdriver.SetTransform = NullTransform;
   hwdriver.ClearMipMapCache = NullClearMipMapCache;
   hwdriver.SetPalette = NullSetPalette;
   hwdriver.SetBlend = NullSetBlend;
