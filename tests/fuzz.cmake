@@ -59,6 +59,7 @@ if(QVR2_FUZZ_BUILD OR (QVR2_CLANG AND QVR2_CLANGXX))
   qvr2_fuzz_target(fuzz_luahost fuzz_luahost.cpp SEEDS lua)
   qvr2_fuzz_target(fuzz_devcmd fuzz_devcmd.cpp SEEDS fixtures/fuzz_devcmd)
   qvr2_fuzz_target(fuzz_mserv fuzz_mserv.cpp)
+  qvr2_fuzz_target(fuzz_md2 fuzz_md2.cpp)
 endif()
 # The message box is drawn with the base data set's font.
 if(QVR2_FUZZ_BUILD AND TARGET fuzz_menumsg)

@@ -41,6 +41,7 @@
 #include "r_data.h"
 #include "r_main.h"
 #include "r_patch.h"
+#include "r_things.h"
 #include "render_harness.h"
 #include "w_wad.h"
 #include "wadwriter.h"
@@ -159,8 +160,20 @@ inline bool LoadColourAddon(const std::string &path, std::string *why) {
     for (UINT16 l = start + 1; l < end; l++) flats.emplace_back(w, l);
   }
 
+  // Sprite pictures by name, the newest file's.
+  std::map<std::string, std::pair<UINT16, UINT16>> spritelumps;
+  for (UINT16 w = 0; w < numwadfiles; w++) {
+    UINT16 start = W_CheckNumForNamePwad("S_START", w, 0);
+    if (start == LUMP_ABSENT) start = W_CheckNumForNamePwad("SS_START", w, 0);
+    UINT16 end = start == LUMP_ABSENT ? LUMP_ABSENT : W_CheckNumForNamePwad("S_END", w, start);
+    if (start != LUMP_ABSENT && end == LUMP_ABSENT) end = W_CheckNumForNamePwad("SS_END", w, start);
+    if (end == LUMP_ABSENT) continue;
+    for (UINT16 l = start + 1; l < end; l++) spritelumps[LumpName(w, l)] = {w, l};
+  }
+
   const UINT8 *pal = Playpal();
-  const std::vector<UINT8> colours = DistinctColours(pal, patchorder.size() + flats.size() + 1);
+  const std::vector<UINT8> colours =
+      DistinctColours(pal, patchorder.size() + flats.size() + spritelumps.size() + 1);
   size_t next = 0;
   SkyColour() = colours[next++];
   wadwriter::WadWriter addon(wadwriter::WadKind::PWAD);
@@ -178,6 +191,14 @@ inline bool LoadColourAddon(const std::string &path, std::string *why) {
     addon.add(name, bytes);
   }
   addon.addMarker("F_END");
+  // Each sprite picture in one colour too (after the others, so that
+  // theirs stay what they were).
+  addon.addMarker("S_START");
+  for (const auto &[name, lump] : spritelumps) {
+    const std::vector<UINT8> bytes = ReadLump(lump.first, lump.second);
+    addon.add(name, PaintedPatch(bytes.data(), bytes.size(), colours[next++ % colours.size()]));
+  }
+  addon.addMarker("S_END");
   if (!addon.write(path)) {
     *why = "cannot write " + path;
     return false;
@@ -187,6 +208,7 @@ inline bool LoadColourAddon(const std::string &path, std::string *why) {
     return false;
   }
   R_LoadTextures();
+  R_AddSpriteDefs(static_cast<UINT16>(numwadfiles - 1));
   return true;
 }
 
@@ -221,13 +243,14 @@ inline bool Start(std::string *why) {
 // sector, and those running north-south one brighter, for contrast; at full
 // light that reaches colour map rows 1 and 2 only, which parity mode makes
 // copies of row 0, so that both renderers show the plain colours.
-inline void EnterParityMode() {
+// The views of objects and of the skybox keep them (things, skybox).
+inline void EnterParityMode(bool things = false, bool skybox = false) {
   for (size_t i = 0; i < numsectors; i++) sectors[i].lightlevel = 255;
   for (size_t i = 0; i < static_cast<size_t>(numlines); i++)
     if (lines[i].special == 40 || lines[i].special == 909) lines[i].special = 0;
   cv_grfog.value = 0;
-  skyboxmo[0] = skyboxmo[1] = nullptr;
-  P_ForEachMobj([](mobj_t *mo) { mo->flags2 |= MF2_DONTDRAW; });
+  if (!skybox) skyboxmo[0] = skyboxmo[1] = nullptr;
+  if (!things) P_ForEachMobj([](mobj_t *mo) { mo->flags2 |= MF2_DONTDRAW; });
   for (INT32 row = 1; row <= 2; row++) std::memcpy(colormaps + 256 * row, colormaps, 256);
 }
 

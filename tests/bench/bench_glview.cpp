@@ -14,9 +14,17 @@
 // the software renderer's R_RenderPlayerView on the same viewpoint and
 // size (x_software; at most 2 is the aim). These run after the OpenGL ones:
 // the counting driver marks textures as loaded that no OpenGL holds.
+//
+// GLView/crowd and GLViewNull/crowd: 2000 rings standing in view on the
+// field under rain at its thickest (as the software renderer's
+// Render/Crowd), against their own baseline (clear, two full-screen
+// textured quads, 2000 small quads of one texture, swap); on the counting
+// driver beside the software renderer's crowd. GLView/models: 200 rings
+// drawn as eight-frame models.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,7 +32,15 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "../render_level.h"
+#include "hardware/hw_md2.h"
+#include "level_harness.h"
+#include "md2_files.h"
+#include "p_precip.h"
+#include "r_things.h"
+#include "r_main.h"
 #include "gl_screen.h"
 #include "hardware/hw_main.h"
 #include "hardware/hw_view.h"
@@ -123,6 +139,7 @@ void Report(benchmark::State &state, const Counts &before, double frames) {
 enum class Driver { None, OpenGL, Null };
 Driver driver = Driver::None;
 INT16 loadedmap = 0;
+INT32 levelloads = 0;  // levels loaded so far: what was spawned went with them
 
 bool StartOpenGL(std::string *why) {
   setenv("LP_NUM_THREADS", "1", 1);
@@ -170,6 +187,7 @@ bool Prepare(benchmark::State &state, Driver want, INT16 map) {
       return false;
     }
     loadedmap = map;
+    levelloads++;
   }
   return true;
 }
@@ -274,6 +292,149 @@ void BM_GLViewNull(benchmark::State &state, INT16 map, renderharness::Viewpoint 
   if (Median(soft) > 0) state.counters["x_software"] = Median(gl) / Median(soft);
 }
 
+// ---- The crowd and the models ----
+
+constexpr renderharness::Viewpoint CROWD_EYE{"crowd", 100, 100, 450, 45, -20};
+
+// 2000 rings on the field and the thickest rain, once per load of it.
+void SpawnCrowd() {
+  static INT32 spawnedin = -1;
+  if (spawnedin == levelloads) return;
+  for (INT32 i = 0; i < 40; i++)
+    for (INT32 j = 0; j < 50; j++) levelharness::Spawn(MT_RING, 1200 + 40 * i + 20 * (j % 2), 1200 + 40 * j - 20 * i);
+  cv_precipdensity.value = 8;  // V.Thick
+  curWeather = PRECIP_RAIN;
+  P_SpawnPrecipitation();
+  spawnedin = levelloads;
+}
+
+double crowdBaselineMs = 0;
+
+// Clear, two full-screen textured quads, 2000 small quads of one texture,
+// swap.
+void BM_GLViewCrowdBaseline(benchmark::State &state) {
+  if (!Prepare(state, Driver::OpenGL, 1)) return;
+  const lumpnum_t flats[2] = {W_GetNumForName("MDWFLR01"), W_GetNumForName("CHECK256")};
+  auto *ring = static_cast<glpatch_t *>(W_CachePatchNum(sprites[SPR_RING].spriteframes[0].lumppat[0], ZT_STATIC));
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const double t0 = Seconds();
+    hwdriver.ClearBuffer(true, true, nullptr);
+    for (lumpnum_t flat : flats) V_DrawFlatFill(0, 0, BASEVIDWIDTH, BASEVIDHEIGHT, flat);
+    for (INT32 i = 0; i < 2000; i++)
+      V_DrawScaledPatch((i * 37) % 300, (i * 53) % 180, 0, reinterpret_cast<patch_t *>(ring));
+    OglSdlFinishUpdate(false);
+    ms.push_back((Seconds() - t0) * 1e3);
+  }
+  crowdBaselineMs = Median(ms);
+  state.counters["median_ms"] = crowdBaselineMs;
+}
+
+void BM_GLViewCrowd(benchmark::State &state) {
+  if (!Prepare(state, Driver::OpenGL, renderlevel::FIELD_MAP)) return;
+  SpawnCrowd();
+  renderharness::PreparePlayers();
+  renderharness::PlaceCamera(camera, CROWD_EYE);
+  auto frame = [] {
+    hwdriver.ClearBuffer(true, true, nullptr);
+    HWR_RenderPlayerView(0, &players[0]);
+    OglSdlFinishUpdate(false);
+  };
+  for (int i = 0; i < 3; i++) frame();
+  const Counts before = counts;
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const double t0 = Seconds();
+    frame();
+    ms.push_back((Seconds() - t0) * 1e3);
+  }
+  Report(state, before, static_cast<double>(state.iterations()));
+  state.counters["median_ms"] = Median(ms);
+  if (crowdBaselineMs > 0) state.counters["x_baseline"] = Median(ms) / crowdBaselineMs;
+}
+
+// 200 rings in front of MAP01's start, each an eight-frame model.
+void BM_GLViewModels(benchmark::State &state) {
+  if (!Prepare(state, Driver::OpenGL, 1)) return;
+  namespace fs = std::filesystem;
+  const fs::path home = fs::current_path();
+  const fs::path dir = fs::temp_directory_path() / ("qvr2bench_models" + std::to_string(getpid()));
+  fs::create_directories(dir / "md2");
+  md2files::Write((dir / "md2.dat").string(), std::string("RING m.md2 1.0 0\n"));
+  md2files::Write((dir / "md2" / "m.md2").string(), md2files::Box(8));
+  md2files::Write((dir / "md2" / "m.pcx").string(), md2files::Pcx(64, 64, 1, {0, 200, 0}));
+  fs::current_path(dir);
+  HWR_InitMD2();
+  static INT32 spawnedin = -1;
+  if (spawnedin != levelloads) {
+    for (INT32 i = 0; i < 200; i++) levelharness::Spawn(MT_RING, 300 + 30 * (i % 20), 250 + 27 * (i / 20));
+    spawnedin = levelloads;
+  }
+  cv_grmd2.value = 1;
+  renderharness::PreparePlayers();
+  renderharness::PlaceCamera(camera, renderlevel::MAP01_VIEWS[0]);
+  auto frame = [] {
+    hwdriver.ClearBuffer(true, true, nullptr);
+    HWR_RenderPlayerView(0, &players[0]);
+    OglSdlFinishUpdate(false);
+  };
+  for (int i = 0; i < 3; i++) frame();
+  const Counts before = counts;
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const double t0 = Seconds();
+    frame();
+    ms.push_back((Seconds() - t0) * 1e3);
+  }
+  Report(state, before, static_cast<double>(state.iterations()));
+  state.counters["median_ms"] = Median(ms);
+  cv_grmd2.value = 0;
+  fs::current_path(home);
+  HWR_InitMD2();
+  fs::remove_all(dir);
+}
+
+// Projection, sort and quads of the crowd on the counting driver, beside
+// the software renderer's crowd at the same size.
+void BM_GLViewNullCrowd(benchmark::State &state) {
+  if (!Prepare(state, Driver::Null, renderlevel::FIELD_MAP)) return;
+  SpawnCrowd();
+  renderharness::PreparePlayers();
+  renderharness::PlaceCamera(camera, CROWD_EYE);
+  for (int i = 0; i < 3; i++) HWR_RenderPlayerView(0, &players[0]);
+  rendermode = render_soft;
+  for (int i = 0; i < 3; i++) renderharness::Render(CROWD_EYE);
+  rendermode = render_opengl;
+  std::vector<double> gl, soft;
+  for (auto _ : state) {
+    double t0 = ThreadMilliseconds();
+    HWR_RenderPlayerView(0, &players[0]);
+    gl.push_back(ThreadMilliseconds() - t0);
+    state.PauseTiming();
+    rendermode = render_soft;
+    t0 = ThreadMilliseconds();
+    R_RenderPlayerView(&players[0]);
+    soft.push_back(ThreadMilliseconds() - t0);
+    rendermode = render_opengl;
+    state.ResumeTiming();
+  }
+  state.counters["median_ms"] = Median(gl);
+  state.counters["software_ms"] = Median(soft);
+  if (Median(soft) > 0) state.counters["x_software"] = Median(gl) / Median(soft);
+}
+
+void RegisterCrowd(Driver d) {
+  if (d == Driver::OpenGL) {
+    benchmark::RegisterBenchmark("GLView/crowd_baseline", BM_GLViewCrowdBaseline)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("GLView/crowd", BM_GLViewCrowd)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("GLView/models", BM_GLViewModels)->Unit(benchmark::kMillisecond)->UseRealTime();
+  } else {
+    benchmark::RegisterBenchmark("GLViewNull/crowd", BM_GLViewNullCrowd)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+  }
+}
+
 const bool registered = [] {
   benchmark::RegisterBenchmark("GLView/baseline", BM_GLViewBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
   for (const Level &level : LEVELS)
@@ -282,12 +443,14 @@ const bool registered = [] {
                                    level.map, *vp)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
+  RegisterCrowd(Driver::OpenGL);
   for (const Level &level : LEVELS)
     for (const renderharness::Viewpoint *vp = level.first; vp != level.last; ++vp)
       benchmark::RegisterBenchmark(("GLViewNull/MAP" + std::to_string(level.map) + "/" + vp->name).c_str(),
                                    BM_GLViewNull, level.map, *vp)
           ->Unit(benchmark::kMillisecond)
           ->MinTime(0.2);
+  RegisterCrowd(Driver::Null);
   return true;
 }();
 
