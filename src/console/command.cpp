@@ -598,6 +598,45 @@ void COM_ExecuteString(const char *ptext) {
   if (con_destlines) CONS_Printf("Unknown command '%s'\n", name);
 }
 
+// ---- Text from scripts ----
+
+namespace {
+
+constexpr const char *kScriptRefusedCommands[] = {
+    "exec",     "saveconfig", "loadconfig",  "changeconfig", "addfile",     "runkdf",   "connect",
+    "exitgame", "login",      "password",    "verify",       "kick",        "ban",      "clearbans",
+    "reloadbans", "motd",     "bind",        "setcontrol",   "setcontrol2", "alias",    "quit",
+    "screenshot", "startmovie", "stopmovie", "playdemo",     "timedemo",    "writethings"};
+
+bool ScriptMayNotRun(const char *name) {
+  for (const char *refused : kScriptRefusedCommands)
+    if (!strcasecmp(name, refused)) return true;
+  return false;
+}
+
+}  // namespace
+
+boolean COM_ScriptTextAllowed(const char *text) {
+  const size_t size = std::strlen(text);
+  size_t start = 0;
+  while (start < size) {
+    bool cut;
+    // Every line starts the buffer when it runs, as COM_BufExecute sees it.
+    const size_t len = FindLineEnd(text + start, size - start, true, &cut);
+    if (len < COM_LINE_SIZE) {
+      char line[COM_LINE_SIZE];
+      std::memcpy(line, text + start, len);
+      line[len] = '\0';
+      if (ParseToken(line) && ScriptMayNotRun(com_token)) {
+        CONS_Alert(CONS_WARNING, "Scripts may not run \"%s\"; the text is not executed\n", com_token);
+        return false;
+      }
+    }
+    start += len + 1;
+  }
+  return true;
+}
+
 // ---- Level scripts ----
 
 namespace {

@@ -62,6 +62,11 @@ size_t COM_CheckParm(const char *check);  // 1.. position, or 0
 const char *COM_CompleteCommand(const char *partial, INT32 skips);
 
 void COM_BufAddText(const char *text);
+// Text that scripts give to the buffer may not run the commands that reach
+// files, the configuration, connections, administration, key bindings,
+// aliases or quitting. False, after a warning naming the first such
+// command, when any line of the text (split as the buffer splits it) would.
+boolean COM_ScriptTextAllowed(const char *text);
 void COM_BufInsertText(const char *text);
 void COM_BufExecute();
 void COM_ImmedExecute(const char *text);

@@ -277,6 +277,24 @@ void CV_RegisterVar(consvar_t *variable) {
   variable->flags &= ~CV_MODIFIED;
 }
 
+std::string CV_RegisterRefusal(const consvar_t *variable) {
+  const char *name = variable->name;
+  if (CV_FindVar(name)) return std::string("Variable ") + name + " is already defined";
+  if (COM_Exists(name)) return std::string(name) + " is a command name";
+  if (variable->flags & CV_NETVAR)
+    if (const consvar_t *other = CV_FindNetVar(NetIdOf(name)))
+      return std::string("Variables ") + name + " and " + other->name + " have same netid";
+  if (const CV_PossibleValue_t *pv = variable->PossibleValue) {
+    const char *text = variable->defaultvalue;
+    INT32 v = std::atoi(text);
+    if (!v && text[0] != '0') v = NO_NUMBER;
+    const bool fits = IsRange(pv) ? v != NO_NUMBER || !strcasecmp(text, "MIN") || !strcasecmp(text, "MAX")
+                                  : FindListRow(pv, text, v) != nullptr;
+    if (!fits) return std::string("Variable ") + name + " default value \"" + text + "\" is not a possible value";
+  }
+  return {};
+}
+
 consvar_t *CV_FindVar(const char *name) {
   for (consvar_t *cvar = consvar_vars; cvar; cvar = cvar->next)
     if (!strcasecmp(name, cvar->name)) return cvar;
