@@ -32,6 +32,11 @@ function(lua_bench_link_harness)
     target_link_libraries(bench_lua PRIVATE qvr2testsupport)
     target_compile_definitions(bench_lua PRIVATE QVR2_BENCH_BINARY_DIR="${CMAKE_BINARY_DIR}")
   endif()
+  # The script section of the world archive is written for MAP01's crowd.
+  if(TARGET bench_luaarchive)
+    target_link_libraries(bench_luaarchive PRIVATE qvr2testsupport)
+    target_compile_definitions(bench_luaarchive PRIVATE QVR2_BENCH_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  endif()
   # The HUD drawers' benchmark draws on the heads-up tests' screen.
   if(TARGET bench_luahud)
     target_link_libraries(bench_luahud PRIVATE qvr2testsupport)
