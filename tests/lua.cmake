@@ -26,6 +26,12 @@ if(TARGET test_lua_process)
   add_dependencies(test_lua_process qvr2)
 endif()
 
+# Script commands and state in a network game of separate processes.
+if(TARGET test_lua_net)
+  target_link_libraries(test_lua_net PRIVATE wadwriter)
+  add_dependencies(test_lua_net qvr2 qvr2_scripted)
+endif()
+
 # The script benchmark runs its crowd in a level of the base data set.
 function(lua_bench_link_harness)
   if(TARGET bench_lua)

@@ -296,6 +296,29 @@ TEST_F(LuaConsole, ANetIdCollisionIsAScriptError) {
   EXPECT_NE(CV_FindVar("luanet_ad"), nullptr);
 }
 
+// Scripts load while the program starts, before the engine has registered
+// everything: what a script took gives way to the engine's own.
+TEST_F(LuaConsole, TheEnginesOwnCommandsAndVariablesTakePrecedence) {
+  Script("CV_RegisterVar({name = 'laterengine', defaultvalue = '1', flags = CV_NETVAR})");
+  Script("CV_RegisterVar({name = 'luanet_qd', defaultvalue = '1', flags = CV_NETVAR})");
+  Script("COM_AddCommand('laterenginecmd', function() print('script ran') end)");
+  static consvar_t samename{"laterengine", "5", CV_NETVAR};
+  static consvar_t samenetid{"luanet_Zw", "6", CV_NETVAR};  // sums to the same net id
+  static bool ran = false;
+  const std::string out = Capture([] {
+    CV_RegisterVar(&samename);
+    CV_RegisterVar(&samenetid);
+    COM_AddCommand("laterenginecmd", [] { ran = true; });
+  });
+  EXPECT_EQ(CV_FindVar("laterengine"), &samename);
+  EXPECT_EQ(CV_FindNetVar(samenetid.netid), &samenetid);
+  EXPECT_EQ(CV_FindVar("luanet_qd"), nullptr);
+  EXPECT_TRUE(Contains(out, "The script variable laterengine gives way to the game's own")) << out;
+  EXPECT_TRUE(Contains(out, "The script command laterenginecmd gives way to the game's own")) << out;
+  EXPECT_FALSE(Contains(Type("laterenginecmd"), "script ran"));
+  EXPECT_TRUE(ran);
+}
+
 // ---- The command buffer and printing
 
 TEST_F(LuaConsole, ScriptsMayNotRunFileConfigNetworkOrQuitCommands) {

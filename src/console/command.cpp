@@ -413,8 +413,15 @@ bool IsVariableName(const char *name) {
 }  // namespace
 
 void COM_AddCommand(const char *name, com_func_t func) {
-  if (IsVariableName(name)) I_Error("%s is a variable name\n", name);
-  if (FindCommand(name)) I_Error("Command %s already exists\n", name);
+  if (IsVariableName(name) && !LUA_GiveWayToEngine(CV_FindVar(name))) I_Error("%s is a variable name\n", name);
+  if (command_t *cmd = FindCommand(name)) {
+    // Scripts load while the program starts: a script's command of an
+    // engine command's name gives way to it.
+    if (cmd->function != COM_Lua_f) I_Error("Command %s already exists\n", name);
+    CONS_Alert(CONS_WARNING, "The script command %s gives way to the game's own\n", name);
+    cmd->function = func;
+    return;
+  }
 
   auto *cmd = static_cast<command_t *>(Z_Malloc(sizeof(command_t), ZT_STATIC, nullptr));
   cmd->name = name;

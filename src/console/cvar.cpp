@@ -242,7 +242,7 @@ void StepChooseSkin(consvar_t *var, INT32 increment) {
 }  // namespace
 
 void CV_RegisterVar(consvar_t *variable) {
-  if (CV_FindVar(variable->name)) {
+  if (consvar_t *same = CV_FindVar(variable->name); same && !LUA_GiveWayToEngine(same)) {
     CONS_Printf("Variable %s is already defined\n", variable->name);
     return;
   }
@@ -253,7 +253,7 @@ void CV_RegisterVar(consvar_t *variable) {
 
   if (variable->flags & CV_NETVAR) {
     variable->netid = NetIdOf(variable->name);
-    if (const consvar_t *other = CV_FindNetVar(variable->netid))
+    if (consvar_t *other = CV_FindNetVar(variable->netid); other && !LUA_GiveWayToEngine(other))
       I_Error("Variables %s and %s have same netid\n", variable->name, other->name);
   }
 

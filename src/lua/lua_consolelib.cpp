@@ -486,6 +486,19 @@ void Got_Luacmd(UINT8 **p, const UINT8 *end, INT32 playernum) {
   if (!cmd.legal) D_IllegalCommand("Illegal lua command received from %s\n", playernum);
 }
 
+boolean LUA_GiveWayToEngine(consvar_t *var) {
+  const auto it = std::find(scriptvars.begin(), scriptvars.end(), var);
+  if (it == scriptvars.end()) return false;
+  scriptvars.erase(it);
+  for (consvar_t **link = &consvar_vars; *link; link = &(*link)->next)
+    if (*link == var) {
+      *link = var->next;
+      break;
+    }
+  CONS_Alert(CONS_WARNING, "The script variable %s gives way to the game's own\n", var->name);
+  return true;
+}
+
 void LUA_ForgetConsole() {
   for (consvar_t *var : scriptvars)
     for (consvar_t **link = &consvar_vars; *link; link = &(*link)->next)
