@@ -46,10 +46,12 @@ Relay::Rewrite CountMoves(std::atomic<int> &moves) {
 // with its own: the first two never differ. The joiner runs the tics that
 // reached it during its download as the server sent them and agrees from
 // its first tic; should it ever differ, the server restores it, the game
-// goes on, and from then on it agrees.
+// goes on, and from then on it agrees. The random keys now and then bring
+// a player to the goal within the first minute; the level waits for every
+// player ("playersforexit All"), so the joiner still finds it running.
 TEST(NetLong, ThreeMinutesOnMap01WithALateJoinerAndAQuit) {
   const UINT16 port = FreePort();
-  Process server("server", ServerArgs(port));
+  Process server("server", ServerArgs(port, {"+playersforexit", "All"}));
   ASSERT_TRUE(server.WaitFor("Map is now"));
   std::atomic<int> moves[3] = {};
   Relay relay0(port, 0.0, CountMoves(moves[0]));
