@@ -302,12 +302,15 @@ TEST_F(LuaConsole, TheEnginesOwnCommandsAndVariablesTakePrecedence) {
   Script("CV_RegisterVar({name = 'laterengine', defaultvalue = '1', flags = CV_NETVAR})");
   Script("CV_RegisterVar({name = 'luanet_qd', defaultvalue = '1', flags = CV_NETVAR})");
   Script("COM_AddCommand('laterenginecmd', function() print('script ran') end)");
+  Script("COM_AddCommand('laterenginevar', function() print('script ran') end)");
   static consvar_t samename{"laterengine", "5", CV_NETVAR};
+  static consvar_t commandname{"laterenginevar", "7", 0};
   static consvar_t samenetid{"luanet_Zw", "6", CV_NETVAR};  // sums to the same net id
   static bool ran = false;
   const std::string out = Capture([] {
     CV_RegisterVar(&samename);
     CV_RegisterVar(&samenetid);
+    CV_RegisterVar(&commandname);
     COM_AddCommand("laterenginecmd", [] { ran = true; });
   });
   EXPECT_EQ(CV_FindVar("laterengine"), &samename);
@@ -316,6 +319,9 @@ TEST_F(LuaConsole, TheEnginesOwnCommandsAndVariablesTakePrecedence) {
   EXPECT_TRUE(Contains(out, "The script variable laterengine gives way to the game's own")) << out;
   EXPECT_TRUE(Contains(out, "The script command laterenginecmd gives way to the game's own")) << out;
   EXPECT_FALSE(Contains(Type("laterenginecmd"), "script ran"));
+  EXPECT_EQ(CV_FindVar("laterenginevar"), &commandname);
+  EXPECT_FALSE(Contains(Type("laterenginevar 9"), "script ran"));
+  EXPECT_EQ(commandname.value, 9);
   EXPECT_TRUE(ran);
 }
 

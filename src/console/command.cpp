@@ -444,6 +444,19 @@ int COM_AddLuaCommand(const char *name) {
   return 0;
 }
 
+boolean COM_GiveWayToVariable(const char *name) {
+  for (command_t **link = &com_commands; *link; link = &(*link)->next) {
+    command_t *cmd = *link;
+    if (strcasecmp(name, cmd->name) != 0) continue;
+    if (cmd->function != COM_Lua_f) return false;
+    CONS_Alert(CONS_WARNING, "The script command %s gives way to the game's own\n", cmd->name);
+    *link = cmd->next;
+    Z_Free(cmd);
+    return true;
+  }
+  return false;
+}
+
 boolean COM_Exists(const char *name) { return FindCommand(name) != nullptr; }
 
 // ---- Arguments ----

@@ -49,6 +49,10 @@ void COM_AddCommand(const char *name, com_func_t func);
 // For scripts: -1 a variable has that name, 1 the command existed (now
 // handled by the script layer), 0 newly added.
 int COM_AddLuaCommand(const char *name);
+// Removes a script's command of that name, with a warning, so that an
+// engine variable registered later while starting can take the name;
+// false when no script command has it.
+boolean COM_GiveWayToVariable(const char *name);
 // Whether a command of that name (any case) is registered.
 boolean COM_Exists(const char *name);
 

@@ -246,7 +246,7 @@ void CV_RegisterVar(consvar_t *variable) {
     CONS_Printf("Variable %s is already defined\n", variable->name);
     return;
   }
-  if (COM_Exists(variable->name)) {
+  if (COM_Exists(variable->name) && !COM_GiveWayToVariable(variable->name)) {
     CONS_Printf("%s is a command name\n", variable->name);
     return;
   }
