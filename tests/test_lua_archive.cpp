@@ -85,7 +85,9 @@ class LuaArchive : public levelharness::LevelTest {
 TEST_F(LuaArchive, SectionBytesOfAPlayerFieldAndAnObjectField) {
   mobj_t *ring = levelharness::Spawn(MT_RING, 300, 300);
   lua::SetBox("ring", ring, META_MOBJ);
-  ASSERT_EQ(lua::Exec("players[1].foo = true; ring.n = -1"), "");
+  // A hoop's part gets no archive number: its fields are not sent.
+  lua::SetBox("hoop", levelharness::Spawn(MT_HOOP, 200, 200, 64), META_MOBJ);
+  ASSERT_EQ(lua::Exec("players[1].foo = true; ring.n = -1; hoop.n = 5"), "");
   const Bytes section = Section();
   Bytes want = {0, 0, 1, 0, 'f', 'o', 'o', 0, 1, 1};
   Le32(want, P_MobjArchiveNumber(ring));
