@@ -26,6 +26,7 @@
 #include "i_system.h"
 #include "m_menu.h"
 #include "m_menu_internal.h"
+#include "p_inter.h"
 #include "road_harness.h"
 #include "road_route.h"
 #include "scratch_dir.h"
@@ -182,6 +183,47 @@ bool ToTheSlots() {
   _exit(0);
 }
 
+
+// The last life lost with a continue left: the continue screen, a key, and
+// the level again with fresh lives. The last life lost with none left: the
+// game over, and the title. Nothing waits on the dead player.
+[[noreturn]] void GameOver(const std::string &home) {
+  roadharness::StartEngine({"-skipintro"}, home, std::string(QVR2_TEST_BINARY_DIR) + "/data");
+  WaitFor([] { return gamestate == GS_TITLESCREEN; }, 700);
+  Steps(10);
+  ToTheSlots();
+  Press(SDLK_UP);  // the last slot plays without saving
+  Press(SDLK_RETURN);
+  Press(SDLK_RETURN);
+  Note("level", WaitFor([] { return gamestate == GS_LEVEL && !menuactive && players[consoleplayer].mo; }, 700));
+  Steps(40);
+
+  player_t &p = players[consoleplayer];
+  p.lives = 1;
+  p.continues = 1;
+  P_KillMobj(p.mo, nullptr, nullptr);
+  // A second after the fall, jump asks for the continue.
+  Steps(40);
+  Press(SDLK_z);
+  Note("continue_screen", WaitFor([] { return gamestate == GS_CONTINUING; }, 35));
+  Steps(40);
+  Shot("np_continue");
+  Press(SDLK_RETURN);
+  Note("continued", WaitFor([] { return gamestate == GS_LEVEL && players[consoleplayer].mo &&
+                                        players[consoleplayer].playerstate == PST_LIVE; }, 500));
+  Note("lives_after_continue", p.lives);
+  Note("continues_after", p.continues);
+  Steps(40);
+
+  p.lives = 1;
+  p.continues = 0;
+  P_KillMobj(p.mo, nullptr, nullptr);
+  // Left alone, the game-over time runs out.
+  Note("game_over_title", WaitFor([] { return gamestate == GS_TITLESCREEN; }, 700));
+  roadharness::WriteResult();
+  _exit(0);
+}
+
 TEST(RoadNewPlayer, TheFirstEveningFromTheIntroToTheQuitQuestionAndASecondStart) {
   const std::string home = scratch::Dir() + "/newplayer/home";
   fs::remove_all(home);
@@ -215,6 +257,21 @@ TEST(RoadNewPlayer, TheFirstEveningFromTheIntroToTheQuitQuestionAndASecondStart)
   if (second.Has("shot_np_slots_done"))
     roadharness::ExpectMatchesGolden(second, "np_slots_done",
                                      std::string(QVR2_TEST_SOURCE_DIR) + "/tests/golden/newplayer_slots_done.png");
+}
+
+TEST(RoadNewPlayer, TheLastLifeLostOffersAContinueAndWithoutOneEndsTheGame) {
+  const std::string home = scratch::Dir() + "/gameover/home";
+  fs::remove_all(home);
+  fs::create_directories(home);
+  const roadharness::Outcome run = roadharness::RunInChild(scratch::Dir(), "gameover", [&] { GameOver(home); });
+  ASSERT_EQ(run.status, 0) << run.log;
+  for (const char *stage : {"level", "continue_screen", "continued", "game_over_title"})
+    EXPECT_EQ(run.Get(stage), 1) << stage << "\n" << run.log;
+  EXPECT_GT(run.Get("lives_after_continue"), 0);
+  EXPECT_EQ(run.Get("continues_after"), 0);
+  if (run.Has("shot_np_continue"))
+    roadharness::ExpectMatchesGolden(run, "np_continue",
+                                     std::string(QVR2_TEST_SOURCE_DIR) + "/tests/golden/newplayer_continue.png");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "hardware/hw_bsp.h"
+#include "hardware/hw_batch.h"
 #include "hardware/hw_clip.h"
 #include "hardware/hw_glob.h"
 #include "hardware/hw_lighting.h"
@@ -269,9 +270,12 @@ void OldWater(const poly_t *polygon, INT32 light, const extracolormap_t *colorma
 }
 
 void AddPolyobjSides(subsector_t *sub) {
-  if (!sub->polyList) return;
+  // The sort takes its count from numpolys and fills po_ptrs only that far.
+  numpolys = 0;
+  for (polyobj_t *po = sub->polyList; po; po = po->subsectorLink.next) numpolys++;
+  if (!numpolys) return;
   R_SortPolyObjects(sub);
-  for (size_t i = 0; i < num_po_ptrs; i++) {
+  for (INT32 i = 0; i < numpolys; i++) {
     polyobj_t *po = po_ptrs[i];
     for (size_t j = 0; j < po->numSegs; j++) {
       seg_t copy = *po->segList[j];
@@ -496,6 +500,7 @@ void HWR_RenderPlayerView(INT32 viewnumber, player_t *player) {
   hwdriver.SetTransform(&atransform);
   validcount++;
   viewframe++;
+  framecount++;  // the frames a timing run counts
 
   // A tilted or wide view sees past the sides of the level view's
   // frustum: the tree is walked again turned a quarter at a time, sharing
@@ -503,11 +508,13 @@ void HWR_RenderPlayerView(INT32 viewnumber, player_t *player) {
   angle_t turns[4];
   const INT32 walks = HWR_WalkTurns(aimingangle, fov, turns);
   const angle_t straight = dup_viewangle;
+  HWR_BeginOpaqueBatch();
   for (INT32 w = 0; w < walks; w++) {
     dup_viewangle = straight + turns[w];
     HWR_ClearClipSegs(vid.width);
     HWR_RenderBSPNode(numnodes - 1);
   }
+  HWR_EndOpaqueBatch();
   dup_viewangle = straight;
   gr_walkcount = walks;
 
