@@ -1,7 +1,7 @@
 # The menu tests read the base data set (the first level's lump, the menus'
 # pictures); the screen tests compare with the golden pictures in
 # tests/golden.
-foreach(menu_test test_menu test_menu_screen test_road_menu test_options_menu test_attack_menu test_options_screen)
+foreach(menu_test test_multi_menu test_menu test_menu_screen test_road_menu test_road_newplayer test_options_menu test_attack_menu test_options_screen)
   if(TARGET ${menu_test})
     if(TARGET qvr2dataset)
       add_dependencies(${menu_test} qvr2dataset)

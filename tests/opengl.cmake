@@ -29,8 +29,9 @@ set(QVR2_GL_PICTURES_test_hud_screen
 set(QVR2_GL_PICTURES_test_hud_screen_2x "-HudScreen.TheOpenConsoleShowsItsText")
 set(QVR2_GL_PICTURES_test_hud_items
   "PowerIcons.ShieldInvincibilityAndSneakersDownTheRightEdge:RespawnLine.IsTheOnlyNetLineADeadPlayerSees:FlightDisplay.LinksDrillSpheresCapsuleScoreAndTime:FlightDisplay.TheMareTallyWithItsGrade:FlightDisplay.TheSphereTargetText:ReplayOverlay.ShowsTheRecordedResultsWhileTheScoresKeyIsHeld:EmblemCount.SinglePlayerScoresShowCollectedOfAll")
-# The co-operative tally shows the level's last frame behind it in OpenGL,
-# which the renderer cannot draw yet.
+# The co-operative tally shows the level's last frame behind it in OpenGL
+# (the frame kept as the exit began), which these tests never draw: their
+# software pictures show the test's own background there.
 set(QVR2_GL_PICTURES_test_inter_screen "TallyScreen.*-TallyScreen.CooperativeTallyMidCount:TallyScreen.BossLevelLeavesTheRowsOfTheMissingBonusesEmpty:TallyScreen.WithoutTallDigitsTheBonusRowsAreLeftOut:TallyScreen.MatchOfTenPlayersUsesTwoColumns")
 
 foreach(picture_test test_hud_screen test_hud_items test_inter_screen)
@@ -54,4 +55,17 @@ if(TARGET test_hw_view_picture AND TARGET qvr2dataset)
 endif()
 if(TARGET test_hw_view_walk AND TARGET qvr2dataset)
   add_dependencies(test_hw_view_walk qvr2dataset)
+endif()
+foreach(gl_test test_hw_effects_picture test_hw_things test_hw_md2)
+  if(TARGET ${gl_test} AND TARGET qvr2dataset)
+    add_dependencies(${gl_test} qvr2dataset)
+  endif()
+endforeach()
+# The objects' and sky's comparison with the software pictures writes its
+# colour add-on with the lump writer.
+if(TARGET test_render_parity_things)
+  target_link_libraries(test_render_parity_things PRIVATE wadwriter)
+  if(TARGET qvr2dataset)
+    add_dependencies(test_render_parity_things qvr2dataset)
+  endif()
 endif()

@@ -22,6 +22,9 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "g_demo.h"
+#include "hardware/hw_bsp.h"
+#include "hardware/hw_main.h"
+#include "hardware/hw_trick.h"
 #include "i_video.h"
 #include "p_camchase.h"
 #include "p_camera.h"
@@ -78,6 +81,19 @@ inline bool LoadMap(INT32 map, const std::string &datadir, std::string *error = 
   return levelharness::LoadLevel(datadir, map, error);
 }
 
+// Loads a level as the game does in OpenGL mode: the loading screen stays
+// off the window, then the polygons and the texture cache are prepared.
+inline bool LoadMapForOpenGL(INT32 map, const std::string &datadir, std::string *error = nullptr) {
+  rendermode = render_soft;
+  const bool loaded = levelharness::LoadLevel(datadir, map, error);
+  rendermode = render_opengl;
+  if (!loaded) return false;
+  HWR_CorrectSWTricks();
+  HWR_CreatePlanePolygons(numnodes - 1);
+  HWR_PrepLevelCache(static_cast<size_t>(numtextures));
+  return true;
+}
+
 // A software screen of w x h, split in two views when split is set.
 inline void SetScreen(INT32 w, INT32 h, bool split = false) {
   vid = viddef_t{};
@@ -112,9 +128,8 @@ inline void PlaceCamera(camera_t &cam, const Viewpoint &vp) {
   cam.chase = true;
 }
 
-// Renders one frame (both views in split screen, the second from `second`)
-// with homremoval in the given mode; timeinmap picks the Flash colour.
-inline Frame Render(const Viewpoint &vp, INT32 homremoval = 0, tic_t time = 0, const Viewpoint *second = nullptr) {
+// The first two players alive, in the game, seen through chase cameras.
+inline void PreparePlayers() {
   consoleplayer = displayplayer = 0;
   secondarydisplayplayer = 1;
   demoplayback = false;
@@ -125,6 +140,12 @@ inline Frame Render(const Viewpoint &vp, INT32 homremoval = 0, tic_t time = 0, c
     playeringame[i] = true;
   }
   cv_chasecam.value = cv_chasecam2.value = 1;
+}
+
+// Renders one frame (both views in split screen, the second from `second`)
+// with homremoval in the given mode; timeinmap picks the Flash colour.
+inline Frame Render(const Viewpoint &vp, INT32 homremoval = 0, tic_t time = 0, const Viewpoint *second = nullptr) {
+  PreparePlayers();
   cv_homremoval.value = homremoval;
   timeinmap = time;
   PlaceCamera(camera, vp);

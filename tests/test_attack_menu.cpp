@@ -207,6 +207,10 @@ TEST_F(RecordAttack, GuestCopyIsByteForByteAndReplacesTheOldGuestOnlyOnYes) {
   Key(KEY_ENTER);
   Key('y');
   EXPECT_EQ(ReadAll(Replay("guest.lmp")), best);
+  // The answer's own message stays up over the record-attack menu.
+  ASSERT_EQ(currentMenu, &MessageDef);
+  EXPECT_STREQ(MessageDef.menuitems[0].text, "Guest replay data saved.\n");
+  EXPECT_EQ(MessageDef.prevMenu, &SP_TimeAttackDef);
 }
 
 TEST_F(RecordAttack, AFailedGuestCopyKeepsTheOldGuestAndSaysSo) {
@@ -248,7 +252,10 @@ TEST_F(RecordAttack, DeletingTheGuestNeedsAYes) {
     EXPECT_NE(std::string(MessageDef.menuitems[0].text).find("delete the guest replay"), std::string::npos);
     Key(answer);
     EXPECT_EQ(fs::exists(Replay("guest.lmp")), answer != 'y');
+    // A 'y' leaves its answer on screen; the others just close the question.
+    EXPECT_EQ(currentMenu == &MessageDef, answer == 'y');
   }
+  EXPECT_STREQ(MessageDef.menuitems[0].text, "Guest replay data erased.\n");
   EXPECT_FALSE(Enabled(SP_ReplayDef, 4));
 }
 

@@ -75,8 +75,12 @@ class GLView : public ::testing::Test {
     playeringame[0] = true;
     cv_chasecam.value = 1;
     renderharness::PlaceCamera(camera, vp);
-    glscreen::Clear(0);
-    HWR_RenderPlayerView(0, &players[0]);
+    // The sky is drawn when the frame before saw it: the second frame is
+    // the one compared.
+    for (int i = 0; i < 2; i++) {
+      glscreen::Clear(0);
+      HWR_RenderPlayerView(0, &players[0]);
+    }
     return glscreen::Read();
   }
 

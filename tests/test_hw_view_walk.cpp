@@ -31,16 +31,19 @@ struct Polygon {
   UINT32 flags;
   UINT8 alpha;
   std::vector<glvertex_t> v;
+  const glmipmap_t *texture;  // bound when it was drawn
 };
 struct Record {
   std::vector<Polygon> polygons;
   std::vector<std::vector<INT32>> cliprects;
 } rec;
+const glmipmap_t *bound = nullptr;
 
 void NullDrawPolygon(const glsurface_t *s, const glvertex_t *v, UINT32 n, UINT32 flags) {
-  rec.polygons.push_back({flags, s ? s->color.alpha : UINT8{255}, std::vector<glvertex_t>(v, v + n)});
+  rec.polygons.push_back({flags, s ? s->color.alpha : UINT8{255}, std::vector<glvertex_t>(v, v + n), bound});
 }
 void NullSetTexture(glmipmap_t *m) {
+  bound = m;
   if (m) m->downloaded = 2;
 }
 void NullClearBuffer(boolean, boolean, const float *) {}
@@ -118,6 +121,15 @@ class GLWalk : public ::testing::Test {
 std::string GLWalk::skip_;
 
 sector_t *SectorAt(INT32 x, INT32 y) { return R_PointInSubsector(x * U, y * U)->sector; }
+
+// A timing run's frames a second count the views drawn.
+TEST_F(GLWalk, EachViewDrawnCountsAFrame) {
+  Load(1);
+  const INT32 before = framecount;
+  Draw(renderlevel::MAP01_VIEWS[0]);
+  Draw(renderlevel::MAP01_VIEWS[1]);
+  EXPECT_EQ(framecount - before, 2);
+}
 
 TEST_F(GLWalk, TiltedAndWideViewsWalkTheTreeAgain) {
   Load(1);
@@ -242,9 +254,40 @@ TEST_F(GLWalk, OldWaterIsATranslucentPlaneAtTheTagsHeight) {
   Draw(renderlevel::GALLERY_VIEWS[0]);
   sec->tag = tag;
   size_t water = 0;
-  for (const Polygon &p : rec.polygons)
-    if (p.v.size() >= 3 && (p.flags & POLY_BLENDMASK) == POLY_TRANSLUCENT && p.v[0].y == 32.5f) water++;
+  for (size_t i = 0; i < rec.polygons.size(); i++) {
+    const Polygon &p = rec.polygons[i];
+    if (p.v.size() < 3 || (p.flags & POLY_BLENDMASK) != POLY_TRANSLUCENT || p.v[0].y != 32.5f) continue;
+    water++;
+    // Blended over the floor beneath it, which must already be drawn.
+    const auto beneath = std::find_if(rec.polygons.begin(), rec.polygons.end(), [&](const Polygon &q) {
+      if (q.v.size() != p.v.size() || q.v[0].y != 0.0f || (q.flags & POLY_TRANSLUCENT)) return false;
+      for (size_t k = 0; k < q.v.size(); k++)
+        if (q.v[k].x != p.v[k].x || q.v[k].z != p.v[k].z) return false;
+      return true;
+    });
+    ASSERT_NE(beneath, rec.polygons.end()) << "the floor under the water is drawn";
+    EXPECT_LT(beneath - rec.polygons.begin(), static_cast<std::ptrdiff_t>(i)) << "the water is drawn over the floor";
+  }
   EXPECT_GT(water, 0u);
+}
+
+// The field's walls and floors share a few textures: the opaque surfaces
+// come one texture after another, each texture bound for one run.
+TEST_F(GLWalk, OpaqueSurfacesAreDrawnOneTextureAfterAnother) {
+  Load(renderlevel::FIELD_MAP);
+  Draw(renderlevel::FIELD_VIEWS[0]);
+  std::vector<const glmipmap_t *> runs;
+  size_t opaque = 0;
+  for (const Polygon &p : rec.polygons) {
+    if (p.flags & (POLY_TRANSLUCENT | POLY_PREMULTIPLIED)) break;
+    opaque++;
+    if (runs.empty() || runs.back() != p.texture) runs.push_back(p.texture);
+  }
+  EXPECT_GT(opaque, 1000u);
+  std::vector<const glmipmap_t *> distinct = runs;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  EXPECT_EQ(runs.size(), distinct.size()) << "a texture bound again for a later run";
 }
 
 TEST_F(GLWalk, SplitScreenDrawsEachViewInItsHalf) {

@@ -1,11 +1,14 @@
 // Scripts' HUD drawers as the player sees them: an add-on's drawer using
 // every drawing function over the status overlay with items hidden, drawn
-// with the base data set at 320 x 200 and compared with golden pictures,
-// and the drawing library's limits on hostile arguments.
+// over the first level's view with the base data set at 320 x 200 and
+// compared with golden pictures, and the drawing library's limits on
+// hostile arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console_capture.h"
 #include "d_player.h"
@@ -13,7 +16,10 @@
 #include "g_gametype.h"
 #include "lua_harness.h"
 #include "lua_script.h"
+#include "m_random.h"
+#include "p_setup.h"
 #include "p_tick.h"
+#include "render_level.h"
 #include "scratch_dir.h"
 #include "screen.h"
 #include "screen_golden.h"
@@ -24,19 +30,43 @@
 
 namespace {
 
+// The first level's view from its start, drawn once: every picture has
+// the HUD over it, as a player sees it.
+std::vector<UINT8> &LevelView() {
+  static std::vector<UINT8> view;
+  return view;
+}
+
+void LoadLevels() { W_LoadWadFile((std::string(QVR2DATA_DIR) + "/zones.dta").c_str()); }
+
 class LuaHudEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { ASSERT_TRUE(screengolden::StartScreen(QVR2DATA_DIR)); }
+  void SetUp() override {
+    ASSERT_TRUE(screengolden::StartScreen(QVR2DATA_DIR, LoadLevels));
+    R_Init();
+    // The software view's screen of the same size, in place of the 2D one.
+    renderharness::SetScreen(320, 200);
+    gamemap = 1;
+    P_AllocMapHeader(0);
+    P_SetRandSeed(0);
+    // The loading title's wipe waits for real tics: load drawing nothing.
+    nodrawers = true;
+    const boolean loaded = P_SetupLevel(false);
+    nodrawers = false;
+    ASSERT_TRUE(loaded) << "MAP01 does not load";
+    // The first frame meets the sky; the second is the one kept.
+    renderharness::Render(renderlevel::MAP01_VIEWS[0]);
+    LevelView() = renderharness::Render(renderlevel::MAP01_VIEWS[0]);
+    for (INT32 i = 0; i < MAXPLAYERS; i++) playeringame[i] = false;
+  }
 };
 const auto *const env = ::testing::AddGlobalTestEnvironment(new LuaHudEnvironment);
-
-constexpr UINT8 BACKGROUND = 247;
 
 class LuaHud : public ::testing::Test {
  protected:
   void SetUp() override {
     LUA_CloseState();
-    screengolden::ClearScreen(BACKGROUND);
+    std::copy(LevelView().begin(), LevelView().end(), screens[0]);
     gametype = GT_COOP;
     displayplayer = consoleplayer = 0;
     playeringame[0] = true;

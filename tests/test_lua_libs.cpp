@@ -5,8 +5,10 @@
 // in a script error or a clamped value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "d_player.h"
 #include "ffloor_fixture.h"
@@ -14,6 +16,7 @@
 #include "info.h"
 #include "level_harness.h"
 #include "lua_harness.h"
+#include "lua_internal.h"
 #include "lua_script.h"
 #include "m_random.h"
 #include "p_map.h"
@@ -164,6 +167,62 @@ TEST_F(LuaLibTest, PrintStopsAfterATicsWorth) {
       consolecapture::Capture([] { lua::Exec("local s = string.rep('y', 1000) for i = 1, 40 do print(s) end"); });
   EXPECT_LT(out.size(), size_t(17000));
   EXPECT_TRUE(Contains(out, "(script output stopped for this tic)"));
+}
+
+// Script text reaches the console through one writer (print here, and
+// CONS_Printf of the console library): every control byte but line breaks
+// and tabs is dropped, so a line never starts as a chat line, and at most
+// 16 KB a tic is written, whoever writes it.
+TEST_F(LuaLibTest, PrintNeverStartsAChatLineAndPrintsAgainNextTic) {
+  gametic++;  // a fresh tic's budget
+  EXPECT_EQ(consolecapture::Capture([] { lua::Exec("print('\\3<Admin> restart', 'a\\0b\\27c\\td')"); }),
+            "<Admin> restart\nabc\td\n");
+  consolecapture::Capture([] { lua::Exec("local s = string.rep('y', 1000) for i = 1, 20 do print(s) end"); });
+  EXPECT_EQ(consolecapture::Capture([] { lua::Exec("print('more')"); }), "") << "the rest of the tic prints nothing";
+  gametic++;
+  EXPECT_EQ(consolecapture::Capture([] { lua::Exec("print('more')"); }), "more\n");
+}
+
+// The console takes at most 8 KB a call: budgets are filled in quarters.
+std::vector<std::string> Quarters(char c) { return std::vector<std::string>(4, std::string(4 * 1024, c)); }
+std::vector<std::string> Plus(std::vector<std::string> a, const std::vector<std::string> &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST_F(LuaLibTest, TheConsoleWriterKeepsOneBudgetATicForEveryWriter) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> writes;  // in one tic
+    std::string shown;
+    bool cut;
+  };
+  const std::string notice = "\n(script output stopped for this tic)\n";
+  const Case cases[] = {
+      {"control bytes", {"\x03" "chat\x04 \x07" "bell\x1b[0m\r\n", "\ttab \x85red\n"}, "chat bell[0m\n\ttab \x85red\n",
+       false},
+      {"exactly the budget", Quarters('a'), std::string(16 * 1024, 'a'), false},
+      {"one byte over", Plus(Quarters('a'), {"b"}), std::string(16 * 1024, 'a') + notice, true},
+      {"two writers", Plus(std::vector<std::string>(4, std::string(4000, 'p')), {std::string(1000, 'c'), "after"}),
+       std::string(16000, 'p') + std::string(16 * 1024 - 16000, 'c') + notice, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    gametic++;
+    const std::string out = consolecapture::Capture([&] {
+      for (const std::string &w : c.writes) LUA_ConsoleWrite(w);
+    });
+    // Compared by length and first difference: the texts are long.
+    const size_t same = static_cast<size_t>(
+        std::mismatch(out.begin(), out.begin() + std::min(out.size(), c.shown.size()), c.shown.begin()).first -
+        out.begin());
+    EXPECT_EQ(out.size(), c.shown.size());
+    EXPECT_EQ(same, std::min(out.size(), c.shown.size())) << "differs at " << same << ": "
+                                                          << out.substr(same, 40);
+    EXPECT_EQ(Contains(out, "(script output stopped"), c.cut);
+    gametic++;
+    EXPECT_EQ(consolecapture::Capture([] { LUA_ConsoleWrite("next tic\n"); }), "next tic\n");
+  }
 }
 
 // Every wrapper and setter against values a hostile script would pass: each

@@ -197,6 +197,46 @@ TEST_F(MenuScreen, ThePauseMenuWithTheLevelsRecords) {
   players[consoleplayer] = player_t{};
 }
 
+// The Zelkin grade an emblem asks for is a number from the level's
+// definitions: only 1 (E) to 6 (S) names a score to reach. Any other value
+// shows "-", also one whose low byte would be a grade (257, 262).
+TEST_F(MenuScreen, AGradeEmblemNamesAScoreOnlyForTheGradesOneToSix) {
+  const boolean wasserver = server, wasrunning = serverrunning;
+  const gamestate_t wasstate = gamestate;
+  server = serverrunning = true;
+  gamestate = GS_LEVEL;
+  gamemap = 1;
+  UINT32 grades[6] = {100, 200, 300, 400, 500, 600};
+  mapheaderinfo[0]->grades = grades;
+  mapheaderinfo[0]->numgradedmares = 1;
+  const INT32 wasemblems = numemblems;
+  numemblems = 1;
+  auto draw = [](INT32 var) {
+    emblemlocations[0] = emblem_t{ET_NGRADE, 0, 0, 0, 1, 'B', 0, var, "", 0};
+    for (INT32 y = 0; y < vid.height; y++) std::memset(screens[0] + y * vid.width, 100, static_cast<size_t>(vid.width));
+    M_StartControlPanel();
+    M_Drawer();
+    M_ClearMenus(false);
+    return std::vector<UINT8>(screens[0], screens[0] + vid.width * vid.height);
+  };
+  const std::vector<UINT8> none = draw(0);
+  for (INT32 var : {7, 256, 257, 262, -1, -255})
+    EXPECT_EQ(draw(var), none) << var << " names a score";
+  std::vector<std::vector<UINT8>> shown;
+  for (INT32 var = 1; var <= 6; var++) {
+    shown.push_back(draw(var));
+    EXPECT_NE(shown.back(), none) << var << " names no score";
+    if (var > 1) EXPECT_NE(shown.back(), shown[shown.size() - 2]) << var << " shows the score of " << var - 1;
+  }
+  mapheaderinfo[0]->grades = nullptr;
+  mapheaderinfo[0]->numgradedmares = 0;
+  numemblems = wasemblems;
+  server = wasserver;
+  serverrunning = wasrunning;
+  gamestate = wasstate;
+  players[consoleplayer] = player_t{};
+}
+
 TEST_F(MenuScreen, TheQuitQuestion) {
   M_StartMessage(quitmsg[0], M_QuitResponse, MM_YESNO);
   M_Drawer();

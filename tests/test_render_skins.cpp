@@ -289,6 +289,22 @@ TEST_F(SpriteDefTest, AnAddOnSkinIsAddedWithItsNamesSpacedAndRenamedWhenTaken) {
   EXPECT_EQ(s.wadnum, wad);
 }
 
+// A skin's name goes between quotes in the "skin" command the player
+// setup queues: a quote or a control byte in it is refused, the name
+// stays the default, and no other command can ride on it.
+TEST_F(SpriteDefTest, ASkinNameWithAQuoteOrAControlByteIsRefused) {
+  for (const char *text : {"name = x\";quit;\"\n", "name = a\x01b\n"}) {
+    const INT32 before = numskins;
+    const UINT16 wad = AddFile("quoted", {{"S_SKIN", Text(text)}});
+    const std::string out = AddSkins(wad);
+    EXPECT_NE(out.find("holds a quote or a control character"), std::string::npos) << out;
+    for (INT32 i = before; i < numskins; i++) {
+      EXPECT_EQ(std::strchr(skins[i].name, '"'), nullptr);
+      for (const char *c = skins[i].name; *c; c++) EXPECT_GE(static_cast<unsigned char>(*c), 32u);
+    }
+  }
+}
+
 // Skins without a sprite key take the run of pictures after their text:
 // one followed straight by the next skin has none, and never takes the
 // next skin's text or pictures as its own.

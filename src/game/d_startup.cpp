@@ -237,7 +237,11 @@ void ReadRoom() {
   if (!M_CheckParm("-room")) return;
   if (!M_IsNextParm())
     I_Error("usage: -room <room_id>\nCheck the Master Server's webpage for room ID numbers.\n");
-  ms_RoomId = static_cast<INT16>(std::atoi(M_GetNextParm()));
+  const char *text = M_GetNextParm();
+  if (!MS_ParseRoom(text, &ms_RoomId))
+    I_Error("usage: -room <room_id>\nThe room must be a number from 1 to 2147483647, not \"%s\".\n", text);
+  // The configuration names the master server: it runs before the check.
+  COM_BufExecute();
   GetMODVersion_Console();
 }
 

@@ -14,10 +14,14 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "hardware/hw_bsp.h"
+#include "hardware/hw_batch.h"
 #include "hardware/hw_clip.h"
 #include "hardware/hw_glob.h"
 #include "hardware/hw_lighting.h"
 #include "hardware/hw_main.h"
+#include "hardware/hw_post.h"
+#include "hardware/hw_sky.h"
+#include "hardware/hw_things.h"
 #include "hardware/hw_trick.h"
 #include "hardware/hw_view_internal.h"
 #include "i_driver.h"
@@ -47,6 +51,7 @@ angle_t dup_viewangle = 0;
 float gr_viewx = 0, gr_viewy = 0, gr_viewz = 0, gr_viewsin = 0, gr_viewcos = 1;
 float gr_viewludsin = 1, gr_viewludcos = 0, gr_fovlud = 1;
 gltransform_t atransform = {};
+gltransform_t gr_spritetransform = {};
 sector_t *gr_frontsector = nullptr, *gr_backsector = nullptr;
 seg_t *gr_curline = nullptr;
 side_t *gr_sidedef = nullptr;
@@ -269,9 +274,12 @@ void OldWater(const poly_t *polygon, INT32 light, const extracolormap_t *colorma
 }
 
 void AddPolyobjSides(subsector_t *sub) {
-  if (!sub->polyList) return;
+  // The sort takes its count from numpolys and fills po_ptrs only that far.
+  numpolys = 0;
+  for (polyobj_t *po = sub->polyList; po; po = po->subsectorLink.next) numpolys++;
+  if (!numpolys) return;
   R_SortPolyObjects(sub);
-  for (size_t i = 0; i < num_po_ptrs; i++) {
+  for (INT32 i = 0; i < numpolys; i++) {
     polyobj_t *po = po_ptrs[i];
     for (size_t j = 0; j < po->numSegs; j++) {
       seg_t copy = *po->segList[j];
@@ -326,6 +334,7 @@ void HWR_Subsector(INT32 num) {
     PrepLights(sector);
     FFloorPlanes(gr_frontsector, polygon, drawn);
   }
+  HWR_AddSprites(sector);
 
   if (!added) {
     AddPolyobjSides(sub);
@@ -378,6 +387,12 @@ void SetTransforms(float fov, INT32 viewnumber) {
   atransform.fovxangle = atransform.fovyangle = fov;
   atransform.splitscreen = splitscreen;
   atransform.flip = postimgtype == 3;
+  gr_spritetransform = {};
+  gr_spritetransform.angley = -270.0f;
+  gr_spritetransform.scalex = gr_spritetransform.scaley = gr_spritetransform.scalez = 1.0f;
+  gr_spritetransform.fovxangle = gr_spritetransform.fovyangle = 90.0f;
+  gr_spritetransform.splitscreen = atransform.splitscreen;
+  gr_spritetransform.flip = atransform.flip;
 }
 
 }  // namespace
@@ -462,14 +477,17 @@ float HWR_ClipViewSegment(INT32 x, float v1x, float v1y, float v2x, float v2y) {
   return static_cast<float>((ox * dy - oy * dx) / den);
 }
 
-void HWR_RenderPlayerView(INT32 viewnumber, player_t *player) {
-  if (!player || !hwdriver.DrawPolygon || !hwdriver.ClearBuffer) return;
-  static const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  const float fov = HWR_FieldOfView(cv_grfov.value, player->fovadd);
-  if (viewnumber == 0) hwdriver.ClearBuffer(true, false, black);
+namespace {
 
-  ST_doPaletteStuff();
-  R_SetupFrame(player, false);
+// One view of the frame: the player's, or the skybox's seen from the
+// skybox object, which draws no sprites' post-processing.
+void RenderView(INT32 viewnumber, player_t *player, float fov, bool skyboxview, bool skyboxbehind) {
+  if (skyboxview) {
+    R_SkyboxFrame(player);
+  } else {
+    ST_doPaletteStuff();
+    R_SetupFrame(player, false);
+  }
   dup_viewx = viewx;
   dup_viewy = viewy;
   dup_viewz = viewz;
@@ -490,12 +508,20 @@ void HWR_RenderPlayerView(INT32 viewnumber, player_t *player) {
                      3.99f);
   hwdriver.ClearBuffer(false, true, nullptr);
 
+  // The sky goes behind everything when the last frame saw it, unless a
+  // skybox view was drawn there already.
+  if (drawsky && !skyboxbehind) {
+    hwdriver.SetTransform(&gr_spritetransform);
+    HWR_DrawSkyBackground();
+  }
   drawsky = splitscreen;
   drawcount = 0;
+  HWR_ClearSprites();
   HWR_ClearQueues();
   hwdriver.SetTransform(&atransform);
   validcount++;
   viewframe++;
+  framecount++;  // the frames a timing run counts
 
   // A tilted or wide view sees past the sides of the level view's
   // frustum: the tree is walked again turned a quarter at a time, sharing
@@ -503,18 +529,37 @@ void HWR_RenderPlayerView(INT32 viewnumber, player_t *player) {
   angle_t turns[4];
   const INT32 walks = HWR_WalkTurns(aimingangle, fov, turns);
   const angle_t straight = dup_viewangle;
+  HWR_BeginOpaqueBatch();
   for (INT32 w = 0; w < walks; w++) {
     dup_viewangle = straight + turns[w];
     HWR_ClearClipSegs(vid.width);
     HWR_RenderBSPNode(numnodes - 1);
   }
+  HWR_EndOpaqueBatch();
   dup_viewangle = straight;
   gr_walkcount = walks;
 
   NetUpdate();
+  HWR_SortVisSprites();
+  HWR_DrawMD2S();
+  HWR_DrawSprites();
   if (HWR_HasQueuedSurfaces()) HWR_CreateDrawNodes();
   hwdriver.SetTransform(nullptr);
   if (cv_grfog.value && hwdriver.SetSpecialState) hwdriver.SetSpecialState(SPECIAL_FOG, 0);
+  if (!skyboxview) HWR_DoPostProcessor(player);
   NetUpdate();
   hwdriver.GClipRect(0, 0, vid.width, vid.height, 0.9f);
+}
+
+}  // namespace
+
+void HWR_RenderPlayerView(INT32 viewnumber, player_t *player) {
+  if (!player || !hwdriver.DrawPolygon || !hwdriver.ClearBuffer) return;
+  static const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  const float fov = HWR_FieldOfView(cv_grfov.value, player->fovadd);
+  const bool skybox = skyboxmo[0] && cv_skybox.value;
+  if (viewnumber == 0) hwdriver.ClearBuffer(true, false, black);
+  gr_viewnumber = viewnumber;
+  if (skybox && drawsky) RenderView(viewnumber, player, fov, true, false);
+  RenderView(viewnumber, player, fov, false, skybox);
 }

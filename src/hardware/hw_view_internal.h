@@ -22,6 +22,9 @@ extern angle_t dup_viewangle;
 extern float gr_viewx, gr_viewy, gr_viewz, gr_viewsin, gr_viewcos;
 extern float gr_viewludsin, gr_viewludcos, gr_fovlud;
 extern gltransform_t atransform;
+// The transform of camera-facing quads and of the sky: the view's corners
+// already turned, only the projection (and the flip) left to apply.
+extern gltransform_t gr_spritetransform;
 
 // What the walk is working on.
 extern sector_t *gr_frontsector, *gr_backsector;

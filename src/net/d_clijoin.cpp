@@ -361,7 +361,11 @@ boolean SV_SpawnServer() {
       const INT32 k = M_RandomKey(52);
       c = static_cast<char>(k < 26 ? 'A' + k : 'a' + k - 26);
     }
-    if (netgame && I_NetOpenSocket) I_NetOpenSocket();
+    if (netgame && I_NetOpenSocket) {
+      MSCloseUDPSocket();
+      I_NetOpenSocket();
+      if (ms_RoomId > 0) RegisterServer();
+    }
     if (dedicated)
       netcom->playerslots = 1;
     else
@@ -443,19 +447,8 @@ void CL_GotRefuse(INT32 node) {
   CL_LeaveOrEndJoin(va("Server refuses connection\n\nReason:\n%s", reason.c_str()));
 }
 
-// True when the node's address is the master server's host: only it may
-// ask this server to answer a third address.
-bool FromMasterServer(INT32 node) {
-  const char *master = GetMasterServerIP();
-  const char *from = I_GetNodeAddress ? I_GetNodeAddress(node) : nullptr;
-  if (!master || !*master || !from) return false;
-  const char *colon = std::strrchr(from, ':');
-  const size_t hostlength = colon ? static_cast<size_t>(colon - from) : std::strlen(from);
-  return std::strlen(master) == hostlength && std::strncmp(from, master, hostlength) == 0;
-}
-
 void SV_GotAskInfoViaMS(INT32 sender) {
-  if (!FromMasterServer(sender)) {
+  if (!I_GetNodeAddress || !MS_IsMasterAddress(I_GetNodeAddress(sender))) {
     CONS_Debug(DBG_NETPLAY, "Information request for another address from node %d, not the master server: ignored\n",
                sender);
     Net_CloseConnection(sender);
@@ -464,6 +457,9 @@ void SV_GotAskInfoViaMS(INT32 sender) {
   ByteReader r = PacketBody();
   const std::string address = r.text(ASKINFOVIAMS_ADDRESS);
   const tic_t time = r.u32();
+  // Only a numeric IPv4 target, at most once a second: the request must
+  // not make this server flood an address or look names up.
+  if (!MS_AllowRelayedAsk(address.c_str(), I_GetTime())) return;
   const INT32 node = I_NetMakeNode(address.c_str());
   if (node <= 0 || node >= MAXNETNODES) return;
   SV_SendServerInfo(node, time);

@@ -20,6 +20,7 @@
 #include "lua_script.h"
 #include "m_argv.h"
 #include "m_menu.h"
+#include "mserv.h"
 #include "m_misc.h"
 #include "p_mobj.h"
 #include "p_user.h"
@@ -50,6 +51,7 @@ void D_QuitNetGame() {
   CONS_Debug(DBG_NETPLAY, "%s", quitbanner);
   CloseNetFile();
   if (server) {
+    UnregisterServer();
     for (INT32 node = 1; node < MAXNETNODES; node++)
       if (nodeingame[node]) SendBodyless(node, PT_SERVERSHUTDOWN);
   } else if (servernode > 0 && servernode < MAXNETNODES && nodeingame[servernode]) {

@@ -174,9 +174,22 @@ void SL_GotServerInfo(INT32 node) {
 void CL_UpdateServerList(boolean internetsearch, INT32 room) {
   SL_ClearServerList(0);
   if (!netgame && I_NetOpenSocket) {
+    MSCloseUDPSocket();
     if (I_NetOpenSocket()) netgame = multiplayer = true;
   }
-  if (netgame) SendAskInfo(BROADCASTADDR, false);
-  (void)internetsearch;
-  (void)room;
+  if (!netgame) return;
+  SendAskInfo(BROADCASTADDR, false);
+  if (!internetsearch || !I_NetMakeNodewPort) return;
+
+  const msg_server_t *list = GetShortServersList(room);
+  if (!list) return;
+  for (INT32 i = 0; i < NUM_LIST_SERVER && list[i].valid; i++) {
+    if (std::strcmp(list[i].version, "2.1.8")) continue;
+    // Listed addresses are asked only as numbers: a listing never makes
+    // this machine look a name up or ask everyone on a network.
+    if (!MS_IsListableServer(list[i].ip, list[i].port)) continue;
+    const INT32 node = I_NetMakeNodewPort(list[i].ip, list[i].port);
+    if (node < 0) break;
+    SendAskInfo(node, true);
+  }
 }

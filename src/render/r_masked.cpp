@@ -99,22 +99,125 @@ struct spriteclip_t {
 // point here, so the rows outlive the function that worked them out.
 spriteclip_t spriteclip;
 
-void ClipAgainstWalls(const vissprite_t *spr, spriteclip_t &clip, bool silheights) {
+// ---- The wall records sprites are clipped against ----
+//
+// A view of a large level holds thousands of wall records and may hold
+// thousands of sprites. Each masked stage indexes the records that can clip
+// a sprite (those with a silhouette and its clip rows) by the bands of
+// columns they cross, so a sprite reads only the records over its own
+// columns. In a band the records stay newest first: the first of them that
+// stands nearer than the sprite and covers a column gives that column its
+// clip, so the order is what the clip rows depend on. The records farther
+// than the sprite are skipped by a search rather than read: they come first
+// in a band, newest first being farthest first in a front-to-back walk, and
+// each band keeps the largest scale of its first so many records.
+
+constexpr INT32 CLIPBANDS = 64;
+
+struct bandrecord_t {
+  drawseg_t *ds;
+  fixed_t nearscale;  // the largest scale of the band's records up to this one
+  INT32 silleft;      // the silhouette bits of this record and those after it
+};
+
+struct clipindex_t {
+  INT32 bandwidth = 1;
+  INT32 start[CLIPBANDS + 1] = {};  // band b's records are start[b] .. start[b + 1] - 1
+  std::vector<bandrecord_t> records;
+};
+clipindex_t clipindex;
+
+// The silhouette bits a record can clip with: a bit whose clip row is missing clips nothing.
+INT32 UsableSilhouette(const drawseg_t *ds) {
+  INT32 sil = 0;
+  if ((ds->silhouette & SIL_BOTTOM) && ds->sprbottomclip) sil |= SIL_BOTTOM;
+  if ((ds->silhouette & SIL_TOP) && ds->sprtopclip) sil |= SIL_TOP;
+  return sil;
+}
+
+INT32 BandOf(INT32 x) { return std::clamp(x / clipindex.bandwidth, 0, CLIPBANDS - 1); }
+
+void IndexWallRecords() {
+  clipindex_t &ix = clipindex;
+  ix.bandwidth = std::max(1, (std::max(viewwidth, vid.width) + CLIPBANDS - 1) / CLIPBANDS);
+  INT32 count[CLIPBANDS] = {};
+  for (const drawseg_t *ds = drawsegs; ds != ds_p; ++ds) {
+    if (!UsableSilhouette(ds) || ds->x1 > ds->x2) continue;
+    for (INT32 b = BandOf(ds->x1); b <= BandOf(ds->x2); b++) count[b]++;
+  }
+  ix.start[0] = 0;
+  for (INT32 b = 0; b < CLIPBANDS; b++) ix.start[b + 1] = ix.start[b] + count[b];
+  const size_t total = static_cast<size_t>(ix.start[CLIPBANDS]);
+  if (total > ix.records.capacity()) renderstats.allocations++;
+  ix.records.resize(total);
+  INT32 fill[CLIPBANDS];
+  std::copy(ix.start, ix.start + CLIPBANDS, fill);
   for (drawseg_t *ds = ds_p; ds != drawsegs;) {
-    --ds;  // newest first; no step back from an empty store
-    if (ds->x1 > spr->x2 || ds->x2 < spr->x1 || (!ds->silhouette && !ds->maskedtexturecol)) continue;
-    const INT32 r1 = std::max(ds->x1, spr->x1), r2 = std::min(ds->x2, spr->x2);
-    const fixed_t lowscale = std::min(ds->scale1, ds->scale2), scale = std::max(ds->scale1, ds->scale2);
-    if (scale < spr->scale || (lowscale < spr->scale && !R_PointOnSegSide(spr->gx, spr->gy, ds->curline))) continue;
-    INT32 sil = ds->silhouette;
+    --ds;  // newest first
+    if (!UsableSilhouette(ds) || ds->x1 > ds->x2) continue;
+    const fixed_t scale = std::max(ds->scale1, ds->scale2);
+    for (INT32 b = BandOf(ds->x1); b <= BandOf(ds->x2); b++) {
+      const INT32 i = fill[b]++;
+      const fixed_t before = i > ix.start[b] ? ix.records[static_cast<size_t>(i - 1)].nearscale : INT32_MIN;
+      ix.records[static_cast<size_t>(i)] = {ds, std::max(before, scale), 0};
+    }
+  }
+  for (INT32 b = 0; b < CLIPBANDS; b++) {
+    INT32 after = 0;
+    for (INT32 i = ix.start[b + 1]; i-- > ix.start[b];) {
+      bandrecord_t &r = ix.records[static_cast<size_t>(i)];
+      after |= UsableSilhouette(r.ds);
+      r.silleft = after;
+    }
+  }
+}
+
+// Whether the record stands in front of the sprite, so that its silhouette clips it.
+bool ClipsSprite(const drawseg_t *ds, const vissprite_t *spr) {
+  const fixed_t lowscale = std::min(ds->scale1, ds->scale2), scale = std::max(ds->scale1, ds->scale2);
+  return !(scale < spr->scale || (lowscale < spr->scale && !R_PointOnSegSide(spr->gx, spr->gy, ds->curline)));
+}
+
+// The sprite's columns lo .. hi inside one band.
+void ClipInBand(INT32 band, INT32 lo, INT32 hi, const vissprite_t *spr, spriteclip_t &clip, bool silheights) {
+  const clipindex_t &ix = clipindex;
+  const bandrecord_t *first = ix.records.data() + ix.start[band];
+  const bandrecord_t *last = ix.records.data() + ix.start[band + 1];
+  first = std::partition_point(first, last, [&](const bandrecord_t &r) { return r.nearscale < spr->scale; });
+  INT32 botleft = hi - lo + 1, topleft = hi - lo + 1;
+  for (const bandrecord_t *r = first; r != last; ++r) {
+    const INT32 need = (botleft ? SIL_BOTTOM : 0) | (topleft ? SIL_TOP : 0);
+    if (!(need & r->silleft)) return;
+    const drawseg_t *ds = r->ds;
+    if (ds->x1 > hi || ds->x2 < lo || !(need & UsableSilhouette(ds)) || !ClipsSprite(ds, spr)) continue;
+    INT32 sil = UsableSilhouette(ds);
     if (silheights) {
       if (spr->gz >= ds->bsilheight) sil &= ~SIL_BOTTOM;
       if (spr->gzt <= ds->tsilheight) sil &= ~SIL_TOP;
     }
-    for (INT32 x = r1; x <= r2; x++) {
-      if ((sil & SIL_BOTTOM) && clip.bot[x] == -2 && ds->sprbottomclip) clip.bot[x] = ds->sprbottomclip[x];
-      if ((sil & SIL_TOP) && clip.top[x] == -2 && ds->sprtopclip) clip.top[x] = ds->sprtopclip[x];
-    }
+    const INT32 r1 = std::max(ds->x1, lo), r2 = std::min(ds->x2, hi);
+    if (sil & SIL_BOTTOM)
+      for (INT32 x = r1; x <= r2; x++)
+        if (clip.bot[x] == -2) {
+          clip.bot[x] = ds->sprbottomclip[x];
+          botleft -= clip.bot[x] != -2;  // a row of -2 leaves the column to the records after
+        }
+    if (sil & SIL_TOP)
+      for (INT32 x = r1; x <= r2; x++)
+        if (clip.top[x] == -2) {
+          clip.top[x] = ds->sprtopclip[x];
+          topleft -= clip.top[x] != -2;
+        }
+  }
+}
+
+void ClipAgainstWalls(const vissprite_t *spr, spriteclip_t &clip, bool silheights) {
+  if (spr->x1 > spr->x2) return;
+  const INT32 b1 = BandOf(spr->x1), b2 = BandOf(spr->x2);
+  for (INT32 b = b1; b <= b2; b++) {
+    const INT32 lo = b == b1 ? spr->x1 : b * clipindex.bandwidth;
+    const INT32 hi = b == b2 ? spr->x2 : (b + 1) * clipindex.bandwidth - 1;
+    ClipInBand(b, lo, hi, spr, clip, silheights);
   }
 }
 
@@ -391,19 +494,111 @@ bool DrawnBehind(const drawnode_t *node, const vissprite_t *spr) {
   return false;
 }
 
+// Each sprite is slotted in front of the first node of the list that is
+// drawn after it (the first that stands in front of it), nearest sprite
+// first. The nodes already in the list before the sprites are few and are
+// read in order; the sprites already slotted in are found through a grid of
+// screen cells, each holding the sprites whose rectangle reaches it, and
+// the first of them in the list is told by the nodes' order numbers.
+
+constexpr INT32 GRIDCOLUMNS = 32, GRIDROWS = 16;
+constexpr UINT64 ORDEREND = UINT64{1} << 63;  // the order number of the list's end
+constexpr UINT64 ENDSTEP = UINT64{1} << 40;
+
+struct slotted_t {
+  INT32 x1, x2;
+  INT16 szt, sz;
+  fixed_t scale;
+  drawnode_t *node;
+};
+
+struct spritegrid_t {
+  INT32 cellwidth = 1, cellheight = 1;
+  std::vector<slotted_t> cells[GRIDCOLUMNS * GRIDROWS];
+  std::vector<drawnode_t *> fixednodes;  // the list's nodes before the sprites, in order
+};
+spritegrid_t spritegrid;
+
+struct cellrange_t {
+  INT32 c1, c2, r1, r2;
+};
+
+// The cells a rectangle reaches; a reversed edge pair counts as its span.
+cellrange_t CellsOf(INT32 x1, INT32 x2, INT32 y1, INT32 y2) {
+  const spritegrid_t &g = spritegrid;
+  auto column = [&](INT32 x) { return std::clamp(x / g.cellwidth, 0, GRIDCOLUMNS - 1); };
+  auto row = [&](INT32 y) { return std::clamp(y / g.cellheight, 0, GRIDROWS - 1); };
+  return {column(std::min(x1, x2)), column(std::max(x1, x2)), row(std::min(y1, y2)), row(std::max(y1, y2))};
+}
+
+// Order numbers spread evenly over the list, when two neighbours leave no
+// room between them.
+void RenumberNodes() {
+  UINT64 count = 1;
+  for (drawnode_t *n = nodehead.next; n != &nodehead; n = n->next) count++;
+  const UINT64 step = ORDEREND / count;
+  UINT64 order = 0;
+  for (drawnode_t *n = nodehead.next; n != &nodehead; n = n->next) n->order = order += step;
+}
+
+void NumberBetweenNeighbours(drawnode_t *node) {
+  for (int attempt = 0; attempt < 2; attempt++) {
+    const UINT64 lo = node->prev == &nodehead ? 0 : node->prev->order;
+    const UINT64 hi = node->next == &nodehead ? ORDEREND : node->next->order;
+    if (hi - lo >= 2) {
+      // At the end a fixed step, not half the room left: sprites slotted in
+      // behind all others are the commonest, and halving would run out of
+      // room after some sixty of them.
+      node->order = lo + (hi == ORDEREND ? std::min((hi - lo) / 2, ENDSTEP) : (hi - lo) / 2);
+      return;
+    }
+    node->order = lo;
+    RenumberNodes();
+  }
+}
+
 void AddSpriteNodes() {
   R_SortVisSprites();
+  spritegrid_t &g = spritegrid;
+  g.cellwidth = std::max(1, (vid.width + GRIDCOLUMNS - 1) / GRIDCOLUMNS);
+  g.cellheight = std::max(1, (vid.height + GRIDROWS - 1) / GRIDROWS);
+  for (std::vector<slotted_t> &cell : g.cells) cell.clear();
+  g.fixednodes.clear();
+  for (drawnode_t *n = nodehead.next; n != &nodehead; n = n->next) {
+    if (g.fixednodes.size() == g.fixednodes.capacity()) renderstats.allocations++;
+    g.fixednodes.push_back(n);
+  }
+  RenumberNodes();
+
   for (vissprite_t *spr = vsprsortedhead.prev; spr != &vsprsortedhead; spr = spr->prev) {
     if (spr->szt > vid.height || spr->sz < 0) continue;
     drawnode_t *before = &nodehead;
-    for (drawnode_t *n = nodehead.next; n != &nodehead; n = n->next) {
+    UINT64 beforeorder = ORDEREND;
+    for (drawnode_t *n : g.fixednodes)
       if (DrawnBehind(n, spr)) {
         before = n;
+        beforeorder = n->order;
         break;
       }
-    }
+    const cellrange_t cells = CellsOf(spr->x1, spr->x2, spr->szt, spr->sz);
+    for (INT32 r = cells.r1; r <= cells.r2; r++)
+      for (INT32 c = cells.c1; c <= cells.c2; c++)
+        for (const slotted_t &t : g.cells[r * GRIDCOLUMNS + c])
+          if (t.x1 <= spr->x2 && t.x2 >= spr->x1 && t.szt <= spr->sz && t.sz >= spr->szt && t.scale > spr->scale &&
+              t.node->order < beforeorder) {
+            before = t.node;
+            beforeorder = t.node->order;
+          }
     drawnode_t *node = R_CreateDrawNode(before);
     node->sprite = spr;
+    NumberBetweenNeighbours(node);
+    const slotted_t entry{spr->x1, spr->x2, spr->szt, spr->sz, spr->scale, node};
+    for (INT32 r = cells.r1; r <= cells.r2; r++)
+      for (INT32 c = cells.c1; c <= cells.c2; c++) {
+        std::vector<slotted_t> &cell = g.cells[r * GRIDCOLUMNS + c];
+        if (cell.size() == cell.capacity()) renderstats.allocations++;
+        cell.push_back(entry);
+      }
   }
 }
 
@@ -465,7 +660,10 @@ void R_DrawMasked() {
     }
     if (ds->numffloorplanes) AddPlaneNodes(ds);
   }
-  if (visspritecount) AddSpriteNodes();
+  if (visspritecount) {
+    IndexWallRecords();
+    AddSpriteNodes();
+  }
 
   while (nodehead.next != &nodehead) {
     drawnode_t *node = nodehead.next;

@@ -22,6 +22,9 @@ struct drawnode_t {
   ffloor_t *ffloor;
   vissprite_t *sprite;
   drawnode_t *next, *prev;
+  // The node's place in the list while the sprites are slotted in: larger
+  // is later.
+  UINT64 order;
 };
 
 void R_InitDrawNodes();

@@ -100,6 +100,13 @@ struct skinparse_t {
 };
 
 void SetName(skin_t *skin, const char *value, skinparse_t *seen) {
+  // A skin's name goes into commands between quotes ("skin \"name\""): a
+  // quote or a control byte in it is refused and the default name kept.
+  for (const char *c = value; *c; c++)
+    if (*c == '"' || static_cast<unsigned char>(*c) < 32 || *c == 127) {
+      CONS_Alert(CONS_WARNING, "R_AddSkins: a skin name holds a quote or a control character: ignored\n");
+      return;
+    }
   char name[17];
   CopyField(name, value);
   Lower(name);

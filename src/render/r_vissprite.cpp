@@ -392,23 +392,30 @@ void R_AddSprites(sector_t *sec, INT32 lightlevel) {
   const INT32 preciplimit = cv_drawdist_precip.value;
   if (preciplimit && !haveview) return;
   for (precipmobj_t *p = sec->preciplist; p; p = p->snext) {
+    // A full store keeps no more sprites, and a drop's projection changes
+    // nothing else: thick rain need not be projected drop by drop for nothing.
+    if (visspritecount >= static_cast<UINT32>(MAXVISSPRITES)) return;
     if (p->precipflags & PCF_INVISIBLE) continue;
     if (preciplimit && !WithinDistance(p->x, p->y, preciplimit)) continue;
     R_ProjectPrecipitationSprite(p);
   }
 }
 
-// A stable sort by scale gives the order of repeatedly taking the smallest
-// scale (the first of equals) without its quadratic cost.
+// The order of repeatedly taking the smallest scale (the first of equals),
+// found by one sort of keys that carry the projection order below the
+// scale, so equal scales keep it. The keys live in a buffer kept from frame
+// to frame: a frame allocates nothing.
 void R_SortVisSprites() {
   vsprsortedhead.next = vsprsortedhead.prev = &vsprsortedhead;
   if (!visspritecount) return;
-  static std::vector<vissprite_t *> order;
-  order.clear();
-  for (UINT32 i = 0; i < visspritecount; i++) order.push_back(R_GetVisSprite(i));
-  std::stable_sort(order.begin(), order.end(), [](const vissprite_t *a, const vissprite_t *b) { return a->scale < b->scale; });
+  static std::vector<INT64> keys;
+  if (keys.capacity() < static_cast<size_t>(MAXVISSPRITES)) keys.reserve(MAXVISSPRITES);
+  keys.clear();
+  for (UINT32 i = 0; i < visspritecount; i++) keys.push_back(INT64{R_GetVisSprite(i)->scale} * (INT64{1} << 32) + i);
+  std::sort(keys.begin(), keys.end());
   vissprite_t *prev = &vsprsortedhead;
-  for (vissprite_t *v : order) {
+  for (const INT64 key : keys) {
+    vissprite_t *v = R_GetVisSprite(static_cast<UINT32>(key & 0xFFFFFFFF));
     prev->next = v;
     v->prev = prev;
     prev = v;

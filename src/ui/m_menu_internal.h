@@ -205,11 +205,13 @@ void M_DrawServerMenu();
 // scale centred on (x, y).
 void M_DrawLevelPicture(INT32 mapnum, INT32 x, INT32 y);
 
-// ---- Routines of the menus not built yet (stand-ins until they land) ----
+// ---- The multiplayer menus ----
 
 extern menu_t MP_MainDef;
 void M_SetupMultiPlayer(INT32 choice);
 void M_SetupMultiPlayer2(INT32 choice);
+// "serversort": the order of the server browser.
+extern consvar_t cv_serversort;
 // The change routines of "nextmap", "newgametype" and "dummymares".
 void Nextmap_OnChange();
 void Newgametype_OnChange();

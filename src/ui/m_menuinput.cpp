@@ -155,8 +155,11 @@ bool MessageKey(const menuitem_t &item, const event_t *ev, INT32 key) {
     return true;
   }
   if (key == KEY_SPACE || key == 'n' || key == 'y' || key == KEY_ESCAPE || key == KEY_ENTER) {
-    if (auto routine = item.itemaction.Routine()) routine(key);
+    // The box closes before its reply runs: a reply that opens a box of its
+    // own (a copy that failed, a file saved) keeps that one on screen.
+    const itemaction_t reply = item.itemaction;
     M_StopMessage(0);
+    if (auto routine = reply.Routine()) routine(key);
   }
   return true;
 }

@@ -148,5 +148,3 @@ void M_DrawLevelSelectMenu() {
   M_DrawGenericMenu();
   M_DrawLevelPicture(cv_nextmap.value, 240, 160);
 }
-
-void M_DrawServerMenu() { M_DrawLevelSelectMenu(); }

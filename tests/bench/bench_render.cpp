@@ -10,6 +10,8 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -135,39 +137,82 @@ void BM_SameBytesAsTheGoldenPictures(benchmark::State &state) {
 BENCHMARK(BM_SameBytesAsTheGoldenPictures)->Name("Render/golden")->Iterations(1);
 
 // A crowd: 2000 rings standing in view on the field, under rain at its
-// thickest, seen from a corner; reports the vissprites per frame too.
-void BM_RenderCrowd(benchmark::State &state, Size size) {
-  if (!Prepare(state, renderlevel::FIELD_MAP, size)) return;
-  static bool spawned = false;
-  if (!spawned) {
+// thickest, seen from a corner; reports the vissprites per frame too. The
+// rain is drawn only near the player's body, and the harness's view has
+// none: a third case lifts the rain's draw distance, so that its drops
+// fill the rest of the vissprites. The same view without the crowd (hidden
+// when it was spawned already) is the measure the crowd's cost is compared
+// with.
+const renderharness::Viewpoint CROWD_VIEW{"crowd", 100, 100, 450, 45, -20};
+std::vector<mobj_t *> crowd;
+
+void ShowCrowd(bool show) {
+  if (show && crowd.empty()) {
     for (INT32 i = 0; i < 40; i++)
-      for (INT32 j = 0; j < 50; j++) levelharness::Spawn(MT_RING, 1200 + 40 * i + 20 * (j % 2), 1200 + 40 * j - 20 * i);
+      for (INT32 j = 0; j < 50; j++)
+        crowd.push_back(levelharness::Spawn(MT_RING, 1200 + 40 * i + 20 * (j % 2), 1200 + 40 * j - 20 * i));
     cv_precipdensity.value = 8;  // V.Thick
     curWeather = PRECIP_RAIN;
     P_SpawnPrecipitation();
-    spawned = true;
   }
-  const renderharness::Viewpoint vp{"crowd", 100, 100, 450, 45, -20};
-  for (int i = 0; i < 3; i++) renderharness::Render(vp);
+  for (mobj_t *mo : crowd) {
+    if (show) mo->flags2 &= ~MF2_DONTDRAW;
+    else mo->flags2 |= MF2_DONTDRAW;
+  }
+  for (INT32 s = 0; s < numsectors; s++)
+    for (precipmobj_t *p = sectors[s].preciplist; p; p = p->snext) {
+      if (show) p->precipflags &= ~PCF_INVISIBLE;
+      else p->precipflags |= PCF_INVISIBLE;
+    }
+}
+
+enum class Crowd { none, rings, ringsandrain };
+
+void BM_RenderCrowd(benchmark::State &state, Size size, Crowd crowd) {
+  if (!Prepare(state, renderlevel::FIELD_MAP, size)) return;
+  ShowCrowd(crowd != Crowd::none);
+  const INT32 precipdist = cv_drawdist_precip.value;
+  if (crowd == Crowd::ringsandrain) cv_drawdist_precip.value = 0;
+  for (int i = 0; i < 3; i++) renderharness::Render(CROWD_VIEW);
   std::vector<double> ms;
-  double sprites = 0;
+  double sprites = 0, allocations = 0;
   for (auto _ : state) {
     const double t0 = ThreadMilliseconds();
     R_RenderPlayerView(&players[0]);
     ms.push_back(ThreadMilliseconds() - t0);
     sprites += visspritecount;
+    allocations += renderstats.allocations;
   }
   state.counters["median_ms"] = Percentile(ms, 0.5);
   state.counters["p95_ms"] = Percentile(ms, 0.95);
   state.counters["worst_ms"] = *std::max_element(ms.begin(), ms.end());
   state.counters["vissprites"] = sprites / static_cast<double>(ms.size());
+  state.counters["allocs"] = allocations / static_cast<double>(ms.size());
+  cv_drawdist_precip.value = precipdist;
+  // QVR2_BENCH_FRAMES=dir keeps the last frame's bytes, for comparing two
+  // builds' pictures of the crowd.
+  if (const char *dir = std::getenv("QVR2_BENCH_FRAMES")) {
+    const char *kind = crowd == Crowd::none ? "empty_" : crowd == Crowd::rings ? "crowd_" : "rain_";
+    const std::string path = std::string(dir) + "/" + kind +
+                             std::to_string(size.width) + "x" + std::to_string(size.height) + ".raw";
+    if (FILE *f = std::fopen(path.c_str(), "wb")) {
+      std::fwrite(screens[0], 1, static_cast<size_t>(vid.width) * vid.height, f);
+      std::fclose(f);
+    }
+  }
 }
 
 const bool registered = [] {
-  for (const Size &size : {Size{320, 200}, Size{1920, 1200}}) {
-    const std::string name = "Render/Crowd/" + std::to_string(size.width) + "x" + std::to_string(size.height);
-    benchmark::RegisterBenchmark(name.c_str(), BM_RenderCrowd, size)->Unit(benchmark::kMillisecond)->MinTime(0.2);
-  }
+  for (const Size &size : {Size{320, 200}, Size{1920, 1200}})
+    for (const Crowd crowd : {Crowd::none, Crowd::rings, Crowd::ringsandrain}) {
+      const char *kind = crowd == Crowd::none    ? "Render/CrowdViewEmpty/"
+                         : crowd == Crowd::rings ? "Render/Crowd/"
+                                                 : "Render/CrowdAndRain/";
+      const std::string name = kind + std::to_string(size.width) + "x" + std::to_string(size.height);
+      benchmark::RegisterBenchmark(name.c_str(), BM_RenderCrowd, size, crowd)
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(0.2);
+    }
   for (const Level &level : LEVELS)
     for (const Size &size : SIZES)
       for (const renderharness::Viewpoint *vp = level.first; vp != level.last; ++vp) {

@@ -4,6 +4,9 @@
 # 320x200 and at 1920x1200, pinned to one core. Prints the program's own
 # result line for each size and a table of frames per second (best of the
 # runs).
+# With RENDERER=opengl the replay is drawn through OpenGL instead, at
+# 1920x1200 in a window on an X server of the script's own (Xvfb, Mesa's
+# llvmpipe with one thread), every frame swapped to the window.
 #   QVR2=path/to/qvr2      time that program (a Release build; its data set
 #                          is looked for in data/ beside it) instead of
 #                          building build/bench-release
@@ -13,11 +16,17 @@
 #   RECORD_TICS=n          tics of that recorded replay (default 1050)
 #   CORE=n                 the core to pin to (default 0)
 #   RUNS=n                 runs per size (default 3)
+#   RENDERER=opengl        time the OpenGL view (default: software)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 core=${CORE:-0}
 runs=${RUNS:-3}
+renderer=${RENDERER:-software}
+case "$renderer" in
+  software | opengl) ;;
+  *) echo "RENDERER is software or opengl, not $renderer" >&2; exit 2 ;;
+esac
 
 qvr2=${QVR2:-}
 if [ -z "$qvr2" ]; then
@@ -28,7 +37,25 @@ if [ -z "$qvr2" ]; then
 fi
 data=$(cd "$(dirname "$qvr2")/data" && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+xvfb=""
+trap '[ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+
+# The OpenGL runs draw on an X server of their own: the first free display
+# number from 90 on.
+video=(SDL_VIDEODRIVER=dummy)
+if [ "$renderer" = opengl ]; then
+  for ((n = 90; n < 190; n++)); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
+  done
+  Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for ((i = 0; i < 100; i++)); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    sleep 0.1
+  done
+  [ -e "/tmp/.X11-unix/X$n" ] || { echo "Xvfb did not start on :$n" >&2; exit 1; }
+  video=(DISPLAY=":$n" LP_NUM_THREADS=1)
+fi
 
 # Runs the program with a home of its own in the background until its log
 # shows the text or it ends; then stops it. Prints the log.
@@ -36,7 +63,7 @@ run_until() {
   local text=$1 home=$2 pid waited=0
   shift 2
   mkdir -p "$home"
-  QVR2WADDIR="$data" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+  env "${video[@]}" QVR2WADDIR="$data" SDL_AUDIODRIVER=dummy \
     taskset -c "$core" "$qvr2" -home "$home" -nosound -nomusic "$@" >/dev/null 2>&1 &
   pid=$!
   while kill -0 "$pid" 2>/dev/null && ! grep -q "$text" "$home/qvr2/qvr2log.txt" 2>/dev/null; do
@@ -60,20 +87,35 @@ if [ -z "$replay" ]; then
     replay="$work/rec/qvr2/bench.lmp"
   fi
 fi
-echo "replay: $replay; core $core; $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "replay: $replay; $renderer; core $core; $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# The software view is drawn but not shown; the OpenGL view is shown, as
+# its frame is only finished by the swap.
+if [ "$renderer" = opengl ]; then
+  sizes=(1920x1200)
+  drawing=(-opengl)
+else
+  sizes=(320x200 1920x1200)
+  drawing=(-noblit)
+fi
 
 printf '%-10s %10s %12s\n' size "best fps" "all runs"
-for size in 320x200 1920x1200; do
+for size in "${sizes[@]}"; do
   best=0 all=""
   for ((i = 0; i < runs; i++)); do
     if [ "$replay" = DEMO_001 ]; then
-      log=$(run_until "avg fps" "$work/time$size$i" -noblit -win -width "${size%x*}" -height "${size#*x}" +timedemo "$replay")
+      log=$(run_until "avg fps" "$work/time$size$i" -win -width "${size%x*}" -height "${size#*x}" "${drawing[@]}" +timedemo "$replay")
     else
-      log=$(run_until "avg fps" "$work/time$size$i" -timedemo "$replay" -noblit -win -width "${size%x*}" -height "${size#*x}")
+      log=$(run_until "avg fps" "$work/time$size$i" -timedemo "$replay" "${drawing[@]}" -win -width "${size%x*}" -height "${size#*x}")
     fi
     line=$(grep -A1 "^timed " <<<"$log" | tr '\n' ' ')
     fps=$(sed -n 's/.* \([0-9.]*\) avg fps.*/\1/p' <<<"$line")
     [ -n "$fps" ] || { echo "no result line at $size:" >&2; tail -5 <<<"$log" >&2; exit 1; }
+    if [ "$renderer" = opengl ] && ! grep -q "Stored in an OpenGL context" <<<"$log"; then
+      echo "the run at $size did not draw through OpenGL:" >&2
+      grep -v "^Extensions" <<<"$log" | head -40 >&2
+      exit 1
+    fi
     [ "$i" -gt 0 ] || echo "$size: $line" >&2
     all="$all ${fps%.*}"
     best=$(awk -v a="$best" -v b="$fps" 'BEGIN { print (b > a) ? b : a }')

@@ -9,7 +9,7 @@
 // under the same name. Its lines are
 //   <milliseconds from the start> <down|up> <key>
 // where the key is one letter or digit, or up/down/left/right/space, grave
-// (the console key), period or return. Blank lines and lines starting with '#'
+// (the console key), period, return or escape. Blank lines and lines starting with '#'
 // are skipped.
 #include <SDL.h>
 
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "d_main.h"
+#include "mserv.h"
 #include "sdl/i_datadir.h"
 
 namespace {
@@ -41,6 +42,7 @@ bool KeyByName(const std::string &name, SDLKey &key) {
   else if (name == "space") key = SDLK_SPACE;
   else if (name == "grave") key = SDLK_BACKQUOTE;
   else if (name == "return") key = SDLK_RETURN;
+  else if (name == "escape") key = SDLK_ESCAPE;
   else if (name == "period") key = SDLK_PERIOD;
   else if (name.size() == 1 && ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9')))
     key = static_cast<SDLKey>(name[0]);
@@ -94,7 +96,16 @@ void PlayScripts(std::string path) {
 
 }  // namespace
 
+// The master-server client's seconds clock, sixty times as fast when
+// QVR2_FAST_MS_CLOCK is set: a refresh due after 120 s comes after two.
+time_t FastSeconds() {
+  static const auto start = std::chrono::steady_clock::now();
+  const auto real = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  return std::time(nullptr) + static_cast<time_t>(real.count()) * 59;
+}
+
 int main(int argc, char **argv) {
+  if (std::getenv("QVR2_FAST_MS_CLOCK")) ms_clock = FastSeconds;
   if (const char *script = std::getenv("QVR2_INPUT_SCRIPT")) std::thread(PlayScripts, std::string(script)).detach();
   I_SetDefaultWadDir();
   return SDL_main(argc, argv);

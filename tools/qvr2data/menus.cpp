@@ -175,7 +175,7 @@ void addMenuGraphics(Build &build) {
       {"M_OPTTTL", "OPTIONS"}, {"M_CONTRO", "CONTROLS"},     {"M_VIDEO", "VIDEO"},   {"M_SOUND", "SOUND"},
       {"M_DATA", "DATA"},      {"M_GAME", "GAME OPTIONS"},   {"M_SERVER", "SERVER"}, {"M_SECRET", "SECRETS"},
       {"M_STATS", "STATISTICS"}, {"M_PANDRA", "PANDORA'S BOX"}, {"M_ATTACK", "RECORD ATTACK"},
-      {"M_ZELKIN", "ZELKIN ATTACK"},
+      {"M_ZELKIN", "ZELKIN ATTACK"}, {"M_MULTI", "MULTIPLAYER"}, {"M_SPLAYR", "PLAYER SETUP"},
   };
   for (const auto &t : titles) file.add(t.lump, encodePatch(title(build, t.text), 0, 0));
 
