@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -322,6 +323,9 @@ inline GLFrame DrawOpenGL(const Viewpoint &vp) {
 
 // ---- The comparison ----
 
+inline constexpr INT32 OPAQUE_TOLERANCE = 4;
+inline constexpr INT32 BLENDED_TOLERANCE = 24;
+
 struct Rgb {
   INT32 r, g, b;
 };
@@ -331,15 +335,22 @@ inline INT32 Distance(const Rgb &a, const UINT8 *pal, UINT8 index) {
                    std::abs(a.b - pal[3 * index + 2])});
 }
 
+// The straight-line distance between a colour and a palette entry, which
+// the blending tables' builder measures "nearest" by.
+inline double Euclid(const Rgb &a, const UINT8 *pal, UINT8 index) {
+  const double dr = a.r - pal[3 * index], dg = a.g - pal[3 * index + 1], db = a.b - pal[3 * index + 2];
+  return std::sqrt(dr * dr + dg * dg + db * db);
+}
+
 // The software renderer blends through tables that round each mix to the
-// nearest palette colour, which can lie far from the mix in a sparse part
-// of the palette: a blended pixel also matches when the golden's colour is
-// as near to OpenGL's mix as any palette colour is (give or take the
-// opaque tolerance).
+// nearest palette colour by straight-line distance, which can lie far from
+// the mix in a sparse part of the palette: a blended pixel also matches
+// when the golden's colour is as near to OpenGL's mix, so measured, as any
+// palette colour is (give or take the opaque tolerance).
 inline bool RoundsTo(const Rgb &a, const UINT8 *pal, UINT8 index) {
-  INT32 best = 1 << 20;
-  for (INT32 i = 0; i < 256; i++) best = std::min(best, Distance(a, pal, static_cast<UINT8>(i)));
-  return Distance(a, pal, index) <= best + 4;
+  double best = 1e9;
+  for (INT32 i = 0; i < 256; i++) best = std::min(best, Euclid(a, pal, static_cast<UINT8>(i)));
+  return Euclid(a, pal, index) <= best + OPAQUE_TOLERANCE;
 }
 
 // Whether a pixel of the golden lies within 2 pixels of a colour edge:
@@ -362,8 +373,6 @@ struct Parity {
   std::string strays;   // the first few, as "(x,y)"
 };
 
-inline constexpr INT32 OPAQUE_TOLERANCE = 4;
-inline constexpr INT32 BLENDED_TOLERANCE = 24;
 
 // Compares an OpenGL frame (RGB rows, its alpha, which is below 255 where
 // something was blended, and its sky) with a golden software frame of

@@ -42,12 +42,14 @@ struct ParityView {
 constexpr const char *THIN_BANDS =
     "details under two pixels wide at a distance (the vista walls' grass lips, 16 of every 128 rows; fence rails "
     "and grate bars) are sampled at other points of the pixel by each renderer, so they show on other rows";
-constexpr const char *SKY_THROUGH_WATER =
-    "the sky seen through the translucent water, which the OpenGL view does not draw yet";
+constexpr const char *TWO_WATER_LAYERS =
+    "where the sight line crosses two layers of the water (its surface and its bottom, or a side and a plane) the "
+    "software renderer rounds each blend to the nearest palette colour before the next, and in the sparse parts "
+    "of the test palette that drifts up to 40 per channel from the exact blend OpenGL draws";
 
 constexpr const char *SOLID_INSIDE =
-    "a dark block at the far left of the field, under the 3D floor, that only the software renderer draws; not "
-    "yet explained";
+    "a small dark patch at the far left of the field, under the 3D floor, that only the software renderer draws, "
+    "and the wall's stripes beside it on other rows; not yet explained";
 
 // By golden picture, as the differences depend on the size.
 struct Known {
@@ -64,10 +66,10 @@ constexpr Known KNOWN[] = {
     {"parity_map98_gallery_grate_320", THIN_BANDS},   {"parity_map98_polyobj_320", THIN_BANDS},
     {"parity_map98_polyobj_640", THIN_BANDS},         {"parity_ffloor_solid_above_320", THIN_BANDS},
     {"parity_ffloor_solid_above_640", THIN_BANDS},    {"parity_ffloor_solid_inside_320", SOLID_INSIDE},
-    {"parity_ffloor_solid_inside_640", SOLID_INSIDE}, {"parity_ffloor_water_below_320", SKY_THROUGH_WATER},
-    {"parity_ffloor_water_below_640", SKY_THROUGH_WATER}, {"parity_ffloor_water_above_320", SKY_THROUGH_WATER},
-    {"parity_ffloor_water_above_640", SKY_THROUGH_WATER}, {"parity_ffloor_water_inside_320", SKY_THROUGH_WATER},
-    {"parity_ffloor_water_inside_640", SKY_THROUGH_WATER}, {"parity_map01_start_640", THIN_BANDS},
+    {"parity_ffloor_solid_inside_640", SOLID_INSIDE}, {"parity_ffloor_water_below_320", TWO_WATER_LAYERS},
+    {"parity_ffloor_water_below_640", TWO_WATER_LAYERS}, {"parity_ffloor_water_above_320", TWO_WATER_LAYERS},
+    {"parity_ffloor_water_above_640", TWO_WATER_LAYERS}, {"parity_ffloor_water_inside_320", SOLID_INSIDE},
+    {"parity_ffloor_water_inside_640", SOLID_INSIDE}, {"parity_map01_start_640", THIN_BANDS},
 };
 
 const char *KnownDifference(const std::string &golden) {
@@ -187,8 +189,8 @@ TEST_P(Parity, OpenGLFramesAreCloseToTheGoldenPictures) {
     }
     renderparity::Parity p;
     if (!renderparity::MeasureParity(golden, frame, &p)) continue;
-    std::printf("%s: %zu of %zu pixels near, %zu away from edges; known: %s\n", golden.c_str(), p.near, p.counted,
-                p.stray, known);
+    std::printf("%s: %zu of %zu pixels near, %zu away from edges (first %s); known: %s\n", golden.c_str(), p.near,
+                p.counted, p.stray, p.strays.c_str(), known);
     if (renderparity::NearEnough(p)) std::printf("%s is now near enough: take it off the known differences\n", golden.c_str());
   }
 }

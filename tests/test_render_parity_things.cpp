@@ -54,8 +54,9 @@ constexpr const char *THIN_BANDS =
     "details under two pixels wide at a distance (fence rails and grate bars, the grass lips of far walls) are "
     "sampled at other points of the pixel by each renderer, so they show on other rows";
 constexpr const char *SKYBOX_EDGE =
-    "in the strip of sky above the hub's north wall, which shows the skybox room, the edge of that room's wall "
-    "lands up to 24 pixels apart in the two renderers; not yet explained";
+    "in the strip of sky above the hub's north wall OpenGL draws the top of the tower (seen through the opening "
+    "whose two sides both have the sky ceiling) over the skybox room, as its depth-tested walls do; the software "
+    "renderer clips everything beyond that opening at the back sector's ceiling, so the skybox shows there";
 constexpr Known KNOWN[] = {
     {"parity_things_map98_hub_east_320", THIN_BANDS},       {"parity_things_map98_hub_east_640", THIN_BANDS},
     {"parity_things_map98_hub_sky_320", THIN_BANDS},        {"parity_things_map98_hub_north_320", SKYBOX_EDGE},
@@ -123,8 +124,8 @@ TEST_P(ParityThings, OpenGLFramesAreCloseToTheGoldenPictures) {
     }
     renderparity::Parity p;
     if (!renderparity::MeasureParity(golden, frame, &p)) continue;
-    std::printf("%s: %zu of %zu pixels near, %zu away from edges; known: %s\n", golden.c_str(), p.near, p.counted,
-                p.stray, known);
+    std::printf("%s: %zu of %zu pixels near, %zu away from edges (first %s); known: %s\n", golden.c_str(), p.near,
+                p.counted, p.stray, p.strays.c_str(), known);
     if (renderparity::NearEnough(p)) std::printf("%s is now near enough: take it off the known differences\n", golden.c_str());
   }
 }
