@@ -266,9 +266,16 @@ inline bool LoadLevelForOpenGL(INT16 map, std::string *why) {
 }
 
 // The software frame of a view, as palette indices (drawn twice, so that
-// whatever a first frame prepares is in place).
+// whatever a first frame prepares is in place). Each frame starts in the
+// sky's colour: a pixel the renderer leaves undrawn (a wall's rows inside a
+// solid 3D floor, cut out for the floor's sides to cover, are open when
+// the eye is inside it) keeps that colour and is not compared, rather than
+// showing whatever the view drawn before left there.
 inline std::vector<UINT8> DrawSoftware(const Viewpoint &vp) {
+  const size_t size = static_cast<size_t>(vid.width) * vid.height;
+  std::fill(screens[0], screens[0] + size, SkyColour());
   renderharness::Render(vp);
+  std::fill(screens[0], screens[0] + size, SkyColour());
   return renderharness::Render(vp);
 }
 

@@ -54,9 +54,10 @@ constexpr const char *THIN_BANDS =
     "details under two pixels wide at a distance (fence rails and grate bars, the grass lips of far walls) are "
     "sampled at other points of the pixel by each renderer, so they show on other rows";
 constexpr const char *SKYBOX_EDGE =
-    "in the strip of sky above the hub's north wall OpenGL draws the top of the tower (seen through the opening "
-    "whose two sides both have the sky ceiling) over the skybox room, as its depth-tested walls do; the software "
-    "renderer clips everything beyond that opening at the back sector's ceiling, so the skybox shows there";
+    "in the strip of sky above the hub's north wall, OpenGL shows the inside of the tower (ceiling 2048) above the "
+    "hub's ceiling height (320) through the opening between them: the software renderer draws the hub's sky "
+    "ceiling as a surface at that height, which hides the tower there and shows the skybox, while OpenGL draws "
+    "no sky ceiling (the sky is its background), so the walls beyond stand in front of the skybox";
 constexpr Known KNOWN[] = {
     {"parity_things_map98_hub_east_320", THIN_BANDS},       {"parity_things_map98_hub_east_640", THIN_BANDS},
     {"parity_things_map98_hub_sky_320", THIN_BANDS},        {"parity_things_map98_hub_north_320", SKYBOX_EDGE},
