@@ -60,6 +60,7 @@ if(QVR2_FUZZ_BUILD OR (QVR2_CLANG AND QVR2_CLANGXX))
   qvr2_fuzz_target(fuzz_devcmd fuzz_devcmd.cpp SEEDS fixtures/fuzz_devcmd)
   qvr2_fuzz_target(fuzz_mserv fuzz_mserv.cpp)
   qvr2_fuzz_target(fuzz_md2 fuzz_md2.cpp)
+  qvr2_fuzz_target(fuzz_luaarchive fuzz_luaarchive.cpp)
 endif()
 # The message box is drawn with the base data set's font.
 if(QVR2_FUZZ_BUILD AND TARGET fuzz_menumsg)
@@ -125,4 +126,9 @@ if(NOT QVR2_FUZZ_BUILD AND TARGET qvr2fuzz)
       -DSECOND=${CMAKE_BINARY_DIR}/fuzz/data
       "-DFILES=qvr2.wad;zones.dta;player.dta;rings.dta;patch.dta;music.dta"
       -P ${CMAKE_CURRENT_LIST_DIR}/support/compare_datasets.cmake)
+endif()
+# The script section's reader runs on the base data set's first level.
+if(QVR2_FUZZ_BUILD AND TARGET fuzz_luaarchive)
+  target_compile_definitions(fuzz_luaarchive PRIVATE QVR2_FUZZ_DATADIR="${CMAKE_BINARY_DIR}/data/")
+  add_dependencies(fuzz_luaarchive qvr2dataset)
 endif()

@@ -26,11 +26,22 @@ if(TARGET test_lua_process)
   add_dependencies(test_lua_process qvr2)
 endif()
 
+# Script commands and state in a network game of separate processes.
+if(TARGET test_lua_net)
+  target_link_libraries(test_lua_net PRIVATE wadwriter)
+  add_dependencies(test_lua_net qvr2 qvr2_scripted)
+endif()
+
 # The script benchmark runs its crowd in a level of the base data set.
 function(lua_bench_link_harness)
   if(TARGET bench_lua)
     target_link_libraries(bench_lua PRIVATE qvr2testsupport)
     target_compile_definitions(bench_lua PRIVATE QVR2_BENCH_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  endif()
+  # The script section of the world archive is written for MAP01's crowd.
+  if(TARGET bench_luaarchive)
+    target_link_libraries(bench_luaarchive PRIVATE qvr2testsupport)
+    target_compile_definitions(bench_luaarchive PRIVATE QVR2_BENCH_BINARY_DIR="${CMAKE_BINARY_DIR}")
   endif()
   # The HUD drawers' benchmark draws on the heads-up tests' screen.
   if(TARGET bench_luahud)

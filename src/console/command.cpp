@@ -413,8 +413,15 @@ bool IsVariableName(const char *name) {
 }  // namespace
 
 void COM_AddCommand(const char *name, com_func_t func) {
-  if (IsVariableName(name)) I_Error("%s is a variable name\n", name);
-  if (FindCommand(name)) I_Error("Command %s already exists\n", name);
+  if (IsVariableName(name) && !LUA_GiveWayToEngine(CV_FindVar(name))) I_Error("%s is a variable name\n", name);
+  if (command_t *cmd = FindCommand(name)) {
+    // Scripts load while the program starts: a script's command of an
+    // engine command's name gives way to it.
+    if (cmd->function != COM_Lua_f) I_Error("Command %s already exists\n", name);
+    CONS_Alert(CONS_WARNING, "The script command %s gives way to the game's own\n", name);
+    cmd->function = func;
+    return;
+  }
 
   auto *cmd = static_cast<command_t *>(Z_Malloc(sizeof(command_t), ZT_STATIC, nullptr));
   cmd->name = name;
@@ -435,6 +442,19 @@ int COM_AddLuaCommand(const char *name) {
   cmd->next = com_commands;
   com_commands = cmd;
   return 0;
+}
+
+boolean COM_GiveWayToVariable(const char *name) {
+  for (command_t **link = &com_commands; *link; link = &(*link)->next) {
+    command_t *cmd = *link;
+    if (strcasecmp(name, cmd->name) != 0) continue;
+    if (cmd->function != COM_Lua_f) return false;
+    CONS_Alert(CONS_WARNING, "The script command %s gives way to the game's own\n", cmd->name);
+    *link = cmd->next;
+    Z_Free(cmd);
+    return true;
+  }
+  return false;
 }
 
 boolean COM_Exists(const char *name) { return FindCommand(name) != nullptr; }
@@ -596,6 +616,45 @@ void COM_ExecuteString(const char *ptext) {
   }
 
   if (con_destlines) CONS_Printf("Unknown command '%s'\n", name);
+}
+
+// ---- Text from scripts ----
+
+namespace {
+
+constexpr const char *kScriptRefusedCommands[] = {
+    "exec",     "saveconfig", "loadconfig",  "changeconfig", "addfile",     "runkdf",   "connect",
+    "exitgame", "login",      "password",    "verify",       "kick",        "ban",      "clearbans",
+    "reloadbans", "motd",     "bind",        "setcontrol",   "setcontrol2", "alias",    "quit",
+    "screenshot", "startmovie", "stopmovie", "playdemo",     "timedemo",    "writethings"};
+
+bool ScriptMayNotRun(const char *name) {
+  for (const char *refused : kScriptRefusedCommands)
+    if (!strcasecmp(name, refused)) return true;
+  return false;
+}
+
+}  // namespace
+
+boolean COM_ScriptTextAllowed(const char *text) {
+  const size_t size = std::strlen(text);
+  size_t start = 0;
+  while (start < size) {
+    bool cut;
+    // Every line starts the buffer when it runs, as COM_BufExecute sees it.
+    const size_t len = FindLineEnd(text + start, size - start, true, &cut);
+    if (len < COM_LINE_SIZE) {
+      char line[COM_LINE_SIZE];
+      std::memcpy(line, text + start, len);
+      line[len] = '\0';
+      if (ParseToken(line) && ScriptMayNotRun(com_token)) {
+        CONS_Alert(CONS_WARNING, "Scripts may not run \"%s\"; the text is not executed\n", com_token);
+        return false;
+      }
+    }
+    start += len + 1;
+  }
+  return true;
 }
 
 // ---- Level scripts ----

@@ -49,6 +49,10 @@ void COM_AddCommand(const char *name, com_func_t func);
 // For scripts: -1 a variable has that name, 1 the command existed (now
 // handled by the script layer), 0 newly added.
 int COM_AddLuaCommand(const char *name);
+// Removes a script's command of that name, with a warning, so that an
+// engine variable registered later while starting can take the name;
+// false when no script command has it.
+boolean COM_GiveWayToVariable(const char *name);
 // Whether a command of that name (any case) is registered.
 boolean COM_Exists(const char *name);
 
@@ -62,6 +66,11 @@ size_t COM_CheckParm(const char *check);  // 1.. position, or 0
 const char *COM_CompleteCommand(const char *partial, INT32 skips);
 
 void COM_BufAddText(const char *text);
+// Text that scripts give to the buffer may not run the commands that reach
+// files, the configuration, connections, administration, key bindings,
+// aliases or quitting. False, after a warning naming the first such
+// command, when any line of the text (split as the buffer splits it) would.
+boolean COM_ScriptTextAllowed(const char *text);
 void COM_BufInsertText(const char *text);
 void COM_BufExecute();
 void COM_ImmedExecute(const char *text);

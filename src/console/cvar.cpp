@@ -242,18 +242,18 @@ void StepChooseSkin(consvar_t *var, INT32 increment) {
 }  // namespace
 
 void CV_RegisterVar(consvar_t *variable) {
-  if (CV_FindVar(variable->name)) {
+  if (consvar_t *same = CV_FindVar(variable->name); same && !LUA_GiveWayToEngine(same)) {
     CONS_Printf("Variable %s is already defined\n", variable->name);
     return;
   }
-  if (COM_Exists(variable->name)) {
+  if (COM_Exists(variable->name) && !COM_GiveWayToVariable(variable->name)) {
     CONS_Printf("%s is a command name\n", variable->name);
     return;
   }
 
   if (variable->flags & CV_NETVAR) {
     variable->netid = NetIdOf(variable->name);
-    if (const consvar_t *other = CV_FindNetVar(variable->netid))
+    if (consvar_t *other = CV_FindNetVar(variable->netid); other && !LUA_GiveWayToEngine(other))
       I_Error("Variables %s and %s have same netid\n", variable->name, other->name);
   }
 
@@ -275,6 +275,24 @@ void CV_RegisterVar(consvar_t *variable) {
   }
 
   variable->flags &= ~CV_MODIFIED;
+}
+
+std::string CV_RegisterRefusal(const consvar_t *variable) {
+  const char *name = variable->name;
+  if (CV_FindVar(name)) return std::string("Variable ") + name + " is already defined";
+  if (COM_Exists(name)) return std::string(name) + " is a command name";
+  if (variable->flags & CV_NETVAR)
+    if (const consvar_t *other = CV_FindNetVar(NetIdOf(name)))
+      return std::string("Variables ") + name + " and " + other->name + " have same netid";
+  if (const CV_PossibleValue_t *pv = variable->PossibleValue) {
+    const char *text = variable->defaultvalue;
+    INT32 v = std::atoi(text);
+    if (!v && text[0] != '0') v = NO_NUMBER;
+    const bool fits = IsRange(pv) ? v != NO_NUMBER || !strcasecmp(text, "MIN") || !strcasecmp(text, "MAX")
+                                  : FindListRow(pv, text, v) != nullptr;
+    if (!fits) return std::string("Variable ") + name + " default value \"" + text + "\" is not a possible value";
+  }
+  return {};
 }
 
 consvar_t *CV_FindVar(const char *name) {

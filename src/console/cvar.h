@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "qtypes.h"
 
@@ -55,6 +56,11 @@ extern consvar_t *consvar_vars;
 inline constexpr size_t MAX_NETVAR_TEXT = 124;
 
 void CV_RegisterVar(consvar_t *variable);
+// Why CV_RegisterVar would not take the variable ("" when it would): its
+// name is in use, its net id is another variable's, or its default is not
+// one of its values. For variables made while the program runs (by
+// scripts), which must be refused without stopping it.
+std::string CV_RegisterRefusal(const consvar_t *variable);
 consvar_t *CV_FindVar(const char *name);
 const char *CV_StringValue(const char *var_name);
 consvar_t *CV_FindNetVar(UINT16 netid);

@@ -157,6 +157,7 @@ using Opener = void (*)(lua_State *);
 void OpenScriptEnum(lua_State *L) { LUA_EnumLib(L, false); }
 const Opener liblist[] = {LUA_BaseLib,   OpenScriptEnum, LUA_KDFLib,  LUA_MathLib,   LUA_HookLib, LUA_InfoLib,
                           LUA_MobjLib,   LUA_PlayerLib,  LUA_MapLib,  LUA_SkinLib,   LUA_ThinkerLib, LUA_HudLib,
+                          LUA_ConsoleLib,
                           nullptr};
 
 // Builds the state inside protected mode: a memory error while opening the
@@ -327,6 +328,7 @@ void LUA_CloseState() {
   if (!gL) return;
   for (auto &[record, box] : liveboxes) *box.payload = nullptr;
   liveboxes.clear();
+  LUA_ForgetConsole();
   lua_State *L = gL;
   gL = nullptr;
   lua_close(L);

@@ -114,6 +114,10 @@ void LUA_BaseLib(lua_State *L);
 void LUA_PlayerLib(lua_State *L);
 void LUA_MapLib(lua_State *L);
 void LUA_HudLib(lua_State *L);
+void LUA_ConsoleLib(lua_State *L);
+// Unlinks the console variables scripts registered (their records live in
+// the state, which is closing).
+void LUA_ForgetConsole();
 
 // Writes a script's text to the console: control bytes are dropped and a
 // tic's output is capped, so no script can steer or flood the log.

@@ -10,6 +10,12 @@ void LUA_InvalidateUserdata(void *data);
 void COM_Lua_f();
 // Records the name of the variable that just changed (for the script callback).
 void LUA_CVarChanged(const char *name);
+struct consvar_t;
+// Scripts load while the program starts, before the engine has registered
+// all of its own commands and variables. A script variable in the way of
+// an engine variable (same name or net id) is unlinked with a warning;
+// false when the variable is not a script's.
+boolean LUA_GiveWayToEngine(consvar_t *var);
 
 // Runs one script lump, creating the Lua state on first use.
 void LUA_LoadLump(UINT16 wad, UINT16 lump);

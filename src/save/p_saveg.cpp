@@ -735,8 +735,10 @@ bool LoadNetGame(ByteReader &r, bool *levelloaded) {
       return false;
     P_RelinkPointers();
   }
-  P_ClearArchiveRefs();
+  // The script section finds objects by the numbers the thinkers were read
+  // with, so they are forgotten only after it.
   if (!LUA_UnArchive(r)) return P_ArchiveRefuse("Bad $$$.sav at archive block Lua");
+  P_ClearArchiveRefs();
   P_SetRandSeed(P_GetInitSeed());
   return r.u8() == ARCHIVE_END && r.ok();
 }

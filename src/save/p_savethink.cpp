@@ -930,5 +930,5 @@ void P_RelinkPointers() {
     Relink(&p->awayviewmobj, pr[3], "awayviewmobj", mo);
   }
   P_ForEachMobj([](mobj_t *mo) { mo->info = &mobjinfo[mo->type]; });
-  P_ClearArchiveRefs();
+  // The numbers stay until the script section has found its objects by them.
 }

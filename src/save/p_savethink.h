@@ -43,5 +43,6 @@ void P_SetPlayerArchiveRefs(INT32 playernum, const UINT32 refs[4]);
 // every reference null.
 void P_ClearArchiveRefs();
 // Turns the numbers kept while reading into references, and gives every
-// map object its type's row of the object table.
+// map object its type's row of the object table. The numbers are kept
+// (P_FindNewPosition still answers) until P_ClearArchiveRefs.
 void P_RelinkPointers();
