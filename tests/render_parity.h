@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -265,9 +266,16 @@ inline bool LoadLevelForOpenGL(INT16 map, std::string *why) {
 }
 
 // The software frame of a view, as palette indices (drawn twice, so that
-// whatever a first frame prepares is in place).
+// whatever a first frame prepares is in place). Each frame starts in the
+// sky's colour: a pixel the renderer leaves undrawn (a wall's rows inside a
+// solid 3D floor, cut out for the floor's sides to cover, are open when
+// the eye is inside it) keeps that colour and is not compared, rather than
+// showing whatever the view drawn before left there.
 inline std::vector<UINT8> DrawSoftware(const Viewpoint &vp) {
+  const size_t size = static_cast<size_t>(vid.width) * vid.height;
+  std::fill(screens[0], screens[0] + size, SkyColour());
   renderharness::Render(vp);
+  std::fill(screens[0], screens[0] + size, SkyColour());
   return renderharness::Render(vp);
 }
 
@@ -322,6 +330,9 @@ inline GLFrame DrawOpenGL(const Viewpoint &vp) {
 
 // ---- The comparison ----
 
+inline constexpr INT32 OPAQUE_TOLERANCE = 4;
+inline constexpr INT32 BLENDED_TOLERANCE = 24;
+
 struct Rgb {
   INT32 r, g, b;
 };
@@ -331,15 +342,22 @@ inline INT32 Distance(const Rgb &a, const UINT8 *pal, UINT8 index) {
                    std::abs(a.b - pal[3 * index + 2])});
 }
 
+// The straight-line distance between a colour and a palette entry, which
+// the blending tables' builder measures "nearest" by.
+inline double Euclid(const Rgb &a, const UINT8 *pal, UINT8 index) {
+  const double dr = a.r - pal[3 * index], dg = a.g - pal[3 * index + 1], db = a.b - pal[3 * index + 2];
+  return std::sqrt(dr * dr + dg * dg + db * db);
+}
+
 // The software renderer blends through tables that round each mix to the
-// nearest palette colour, which can lie far from the mix in a sparse part
-// of the palette: a blended pixel also matches when the golden's colour is
-// as near to OpenGL's mix as any palette colour is (give or take the
-// opaque tolerance).
+// nearest palette colour by straight-line distance, which can lie far from
+// the mix in a sparse part of the palette: a blended pixel also matches
+// when the golden's colour is as near to OpenGL's mix, so measured, as any
+// palette colour is (give or take the opaque tolerance).
 inline bool RoundsTo(const Rgb &a, const UINT8 *pal, UINT8 index) {
-  INT32 best = 1 << 20;
-  for (INT32 i = 0; i < 256; i++) best = std::min(best, Distance(a, pal, static_cast<UINT8>(i)));
-  return Distance(a, pal, index) <= best + 4;
+  double best = 1e9;
+  for (INT32 i = 0; i < 256; i++) best = std::min(best, Euclid(a, pal, static_cast<UINT8>(i)));
+  return Euclid(a, pal, index) <= best + OPAQUE_TOLERANCE;
 }
 
 // Whether a pixel of the golden lies within 2 pixels of a colour edge:
@@ -362,8 +380,6 @@ struct Parity {
   std::string strays;   // the first few, as "(x,y)"
 };
 
-inline constexpr INT32 OPAQUE_TOLERANCE = 4;
-inline constexpr INT32 BLENDED_TOLERANCE = 24;
 
 // Compares an OpenGL frame (RGB rows, its alpha, which is below 255 where
 // something was blended, and its sky) with a golden software frame of

@@ -14,6 +14,7 @@
 #include "render_level.h"
 #include "render_parity.h"
 #include "special_scenes.h"
+#include "r_data.h"
 
 // X and Mesa keep some allocations for the life of the process.
 extern "C" __attribute__((used)) const char *__lsan_default_suppressions() {
@@ -42,12 +43,10 @@ struct ParityView {
 constexpr const char *THIN_BANDS =
     "details under two pixels wide at a distance (the vista walls' grass lips, 16 of every 128 rows; fence rails "
     "and grate bars) are sampled at other points of the pixel by each renderer, so they show on other rows";
-constexpr const char *SKY_THROUGH_WATER =
-    "the sky seen through the translucent water, which the OpenGL view does not draw yet";
-
-constexpr const char *SOLID_INSIDE =
-    "a dark block at the far left of the field, under the 3D floor, that only the software renderer draws; not "
-    "yet explained";
+constexpr const char *TWO_WATER_LAYERS =
+    "where the sight line crosses two layers of the water (its surface and its bottom, or a side and a plane) the "
+    "software renderer rounds each blend to the nearest palette colour before the next, and in the sparse parts "
+    "of the test palette that drifts up to 40 per channel from the exact blend OpenGL draws";
 
 // By golden picture, as the differences depend on the size.
 struct Known {
@@ -63,11 +62,11 @@ constexpr Known KNOWN[] = {
     {"parity_map98_gallery_corner_320", THIN_BANDS},  {"parity_map98_gallery_corner_640", THIN_BANDS},
     {"parity_map98_gallery_grate_320", THIN_BANDS},   {"parity_map98_polyobj_320", THIN_BANDS},
     {"parity_map98_polyobj_640", THIN_BANDS},         {"parity_ffloor_solid_above_320", THIN_BANDS},
-    {"parity_ffloor_solid_above_640", THIN_BANDS},    {"parity_ffloor_solid_inside_320", SOLID_INSIDE},
-    {"parity_ffloor_solid_inside_640", SOLID_INSIDE}, {"parity_ffloor_water_below_320", SKY_THROUGH_WATER},
-    {"parity_ffloor_water_below_640", SKY_THROUGH_WATER}, {"parity_ffloor_water_above_320", SKY_THROUGH_WATER},
-    {"parity_ffloor_water_above_640", SKY_THROUGH_WATER}, {"parity_ffloor_water_inside_320", SKY_THROUGH_WATER},
-    {"parity_ffloor_water_inside_640", SKY_THROUGH_WATER}, {"parity_map01_start_640", THIN_BANDS},
+    {"parity_ffloor_solid_above_640", THIN_BANDS},    {"parity_ffloor_solid_inside_320", THIN_BANDS},
+    {"parity_ffloor_solid_inside_640", THIN_BANDS}, {"parity_ffloor_water_below_320", TWO_WATER_LAYERS},
+    {"parity_ffloor_water_below_640", TWO_WATER_LAYERS}, {"parity_ffloor_water_above_320", TWO_WATER_LAYERS},
+    {"parity_ffloor_water_above_640", TWO_WATER_LAYERS}, {"parity_ffloor_water_inside_320", THIN_BANDS},
+    {"parity_ffloor_water_inside_640", THIN_BANDS}, {"parity_map01_start_640", THIN_BANDS},
 };
 
 const char *KnownDifference(const std::string &golden) {
@@ -187,10 +186,32 @@ TEST_P(Parity, OpenGLFramesAreCloseToTheGoldenPictures) {
     }
     renderparity::Parity p;
     if (!renderparity::MeasureParity(golden, frame, &p)) continue;
-    std::printf("%s: %zu of %zu pixels near, %zu away from edges; known: %s\n", golden.c_str(), p.near, p.counted,
-                p.stray, known);
+    std::printf("%s: %zu of %zu pixels near, %zu away from edges (first %s); known: %s\n", golden.c_str(), p.near,
+                p.counted, p.stray, p.strays.c_str(), known);
     if (renderparity::NearEnough(p)) std::printf("%s is now near enough: take it off the known differences\n", golden.c_str());
   }
+}
+
+// A blended pixel of OpenGL matches the golden when the software
+// renderer's blending table could have given the golden's colour: for the
+// half-and-half table, every exact mix of two palette colours must round
+// to what the table holds.
+TEST_P(Parity, BlendedPixelsRoundAsTheBlendingTablesDo) {
+  if (GetParam().width != renderparity::SIZES[0].width) GTEST_SKIP() << "one size is enough";
+  R_InitTranslationTables();
+  const UINT8 *pal = renderparity::Playpal();
+  const UINT8 *half = transtables + 4 * TRANSTABLESIZE;
+  size_t misses = 0;
+  std::string first;
+  for (INT32 s = 0; s < 256; s += 3)
+    for (INT32 d = 1; d < 256; d += 5) {
+      if (s == TRANSPARENTPIXEL || d == TRANSPARENTPIXEL) continue;
+      const renderparity::Rgb mix{(pal[3 * s] + pal[3 * d]) / 2, (pal[3 * s + 1] + pal[3 * d + 1]) / 2,
+                                  (pal[3 * s + 2] + pal[3 * d + 2]) / 2};
+      if (renderparity::RoundsTo(mix, pal, half[s * 256 + d])) continue;
+      if (misses++ == 0) first = std::to_string(s) + " over " + std::to_string(d);
+    }
+  EXPECT_EQ(misses, 0u) << "first: " << first;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Parity, ::testing::ValuesIn(renderparity::SIZES), SizeName);

@@ -54,8 +54,10 @@ constexpr const char *THIN_BANDS =
     "details under two pixels wide at a distance (fence rails and grate bars, the grass lips of far walls) are "
     "sampled at other points of the pixel by each renderer, so they show on other rows";
 constexpr const char *SKYBOX_EDGE =
-    "in the strip of sky above the hub's north wall, which shows the skybox room, the edge of that room's wall "
-    "lands up to 24 pixels apart in the two renderers; not yet explained";
+    "in the strip of sky above the hub's north wall, OpenGL shows the inside of the tower (ceiling 2048) above the "
+    "hub's ceiling height (320) through the opening between them: the software renderer draws the hub's sky "
+    "ceiling as a surface at that height, which hides the tower there and shows the skybox, while OpenGL draws "
+    "no sky ceiling (the sky is its background), so the walls beyond stand in front of the skybox";
 constexpr Known KNOWN[] = {
     {"parity_things_map98_hub_east_320", THIN_BANDS},       {"parity_things_map98_hub_east_640", THIN_BANDS},
     {"parity_things_map98_hub_sky_320", THIN_BANDS},        {"parity_things_map98_hub_north_320", SKYBOX_EDGE},
@@ -123,8 +125,8 @@ TEST_P(ParityThings, OpenGLFramesAreCloseToTheGoldenPictures) {
     }
     renderparity::Parity p;
     if (!renderparity::MeasureParity(golden, frame, &p)) continue;
-    std::printf("%s: %zu of %zu pixels near, %zu away from edges; known: %s\n", golden.c_str(), p.near, p.counted,
-                p.stray, known);
+    std::printf("%s: %zu of %zu pixels near, %zu away from edges (first %s); known: %s\n", golden.c_str(), p.near,
+                p.counted, p.stray, p.strays.c_str(), known);
     if (renderparity::NearEnough(p)) std::printf("%s is now near enough: take it off the known differences\n", golden.c_str());
   }
 }
