@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cvar.h"
+#include "g_ticcmd.h"
 #include "ffloor_fixture.h"
 #include "hardware/hw_bsp.h"
 #include "hardware/hw_glob.h"
@@ -106,6 +107,8 @@ class GLWalk : public ::testing::Test {
     }
     cv_chasecam.value = cv_chasecam2.value = 1;
     renderharness::PlaceCamera(view ? camera2 : camera, vp);
+    // The local player aims where the camera looks.
+    (view ? localaiming2 : localaiming) = static_cast<INT32>(FixedAngle(vp.pitch * FRACUNIT));
     rec = Record{};
     HWR_RenderPlayerView(view, &players[view]);
   }
@@ -147,6 +150,23 @@ TEST_F(GLWalk, TiltedAndWideViewsWalkTheTreeAgain) {
     if (c.pitch == 0 && c.fov == 90) level = rec.polygons.size();
     if (c.walks > 1) EXPECT_GE(rec.polygons.size(), level) << "the turned walks add what the level one missed";
   }
+}
+
+// The extra walks follow the local player's aim, not the camera's pitch:
+// in split screen the lower view follows the second player's.
+TEST_F(GLWalk, TheExtraWalksFollowTheLocalPlayersAim) {
+  Load(1);
+  const Viewpoint level{"start", 128, 384, 41, 0, 0};
+  SetScreen(true);
+  localaiming = static_cast<INT32>(FixedAngle(60 * FRACUNIT));
+  Draw(level, 1);
+  EXPECT_EQ(gr_walkcount, 1) << "the second player looks level";
+  localaiming2 = static_cast<INT32>(FixedAngle(60 * FRACUNIT));
+  renderharness::PlaceCamera(camera2, level);
+  rec = Record{};
+  HWR_RenderPlayerView(1, &players[1]);
+  EXPECT_EQ(gr_walkcount, 4) << "the second player looks up";
+  SetScreen(false);
 }
 
 TEST_F(GLWalk, HostileFieldsOfViewStillDraw) {

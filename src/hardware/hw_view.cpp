@@ -13,6 +13,7 @@
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
+#include "g_ticcmd.h"
 #include "hardware/hw_bsp.h"
 #include "hardware/hw_batch.h"
 #include "hardware/hw_clip.h"
@@ -525,7 +526,9 @@ void RenderView(INT32 viewnumber, player_t *player, float fov, bool skyboxview, 
 
   // A tilted or wide view sees past the sides of the level view's
   // frustum: the tree is walked again turned a quarter at a time, sharing
-  // the visit stamps so nothing is drawn twice.
+  // the visit stamps so nothing is drawn twice. The tilt that counts is
+  // where the local player aims, whatever the camera's own pitch.
+  aimingangle = static_cast<angle_t>(splitscreen && viewnumber == 1 ? localaiming2 : localaiming);
   angle_t turns[4];
   const INT32 walks = HWR_WalkTurns(aimingangle, fov, turns);
   const angle_t straight = dup_viewangle;
