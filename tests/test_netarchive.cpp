@@ -13,6 +13,7 @@
 
 #include "console_capture.h"
 #include "d_player.h"
+#include "g_demo.h"
 #include "g_game.h"
 #include "g_spawn.h"
 #include "level_harness.h"
@@ -90,6 +91,9 @@ class NetArchive : public levelharness::LevelTest {
   void SetUp() override {
     LevelTest::SetUp();
     if (IsSkipped()) return;
+    // Loading an archive sets the level up again; a machine that draws
+    // nothing skips the loading title, whose wipe waits for real tics.
+    nodrawers = true;
     gamestate = GS_LEVEL;
     playeringame[0] = true;
     std::snprintf(player_names[0], sizeof player_names[0], "Joiner");
@@ -99,6 +103,7 @@ class NetArchive : public levelharness::LevelTest {
   void TearDown() override {
     gamestate = GS_NONE;
     paused = false;
+    nodrawers = false;
   }
 
   // MAP01 with its lift running and objects that refer to each other.
