@@ -22,6 +22,7 @@
 #include "d_player.h"
 #include "g_game.h"
 #include "g_demo.h"
+#include "g_ticcmd.h"
 #include "hardware/hw_bsp.h"
 #include "hardware/hw_main.h"
 #include "hardware/hw_trick.h"
@@ -126,6 +127,8 @@ inline void PlaceCamera(camera_t &cam, const Viewpoint &vp) {
   cam.aiming = FixedAngle(vp.pitch * FRACUNIT);
   cam.subsector = R_PointInSubsector(cam.x, cam.y);
   cam.chase = true;
+  // The local player aims where its camera looks.
+  (&cam == &camera2 ? localaiming2 : localaiming) = static_cast<INT32>(cam.aiming);
 }
 
 // The first two players alive, in the game, seen through chase cameras.

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "cvar.h"
-#include "g_ticcmd.h"
 #include "ffloor_fixture.h"
 #include "hardware/hw_bsp.h"
 #include "hardware/hw_glob.h"
@@ -107,8 +106,6 @@ class GLWalk : public ::testing::Test {
     }
     cv_chasecam.value = cv_chasecam2.value = 1;
     renderharness::PlaceCamera(view ? camera2 : camera, vp);
-    // The local player aims where the camera looks.
-    (view ? localaiming2 : localaiming) = static_cast<INT32>(FixedAngle(vp.pitch * FRACUNIT));
     rec = Record{};
     HWR_RenderPlayerView(view, &players[view]);
   }
@@ -161,8 +158,8 @@ TEST_F(GLWalk, TheExtraWalksFollowTheLocalPlayersAim) {
   localaiming = static_cast<INT32>(FixedAngle(60 * FRACUNIT));
   Draw(level, 1);
   EXPECT_EQ(gr_walkcount, 1) << "the second player looks level";
-  localaiming2 = static_cast<INT32>(FixedAngle(60 * FRACUNIT));
   renderharness::PlaceCamera(camera2, level);
+  localaiming2 = static_cast<INT32>(FixedAngle(60 * FRACUNIT));
   rec = Record{};
   HWR_RenderPlayerView(1, &players[1]);
   EXPECT_EQ(gr_walkcount, 4) << "the second player looks up";
