@@ -191,6 +191,8 @@ TEST_F(MasterClient, AFailedFirstRegistrationIsNotRetriedAsARefresh) {
   ASSERT_EQ(ms.Port(), port);
   fakenow += 120;
   EXPECT_TRUE(TickUntil([] { return con_state == MSCS_REGISTERED; }));
+  // The stand-in logs what it reads on a thread of its own.
+  EXPECT_TRUE(ms.WaitFor(101, 1, 2s));
   EXPECT_EQ(Count(ms, 101), 1u);
   EXPECT_EQ(Count(ms, 216), 0u);
 }
