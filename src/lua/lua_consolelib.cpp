@@ -200,7 +200,7 @@ int RunReceivedCommand(lua_State *L) {
 
 // ---- Variables
 
-struct VarSpec {
+struct VarDef {
   std::string name, defaultvalue;
   bool hasname = false, hasdefault = false;
   INT32 flags = 0;
@@ -235,12 +235,12 @@ int KeyOf(lua_State *L, int idx) {
   return 0;
 }
 
-void ReadPossibleValue(lua_State *L, VarSpec &spec, int idx) {
+void ReadPossibleValue(lua_State *L, VarDef &def, int idx) {
   if (lua_islightuserdata(L, idx)) {
     const void *p = lua_touserdata(L, idx);
     for (const CV_PossibleValue_t *list : {CV_OnOff, CV_YesNo, CV_Unsigned, CV_Natural})
-      if (p == list) spec.standard = list;
-    if (!spec.standard) BadValue(L, "PossibleValue", "CV_PossibleValue_t expected, got unrecognised pointer");
+      if (p == list) def.standard = list;
+    if (!def.standard) BadValue(L, "PossibleValue", "CV_PossibleValue_t expected, got unrecognised pointer");
     return;
   }
   if (!lua_istable(L, idx)) {
@@ -248,47 +248,47 @@ void ReadPossibleValue(lua_State *L, VarSpec &spec, int idx) {
     BadValue(L, "PossibleValue", inner.c_str());
   }
   constexpr char FORMAT[] = "custom PossibleValue table requires a format of string=integer, i.e. {MIN=0, MAX=9999}";
-  spec.custom = true;
-  spec.rows.clear();
+  def.custom = true;
+  def.rows.clear();
   lua_pushnil(L);
   while (lua_next(L, idx)) {
     if (lua_type(L, -2) != LUA_TSTRING || lua_type(L, -1) != LUA_TNUMBER) BadValue(L, "PossibleValue", FORMAT);
-    spec.rows.emplace_back(lua_tostring(L, -2), static_cast<INT32>(lua_tointeger(L, -1)));
+    def.rows.emplace_back(lua_tostring(L, -2), static_cast<INT32>(lua_tointeger(L, -1)));
     lua_pop(L, 1);
   }
   // The engine reads a range from its first row ("MIN") to the row "MAX";
   // an empty list would give it no first row at all.
-  if (spec.rows.empty()) BadValue(L, "PossibleValue", FORMAT);
+  if (def.rows.empty()) BadValue(L, "PossibleValue", FORMAT);
   auto rank = [](const std::string &label) {
     if (!strcasecmp(label.c_str(), "MIN")) return 0;
     return !strcasecmp(label.c_str(), "MAX") ? 1 : 2;
   };
-  std::stable_sort(spec.rows.begin(), spec.rows.end(),
+  std::stable_sort(def.rows.begin(), def.rows.end(),
                    [&](const auto &a, const auto &b) { return rank(a.first) < rank(b.first); });
 }
 
-void ReadVarField(lua_State *L, VarSpec &spec, int key, int idx) {
+void ReadVarField(lua_State *L, VarDef &def, int key, int idx) {
   switch (key) {
     case KEY_NAME:
       if (!lua_isstring(L, idx)) BadType(L, "name", "string", idx);
-      spec.name = lua_tostring(L, idx);
-      spec.hasname = true;
+      def.name = lua_tostring(L, idx);
+      def.hasname = true;
       break;
     case KEY_DEFAULT:
       if (!lua_isstring(L, idx)) BadType(L, "defaultvalue", "string", idx);
-      spec.defaultvalue = lua_tostring(L, idx);
-      spec.hasdefault = true;
+      def.defaultvalue = lua_tostring(L, idx);
+      def.hasdefault = true;
       break;
     case KEY_FLAGS:
       if (lua_type(L, idx) != LUA_TNUMBER) BadType(L, "flags", "number", idx);
-      spec.flags = static_cast<INT32>(lua_tointeger(L, idx));
+      def.flags = static_cast<INT32>(lua_tointeger(L, idx));
       break;
     case KEY_POSSIBLEVALUE:
-      ReadPossibleValue(L, spec, idx);
+      ReadPossibleValue(L, def, idx);
       break;
     case KEY_FUNC:
       if (!lua_isfunction(L, idx)) BadType(L, "func", "function", idx);
-      spec.func = idx;
+      def.func = idx;
       break;
   }
 }
@@ -301,10 +301,10 @@ bool PlainName(const std::string &name) {
 }
 
 // The list the engine reads, in a userdata kept alive under the variable.
-const CV_PossibleValue_t *MakeList(lua_State *L, const VarSpec &spec, int var) {
-  const size_t n = spec.rows.size();
+const CV_PossibleValue_t *MakeList(lua_State *L, const VarDef &def, int var) {
+  const size_t n = def.rows.size();
   auto *list = static_cast<CV_PossibleValue_t *>(lua_newuserdata(L, (n + 1) * sizeof(CV_PossibleValue_t)));
-  for (size_t i = 0; i < n; i++) list[i] = {spec.rows[i].second, Z_StrDup(spec.rows[i].first.c_str())};
+  for (size_t i = 0; i < n; i++) list[i] = {def.rows[i].second, Z_StrDup(def.rows[i].first.c_str())};
   list[n] = {0, nullptr};
   lua_getfield(L, LUA_REGISTRYINDEX, REG_POSSIBLEVALUES);
   lua_pushvalue(L, var);
@@ -321,37 +321,37 @@ int lib_cvRegisterVar(lua_State *L) {
   luaL_checktype(L, 1, LUA_TTABLE);
   RefuseInHud(L);
   lua_settop(L, 1);
-  VarSpec spec;
+  VarDef def;
   lua_pushnil(L);
   while (lua_next(L, 1)) {
     if (const int key = KeyOf(L, -2)) {
-      ReadVarField(L, spec, key, lua_gettop(L));
+      ReadVarField(L, def, key, lua_gettop(L));
       if (key == KEY_FUNC) {
         // Kept on the stack under the traversal's key.
         lua_insert(L, -2);
-        spec.func = lua_gettop(L) - 1;
+        def.func = lua_gettop(L) - 1;
         continue;
       }
     }
     lua_pop(L, 1);
   }
-  if (!spec.hasname || !spec.hasdefault)
+  if (!def.hasname || !def.hasdefault)
     return luaL_error(L, "CV_RegisterVar needs a table with a name and a default value");
-  if (!PlainName(spec.name))
+  if (!PlainName(def.name))
     return luaL_error(L, "the name of a console variable must be 1 to %d letters, digits or '_'",
                       static_cast<int>(CVAR_NAME_MAX));
-  const bool onchange = spec.func && (spec.flags & CV_CALL);
+  const bool onchange = def.func && (def.flags & CV_CALL);
 
   // Checked before anything is kept: the engine would otherwise only print
   // a refusal, or stop the program for a clashing net id or a bad default.
   consvar_t probe{};
-  probe.name = spec.name.c_str();
-  probe.defaultvalue = spec.defaultvalue.c_str();
-  probe.flags = spec.flags;
-  probe.PossibleValue = spec.standard;
+  probe.name = def.name.c_str();
+  probe.defaultvalue = def.defaultvalue.c_str();
+  probe.flags = def.flags;
+  probe.PossibleValue = def.standard;
   std::vector<CV_PossibleValue_t> rows;
-  if (spec.custom) {
-    for (const auto &[label, value] : spec.rows) rows.push_back({value, label.c_str()});
+  if (def.custom) {
+    for (const auto &[label, value] : def.rows) rows.push_back({value, label.c_str()});
     rows.push_back({0, nullptr});
     probe.PossibleValue = rows.data();
   }
@@ -362,13 +362,13 @@ int lib_cvRegisterVar(lua_State *L) {
   const int varidx = lua_gettop(L);
   luaL_getmetatable(L, META_CVAR);
   lua_setmetatable(L, varidx);
-  var->name = Z_StrDup(spec.name.c_str());
-  var->defaultvalue = Z_StrDup(spec.defaultvalue.c_str());
-  var->flags = spec.flags;
-  var->PossibleValue = spec.custom ? MakeList(L, spec, varidx) : spec.standard;
+  var->name = Z_StrDup(def.name.c_str());
+  var->defaultvalue = Z_StrDup(def.defaultvalue.c_str());
+  var->flags = def.flags;
+  var->PossibleValue = def.custom ? MakeList(L, def, varidx) : def.standard;
   if (onchange) {
     lua_getfield(L, LUA_REGISTRYINDEX, REG_ONCHANGE);
-    lua_pushvalue(L, spec.func);
+    lua_pushvalue(L, def.func);
     lua_setfield(L, -2, var->name);
     lua_pop(L, 1);
     var->func = Lua_OnChange;
