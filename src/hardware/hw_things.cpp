@@ -55,19 +55,6 @@ gr_vissprite_t *VisSprite(UINT32 num) {
   return chunk + (num % CHUNK);
 }
 
-mobj_t *DisplayBody(INT32 n) {
-  if (n < 0 || n >= MAXPLAYERS || !playeringame[n]) return nullptr;
-  return players[n].mo;
-}
-
-bool WithinDistance(fixed_t x, fixed_t y, INT32 limit) {
-  const fixed_t lim = limit << FRACBITS;
-  const mobj_t *first = DisplayBody(displayplayer);
-  if (first && P_AproxDistance(x - first->x, y - first->y) <= lim) return true;
-  const mobj_t *second = splitscreen ? DisplayBody(secondarydisplayplayer) : nullptr;
-  return second && P_AproxDistance(x - second->x, y - second->y) <= lim;
-}
-
 // The view's depth and side offset of a point, in map units.
 void ViewOffsets(fixed_t x, fixed_t y, float *tz, float *tx) {
   const float dx = Units(x) - gr_viewx, dy = Units(y) - gr_viewy;
@@ -374,24 +361,10 @@ void HWR_ProjectPrecipitationSprite(precipmobj_t *thing) {
 void HWR_AddSprites(sector_t *sec) {
   if (sec->validcount == validcount) return;
   sec->validcount = validcount;
-  const mapheader_t *header = P_MapHeaderOf(gamemap);
-  const bool zelkin = header && (header->typeoflevel & TOL_ZELKIN);
-  const INT32 limit = zelkin ? cv_drawdist_zelkin.value : cv_drawdist.value;
-  const bool haveview = DisplayBody(displayplayer) != nullptr;
-  if (!limit || haveview) {
-    for (mobj_t *thing = sec->thinglist; thing; thing = thing->snext) {
-      if (!thing->sprite || (thing->flags2 & MF2_DONTDRAW)) continue;
-      if (limit && !WithinDistance(thing->x, thing->y, limit)) continue;
-      HWR_ProjectSprite(thing);
-    }
-  }
-  const INT32 preciplimit = cv_drawdist_precip.value;
-  if (preciplimit && !haveview) return;
-  for (precipmobj_t *p = sec->preciplist; p; p = p->snext) {
-    if (p->precipflags & PCF_INVISIBLE) continue;
-    if (preciplimit && !WithinDistance(p->x, p->y, preciplimit)) continue;
+  R_ForEachDrawable(sec, HWR_ProjectSprite, [](precipmobj_t *p) {
     HWR_ProjectPrecipitationSprite(p);
-  }
+    return true;
+  });
 }
 
 // One stable sort by depth gives the order of repeatedly taking the

@@ -149,6 +149,11 @@ vissprite_t *R_NewVisSprite();
 vissprite_t *R_GetVisSprite(UINT32 num);
 // Hands the sector's objects to the sprite code at the light level given.
 void R_AddSprites(sector_t *sec, INT32 lightlevel);
+// Calls `thing` for each object of the sector within the draw distance of
+// the displayed players and `drop` for each visible weather drop within the
+// weather's; a drop call returning false ends the walk. Both renderers
+// choose what they project through it.
+void R_ForEachDrawable(sector_t *sec, void (*thing)(mobj_t *), bool (*drop)(precipmobj_t *));
 void R_ProjectSprite(mobj_t *thing);
 void R_ProjectPrecipitationSprite(precipmobj_t *thing);
 void R_SortVisSprites();

@@ -378,26 +378,33 @@ void R_AddSprites(sector_t *sec, INT32 lightlevel) {
   if (sec->lightcount == 0 || !sec->lightlist)
     spritelights = LightRow(sec->fakeheightsec == -1 ? sec->lightlevel : lightlevel);
 
+  R_ForEachDrawable(sec, R_ProjectSprite, [](precipmobj_t *p) {
+    // A full store keeps no more sprites, and a drop's projection changes
+    // nothing else: thick rain need not be projected drop by drop for nothing.
+    if (visspritecount >= static_cast<UINT32>(MAXVISSPRITES)) return false;
+    R_ProjectPrecipitationSprite(p);
+    return true;
+  });
+}
+
+void R_ForEachDrawable(sector_t *sec, void (*thing)(mobj_t *), bool (*drop)(precipmobj_t *)) {
   const mapheader_t *header = P_MapHeaderOf(gamemap);
   const bool zelkin = header && (header->typeoflevel & TOL_ZELKIN);
   const INT32 limit = zelkin ? cv_drawdist_zelkin.value : cv_drawdist.value;
   const bool haveview = DisplayBody(displayplayer) != nullptr;
   if (!limit || haveview) {
-    for (mobj_t *thing = sec->thinglist; thing; thing = thing->snext) {
-      if (!thing->sprite || (thing->flags2 & MF2_DONTDRAW)) continue;
-      if (limit && !WithinDistance(thing->x, thing->y, limit)) continue;
-      R_ProjectSprite(thing);
+    for (mobj_t *mo = sec->thinglist; mo; mo = mo->snext) {
+      if (!mo->sprite || (mo->flags2 & MF2_DONTDRAW)) continue;
+      if (limit && !WithinDistance(mo->x, mo->y, limit)) continue;
+      thing(mo);
     }
   }
   const INT32 preciplimit = cv_drawdist_precip.value;
   if (preciplimit && !haveview) return;
   for (precipmobj_t *p = sec->preciplist; p; p = p->snext) {
-    // A full store keeps no more sprites, and a drop's projection changes
-    // nothing else: thick rain need not be projected drop by drop for nothing.
-    if (visspritecount >= static_cast<UINT32>(MAXVISSPRITES)) return;
     if (p->precipflags & PCF_INVISIBLE) continue;
     if (preciplimit && !WithinDistance(p->x, p->y, preciplimit)) continue;
-    R_ProjectPrecipitationSprite(p);
+    if (!drop(p)) return;
   }
 }
 
