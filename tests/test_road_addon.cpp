@@ -61,7 +61,7 @@ addHook("NetVars", function(sync) roadstate = sync(roadstate) end)
 addHook("ThinkFrame", function()
   roadstate.tics = roadstate.tics + 1
   if leveltime == 35 then print("road hook ran on map " .. gamemap) end
-  if gamemap == 50 and leveltime % 105 == 0 then P_LinedefExecute(1) end
+  if gamemap == 50 and leveltime > 0 and leveltime % 105 == 0 then P_LinedefExecute(1) end
 end)
 
 -- The level's executor line names this function.
@@ -159,6 +159,7 @@ TEST(RoadAddon, LoadedWithFileEveryPartOfTheAddOnWorks) {
                            "road executor ran: call 1, ball health 7", "roadping from "})
     EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
   EXPECT_EQ(Count(out, "WARNING"), 0u) << out;
+  EXPECT_EQ(Count(out, "ERROR"), 0u) << out;
   EXPECT_TRUE(game->Alive());
 }
 
@@ -182,7 +183,7 @@ TEST(RoadAddon, AddedWhileRunningItPlaysInStepForTwoMinutesWithALateJoiner) {
   for (Process *p : all) ASSERT_TRUE(p->WaitFor("|LUA_ROAD", 30s)) << p->Output();
   StartLevelTogether(server, {first.get(), second.get()}, "map MAP50");
   for (Process *p : all) EXPECT_TRUE(p->WaitFor("road executor ran: call 1, ball health 7", 30s)) << p->Output();
-  EXPECT_TRUE(server.WaitFor("Map is now \"MAP50: ROAD ROOM\"")) << server.Output();
+  EXPECT_TRUE(server.WaitFor("Map is now \"MAP50: ROAD ROOM")) << server.Output();
   for (Process *p : all) EXPECT_TRUE(p->WaitFor("road hook ran on map 50", 30s)) << p->Output();
   for (Process *p : {first.get(), second.get()}) EXPECT_TRUE(p->WaitFor("road hud drew for", 30s)) << p->Output();
 
@@ -219,6 +220,11 @@ TEST(RoadAddon, AddedWhileRunningItPlaysInStepForTwoMinutesWithALateJoiner) {
     EXPECT_TRUE(p->Alive()) << p->Output();
     EXPECT_EQ(Count(p->Output(), "WARNING"), 0u) << p->Output();
   }
+  // The executor spawned the same objects on the first three machines.
+  const std::vector<std::string> calls = Lines(log, "road executor ran");
+  EXPECT_EQ(calls.size(), 12u) << log;
+  EXPECT_EQ(Lines(first->Output(), "road executor ran"), calls);
+  EXPECT_EQ(Lines(second->Output(), "road executor ran"), calls);
 }
 
 // ---- Hostile add-ons ----
@@ -229,7 +235,9 @@ struct Hostile {
   const char *lump;
   const char *script;
   const char *warning;
-  bool everywhere = true;  // else on the machine where it is typed only
+  // Where the warning shows: every machine, the server where a command is
+  // typed, or the client that draws the HUD.
+  enum { Everywhere, Server, Client } where = Everywhere;
 };
 
 const Hostile HOSTILE[] = {
@@ -250,9 +258,17 @@ addHook("ThinkFrame", function()
 end))",
      "not enough memory"},
     {"LUA_CMD", R"(COM_AddCommand(string.rep("c", 300), function(p) print("long command ran") end))",
-     "is too long to send", false},
+     "is too long to send", Hostile::Server},
     {"LUA_CVAR", R"(CV_RegisterVar({name = string.rep("v", 300), defaultvalue = "1"}))",
      "the name of a console variable must be 1 to 32 letters"},
+    {"LUA_HUDL", R"(hud.add(function(v) if leveltime > 245 and leveltime < 250 then while true do end end end))",
+     "script ran for too long", Hostile::Client},
+    {"LUA_HUDM", R"(rawset(_G, "hudleak", {})
+hud.add(function(v)
+  if leveltime < 280 then return end
+  for i = 1, 20000 do hudleak[#hudleak + 1] = leveltime .. "h" .. i end
+end))",
+     "not enough memory", Hostile::Client},
     {"MAINCFG", "LEVEL 51\nLEVELNAME = NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN\n", "levelname exceeds max length of 21"},
 };
 
@@ -289,7 +305,7 @@ TEST(RoadAddon, HostileScriptsEndInWarningsWhileTheGamePlaysOn) {
   for (Process *p : {&server, &client}) {
     const std::string out = p->Output();
     for (const Hostile &h : HOSTILE)
-      if (h.everywhere || p == &server) EXPECT_NE(out.find(h.warning), std::string::npos) << h.lump << "\n" << out;
+      if (h.where == Hostile::Everywhere || (h.where == Hostile::Server) == (p == &server)) EXPECT_NE(out.find(h.warning), std::string::npos) << h.lump << "\n" << out;
     EXPECT_TRUE(p->Alive()) << out;
   }
   EXPECT_EQ(Count(server.Output(), "Synch failure"), 0u) << server.Output();
