@@ -142,7 +142,7 @@ std::vector<std::string> Lines(const std::string &out, const std::string &prefix
 }
 
 // Loaded with -file in a game of one: the definitions and the script are
-// read, the level of the add-on starts with its header's name, its
+// read, the level of the add-on starts, its new object spawns, its
 // executor calls the script, the hook runs every tic, the HUD drawer draws
 // and a typed command runs.
 TEST(RoadAddon, LoadedWithFileEveryPartOfTheAddOnWorks) {
@@ -272,9 +272,15 @@ end))",
     {"MAINCFG", "LEVEL 51\nLEVELNAME = NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN\n", "levelname exceeds max length of 21"},
 };
 
-// A ticking script, so that every machine shows its tics going on.
+// A ticking script, so that every machine shows its tics going on; it
+// allocates and moves the players, so that a machine whose scripts were
+// left without memory would go out of step.
 constexpr char kTicker[] = R"(addHook("ThinkFrame", function()
   if leveltime % 350 == 0 then print("still ticking at " .. leveltime) end
+  if leveltime % 35 ~= 0 then return end
+  for p in players.iterate do
+    if p.mo then p.mo.momz = p.mo.momz + #(leveltime .. "up") * FRACUNIT end
+  end
 end))";
 
 // Each hostile lump, added to a running server with a client, gives its
