@@ -1,18 +1,18 @@
 // The level part of a new player's road in both renderers, in the real
 // program on a fresh user directory with keys through SDL's event queue
-// (tests/support/road_harness.h): the main menu, "1 player", the save
-// slots and character select over the title, a new game on MAP01, the pause
-// menu over the level, and MAP01's fixed viewpoints.
+// (tests/support/road_harness.h): the title with the console open and the
+// `screenshot` command typed into it, the main menu, "1 player", the save
+// slots and character select, a new game on MAP01, the pause menu over the
+// level (and the screenshot key), and MAP01's fixed viewpoints.
 //
 // The software run's screens are golden pictures (glroad_*.png); the
 // OpenGL run (`-opengl`) is held to them with the 2D screens' tolerance
-// (tests/support/screen_golden.h), the pause menu where it covers the
-// level only. Before the game starts both runs load the colour add-on of
-// tests/render_parity.h, so that the viewpoints drawn by each renderer can
-// be compared with the software renderer's pictures of them (exactly in
-// software, within the parity tolerance in OpenGL). In each run the
-// `screenshot` command, typed into the console, writes a PNG that must
-// hold the frame it was taken after.
+// (tests/support/screen_golden.h), the pause menu where its own pictures
+// cover the level. Before the game starts both runs load the colour add-on
+// of tests/render_parity.h, so that the viewpoints can be compared with the
+// software renderer's pictures of them: exactly in software, within the
+// parity tolerance in OpenGL. Each screenshot must be a PNG of the window
+// holding the frame it was taken after.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -52,7 +52,7 @@ using roadharness::Note;
 using roadharness::PushKey;
 
 // The screens of the road, in the order they are reached.
-constexpr const char *SCREENS[] = {"shot", "main", "single", "slots", "character", "pause"};
+constexpr const char *SCREENS[] = {"console", "shot", "main", "single", "slots", "character", "pause"};
 // The frame of the pause screen with the menu left out but the level
 // darkened as the menu darkens it: where the two differ, the menu's own
 // pictures are drawn.
@@ -108,11 +108,9 @@ void CompareWithSoftware(const std::string &screen, const std::vector<bool> *whe
   Note(screen + "_edgelimit", static_cast<long long>(d.edgelimit));
 }
 
-// The screen as the renderer drew it: the software screen as a picture of
-// palette indices, the OpenGL frame as RGB (and compared at once).
-void Capture(const std::string &screen, bool reached, const std::vector<bool> *where = nullptr) {
-  Note(screen, reached);
-  if (!reached) return;
+// Saves the frame on screen as <screen>.png: the software screen as a
+// picture of palette indices, the OpenGL frame as RGB.
+void SaveFrame(const std::string &screen) {
   if (!OpenGL()) {
     roadharness::Shot(screen);
     return;
@@ -120,7 +118,28 @@ void Capture(const std::string &screen, bool reached, const std::vector<bool> *w
   const std::vector<UINT8> rgb = glscreen::Read();
   M_SavePNG((roadharness::OutputDir() + "/" + screen + ".png").c_str(), rgb.data(), vid.width, vid.height, nullptr);
   Note("shot_" + screen, static_cast<long long>(gametic));
-  CompareWithSoftware(screen, where);
+}
+
+// A screen of the road reached: its frame saved and, in OpenGL, compared
+// with the software golden at once.
+void Capture(const std::string &screen, bool reached, const std::vector<bool> *where = nullptr) {
+  Note(screen, reached);
+  if (!reached) return;
+  SaveFrame(screen);
+  if (OpenGL()) CompareWithSoftware(screen, where);
+}
+
+// Steps until the screenshot `file` has been written, then saves the frame
+// it was taken after as <name>.png.
+bool AwaitScreenshot(const std::string &name, const fs::path &file) {
+  bool taken = false;
+  for (int i = 0; i < 70 && !taken; i++) {
+    roadharness::Step();
+    taken = fs::exists(file);
+  }
+  Note(name + "_file", taken ? file.string() : std::string("none"));
+  if (taken) SaveFrame(name + "_frame");
+  return taken;
 }
 
 // The golden pixels the pause menu's own pictures cover.
@@ -137,26 +156,29 @@ std::vector<bool> PauseMenuPixels() {
 }
 
 // The console's `screenshot`, typed as a player types it, after a wait that
-// lets the console close; the frame it was taken after is captured too.
+// lets the console close. The frame it was taken after is the title's.
 void TakeScreenshot() {
-  const fs::path file = fs::path(qvr2home) / "qvr20000.png";
   Press(SDLK_BACKQUOTE);
   Steps(10);
   Type("wait 20;screenshot");
+  Capture("console", consoleready && con_curlines == con_destlines);
   Press(SDLK_RETURN);
   Press(SDLK_BACKQUOTE);
-  bool taken = false;
-  for (int i = 0; i < 70 && !taken; i++) {
-    roadharness::Step();
-    taken = fs::exists(file);
-  }
-  Note("screenshot_file", taken ? file.string() : std::string("none"));
+  const bool taken = AwaitScreenshot("command", fs::path(qvr2home) / "qvr20000.png");
   Capture("shot", taken && !con_destlines);
 }
 
+// The software renderer's picture of a viewpoint: the parity tests' own,
+// but for the plaza's, where MAP01's lift has begun to rise by the time a
+// player can pause (the parity tests draw the level as it loads).
+std::string ViewGolden(const std::string &view) {
+  if (view == "map01_plaza") return Golden(view);
+  return goldenpng::RenderGoldenPath(QVR2_TEST_SOURCE_DIR, renderparity::GoldenName(view, {320, 200}));
+}
+
 // Draws MAP01's fixed viewpoints, level, in parity mode: the software
-// frames are saved (as golden pictures), the OpenGL ones compared with
-// those goldens.
+// frames are saved (to be held to the goldens), the OpenGL ones compared
+// with the goldens.
 void DrawTheViewpoints() {
   renderparity::EnterParityMode();
   for (const renderharness::Viewpoint &vp : renderlevel::MAP01_VIEWS) {
@@ -171,7 +193,7 @@ void DrawTheViewpoints() {
     }
     INT32 w = 0, h = 0;
     std::vector<UINT8> golden;
-    if (!goldenpng::ReadIndexedPng(Golden(view), &w, &h, &golden) || w != vid.width || h != vid.height) continue;
+    if (!goldenpng::ReadIndexedPng(ViewGolden(view), &w, &h, &golden) || w != vid.width || h != vid.height) continue;
     const renderparity::GLFrame frame = renderparity::DrawOpenGL(eye);
     const renderparity::Parity p = renderparity::CompareWithGolden(frame, golden, w, h);
     Note(view + "_counted", static_cast<long long>(p.counted));
@@ -227,6 +249,10 @@ void DrawTheViewpoints() {
   }
   const std::vector<bool> menupixels = PauseMenuPixels();
   Capture("pause", paused, OpenGL() && !menupixels.empty() ? &menupixels : nullptr);
+  // The screenshot key: the next free name.
+  PushKey(SDLK_F8, true);
+  AwaitScreenshot("key", fs::path(qvr2home) / "qvr20001.png");
+  PushKey(SDLK_F8, false);
 
   DrawTheViewpoints();
   roadharness::WriteResult();
@@ -254,21 +280,25 @@ bool DecodeRgb(const std::string &path, INT32 *w, INT32 *h, std::vector<UINT8> *
   return true;
 }
 
-// The `screenshot` command's file: a PNG of the window's size holding the
-// frame it was taken after.
-void ExpectTheScreenshotHoldsTheFrame(const roadharness::Outcome &o) {
-  ASSERT_EQ(o.Get("shot"), 1) << "no screenshot was written\n" << o.log;
-  const std::string file = o.values.at("screenshot_file");
-  INT32 w = 0, h = 0, fw = 0, fh = 0;
-  std::vector<UINT8> shot, frame;
-  ASSERT_TRUE(DecodeRgb(file, &w, &h, &shot)) << file;
-  EXPECT_EQ(w, 320);
-  EXPECT_EQ(h, 200);
-  ASSERT_TRUE(DecodeRgb(o.dir + "/shot.png", &fw, &fh, &frame));
-  ASSERT_EQ(shot.size(), frame.size());
-  size_t differ = 0;
-  for (size_t i = 0; i < shot.size(); i++) differ += shot[i] != frame[i];
-  EXPECT_EQ(differ, 0u) << file << " differs from the frame it was taken after";
+// The screenshots' files, the `screenshot` command's and the key's: PNGs
+// of the window's size holding the frames they were taken after.
+void ExpectTheScreenshotsHoldTheirFrames(const roadharness::Outcome &o) {
+  for (const std::string how : {"command", "key"}) {
+    SCOPED_TRACE(how);
+    ASSERT_TRUE(o.Has(how + "_file") && o.values.at(how + "_file") != "none") << "no screenshot was written\n"
+                                                                              << o.log;
+    const std::string file = o.values.at(how + "_file");
+    INT32 w = 0, h = 0, fw = 0, fh = 0;
+    std::vector<UINT8> shot, frame;
+    ASSERT_TRUE(DecodeRgb(file, &w, &h, &shot)) << file;
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 200);
+    ASSERT_TRUE(DecodeRgb(o.dir + "/" + how + "_frame.png", &fw, &fh, &frame));
+    ASSERT_EQ(shot.size(), frame.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < shot.size(); i++) differ += shot[i] != frame[i];
+    EXPECT_EQ(differ, 0u) << file << " differs from the frame it was taken after";
+  }
 }
 
 TEST(RoadOpenGL, TheSoftwareRoadsScreensViewpointsAndScreenshot) {
@@ -285,9 +315,9 @@ TEST(RoadOpenGL, TheSoftwareRoadsScreensViewpointsAndScreenshot) {
     const std::string view = std::string("map01_") + vp.name;
     SCOPED_TRACE(view);
     ASSERT_TRUE(o.Has("shot_" + view));
-    roadharness::ExpectMatchesGolden(o, view, Golden(view));
+    roadharness::ExpectMatchesGolden(o, view, ViewGolden(view));
   }
-  ExpectTheScreenshotHoldsTheFrame(o);
+  ExpectTheScreenshotsHoldTheirFrames(o);
 }
 
 TEST(RoadOpenGL, TheOpenGLRoadNearTheSoftwarePictures) {
@@ -312,7 +342,7 @@ TEST(RoadOpenGL, TheOpenGLRoadNearTheSoftwarePictures) {
     EXPECT_GE(o.Get(view + "_near") * 100, o.Get(view + "_counted") * 97) << "the frame is in " << o.dir;
     EXPECT_EQ(o.Get(view + "_stray"), 0);
   }
-  ExpectTheScreenshotHoldsTheFrame(o);
+  ExpectTheScreenshotsHoldTheirFrames(o);
 }
 
 }  // namespace
