@@ -1,14 +1,15 @@
 // The level part of a new player's road in both renderers, in the real
 // program on a fresh user directory with keys through SDL's event queue
 // (tests/support/road_harness.h): the title with the console open and the
-// `screenshot` command typed into it, the main menu, "1 player", the save
-// slots and character select, a new game on MAP01, the pause menu over the
-// level (and the screenshot key), and MAP01's fixed viewpoints.
+// `screenshot` command typed into it, the main menu, the options, "1
+// player", the save slots and character select, a new game on MAP01, the
+// pause menu over the level (and the screenshot key), the quit question,
+// and MAP01's fixed viewpoints.
 //
 // The software run's screens are golden pictures (glroad_*.png); the
 // OpenGL run (`-opengl`) is held to them with the 2D screens' tolerance
-// (tests/support/screen_golden.h), the pause menu where its own pictures
-// cover the level. Before the game starts both runs load the colour add-on
+// (tests/support/screen_golden.h), the menus over the level where their
+// own pictures cover it. Before the game starts both runs load the colour add-on
 // of tests/render_parity.h, so that the viewpoints can be compared with the
 // software renderer's pictures of them: exactly in software, within the
 // parity tolerance in OpenGL. Each screenshot must be a PNG of the window
@@ -30,6 +31,7 @@
 #include "m_menu.h"
 #include "g_saveslot.h"
 #include "m_menu_internal.h"
+#include "m_options.h"
 #include "m_screenshot.h"
 #include "render_level.h"
 #include "render_parity.h"
@@ -52,10 +54,10 @@ using roadharness::Note;
 using roadharness::PushKey;
 
 // The screens of the road, in the order they are reached.
-constexpr const char *SCREENS[] = {"console", "shot", "main", "single", "slots", "character", "pause"};
+constexpr const char *SCREENS[] = {"console", "shot", "main", "options", "single", "slots", "character", "pause", "question"};
 // The frame of the pause screen with the menu left out but the level
-// darkened as the menu darkens it: where the two differ, the menu's own
-// pictures are drawn.
+// darkened as a menu darkens it: where a menu's frame differs from it, the
+// menu's own pictures are drawn.
 constexpr const char *BARE_PAUSE = "pause_faded";
 
 std::string Golden(const std::string &screen) {
@@ -142,12 +144,13 @@ bool AwaitScreenshot(const std::string &name, const fs::path &file) {
   return taken;
 }
 
-// The golden pixels the pause menu's own pictures cover.
-std::vector<bool> PauseMenuPixels() {
+// The golden pixels a menu over the paused level covers with its own
+// pictures.
+std::vector<bool> MenuPixels(const std::string &screen) {
   INT32 w = 0, h = 0, bw = 0, bh = 0;
   std::vector<UINT8> menu, bare;
   std::vector<bool> where;
-  if (!goldenpng::ReadIndexedPng(Golden("pause"), &w, &h, &menu) ||
+  if (!goldenpng::ReadIndexedPng(Golden(screen), &w, &h, &menu) ||
       !goldenpng::ReadIndexedPng(Golden(BARE_PAUSE), &bw, &bh, &bare) || w != bw || h != bh)
     return where;
   where.resize(menu.size());
@@ -213,12 +216,21 @@ void DrawTheViewpoints() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
   }
   roadharness::StartEngine(args, home, std::string(QVR2_TEST_BINARY_DIR) + "/data");
+  std::srand(1);  // the quit question is one of many, chosen at random
   Note("opengl", OpenGL());
   Note("title", WaitFor([] { return gamestate == GS_TITLESCREEN && finalecount == 60; }, 700));
 
   TakeScreenshot();
   Press(SDLK_SPACE);
   Capture("main", On(&MainDef) && itemOn == 1);
+  // The options, and back to "1 player".
+  Press(SDLK_DOWN);
+  Press(SDLK_DOWN);
+  Press(SDLK_RETURN);
+  Capture("options", On(&OP_MainDef));
+  Press(SDLK_ESCAPE);
+  Press(SDLK_UP);
+  Press(SDLK_UP);
   Press(SDLK_RETURN);
   Capture("single", On(&SP_MainDef));
   Press(SDLK_RETURN);
@@ -247,12 +259,18 @@ void DrawTheViewpoints() {
     menuactive = true;
     D_Display();
   }
-  const std::vector<bool> menupixels = PauseMenuPixels();
-  Capture("pause", paused, OpenGL() && !menupixels.empty() ? &menupixels : nullptr);
+  const std::vector<bool> pausemenu = MenuPixels("pause");
+  Capture("pause", paused, OpenGL() && !pausemenu.empty() ? &pausemenu : nullptr);
   // The screenshot key: the next free name.
   PushKey(SDLK_F8, true);
   AwaitScreenshot("key", fs::path(qvr2home) / "qvr20001.png");
   PushKey(SDLK_F8, false);
+  // The quit question from the pause menu's last item, answered no.
+  Press(SDLK_UP);
+  Press(SDLK_RETURN);
+  const std::vector<bool> questionbox = MenuPixels("question");
+  Capture("question", On(&MessageDef), OpenGL() && !questionbox.empty() ? &questionbox : nullptr);
+  Press(SDLK_n);
 
   DrawTheViewpoints();
   roadharness::WriteResult();
