@@ -216,7 +216,6 @@ void DrawTheViewpoints() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
   }
   roadharness::StartEngine(args, home, std::string(QVR2_TEST_BINARY_DIR) + "/data");
-  std::srand(1);  // the quit question is one of many, chosen at random
   Note("opengl", OpenGL());
   Note("title", WaitFor([] { return gamestate == GS_TITLESCREEN && finalecount == 60; }, 700));
 
@@ -261,16 +260,18 @@ void DrawTheViewpoints() {
   }
   const std::vector<bool> pausemenu = MenuPixels("pause");
   Capture("pause", paused, OpenGL() && !pausemenu.empty() ? &pausemenu : nullptr);
-  // The screenshot key: the next free name.
-  PushKey(SDLK_F8, true);
-  AwaitScreenshot("key", fs::path(qvr2home) / "qvr20001.png");
-  PushKey(SDLK_F8, false);
   // The quit question from the pause menu's last item, answered no.
   Press(SDLK_UP);
+  std::srand(1);  // the question is one of many, chosen at random
   Press(SDLK_RETURN);
   const std::vector<bool> questionbox = MenuPixels("question");
   Capture("question", On(&MessageDef), OpenGL() && !questionbox.empty() ? &questionbox : nullptr);
   Press(SDLK_n);
+  // The screenshot key: the next free name. (Its report, naming the user
+  // directory, stays on the screen a while.)
+  PushKey(SDLK_F8, true);
+  AwaitScreenshot("key", fs::path(qvr2home) / "qvr20001.png");
+  PushKey(SDLK_F8, false);
 
   DrawTheViewpoints();
   roadharness::WriteResult();
