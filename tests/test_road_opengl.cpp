@@ -108,6 +108,7 @@ void CompareWithSoftware(const std::string &screen, const std::vector<bool> *whe
   Note(screen + "_blended", static_cast<long long>(d.blended));
   Note(screen + "_edges", static_cast<long long>(d.edges));
   Note(screen + "_edgelimit", static_cast<long long>(d.edgelimit));
+  Note(screen + "_within", d.Within());
 }
 
 // Saves the frame on screen as <screen>.png: the software screen as a
@@ -202,6 +203,7 @@ void DrawTheViewpoints() {
     Note(view + "_counted", static_cast<long long>(p.counted));
     Note(view + "_near", static_cast<long long>(p.near));
     Note(view + "_stray", static_cast<long long>(p.stray));
+    Note(view + "_near_enough", renderparity::NearEnough(p));
     renderparity::WriteRgbPng(roadharness::OutputDir() + "/" + view + ".png", frame.rgb, w, h);
   }
 }
@@ -349,17 +351,19 @@ TEST(RoadOpenGL, TheOpenGLRoadNearTheSoftwarePictures) {
     const std::string s = screen;
     SCOPED_TRACE(s);
     ASSERT_EQ(o.Get(s), 1) << o.log;
-    ASSERT_TRUE(o.Has(s + "_opaque")) << "missing golden picture " << Golden(s);
-    EXPECT_EQ(o.Get(s + "_opaque"), 0) << "the frame is in " << o.dir << "/" << s << ".png";
-    EXPECT_EQ(o.Get(s + "_blended"), 0);
-    EXPECT_LE(o.Get(s + "_edges"), o.Get(s + "_edgelimit"));
+    ASSERT_TRUE(o.Has(s + "_within")) << "missing golden picture " << Golden(s);
+    EXPECT_EQ(o.Get(s + "_within"), 1) << o.Get(s + "_opaque") << " opaque and " << o.Get(s + "_blended")
+                                       << " blended pixels differ from the software picture, and "
+                                       << o.Get(s + "_edges") << " on edges (at most " << o.Get(s + "_edgelimit")
+                                       << "); the frame is in " << o.dir << "/" << s << ".png";
   }
   for (const renderharness::Viewpoint &vp : renderlevel::MAP01_VIEWS) {
     const std::string view = std::string("map01_") + vp.name;
     SCOPED_TRACE(view);
-    ASSERT_TRUE(o.Has(view + "_counted"));
-    EXPECT_GE(o.Get(view + "_near") * 100, o.Get(view + "_counted") * 97) << "the frame is in " << o.dir;
-    EXPECT_EQ(o.Get(view + "_stray"), 0);
+    ASSERT_TRUE(o.Has(view + "_near_enough")) << "missing golden picture " << ViewGolden(view);
+    EXPECT_EQ(o.Get(view + "_near_enough"), 1)
+        << o.Get(view + "_near") << " of " << o.Get(view + "_counted") << " pixels near the software picture, "
+        << o.Get(view + "_stray") << " away from any edge differ; the frame is in " << o.dir;
   }
   ExpectTheScreenshotsHoldTheirFrames(o);
 }
