@@ -65,7 +65,7 @@ QVR2="$build/qvr2" CORE="$core" RUNS="$runs" "$here/timedemo.sh"
 step "-timedemo DEMO_001 through OpenGL (Xvfb, llvmpipe on one thread), every frame swapped"
 QVR2="$build/qvr2" CORE="$core" RUNS="$runs" RENDERER=opengl "$here/timedemo.sh"
 step "the OpenGL baseline frame at 1920x1200: clear, two full-screen textured quads, swap"
-best_of bench_glview --benchmark_filter='^GLView/baseline$'
+best_of bench_glview --benchmark_filter='^GLView/baseline/'
 step "menu frames: the main menu, the save slots, character select"
 best_of bench_menu
 step "story frames: the title, the intro, the credits"
