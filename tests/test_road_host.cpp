@@ -415,4 +415,35 @@ TEST(RoadHost, HostFromTheMenuJoinThroughTheMasterListAdministerAndKeepTheBan) {
     roadharness::ExpectMatchesGolden(joiner, "join_browser", golden + "road_join_browser.png");
 }
 
+// "clearbans" empties the list for good: the file is emptied as the
+// server quits, and started again the server takes the machine it once
+// refused.
+TEST(RoadHost, ClearedBansStayClearedAfterARestart) {
+  const UINT16 port = netproc::FreePort();
+  std::string saved;
+  {
+    netproc::Process server("server", netproc::ServerArgs(port), [](const fs::path &home) {
+      std::ofstream(home / "ban.txt") << "127.0.0.3 32 old grudge\n";
+    });
+    ASSERT_TRUE(server.WaitFor("Map is now")) << server.Output();
+    {
+      netproc::Process refused("refused", ThirdArgs(port, "127.0.0.3"));
+      EXPECT_TRUE(refused.WaitFor("You have been banned\nfrom the server", 30s)) << refused.Output();
+    }
+    server.Command("clearbans");
+    server.Command("showbanlist");
+    EXPECT_TRUE(server.WaitFor("(empty)")) << server.Output();
+    server.Stop();
+    saved = netproc::ReadFile(server.Home() / "ban.txt");
+  }
+  EXPECT_EQ(saved, "");
+
+  netproc::Process again("again", netproc::ServerArgs(port), [&](const fs::path &home) {
+    std::ofstream(home / "ban.txt") << saved;
+  });
+  ASSERT_TRUE(again.WaitFor("Map is now")) << again.Output();
+  netproc::Process welcome("welcome", ThirdArgs(port, "127.0.0.3"));
+  EXPECT_TRUE(again.WaitFor(netproc::kJoined, 30s)) << again.Output() << welcome.Output();
+}
+
 }  // namespace
