@@ -224,7 +224,8 @@ void Got_KickCmd(UINT8 **p, const UINT8 *end, INT32 playernum) {
 
   // A remote admin's ban is recorded by the server as it runs the kick
   // (the server's own "ban" recorded it before sending).
-  if (server && playernum != serverplayer && (reason == KICK_BANNED || reason == KICK_CUSTOMBAN))
+  if (server && playernum != serverplayer && playernum == adminplayer &&
+      (reason == KICK_BANNED || reason == KICK_CUSTOMBAN))
     RecordRemoteBan(pnum, custom);
 
   CONS_Printf("\x82%s ", player_names[pnum]);
