@@ -33,7 +33,6 @@
 #include "d_clisrv.h"
 #include "d_net.h"
 #include "g_game.h"
-#include "i_system.h"
 #include "i_tcp.h"
 #include "m_menu.h"
 #include "m_menu_internal.h"
@@ -211,9 +210,8 @@ bool ToTheMainMenu() {
 
   // The game goes on while the joiner administers it; the host waits for
   // the ban and for the banned player to be gone.
-  Note("banned", WaitFor([&] {
-         return (I_GetBanAddress && I_GetBanAddress(0) && !playeringame[2]) || fs::exists(dir + "/joiner_done");
-       }, 35 * 150) && I_GetBanAddress(0));
+  const auto banned = [] { return I_GetBanAddress && I_GetBanAddress(0) && !playeringame[2]; };
+  Note("banned", WaitFor([&] { return banned() || fs::exists(dir + "/joiner_done"); }, 35 * 150) && banned());
   Note("admin_seen", adminplayer);
   WaitMarker(dir, "joiner_done", 30s, true);
   Quit();
@@ -241,13 +239,14 @@ bool ToTheMainMenu() {
   Press(SDLK_DOWN);
   Press(SDLK_RETURN);
   Note("room", ms_RoomId);
-  // The servers answer within the tic that asked them: their ping reads 0
-  // on every run.
-  for (int i = 0; i < 150 && serverlistcount < 1; i++) {
+  // The clock stands still while the answers come (the host's own and the
+  // one relayed through the master server), so the ping shown reads 0 on
+  // every run.
+  for (int i = 0; i < 300 && serverlistcount < 1; i++) {
     GetPackets();
     std::this_thread::sleep_for(10ms);
   }
-  for (int i = 0; i < 50; i++) {
+  for (int i = 0; i < 100; i++) {
     GetPackets();
     std::this_thread::sleep_for(10ms);
   }
@@ -304,7 +303,7 @@ std::vector<std::string> ThirdArgs(UINT16 port, const char *address) {
 }
 
 // Waits for a machine's marker; false as soon as a machine stopped short.
-bool WaitMarker(const std::string &dir, const std::string &name, std::chrono::seconds limit) {
+bool MachineReached(const std::string &dir, const std::string &name, std::chrono::seconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!fs::exists(dir + "/" + name))
     if (fs::exists(dir + "/stopped") || std::chrono::steady_clock::now() > end) return false;
@@ -337,7 +336,7 @@ TEST(RoadHost, HostFromTheMenuJoinThroughTheMasterListAdministerAndKeepTheBan) {
       roadharness::StartInChild(dir, "joiner", [&] { Joiner(joinerhome, dir, clientport, ms.Address()); });
 
   bool kicked = false, banned = false;
-  if (WaitMarker(dir, "joined", 120s)) {
+  if (MachineReached(dir, "joined", 120s)) {
     netproc::Process third("third", ThirdArgs(port, "127.0.0.3"));
     kicked = third.WaitFor("You have been kicked", 60s);
     EXPECT_TRUE(kicked) << third.Output();
@@ -375,6 +374,8 @@ TEST(RoadHost, HostFromTheMenuJoinThroughTheMasterListAdministerAndKeepTheBan) {
   }
   EXPECT_TRUE(registered);
   EXPECT_TRUE(listed);
+  // Quitting took the host's entry off the list.
+  EXPECT_TRUE(ms.WaitFor(103, 1, 5s));
 
   // The ban is the host's to keep: in its user directory, not the admin's.
   EXPECT_EQ(netproc::ReadFile(fs::path(hosthome) / "qvr2" / "ban.txt"), "127.0.0.3 32 griefing\n");
@@ -385,7 +386,7 @@ TEST(RoadHost, HostFromTheMenuJoinThroughTheMasterListAdministerAndKeepTheBan) {
   if (kicked && banned) {
     const roadharness::Running againrun =
         roadharness::StartInChild(dir, "restart", [&] { Restarted(hosthome, dir, port); });
-    if (WaitMarker(dir, "restarted", 60s)) {
+    if (MachineReached(dir, "restarted", 60s)) {
       netproc::Process refused("refused", ThirdArgs(port, "127.0.0.3"));
       EXPECT_TRUE(refused.WaitFor("You have been banned\nfrom the server", 60s)) << refused.Output();
       netproc::Process other("other", ThirdArgs(port, "127.0.0.1"));
@@ -413,6 +414,8 @@ TEST(RoadHost, HostFromTheMenuJoinThroughTheMasterListAdministerAndKeepTheBan) {
   }
   if (joiner.Has("shot_join_browser"))
     roadharness::ExpectMatchesGolden(joiner, "join_browser", golden + "road_join_browser.png");
+  // A failed run's logs and pictures stay for a look.
+  if (!HasFailure()) fs::remove_all(dir);
 }
 
 // "clearbans" empties the list for good: the file is emptied as the
