@@ -10,6 +10,7 @@
 #include "d_main.h"
 #include "d_net.h"
 #include "d_netcmd.h"
+#include "d_netban.h"
 #include "d_netfil.h"
 #include "d_netsynch.h"
 #include "i_tcp.h"
@@ -152,6 +153,17 @@ void RemoveKickedPlayer(INT32 pnum) {
     P_CheckRacers();
 }
 
+// Bans the player's address with the reason given, or says that the list
+// is full.
+void RecordRemoteBan(INT32 pnum, const std::string &reason) {
+  if (!I_Ban || !playeringame[pnum]) return;
+  if (!I_Ban(playernode[pnum])) {
+    CONS_Alert(CONS_WARNING, "Too many bans! Geez, that's a lot of people you're excluding...\n");
+    return;
+  }
+  Ban_Add(reason.c_str());
+}
+
 // With -consisdump, a synch failure shows what this machine holds for
 // every player, to be set beside the other machines' dumps.
 void DumpConsistency(INT32 kicked) {
@@ -210,15 +222,16 @@ void Got_KickCmd(UINT8 **p, const UINT8 *end, INT32 playernum) {
     return;
   }
 
+  // A remote admin's ban is recorded by the server as it runs the kick
+  // (the server's own "ban" recorded it before sending).
+  if (server && playernum != serverplayer && playernum == adminplayer &&
+      (reason == KICK_BANNED || reason == KICK_CUSTOMBAN))
+    RecordRemoteBan(pnum, custom);
+
   CONS_Printf("\x82%s ", player_names[pnum]);
   KickText text = KickTexts(reason);
   std::string message = text.message;
-  // A remote admin's ban is recorded by the server when it runs the kick.
-  if (server && reason == KICK_BANNED && playernum != 0 && I_Ban) {
-    if (!I_Ban(playernode[pnum]))
-      CONS_Alert(CONS_WARNING, "Too many bans! Geez, that's a lot of people you're excluding...\n");
-    CONS_Printf("has been banned (Don't come back)\n");
-  } else if (reason == KICK_CUSTOMKICK) {
+  if (reason == KICK_CUSTOMKICK) {
     CONS_Printf("has been kicked (%s)\n", custom.c_str());
     message = std::string("You have been kicked\n(") + custom + ")\nPress ESC\n";
   } else if (reason == KICK_CUSTOMBAN) {

@@ -25,6 +25,9 @@
 namespace {
 
 std::vector<std::string> banreasons;
+// Set once "clearbans" emptied the list: the file then has to be emptied
+// too, or the cleared bans would come back at the next start.
+bool banscleared = false;
 
 // The longest line of ban.txt that is read; the rest of a longer line is
 // skipped.
@@ -102,6 +105,12 @@ void Command_Ban() {
   if (!MayKick()) return;
   const INT32 pn = TargetPlayer();
   if (pn < 0) return;
+  // A remote admin's machine knows neither the player's address nor the
+  // server's ban list: the server bans the player as it runs the kick.
+  if (!server) {
+    SendKick(pn, KICK_BANNED, JoinedReason());
+    return;
+  }
   if (I_Ban && !I_Ban(playernode[pn])) {
     CONS_Alert(CONS_WARNING, "Too many bans! Geez, that's a lot of people you're excluding...\n");
     SendKick(pn, KICK_GOAWAY, "");
@@ -111,10 +120,15 @@ void Command_Ban() {
   SendKick(pn, KICK_BANNED, JoinedReason());
 }
 
-void Command_ClearBans() {
+void ClearBans() {
   if (!I_ClearBans) return;
   I_ClearBans();
   banreasons.clear();
+}
+
+void Command_ClearBans() {
+  ClearBans();
+  if (I_ClearBans) banscleared = true;
 }
 
 void Command_ShowBanList() {
@@ -172,7 +186,7 @@ void Command_GetPlayerNum() {
 void Ban_Add(const char *reason) { banreasons.emplace_back(reason && *reason ? reason : "NA"); }
 
 void D_SaveBan() {
-  if (banreasons.empty() || !I_GetBanAddress) return;
+  if ((banreasons.empty() && !banscleared) || !I_GetBanAddress) return;
   // Written whole into a temporary file that then takes the list's place,
   // so an interrupted write never leaves half a list.
   const std::string path = BanFilePath(), temporary = path + ".tmp";
@@ -201,7 +215,7 @@ void Ban_Load_File(boolean verbose) {
     return;
   }
   if (I_ClearBans) {
-    Command_ClearBans();
+    ClearBans();
     std::string line;
     while (ReadBanLine(f, line)) {
       const char *const blanks = " \t\r\n";

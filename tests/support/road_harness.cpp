@@ -151,29 +151,35 @@ long long Outcome::Get(const std::string &k) const {
   return it == values.end() ? -1 : std::atoll(it->second.c_str());
 }
 
-Outcome RunInChild(const std::string &scratchdir, const std::string &name, const std::function<void()> &child) {
-  Outcome o;
-  o.dir = scratchdir + "/" + name;
-  fs::create_directories(o.dir);
+Running StartInChild(const std::string &scratchdir, const std::string &name, const std::function<void()> &child) {
+  Running run;
+  run.dir = scratchdir + "/" + name;
+  fs::create_directories(run.dir);
   std::fflush(nullptr);
   const std::string display = DisplayName();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    outdir = o.dir;
+  run.pid = fork();
+  if (run.pid == 0) {
+    outdir = run.dir;
     if (!display.empty()) {
       setenv("DISPLAY", display.c_str(), 1);
       setenv("SDL_VIDEODRIVER", "x11", 1);
     }
     // What the program prints (the console's lines among it) is its log.
-    const int fd = open((o.dir + "/output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int fd = open((run.dir + "/output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(fd, 1);
     dup2(fd, 2);
     child();
     std::fflush(nullptr);
     _exit(0);
   }
+  return run;
+}
+
+Outcome WaitForChild(const Running &run) {
+  Outcome o;
+  o.dir = run.dir;
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(run.pid, &status, 0);
   o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream in(o.dir + "/result.txt");
   std::string k, v;
@@ -183,6 +189,10 @@ Outcome RunInChild(const std::string &scratchdir, const std::string &name, const
   text << logfile.rdbuf();
   o.log = text.str();
   return o;
+}
+
+Outcome RunInChild(const std::string &scratchdir, const std::string &name, const std::function<void()> &child) {
+  return WaitForChild(StartInChild(scratchdir, name, child));
 }
 
 void ExpectMatchesGolden(const Outcome &o, const std::string &shot, const std::string &golden) {

@@ -70,6 +70,17 @@ struct Outcome {
 // <scratchdir>/<name>; `child` must end the process (quit or _exit).
 Outcome RunInChild(const std::string &scratchdir, const std::string &name, const std::function<void()> &child);
 
+// The same in two halves, for several runs at once (machines of one
+// network game): start each from the test's main thread, one after the
+// other (a fork beside other busy threads can copy a lock they hold),
+// then wait for each.
+struct Running {
+  int pid = -1;
+  std::string dir;
+};
+Running StartInChild(const std::string &scratchdir, const std::string &name, const std::function<void()> &child);
+Outcome WaitForChild(const Running &run);
+
 // Compares a shot with the golden picture `golden` (rewritten when
 // QVR2_UPDATE_GOLDENS is set).
 void ExpectMatchesGolden(const Outcome &o, const std::string &shot, const std::string &golden);
