@@ -137,6 +137,6 @@ BENCHMARK(BM_MenuFrame)
     ->Args({0, 1920, 1200})
     ->Args({1, 1920, 1200})
     ->Args({2, 1920, 1200})
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,10 +8,11 @@
 // them per tic (jolt and spin trails are the only objects the player code
 // makes here).
 //
-// The game tic: four players on the same level and script for 3500 tics,
-// each tic the whole G_Ticker (players, every thinker with the level's
-// rings and enemies, the sector specials, the level's timers and the
-// status tickers). The counters give the mean and the worst tic in
+// The game tic: the same script for 3500 tics, four players on the first
+// level and 32 on MAP92, each tic the whole G_Ticker (players, every
+// thinker with the level's rings and enemies, the sector specials, the
+// level's timers and the status tickers); BM_PlayerTics runs the level's
+// ticker alone. The counters give the mean and the worst tic in
 // milliseconds of the thread's processor time and the mean tic's share of
 // the 28.6 ms budget (1/35 s).
 #include <benchmark/benchmark.h>
@@ -159,8 +160,10 @@ double ThreadMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// The arguments are the number of players and the level's number.
 void BM_GameTic(benchmark::State &state) {
-  constexpr INT32 GAMEPLAYERS = 4;
+  const INT32 GAMEPLAYERS = static_cast<INT32>(state.range(0));
+  const INT32 map = static_cast<INT32>(state.range(1));
   const std::string dir = std::string(QVR2_BENCH_BINARY_DIR) + "/data/";
   std::string error;
   double worst_ms = 0, total_ms = 0;
@@ -169,11 +172,11 @@ void BM_GameTic(benchmark::State &state) {
   size_t objects = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    if (!levelharness::LoadLevel(dir, 1, &error)) {
+    if (!levelharness::LoadLevel(dir, map, &error)) {
       state.SkipWithError(error.c_str());
       return;
     }
-    SpawnPlayers(GAMEPLAYERS);
+    SpawnPlayers(GAMEPLAYERS, map != 1);
     gamestate = GS_LEVEL;
     gameaction = GA_NONE;
     const fixed_t startx = players[0].mo->x, starty = players[0].mo->y;
@@ -209,7 +212,12 @@ void BM_GameTic(benchmark::State &state) {
   // The share of tics still in the level (not past its exit).
   state.counters["level_share"] = leveltics / tics;
 }
-BENCHMARK(BM_GameTic)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_GameTic)
+    ->ArgNames({"players", "map"})
+    ->Args({4, 1})
+    ->Args({PLAYERS, 92})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 struct Hook {
   Hook() {

@@ -123,6 +123,6 @@ BENCHMARK(BM_StoryFrame)
     ->Args({0, 1920, 1200})
     ->Args({1, 1920, 1200})
     ->Args({2, 1920, 1200})
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

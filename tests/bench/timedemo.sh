@@ -4,8 +4,8 @@
 # 320x200 and at 1920x1200, pinned to one core. Prints the program's own
 # result line for each size and a table of frames per second (best of the
 # runs).
-# With RENDERER=opengl the replay is drawn through OpenGL instead, at
-# 1920x1200 in a window on an X server of the script's own (Xvfb, Mesa's
+# With RENDERER=opengl the replay is drawn through OpenGL instead, at the
+# same sizes, in a window on an X server of the script's own (Xvfb, Mesa's
 # llvmpipe with one thread), every frame swapped to the window.
 #   QVR2=path/to/qvr2      time that program (a Release build; its data set
 #                          is looked for in data/ beside it) instead of
@@ -17,6 +17,7 @@
 #   CORE=n                 the core to pin to (default 0)
 #   RUNS=n                 runs per size (default 3)
 #   RENDERER=opengl        time the OpenGL view (default: software)
+#   SIZES="WxH ..."        the window sizes (default: 320x200 1920x1200)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -40,20 +41,21 @@ work=$(mktemp -d)
 xvfb=""
 trap '[ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 
-# The OpenGL runs draw on an X server of their own: the first free display
-# number from 90 on.
+# The OpenGL runs draw on an X server of their own. It chooses a free
+# display number itself and writes it once it takes connections: choosing
+# one here could race another program starting a server at the same time.
+# ("-noreset": by default the server resets when its last client leaves,
+# and the next run, connecting during the reset, would find no display.)
 video=(SDL_VIDEODRIVER=dummy)
 if [ "$renderer" = opengl ]; then
-  for ((n = 90; n < 190; n++)); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
-  done
-  Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
   xvfb=$!
   for ((i = 0; i < 100; i++)); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
+    [ -s "$work/display" ] && break
     sleep 0.1
   done
-  [ -e "/tmp/.X11-unix/X$n" ] || { echo "Xvfb did not start on :$n" >&2; exit 1; }
+  n=$(tr -dc 0-9 <"$work/display")
+  [ -n "$n" ] || { echo "Xvfb did not start" >&2; exit 1; }
   video=(DISPLAY=":$n" LP_NUM_THREADS=1)
 fi
 
@@ -91,11 +93,10 @@ echo "replay: $replay; $renderer; core $core; $(nproc) cores, load average $(cut
 
 # The software view is drawn but not shown; the OpenGL view is shown, as
 # its frame is only finished by the swap.
+sizes=(${SIZES:-320x200 1920x1200})
 if [ "$renderer" = opengl ]; then
-  sizes=(1920x1200)
   drawing=(-opengl)
 else
-  sizes=(320x200 1920x1200)
   drawing=(-noblit)
 fi
 
