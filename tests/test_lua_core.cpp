@@ -1313,6 +1313,53 @@ TEST(LuaDebug, HooksSeeLinesAndCanStopEndlessLoops) {
   EXPECT_EQ(s.eval("return 'still running'"), "still running");
 }
 
+// Every shape of endless script meets the count hook: loops of each kind,
+// endless tail calls and endless calls in a loop, also with the hook's
+// interval far above one round of the loop. The state runs on afterwards.
+TEST(LuaDebug, CountHookStopsEveryKindOfEndlessScript) {
+  const char *endless[] = {
+      "while true do end",
+      "local n = 0 while n >= 0 do n = (n + 1) % 7 end",
+      "repeat until false",
+      "local x repeat x = 1 until x == 2",
+      "for i = 1, 2147483647 do end",
+      "for i = 1, 2147483647 do for j = 1, 2147483647 do end end",
+      "for _ in function() return 1 end do end",
+      "local function f() return f() end return f()",
+      "local function f() return 1 end while true do f() end",
+      "local t = setmetatable({}, {__index = function() return 1 end}) while t.x do end",
+  };
+  for (int interval : {1, 1000, 100000}) {
+    for (const char *chunk : endless) {
+      Script s;
+      lua_sethook(s.L, stop_after_budget, LUA_MASKCOUNT, interval);
+      EXPECT_EQ(s.eval(chunk), "error 2: instruction budget exhausted") << chunk << " every " << interval;
+      lua_sethook(s.L, nullptr, 0, 0);
+      EXPECT_EQ(s.eval("local n = 0 for i = 1, 10 do n = n + i end return n"), "55") << chunk;
+    }
+  }
+}
+
+// The count hook is not called when its interval is not reached: a short
+// script runs to its end under a large interval, and a hook that only
+// counts sees a long loop many times.
+int count_hook_calls = 0;
+void count_calls(lua_State *, lua_Debug *) { count_hook_calls++; }
+
+TEST(LuaDebug, CountHookRunsInProportionToTheWork) {
+  Script s;
+  count_hook_calls = 0;
+  lua_sethook(s.L, count_calls, LUA_MASKCOUNT, 1000000);
+  EXPECT_EQ(s.eval("local n = 0 for i = 1, 100 do n = n + i end return n"), "5050");
+  EXPECT_EQ(count_hook_calls, 0);
+  lua_sethook(s.L, count_calls, LUA_MASKCOUNT, 100);
+  EXPECT_EQ(s.eval("local n = 0 for i = 1, 100000 do n = n + i % 3 end return n"), "100000");
+  // about four instructions a round: some thousands of calls
+  EXPECT_GE(count_hook_calls, 1000);
+  EXPECT_LE(count_hook_calls, 10000);
+  lua_sethook(s.L, nullptr, 0, 0);
+}
+
 int describe_caller(lua_State *L) {
   lua_Debug ar;
   std::string out;

@@ -145,6 +145,21 @@ TEST_F(LuaHud, AFailingDrawerIsReportedAndTheOthersStillDraw) {
   EXPECT_FALSE(hud_running);
 }
 
+// A drawer that keeps what it allocates fills at most half the script
+// memory; the game's own scripts, which every machine runs alike, still
+// find room for a large table afterwards.
+TEST_F(LuaHud, AKeepingDrawerLeavesTheGameItsMemory) {
+  LoadAddon(R"(
+    rawset(_G, "kept", {})
+    hud.add(function(v) for i = 1, 16 do kept[#kept + 1] = string.rep("k", 65536) .. #kept end end)
+  )");
+  std::string out;
+  for (int frame = 0; frame < 400 && !Contains(out, "not enough memory"); frame++) out = Draw();
+  ASSERT_TRUE(Contains(out, "not enough memory")) << out;
+  EXPECT_LE(lua_gc(gL, LUA_GCCOUNT, 0), 64 * 1024);
+  EXPECT_EQ(lua::Exec("local t = {} for i = 1, 100000 do t[i] = 'game' .. i end"), "");
+}
+
 TEST_F(LuaHud, DrawingArgumentsAreBounded) {
   LoadAddon(R"(
     local p

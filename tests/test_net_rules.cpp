@@ -116,39 +116,6 @@ TEST(NetRules, AThreePlayerTagRoundEndsWhenTheLastFreePlayerIsTagged) {
 
 // ---- Level scripts ----
 
-// A room with three player starts and, apart from it, a control sector
-// whose outline runs a level-load trigger and the script-lump executor:
-// the script SCR50000 runs once as the level starts.
-levelfixture::Map ScriptedRoom() {
-  using namespace levelfixture;
-  Map m = SquareRoom(512);
-  m.things.clear();
-  for (int n = 1; n <= 3; n++)
-    for (int v : {128 * n, 256, 90, n, 0}) Put16(m.things, v);
-  // The control sector: a 64-unit square at x 1024, its lines in order
-  // around it (trigger, executor, two plain lines).
-  const int first = static_cast<int>(m.vertexes.size());
-  m.vertexes.insert(m.vertexes.end(), {{1024, 0}, {1024, 64}, {1088, 64}, {1088, 0}});
-  m.sectors.push_back(Sector{});
-  for (int i = 0; i < 4; i++) {
-    Line l;
-    l.v1 = first + i;
-    l.v2 = first + (i + 1) % 4;
-    l.front = static_cast<int>(m.sides.size());
-    l.special = i == 0 ? 399 : i == 1 ? 415 : 0;
-    l.tag = i == 0 ? 1 : 0;
-    m.lines.push_back(l);
-    Side s;
-    s.sector = 1;
-    m.sides.push_back(s);
-    m.segs.push_back(Seg{l.v1, l.v2, 0, static_cast<int>(m.lines.size()) - 1, 0, 0});
-  }
-  m.subsectors.push_back({4, 4});
-  // One node between the two: the control square lies on its right.
-  m.nodes = {Node{768, 0, 0, 512, {{64, 0, 1024, 1088}, {512, 0, 0, 512}}, {0x8001, 0x8000}}};
-  return m;
-}
-
 // The level's script sets the gravity, a shared setting and echoes a line.
 // The shared setting reaches every machine through the server's command,
 // in the same tic; the gravity, which a network game keeps at its default,
@@ -156,7 +123,7 @@ levelfixture::Map ScriptedRoom() {
 // machine's game differs from the server's.
 TEST(NetRules, ALevelScriptSetsSettingsAlikeOnTheServerAndTwoClients) {
   wadwriter::WadWriter wad;
-  levelfixture::AddMap(wad, "MAP50", ScriptedRoom());
+  levelfixture::AddMap(wad, "MAP50", levelfixture::ExecutorRoom(415));
   wad.add("SCR50000", std::string_view("gravity 0.25\ninttime 7\necho the level script ran\n"));
   const std::string addon = scratch::Dir() + "/levelscript.wad";
   ASSERT_TRUE(wad.write(addon));

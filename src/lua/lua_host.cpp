@@ -38,6 +38,11 @@ long callbudget = 2000000;
 // Memory one call may add to the state, and the state's whole size.
 constexpr size_t CALL_MEMORY_CAP = size_t(32) << 20;
 constexpr size_t STATE_MEMORY_CAP = size_t(128) << 20;
+// How full HUD drawers may make the state. Drawers run only on machines
+// that draw (a dedicated server draws nothing), so what they keep must not
+// leave the game's own scripts short of memory on one machine and not on
+// another: the rest of the state is kept for the game.
+constexpr size_t HUD_MEMORY_CEILING = STATE_MEMORY_CAP / 2;
 
 struct Budget {
   size_t bytes = 0;        // the state's memory
@@ -74,6 +79,7 @@ void *LUA_Alloc(void *, void *ptr, size_t osize, size_t nsize) {
   if (nsize > old) {
     const size_t after = budget.bytes - old + nsize;
     if (after > STATE_MEMORY_CAP) return nullptr;
+    if (hud_running && after > HUD_MEMORY_CEILING) return nullptr;
     if (budget.depth > 0 && after > budget.callbase + CALL_MEMORY_CAP) return nullptr;
   }
   void *block = Z_MallocAlign(nsize, ZT_STATIC, nullptr, 0);

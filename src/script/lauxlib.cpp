@@ -1,11 +1,13 @@
 // Auxiliary library: helpers built only on the public host interface.
 #include "lauxlib.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -454,12 +456,121 @@ int luaL_loadstring(lua_State *L, const char *s) { return luaL_loadbuffer(L, s, 
 
 namespace {
 
-void *l_alloc(void *, void *ptr, size_t, size_t nsize) {
+// The standard allocator. Scripts make and drop small objects all the
+// time (tables, closures, short strings), and the collector frees them in
+// long runs; small blocks therefore come from free lists kept per size
+// class, carved from larger chunks, which is far cheaper than malloc and
+// free. The state always tells the size of a block it frees, so blocks
+// carry no header. Large blocks go to malloc. Under the address sanitizer
+// everything goes to malloc, so that it still sees each block.
+#if defined(__SANITIZE_ADDRESS__)
+#define QVR2_POOL_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QVR2_POOL_BLOCKS 0
+#endif
+#endif
+#ifndef QVR2_POOL_BLOCKS
+#define QVR2_POOL_BLOCKS 1
+#endif
+
+struct BlockPool {
+  static constexpr size_t GRAIN = 16;
+  static constexpr size_t LARGEST = 256; // larger blocks go to malloc
+  static constexpr size_t CHUNK = 64 * 1024;
+  struct FreeBlock {
+    FreeBlock *next;
+  };
+  FreeBlock *free[LARGEST / GRAIN + 1] = {};
+  char *chunk_next = nullptr; // unused rest of the newest chunk
+  size_t chunk_left = 0;
+  void *chunks = nullptr; // every chunk starts with the link to the previous
+  size_t live = 0; // blocks handed out, the state's own block included
+  bool opening = true; // the state is being made: its creator frees the pool
+
+  static size_t size_class(size_t n) { return (n + GRAIN - 1) / GRAIN; }
+
+  void *take(size_t nsize) {
+    if (nsize > LARGEST) return std::malloc(nsize);
+    size_t c = size_class(nsize);
+    if (FreeBlock *b = free[c]) {
+      free[c] = b->next;
+      return b;
+    }
+    size_t bytes = c * GRAIN;
+    if (chunk_left < bytes) {
+      // The rest of the old chunk goes to the free lists it fits.
+      while (chunk_left >= GRAIN) {
+        size_t r = std::min(chunk_left / GRAIN, LARGEST / GRAIN);
+        give(chunk_next, r * GRAIN);
+        chunk_next += r * GRAIN;
+        chunk_left -= r * GRAIN;
+      }
+      char *chunk = static_cast<char *>(std::malloc(CHUNK));
+      if (chunk == nullptr) return nullptr;
+      *reinterpret_cast<void **>(chunk) = chunks;
+      chunks = chunk;
+      chunk_next = chunk + GRAIN; // the link takes the first grain
+      chunk_left = CHUNK - GRAIN;
+    }
+    void *b = chunk_next;
+    chunk_next += bytes;
+    chunk_left -= bytes;
+    return b;
+  }
+
+  void give(void *ptr, size_t osize) {
+    if (osize > LARGEST) {
+      std::free(ptr);
+      return;
+    }
+    auto *b = static_cast<FreeBlock *>(ptr);
+    size_t c = size_class(osize);
+    b->next = free[c];
+    free[c] = b;
+  }
+
+  ~BlockPool() {
+    while (chunks != nullptr) {
+      void *prev = *static_cast<void **>(chunks);
+      std::free(chunks);
+      chunks = prev;
+    }
+  }
+};
+
+void *l_alloc(void *ud, void *ptr, size_t osize, size_t nsize) {
+  if (!QVR2_POOL_BLOCKS) {
+    if (nsize == 0) {
+      std::free(ptr);
+      return nullptr;
+    }
+    return ptr == nullptr ? std::malloc(nsize) : std::realloc(ptr, nsize);
+  }
+  auto *pool = static_cast<BlockPool *>(ud);
+  if (ptr == nullptr) osize = 0;
   if (nsize == 0) {
-    std::free(ptr);
+    if (ptr == nullptr) return nullptr;
+    pool->give(ptr, osize);
+    // The state's own block is the last one it frees.
+    if (--pool->live == 0 && !pool->opening) delete pool;
     return nullptr;
   }
-  return ptr == nullptr ? std::malloc(nsize) : std::realloc(ptr, nsize);
+  if (ptr != nullptr) {
+    if (osize > BlockPool::LARGEST && nsize > BlockPool::LARGEST) return std::realloc(ptr, nsize);
+    if (osize <= BlockPool::LARGEST && nsize <= BlockPool::LARGEST &&
+        BlockPool::size_class(osize) == BlockPool::size_class(nsize))
+      return ptr;
+  }
+  void *block = pool->take(nsize);
+  if (block == nullptr) return nullptr;
+  if (ptr == nullptr) {
+    pool->live++;
+  } else {
+    std::memcpy(block, ptr, std::min(osize, nsize));
+    pool->give(ptr, osize);
+  }
+  return block;
 }
 
 int panic(lua_State *L) {
@@ -470,7 +581,14 @@ int panic(lua_State *L) {
 } // namespace
 
 lua_State *luaL_newstate() {
-  lua_State *L = lua_newstate(l_alloc, nullptr);
-  if (L) lua_atpanic(L, &panic);
+  auto *pool = QVR2_POOL_BLOCKS ? new (std::nothrow) BlockPool : nullptr;
+  if (QVR2_POOL_BLOCKS && pool == nullptr) return nullptr;
+  lua_State *L = lua_newstate(l_alloc, pool);
+  if (L == nullptr) {
+    delete pool; // whatever was made is freed already
+    return nullptr;
+  }
+  if (pool != nullptr) pool->opening = false;
+  lua_atpanic(L, &panic);
   return L;
 }

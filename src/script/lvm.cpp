@@ -20,6 +20,9 @@ namespace {
 // Limit for table tag-method chains (to avoid loops).
 constexpr int MAXTAGLOOP = 100;
 
+// The countdown's restart value when no count hook is set.
+constexpr int COUNTDOWN_IDLE = 1 << 30;
+
 } // namespace
 
 const TValue *luaV_tonumber(const TValue *obj, TValue *n) {
@@ -42,22 +45,15 @@ int luaV_tostring(lua_State *L, StkId obj) {
 
 namespace {
 
-void traceexec(lua_State *L, const Instruction *pc) {
-  lu_byte mask = L->hookmask;
+// The line hook, before the instruction at pc - 1: on entering a function,
+// on a jump back (a loop) and on reaching a new line.
+void traceline(lua_State *L, const Instruction *pc) {
   const Instruction *oldpc = L->savedpc;
   L->savedpc = pc;
-  if ((mask & LUA_MASKCOUNT) && L->hookcount == 0) {
-    resethookcount(L);
-    luaD_callhook(L, LUA_HOOKCOUNT, -1);
-  }
-  if (mask & LUA_MASKLINE) {
-    Proto *p = toL(ci_func(L->ci))->p;
-    int npc = pcRel(pc, p);
-    int newline = getline(p, npc);
-    // call line hook when entering a new function, when jumping back (loop),
-    // or when entering a new line
-    if (npc == 0 || pc <= oldpc || newline != getline(p, pcRel(oldpc, p))) luaD_callhook(L, LUA_HOOKLINE, newline);
-  }
+  Proto *p = toL(ci_func(L->ci))->p;
+  int npc = pcRel(pc, p);
+  int newline = getline(p, npc);
+  if (npc == 0 || pc <= oldpc || newline != getline(p, pcRel(oldpc, p))) luaD_callhook(L, LUA_HOOKLINE, newline);
 }
 
 void callTMres(lua_State *L, StkId res, const TValue *f, const TValue *p1, const TValue *p2) {
@@ -320,12 +316,12 @@ void Arith(lua_State *L, StkId ra, const TValue *rb, const TValue *rc, TMS op) {
   }
 }
 
-// The common call of a script function that is not vararg, with no hooks
-// and room enough: set up inline, without the general path of luaD_precall.
+// The common call of a script function that is not vararg, with no call
+// hook and room enough: set up inline, without the general path of luaD_precall.
 // Returns false when the general path is needed.
 inline bool fast_luacall(lua_State *L, StkId func, int nresults) {
   Proto *p = toL(clvalue(func))->p;
-  if (p->is_vararg || L->hookmask || L->ci == L->end_ci ||
+  if (p->is_vararg || (L->hookmask & LUA_MASKCALL) || L->ci == L->end_ci ||
       L->stack_last - L->top <= static_cast<ptrdiff_t>(p->maxstacksize))
     return false;
   L->ci->savedpc = L->savedpc;
@@ -352,14 +348,14 @@ inline bool fast_luacall(lua_State *L, StkId func, int nresults) {
   return true;
 }
 
-// A tail call of a script function that is not vararg, with no hooks and
+// A tail call of a script function that is not vararg, with no call hook and
 // room enough: the callee and its arguments move down over the calling
 // frame, which becomes the callee's (the general path makes a new frame
 // and then moves it down; the result is the same). Returns false when the
 // general path is needed.
 inline bool fast_tailcall(lua_State *L, StkId func) {
   Proto *p = toL(clvalue(func))->p;
-  if (p->is_vararg || L->hookmask || L->stack_last - L->top <= static_cast<ptrdiff_t>(p->maxstacksize))
+  if (p->is_vararg || (L->hookmask & LUA_MASKCALL) || L->stack_last - L->top <= static_cast<ptrdiff_t>(p->maxstacksize))
     return false;
   CallInfo *ci = L->ci;
   if (L->openupval) luaF_close(L, ci->base);
@@ -391,6 +387,12 @@ inline int fast_poscall(lua_State *L, StkId firstResult) {
   L->base = (ci - 1)->base;
   L->savedpc = (ci - 1)->savedpc;
   StkId top = L->top;
+  if (wanted == 1) { // the common case: one value wanted
+    if (firstResult < top) setobjs2s(L, res, firstResult);
+    else setnilvalue(res);
+    L->top = res + 1;
+    return 1 - LUA_MULTRET;
+  }
   int i;
   for (i = wanted; i != 0 && firstResult < top; i--) setobjs2s(L, res++, firstResult++);
   while (i-- > 0) setnilvalue(res++);
@@ -400,13 +402,33 @@ inline int fast_poscall(lua_State *L, StkId firstResult) {
 
 } // namespace
 
-// Runs the line and count hooks before the instruction at pc - 1; true
-// when a hook yielded (the instruction is then run again on resume).
-[[gnu::noinline]] static bool run_hooks(lua_State *L, const Instruction *pc) {
-  if (--L->hookcount != 0 && !(L->hookmask & LUA_MASKLINE)) return false;
-  traceexec(L, pc);
+// Runs the line hook before the instruction at pc - 1; true when the hook
+// yielded (the instruction is then run again on resume).
+[[gnu::noinline]] static bool run_line_hook(lua_State *L, const Instruction *pc) {
+  traceline(L, pc);
   if (L->status != LUA_YIELD) return false;
   L->savedpc = pc - 1;
+  return true;
+}
+
+// The count hook's countdown is not kept per instruction: calls take one
+// from it and a jump back the length of the code it jumps over, which is
+// at least what one more round of the loop runs. Straight code between
+// them is bounded by the function's length, so a script that runs on and
+// on still meets the hook, and the test costs nothing on the other
+// instructions. This runs when the countdown is spent; with no count hook
+// it only winds the countdown up again. The hook sees pc as the position;
+// after a yield (true is returned then) the script resumes at resume.
+[[gnu::noinline]] static bool run_count_hook(lua_State *L, const Instruction *pc, const Instruction *resume) {
+  if (!(L->hookmask & LUA_MASKCOUNT) || L->basehookcount <= 0) {
+    L->hookcount = COUNTDOWN_IDLE;
+    return false;
+  }
+  resethookcount(L);
+  L->savedpc = pc;
+  luaD_callhook(L, LUA_HOOKCOUNT, -1);
+  if (L->status != LUA_YIELD) return false;
+  L->savedpc = resume;
   return true;
 }
 
@@ -421,6 +443,33 @@ inline const TValue *rawget_fast(Table *h, const TValue *key) {
   else res = luaH_get(h, key);
   if (!ttisnil(res) || h->metatable == nullptr) return res;
   return nullptr;
+}
+
+// t[key] for a string key, following "__index" while it is a table: the
+// way from an object to its class and on to the class's base. Null when a
+// function metamethod or a value that is not a table must decide (the
+// general path then starts over; these lookups change nothing).
+inline const TValue *index_chain_str(lua_State *L, Table *h, TString *key) {
+  for (int loop = 0; loop < MAXTAGLOOP; loop++) {
+    const TValue *res = luaH_getstr(h, key);
+    if (!ttisnil(res) || h->metatable == nullptr) return res;
+    const TValue *tm = fasttm(L, h->metatable, TM_INDEX);
+    if (tm == nullptr) return res;
+    if (!ttistable(tm)) return nullptr;
+    h = hvalue(tm);
+  }
+  return nullptr; // the general path reports the loop
+}
+
+// Reads t[key] for a table register as the general path would, as far as
+// tables alone decide it; else null.
+inline const TValue *index_fast(lua_State *L, Table *h, const TValue *key) {
+  if (ttisnumber(key)) {
+    const TValue *res = luaH_getnum(h, nvalue(key));
+    return !ttisnil(res) || h->metatable == nullptr ? res : nullptr;
+  }
+  if (ttisstring(key)) return index_chain_str(L, h, rawtsvalue(key));
+  return rawget_fast(h, key);
 }
 
 // Slot for t[key] = v when the store is a plain overwrite: the key already
@@ -460,16 +509,32 @@ inline StkId register_a(StkId base, Instruction i) {
 #define RKB(i) (ISK(GETARG_B(i)) ? k + INDEXK(GETARG_B(i)) : base + GETARG_B(i))
 #define RKC(i) (ISK(GETARG_C(i)) ? k + INDEXK(GETARG_C(i)) : base + GETARG_C(i))
 #define KBx(i) (k + GETARG_Bx(i))
-#define dojump(L, pc, i) \
-  {                      \
-    (pc) += (i);         \
-    luai_threadyield(L); \
+// A jump; one back charges the length it goes back to the count hook.
+#define dojump(L, pc, i)          \
+  {                               \
+    int offset_ = (i);            \
+    (pc) += offset_;              \
+    if (offset_ < 0) charge(-offset_); \
+    luai_threadyield(L);          \
   }
-#define Protect(x)       \
-  {                      \
-    L->savedpc = pc;     \
-    {x;}                 \
-    base = L->base;      \
+// Takes n from the count hook's countdown; a hook that yields leaves the
+// script at pc.
+#define charge(n)                                  \
+  {                                                \
+    if ((L->hookcount -= (n)) <= 0) {              \
+      if (run_count_hook(L, pc, pc)) return;       \
+      base = L->base;                              \
+      disp = dispatch_table(L);                    \
+    }                                              \
+  }
+// Runs x, which may run a hook, a metamethod or the collector: the stack
+// may move and the hooks change.
+#define Protect(x)              \
+  {                             \
+    L->savedpc = pc;            \
+    {x;}                        \
+    base = L->base;             \
+    disp = dispatch_table(L);   \
   }
 #define arith_op(op, tm)                                          \
   {                                                               \
@@ -490,24 +555,57 @@ inline StkId register_a(StkId base, Instruction i) {
       Protect(Arith(L, ra, rb, rc, tm));                          \
   }
 
-// Fetches the next instruction into i (running the hooks first when line
-// or count hooks are set) and points ra at its register A.
-#define vmfetch()                                            \
-  {                                                          \
-    i = *pc++;                                               \
-    if (L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT)) {      \
-      if (run_hooks(L, pc)) return;                          \
-      base = L->base;                                        \
-    }                                                        \
-    ra = register_a(base, i);                                \
+// A conditional jump: the jump instruction that follows is taken here
+// when cond holds, else skipped.
+#define condjump(cond)                      \
+  {                                         \
+    if (cond) {                             \
+      int offset_ = GETARG_sBx(*pc) + 1;    \
+      pc += offset_;                        \
+      if (offset_ < 0) charge(-offset_);    \
+    } else {                                \
+      pc++;                                 \
+    }                                       \
   }
+// A call takes one from the countdown; the call is made again after a
+// hook that yields.
+#define call_checkpoint()                              \
+  {                                                    \
+    if (--L->hookcount <= 0) {                         \
+      if (run_count_hook(L, pc, pc - 1)) return;       \
+      base = L->base;                                  \
+      disp = dispatch_table(L);                        \
+      ra = RA(i);                                      \
+    }                                                  \
+  }
+
+// Fetches the next instruction into i and points ra at its register A.
+#if defined(__GNUC__)
+#define dispatch_table(L) ((L)->hookmask & LUA_MASKLINE ? tracetab : disptab)
+#define vmfetch()               \
+  {                             \
+    i = *pc++;                  \
+    ra = register_a(base, i);   \
+  }
+#else
+#define dispatch_table(L) 0
+#define vmfetch()                                   \
+  {                                                 \
+    i = *pc++;                                      \
+    if (L->hookmask & LUA_MASKLINE) {               \
+      if (run_line_hook(L, pc)) return;             \
+      base = L->base;                               \
+    }                                               \
+    ra = register_a(base, i);                       \
+  }
+#endif
 
 // Dispatch: with GCC and Clang each instruction jumps straight to the next
 // one's code through a table of label addresses, which the processor
 // predicts far better than one shared switch; elsewhere a plain switch.
 // No handler may use vmbreak inside a nested switch.
 #if defined(__GNUC__)
-#define vmdispatch(o) goto *disptab[o];
+#define vmdispatch(o) goto *disp[o];
 #define vmcase(op) L_##op:
 #define vmbreak        \
   {                    \
@@ -520,7 +618,15 @@ inline StkId register_a(StkId base, Instruction i) {
 #define vmbreak break
 #endif
 
-void luaV_execute(lua_State *L, int nexeccalls) {
+// GCC would otherwise merge the handlers' identical dispatch tails into
+// one shared jump, which costs a jump per instruction and predicts worse.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VM_OWN_DISPATCH_TAILS __attribute__((optimize("no-crossjumping")))
+#else
+#define VM_OWN_DISPATCH_TAILS
+#endif
+
+VM_OWN_DISPATCH_TAILS void luaV_execute(lua_State *L, int nexeccalls) {
 #if defined(__GNUC__)
   // One entry per 6-bit opcode value; the compiler produces only the
   // defined ones, the rest do nothing.
@@ -537,6 +643,16 @@ void luaV_execute(lua_State *L, int nexeccalls) {
       &&L_BAD,        &&L_BAD,         &&L_BAD,         &&L_BAD,         &&L_BAD,         &&L_BAD,
       &&L_BAD,        &&L_BAD,         &&L_BAD,         &&L_BAD};
   static_assert(NUM_OPCODES == 44, "the dispatch table lists every opcode in order");
+  // With the line hook set, every instruction goes through L_TRACE first.
+#define TRACE4 &&L_TRACE, &&L_TRACE, &&L_TRACE, &&L_TRACE
+#define TRACE16 TRACE4, TRACE4, TRACE4, TRACE4
+  static const void *const tracetab[64] = {TRACE16, TRACE16, TRACE16, TRACE16};
+#undef TRACE16
+#undef TRACE4
+  const void *const *disp;
+#else
+  int disp = 0; // only the threaded dispatch has a table to choose
+  (void)disp;
 #endif
   LClosure *cl;
   StkId base;
@@ -549,6 +665,7 @@ reentry: // entry point
   cl = toL(clvalue(L->ci->func));
   base = L->base;
   k = cl->p->k;
+  disp = dispatch_table(L);
   // main loop of the interpreter
   for (;;) {
     vmfetch();
@@ -580,8 +697,8 @@ reentry: // entry point
     }
     vmcase(OP_GETGLOBAL) {
       TValue *rb = KBx(i);
-      const TValue *res = luaH_getstr(cl->env, rawtsvalue(rb));
-      if (!ttisnil(res) || cl->env->metatable == nullptr) {
+      const TValue *res = index_chain_str(L, cl->env, rawtsvalue(rb));
+      if (res != nullptr) {
         setobj2s(L, ra, res);
       } else {
         TValue g;
@@ -594,7 +711,7 @@ reentry: // entry point
       TValue *rb = RB(i);
       TValue *rc = RKC(i);
       const TValue *res;
-      if (ttistable(rb) && (res = rawget_fast(hvalue(rb), rc)) != nullptr) {
+      if (ttistable(rb) && (res = index_fast(L, hvalue(rb), rc)) != nullptr) {
         setobj2s(L, ra, res);
       } else {
         Protect(luaV_gettable(L, rb, rc, ra));
@@ -628,6 +745,12 @@ reentry: // entry point
       if (ttistable(ra) && (slot = rawset_slot(hvalue(ra), rb)) != nullptr) {
         setobj2t(L, slot, rc);
         luaC_barriert(L, hvalue(ra), rc);
+      } else if (ttistable(ra) && hvalue(ra)->metatable == nullptr) {
+        // a new key of a plain table: no metamethod can be asked
+        L->savedpc = pc; // a nil or NaN key is an error
+        slot = luaH_set(L, hvalue(ra), rb);
+        setobj2t(L, slot, rc);
+        luaC_barriert(L, hvalue(ra), rc);
       } else {
         Protect(luaV_settable(L, ra, rb, rc));
       }
@@ -645,7 +768,7 @@ reentry: // entry point
       TValue *rc = RKC(i);
       setobjs2s(L, ra + 1, rb);
       const TValue *res;
-      if (ttistable(rb) && (res = rawget_fast(hvalue(rb), rc)) != nullptr) {
+      if (ttistable(rb) && (res = index_fast(L, hvalue(rb), rc)) != nullptr) {
         setobj2s(L, ra, res);
       } else {
         Protect(luaV_gettable(L, rb, rc, ra));
@@ -716,50 +839,51 @@ reentry: // entry point
       TValue *rb = RKB(i);
       TValue *rc = RKC(i);
       if (ttisnumber(rb) && ttisnumber(rc)) {
-        if ((nvalue(rb) == nvalue(rc)) == (GETARG_A(i) != 0)) dojump(L, pc, GETARG_sBx(*pc));
+        condjump((nvalue(rb) == nvalue(rc)) == (GETARG_A(i) != 0));
       } else {
-        Protect(if (equalobj(L, rb, rc) == (GETARG_A(i) != 0)) dojump(L, pc, GETARG_sBx(*pc));)
+        int res;
+        Protect(res = equalobj(L, rb, rc));
+        condjump(res == (GETARG_A(i) != 0));
       }
-      pc++;
       vmbreak;
     }
     vmcase(OP_LT) {
       TValue *rb = RKB(i);
       TValue *rc = RKC(i);
       if (ttisnumber(rb) && ttisnumber(rc)) {
-        if ((nvalue(rb) < nvalue(rc)) == (GETARG_A(i) != 0)) dojump(L, pc, GETARG_sBx(*pc));
+        condjump((nvalue(rb) < nvalue(rc)) == (GETARG_A(i) != 0));
       } else {
-        Protect(if (luaV_lessthan(L, rb, rc) == GETARG_A(i)) dojump(L, pc, GETARG_sBx(*pc));)
+        int res;
+        Protect(res = luaV_lessthan(L, rb, rc));
+        condjump(res == GETARG_A(i));
       }
-      pc++;
       vmbreak;
     }
     vmcase(OP_LE) {
       TValue *rb = RKB(i);
       TValue *rc = RKC(i);
       if (ttisnumber(rb) && ttisnumber(rc)) {
-        if ((nvalue(rb) <= nvalue(rc)) == (GETARG_A(i) != 0)) dojump(L, pc, GETARG_sBx(*pc));
+        condjump((nvalue(rb) <= nvalue(rc)) == (GETARG_A(i) != 0));
       } else {
-        Protect(if (lessequal(L, rb, rc) == GETARG_A(i)) dojump(L, pc, GETARG_sBx(*pc));)
+        int res;
+        Protect(res = lessequal(L, rb, rc));
+        condjump(res == GETARG_A(i));
       }
-      pc++;
       vmbreak;
     }
     vmcase(OP_TEST) {
-      if (l_isfalse(ra) != GETARG_C(i)) dojump(L, pc, GETARG_sBx(*pc));
-      pc++;
+      condjump(l_isfalse(ra) != GETARG_C(i));
       vmbreak;
     }
     vmcase(OP_TESTSET) {
       TValue *rb = RB(i);
-      if (l_isfalse(rb) != GETARG_C(i)) {
-        setobjs2s(L, ra, rb);
-        dojump(L, pc, GETARG_sBx(*pc));
-      }
-      pc++;
+      int jump = l_isfalse(rb) != GETARG_C(i);
+      if (jump) setobjs2s(L, ra, rb);
+      condjump(jump);
       vmbreak;
     }
     vmcase(OP_CALL) {
+      call_checkpoint();
       int b = GETARG_B(i);
       int nresults = GETARG_C(i) - 1;
       if (b != 0) L->top = ra + b; // else previous instruction set top
@@ -781,9 +905,11 @@ reentry: // entry point
       // it was a host function (`precall' called it); adjust results
       if (nresults >= 0) L->top = L->ci->top;
       base = L->base;
+      disp = dispatch_table(L);
       vmbreak;
     }
     vmcase(OP_TAILCALL) {
+      call_checkpoint();
       int b = GETARG_B(i);
       if (b != 0) L->top = ra + b; // else previous instruction set top
       L->savedpc = pc;
@@ -814,6 +940,7 @@ reentry: // entry point
       if (status != PCRC) return; // yield
       // it was a host function (`precall' called it)
       base = L->base;
+      disp = dispatch_table(L);
       vmbreak;
     }
     vmcase(OP_RETURN) {
@@ -822,6 +949,19 @@ reentry: // entry point
       // close the upvalues of this frame (open ones are sorted by slot)
       if (L->openupval != nullptr && gco2uv(L->openupval)->v >= base) luaF_close(L, base);
       L->savedpc = pc;
+      if (!(L->hookmask & LUA_MASKRET) && nexeccalls > 1) {
+        // back into the calling script function, its state straight into
+        // the locals (no hook can have changed meanwhile)
+        nexeccalls--;
+        bool fixed = fast_poscall(L, ra) != 0;
+        CallInfo *ci = L->ci;
+        if (fixed) L->top = ci->top;
+        base = L->base;
+        pc = L->savedpc;
+        cl = toL(clvalue(ci->func));
+        k = cl->p->k;
+        vmbreak;
+      }
       b = (L->hookmask & LUA_MASKRET) ? luaD_poscall(L, ra) : fast_poscall(L, ra);
       if (--nexeccalls == 0) return; // was previous function running "here"? no: return
       // else continue the calling script function
@@ -835,9 +975,11 @@ reentry: // entry point
       int64_t idx = static_cast<int64_t>(nvalue(ra)) + step;
       lua_Number limit = nvalue(ra + 1);
       if (step > 0 ? idx <= limit : idx >= limit) {
-        dojump(L, pc, GETARG_sBx(i)); // jump back
         setnvalue(ra, static_cast<lua_Number>(idx)); // update internal index...
         setnvalue(ra + 3, static_cast<lua_Number>(idx)); // ...and external index
+        int back = -GETARG_sBx(i); // always a jump back
+        pc -= back;
+        charge(back);
       }
       vmbreak;
     }
@@ -873,11 +1015,9 @@ reentry: // entry point
       Protect(luaD_call(L, cb, GETARG_C(i)));
       L->top = L->ci->top;
       cb = RA(i) + 3; // previous call may change the stack
-      if (!ttisnil(cb)) { // continue loop?
-        setobjs2s(L, cb - 1, cb); // save control variable
-        dojump(L, pc, GETARG_sBx(*pc)); // jump back
-      }
-      pc++;
+      int more = !ttisnil(cb); // continue loop?
+      if (more) setobjs2s(L, cb - 1, cb); // save control variable
+      condjump(more); // jump back
       vmbreak;
     }
     vmcase(OP_SETLIST) {
@@ -965,6 +1105,12 @@ reentry: // entry point
 #if defined(__GNUC__)
     L_BAD:
       vmbreak;
+    L_TRACE:
+      if (run_line_hook(L, pc)) return;
+      base = L->base;
+      disp = dispatch_table(L); // the hook may have changed the hooks
+      ra = register_a(base, i);
+      goto *disptab[GET_OPCODE(i)];
 #endif
     }
   }

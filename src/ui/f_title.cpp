@@ -76,8 +76,10 @@ void F_SkyScroll(INT32 scrollspeed) {
   if (rendermode == render_none) return;
   const lumpnum_t lump = W_CheckNumForName("TITLESKY");
   if (lump == LUMPERROR) return;
-  patch_t *patch = static_cast<patch_t *>(W_CachePatchNum(lump, ZT_PURGABLE));
-  const PatchView sky = ViewPatch(patch, Ptr2Memblock(patch, "F_SkyScroll")->realsize);
+  // The sizes come from the lump itself: in OpenGL the cached picture is
+  // the renderer's record of it, not the lump.
+  const auto *lumpdata = static_cast<const UINT8 *>(W_CacheLumpNum(lump, ZT_PURGABLE));
+  const PatchView sky = ViewPatch(lumpdata, W_LumpLength(lump));
   // A sky without columns or rows, or whose column table does not fit,
   // has nothing to scroll.
   if (!sky.HeaderSound()) return;
@@ -89,6 +91,7 @@ void F_SkyScroll(INT32 scrollspeed) {
     SoftwareSky(sky, animtimer);
     return;
   }
+  patch_t *patch = static_cast<patch_t *>(W_CachePatchNum(lump, ZT_PURGABLE));
   const INT32 across = vid.dupx > 0 ? vid.width / vid.dupx : BASEVIDWIDTH;
   if (animtimer > 0) V_DrawScaledPatch(animtimer - sky.width, 0, 0, patch);
   for (INT32 x = animtimer; x < across; x += sky.width) V_DrawScaledPatch(x, 0, 0, patch);

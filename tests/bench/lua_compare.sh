@@ -8,6 +8,9 @@
 # measured touches them alike. An interpreter that is not installed shows
 # "n/a".
 #   QVR2LUA=path/to/qvr2lua  use that runner instead of building one
+#   BEFORE=path/to/qvr2lua   also run this earlier build of the runner, in
+#                            the same turns, and show its figures and the
+#                            ratio of ours to it (a before/after table)
 #   RUNS=n                   runs per script and interpreter (default 3)
 #   MEASURE=instructions     count executed instructions under valgrind's
 #                            callgrind instead of timing: slow, but the same
@@ -24,6 +27,7 @@ if [ -z "$ours" ]; then
   cmake --build "$build" --target qvr2lua -j 4 >/dev/null
   ours="$build/tools/qvr2lua"
 fi
+before=${BEFORE:-}
 lua51=$(command -v lua5.1 || true)
 luajit=$(command -v luajit || true)
 
@@ -74,11 +78,17 @@ ratio() {
   if [ -z "$2" ]; then echo "-"; else awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; fi
 }
 
-printf '%-18s %12s %12s %12s %8s %8s\n' script "qvr2lua $unit" "lua5.1 $unit" "luajit $unit" "/lua5.1" "/luajit"
+if [ -n "$before" ]; then
+  printf '%-18s %12s %12s %12s %12s %8s %8s %8s\n' script "before $unit" "qvr2lua $unit" "lua5.1 $unit" \
+    "luajit $unit" "/before" "/lua5.1" "/luajit"
+else
+  printf '%-18s %12s %12s %12s %8s %8s\n' script "qvr2lua $unit" "lua5.1 $unit" "luajit $unit" "/lua5.1" "/luajit"
+fi
 for script in "$here"/lua/*.lua; do
   name=$(basename "$script")
-  a="" b="" c="" a_failed="" b_failed="" c_failed=""
+  a="" b="" c="" d="" a_failed="" b_failed="" c_failed="" d_failed=""
   for _ in $(seq "$runs"); do
+    take_run d d_failed "$before" "$script"
     take_run a a_failed "$ours" "$script"
     take_run b b_failed "$lua51" "$script"
     take_run c c_failed "$luajit" -joff "$script"
@@ -86,9 +96,15 @@ for script in "$here"/lua/*.lua; do
   [ -n "$a_failed" ] && a=""
   [ -n "$b_failed" ] && b=""
   [ -n "$c_failed" ] && c=""
+  [ -n "$d_failed" ] && d=""
   if [ -z "$a" ]; then
     printf '%-18s %12s\n' "$name" failed
     continue
   fi
-  printf '%-18s %12s %12s %12s %8s %8s\n' "$name" "$a" "${b:-n/a}" "${c:-n/a}" "$(ratio "$a" "$b")" "$(ratio "$a" "$c")"
+  if [ -n "$before" ]; then
+    printf '%-18s %12s %12s %12s %12s %8s %8s %8s\n' "$name" "${d:-n/a}" "$a" "${b:-n/a}" "${c:-n/a}" \
+      "$(ratio "$a" "$d")" "$(ratio "$a" "$b")" "$(ratio "$a" "$c")"
+  else
+    printf '%-18s %12s %12s %12s %8s %8s\n' "$name" "$a" "${b:-n/a}" "${c:-n/a}" "$(ratio "$a" "$b")" "$(ratio "$a" "$c")"
+  fi
 done

@@ -81,6 +81,8 @@ void WriteResult() {
   for (const auto &[k, v] : result) out << k << " " << v << "\n";
 }
 
+const std::string &OutputDir() { return outdir; }
+
 void Shot(const std::string &name) {
   if (Noted("shot_" + name)) return;
   const auto *palette = static_cast<const UINT8 *>(W_CacheLumpName("PLAYPAL", ZT_STATIC));
@@ -134,6 +136,10 @@ bool Step() {
   if (ran || singletics) {
     rendergametic = gametic;
     D_Display();
+    // After a frame the main loop saves a movie's frame and the screenshot
+    // asked for.
+    if (moviemode) M_SaveFrame();
+    if (takescreenshot) M_DoScreenShot();
   }
   S_UpdateSounds();
   oldtime = now;

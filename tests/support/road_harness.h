@@ -52,6 +52,8 @@ bool Noted(const std::string &key);
 // Saves the screen as <outdir>/<name>.png and notes the tic.
 void Shot(const std::string &name);
 void WriteResult();
+// The directory the child's pictures and notes go to.
+const std::string &OutputDir();
 
 // ---- In the test ----
 

@@ -97,41 +97,60 @@ void ExpectFrameMatches(const fs::path &golden, const std::string &name) {
   ASSERT_EQ(h * k, vid.height);
   const std::vector<UINT8> frame = glscreen::Read();
   ASSERT_EQ(frame.size(), static_cast<size_t>(vid.width) * vid.height * 3);
-  const std::vector<UINT8> alpha = glscreen::ReadAlpha();
-  size_t edges = 0, opaque = 0, blended = 0;
-  for (INT32 y = 0; y < vid.height; y++) {
-    for (INT32 x = 0; x < vid.width; x++) {
-      const glscreen::Rgb got = glscreen::At(frame, x, y);
-      const INT32 gx = x / k, gy = y / k;
-      const int d = Distance(got, pLocalPalette[pixels[static_cast<size_t>(gy) * w + gx]]);
-      if (d <= 2) continue;
-      // Something was blended over this pixel: the software tables give the
-      // nearest palette colour of the mix, OpenGL the mix itself.
-      // The tables hold the palette colour nearest to each mix, so a blended
-      // pixel is also taken through the palette before it is compared.
-      const bool blend = alpha[static_cast<size_t>(y) * vid.width + x] < 250;
-      if (blend && (d <= 24 || Distance({NearestPaletteColour(got).red, NearestPaletteColour(got).green,
-                                          NearestPaletteColour(got).blue},
-                                         pLocalPalette[pixels[static_cast<size_t>(gy) * w + gx]]) <= 24))
-        continue;
-      if (OnEdge(pixels, w, h, gx, gy))
-        edges++;
-      else if (blend)
-        blended++;
-      else
-        opaque++;
-    }
-  }
-  const size_t edgelimit = static_cast<size_t>(vid.width) * vid.height / 200;
-  if (opaque || blended || edges > edgelimit) {
+  const FrameDifference d = MeasureFrame(pixels, w, h, frame, glscreen::ReadAlpha(), vid.width, vid.height);
+  if (!d.Within()) {
     const fs::path actual = fs::path(scratch::Dir()) / (name + ".opengl.png");
     M_SavePNG(actual.c_str(), frame.data(), vid.width, vid.height, nullptr);
-    ADD_FAILURE() << opaque << " opaque and " << blended << " blended pixels differ from " << golden << ", and "
-                  << edges << " on edges (at most " << edgelimit << "); the drawn frame is in " << actual;
+    ADD_FAILURE() << d.opaque << " opaque and " << d.blended << " blended pixels differ from " << golden << ", and "
+                  << d.edges << " on edges (at most " << d.edgelimit << "); the drawn frame is in " << actual;
   }
 }
 
 }  // namespace
+
+FrameDifference MeasureFrame(const std::vector<UINT8> &golden, INT32 w, INT32 h, const std::vector<UINT8> &rgb,
+                             const std::vector<UINT8> &alpha, INT32 width, INT32 height,
+                             const std::vector<bool> *compare) {
+  FrameDifference d;
+  const INT32 k = w > 0 ? width / w : 0;
+  if (k < 1 || w * k != width || h * k != height || golden.size() != static_cast<size_t>(w) * h ||
+      rgb.size() != static_cast<size_t>(width) * height * 3 || alpha.size() != static_cast<size_t>(width) * height) {
+    d.opaque = static_cast<size_t>(width) * height;
+    return d;
+  }
+  auto at = [&](INT32 x, INT32 y) {
+    const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+    return glscreen::Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
+  };
+  for (INT32 y = 0; y < height; y++) {
+    for (INT32 x = 0; x < width; x++) {
+      const INT32 gx = x / k, gy = y / k;
+      const size_t gi = static_cast<size_t>(gy) * w + gx;
+      if (compare && !(*compare)[gi]) continue;
+      const glscreen::Rgb got = at(x, y);
+      const RGBA_t &want = pLocalPalette[golden[gi]];
+      const int diff = Distance(got, want);
+      if (diff <= 2) continue;
+      // Something was blended over this pixel: the software tables give the
+      // nearest palette colour of the mix, OpenGL the mix itself, so a
+      // blended pixel is also taken through the palette before it is
+      // compared.
+      const bool blend = alpha[static_cast<size_t>(y) * width + x] < 250;
+      if (blend) {
+        const RGBA_t &n = NearestPaletteColour(got);
+        if (diff <= 24 || Distance({n.red, n.green, n.blue}, want) <= 24) continue;
+      }
+      if (OnEdge(golden, w, h, gx, gy))
+        d.edges++;
+      else if (blend)
+        d.blended++;
+      else
+        d.opaque++;
+    }
+  }
+  d.edgelimit = static_cast<size_t>(width) * height / 200;
+  return d;
+}
 
 bool OpenGLScreen() { return opengl; }
 

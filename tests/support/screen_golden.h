@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "qtypes.h"
 
@@ -33,5 +34,19 @@ bool OpenGLScreen();
 
 // Compares screen 0 with the golden picture `name` under `goldendir`.
 void ExpectScreenMatches(const std::string &goldendir, const std::string &name);
+
+// How far an OpenGL frame lies from a golden picture of w x h palette
+// indices (through the loaded palette) by the OpenGL comparison above.
+struct FrameDifference {
+  size_t opaque = 0, blended = 0, edges = 0, edgelimit = 0;
+  bool Within() const { return opaque == 0 && blended == 0 && edges <= edgelimit; }
+};
+// `rgb` (RGB rows, top first) and `alpha` (one byte a pixel) are a frame of
+// width x height, a whole multiple of the golden's size; `compare`, when
+// given, marks the golden pixels that are compared. A frame of another size
+// counts every pixel as differing.
+FrameDifference MeasureFrame(const std::vector<UINT8> &golden, INT32 w, INT32 h, const std::vector<UINT8> &rgb,
+                             const std::vector<UINT8> &alpha, INT32 width, INT32 height,
+                             const std::vector<bool> *compare = nullptr);
 
 }  // namespace screengolden
