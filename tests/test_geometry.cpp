@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <cmath>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "r_geometry.h"
@@ -199,6 +201,34 @@ TEST_F(SmallMap, PointInSubsectorWalksFromTheRoot) {
   EXPECT_EQ(R_PointInSubsector(-10 * F, -10 * F), &subs_[1]);
   EXPECT_EQ(R_PointInSubsector(-10 * F, 10 * F), &subs_[2]);
   EXPECT_EQ(R_PointInSubsector(500 * F, -500 * F), &subs_[0]);
+}
+
+// While a tic's objects move, the last answer is kept and given again for
+// the same point: over points asked once, twice in a row and again later,
+// it answers what the walk from the root answers.
+TEST_F(SmallMap, KeptSubsectorIsWhatTheWalkFinds) {
+  const fixed_t points[][2] = {{10 * F, 10 * F},   {10 * F, 10 * F},   {-10 * F, -10 * F}, {-10 * F, -10 * F},
+                               {-10 * F, 10 * F},  {10 * F, 10 * F},   {500 * F, -500 * F}, {0, 0},
+                               {0, 0},             {-1, 0},            {0, -1},            {-10 * F, 10 * F}};
+  std::vector<subsector_t *> walked;
+  for (const auto &p : points) walked.push_back(R_PointInSubsector(p[0], p[1]));
+  R_KeepLastSubsector(true);
+  for (size_t i = 0; i < std::size(points); ++i)
+    EXPECT_EQ(R_PointInSubsector(points[i][0], points[i][1]), walked[i]) << i;
+  R_KeepLastSubsector(false);
+}
+
+// Switching keeping off (or on again) forgets the kept answer: the next
+// tic may have another tree (another level).
+TEST_F(SmallMap, SwitchingKeepingForgetsTheKeptSubsector) {
+  R_KeepLastSubsector(true);
+  EXPECT_EQ(R_PointInSubsector(10 * F, 10 * F), &subs_[0]);
+  std::swap(nodes_[1].children[0], nodes_[1].children[1]);  // east and west change places
+  R_KeepLastSubsector(true);
+  EXPECT_EQ(R_PointInSubsector(10 * F, 10 * F), &subs_[2]);
+  R_KeepLastSubsector(false);
+  std::swap(nodes_[1].children[0], nodes_[1].children[1]);
+  EXPECT_EQ(R_PointInSubsector(10 * F, 10 * F), &subs_[0]);
 }
 
 TEST_F(SmallMap, IsPointInSubsectorRefusesPointsBehindASeg) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "cvar.h"
@@ -507,10 +508,11 @@ class CrowdTest : public ::testing::Test {
 };
 
 // A check steps over the objects whose boxes are clear of the mover without
-// running the rules on them, and walks each cell with the help of an order
-// kept beside its list. Neither may change what the check finds: at every
-// place of a crowd of solid objects (some the mover stands on, some above
-// it, most clear of it), with the cells' orders in step and scrambled.
+// running the rules on them, and walks each cell from the order kept beside
+// its list. Neither may change what the check finds: at every place of a
+// crowd of solid objects (some the mover stands on, some above it, most
+// clear of it), also after some of the crowd moved without being relinked
+// and were then relinked, which leaves each cell's order its list.
 TEST_F(CrowdTest, CheckFindsWhatTheRulesFindOnEveryObject) {
   std::vector<mobj_t *> crowd;
   UINT32 seed = 7;
@@ -525,26 +527,81 @@ TEST_F(CrowdTest, CheckFindsWhatTheRulesFindOnEveryObject) {
   }
   mobj_t *mover = Spawn(MT_PLAYER, 250 * U, 250 * U, 40 * U);
   mover->flags = MF_SOLID | MF_NOGRAVITY;
-  for (const bool scrambled : {false, true}) {
-    if (scrambled)
-      for (std::vector<mobj_t *> &order : blockorder) std::reverse(order.begin(), order.end());
+  for (const bool shuffled : {false, true}) {
+    if (shuffled) {
+      // Moved by hand, then relinked: unlinking must find each in the cell
+      // it was linked in, not the cell of where it is now.
+      for (size_t i = 0; i < crowd.size(); i += 3) {
+        crowd[i]->x = (150 + next(200)) * U;
+        crowd[i]->y = (150 + next(200)) * U;
+      }
+      for (size_t i = 0; i < crowd.size(); i += 6) {
+        P_UnsetThingPosition(crowd[i]);
+        P_SetThingPosition(crowd[i]);
+      }
+      ASSERT_TRUE(P_BlockOrderMatchesLinks());
+    }
     INT32 touched = 0;
     for (INT32 x = 170; x <= 330; x += 8) {
       for (INT32 y = 170; y <= 330; y += 16) {
         const Outcome fast = Took(P_CheckPosition(mover, x * U, y * U));
         const Outcome slow = Took(CheckEveryObject(mover, x * U, y * U));
-        ASSERT_EQ(fast, slow) << x << "," << y << (scrambled ? " scrambled" : "");
+        ASSERT_EQ(fast, slow) << x << "," << y << (shuffled ? " shuffled" : "");
         touched += fast.floorthing != nullptr || !fast.fits;
       }
     }
     EXPECT_GT(touched, 0);  // the crowd was in reach
   }
-  // The checks put the scrambled orders right again.
-  for (size_t cell = 0; cell < blockorder.size(); ++cell) {
-    std::vector<mobj_t *> list;
-    for (mobj_t *mo = blocklinks[cell]; mo; mo = mo->bnext) list.push_back(mo);
-    if (!list.empty()) EXPECT_EQ(blockorder[cell], list) << cell;
+  for (mobj_t *mo : crowd) P_RemoveMobj(mo);
+  EXPECT_TRUE(P_BlockOrderMatchesLinks());
+}
+
+// A rule may move objects in the middle of a cell's walk: a diagonal spring
+// pulls a pushable mover onto itself, relinking it. From there the walk
+// must follow the lists as the long way does. The same crowd is set up
+// afresh for each check, once for each way, and everything the check
+// leaves must agree.
+TEST_F(CrowdTest, RelinkingDuringTheWalkEndsAsTheRulesEndIt) {
+  struct Seen {
+    Outcome outcome;
+    fixed_t x, y, z, momz;
+    bool operator==(const Seen &) const = default;
+  };
+  auto run = [](bool everyobject, INT32 x, INT32 y) {
+    std::vector<mobj_t *> crowd;
+    UINT32 seed = 11;
+    auto next = [&seed](INT32 n) {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<INT32>((seed >> 8) % static_cast<UINT32>(n));
+    };
+    for (INT32 i = 0; i < 90; ++i) {
+      const bool spring = i % 10 == 0;
+      mobj_t *mo = Spawn(spring ? MT_YELLOWDIAG : MT_PLAYER, (150 + next(200)) * U, (150 + next(200)) * U, 0);
+      if (!spring) mo->flags = MF_SOLID | MF_NOGRAVITY;
+      crowd.push_back(mo);
+    }
+    mobj_t *mover = Spawn(MT_PLAYER, x * U, y * U, 0);
+    mover->flags = MF_PUSHABLE | MF_NOGRAVITY;
+    crowd.push_back(mover);
+    const UINT32 links = blocklinkcount;
+    const boolean fits = everyobject ? CheckEveryObject(mover, x * U, y * U) : P_CheckPosition(mover, x * U, y * U);
+    const Seen seen{Took(fits), mover->x, mover->y, mover->z, mover->momz};
+    const bool relinked = blocklinkcount != links;
+    EndCheck();
+    EXPECT_TRUE(P_BlockOrderMatchesLinks());
+    for (mobj_t *mo : crowd) P_RemoveMobj(mo);
+    return std::pair{seen, relinked};
+  };
+  INT32 relinks = 0;
+  for (INT32 x = 170; x <= 330; x += 20) {
+    for (INT32 y = 170; y <= 330; y += 20) {
+      const auto [fast, relinked] = run(false, x, y);
+      const auto [slow, unused] = run(true, x, y);
+      ASSERT_EQ(fast, slow) << x << "," << y;
+      relinks += relinked;
+    }
   }
+  EXPECT_GT(relinks, 0);  // some springs did pull the mover
 }
 
 // Every object the rules see starts the check over with no spring fired;
@@ -574,4 +631,40 @@ TEST_F(CrowdTest, SpringThenClearObjectEndsAsTheRulesEndIt) {
   EXPECT_EQ(fast, slow);
   EXPECT_GT(fast.momz, 0);  // the spring did fire
   EXPECT_FALSE(fast.sprung);  // and the clear object after it cleared the flag
+}
+
+// A move whose check found the object's box clear of lines links it into
+// the sector under its centre without searching the lines again. The lists
+// it leaves must be those of the full search: after every move of objects
+// walking across strips (boxes in the open, on boundaries, across them),
+// relinking in place through the full search changes nothing.
+TEST(SectorNodes, MovesClearOfLinesListWhatTheFullSearchLists) {
+  StripMap map{0, 0, 256, {{64, 0, 256}, {128, 0, 256}, {192, 8, 256}, {256, 0, 256}}};
+  auto sectorsOf = [](const mobj_t *mo) {
+    std::vector<const sector_t *> list;
+    for (const msecnode_t *node = mo->touching_sectorlist; node; node = node->thingnext) list.push_back(node->sector);
+    return list;
+  };
+  std::vector<mobj_t *> walkers;
+  for (INT32 i = 0; i < 6; ++i) {
+    mobj_t *mo = Spawn(MT_PLAYER, (20 + 5 * i) * U, (30 + 35 * i) * U, 8 * U);
+    mo->flags = MF_SOLID | MF_NOGRAVITY;
+    walkers.push_back(mo);
+  }
+  INT32 open = 0, nearlines = 0;
+  for (INT32 step = 0; step < 60; ++step) {
+    for (mobj_t *mo : walkers) {
+      if (!P_TryMove(mo, mo->x + 3 * U, mo->y, true)) continue;
+      (tmnolines ? open : nearlines)++;
+      const std::vector<const sector_t *> moved = sectorsOf(mo);
+      P_UnsetThingPosition(mo);
+      P_SetThingPosition(mo);
+      ASSERT_EQ(moved, sectorsOf(mo)) << "step " << step << " at x " << mo->x / U;
+      EndCheck();
+    }
+  }
+  EXPECT_GT(open, 0);
+  EXPECT_GT(nearlines, 0);
+  for (mobj_t *mo : walkers) P_RemoveMobj(mo);
+  EndCheck();
 }

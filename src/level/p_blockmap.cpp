@@ -18,6 +18,7 @@ fixed_t bmaporgx = 0, bmaporgy = 0;
 mobj_t **blocklinks = nullptr;
 polymaplink_t **polyblocklinks = nullptr;
 std::vector<std::vector<mobj_t *>> blockorder;
+UINT32 blocklinkcount = 0;
 
 namespace {
 
@@ -186,27 +187,29 @@ void P_CreateBlockMap() {
   AllocBlockLinks();
 }
 
-void P_BlockOrderLinked(INT32 column, INT32 row, mobj_t *thing) {
-  const size_t cell = static_cast<size_t>(row) * static_cast<size_t>(bmapwidth) + static_cast<size_t>(column);
+void P_BlockOrderLinked(size_t cell, mobj_t *thing) {
+  ++blocklinkcount;
   if (cell >= blockorder.size()) return;
   std::vector<mobj_t *> &order = blockorder[cell];
   order.insert(order.begin(), thing);
 }
 
-void P_BlockOrderUnlinked(INT32 column, INT32 row, const mobj_t *thing) {
-  if (column < 0 || row < 0 || column >= bmapwidth || row >= bmapheight) return;
-  const size_t cell = static_cast<size_t>(row) * static_cast<size_t>(bmapwidth) + static_cast<size_t>(column);
+void P_BlockOrderUnlinked(size_t cell, const mobj_t *thing) {
+  ++blocklinkcount;
   if (cell >= blockorder.size()) return;
   std::vector<mobj_t *> &order = blockorder[cell];
-  // Not there when the object moved without being relinked: the next
-  // search of its cells finds the order out of step and rebuilds it.
   const auto at = std::find(order.begin(), order.end(), thing);
   if (at != order.end()) order.erase(at);
 }
 
-void P_BlockOrderRebuild(size_t cell) {
-  if (cell >= blockorder.size() || !blocklinks) return;
-  std::vector<mobj_t *> &order = blockorder[cell];
-  order.clear();
-  for (mobj_t *mo = blocklinks[cell]; mo; mo = mo->bnext) order.push_back(mo);
+bool P_BlockOrderMatchesLinks() {
+  if (!blocklinks) return true;
+  for (size_t cell = 0; cell < blockorder.size(); ++cell) {
+    size_t at = 0;
+    const std::vector<mobj_t *> &order = blockorder[cell];
+    for (const mobj_t *mo = blocklinks[cell]; mo; mo = mo->bnext, ++at)
+      if (at >= order.size() || order[at] != mo) return false;
+    if (at != order.size()) return false;
+  }
+  return true;
 }

@@ -25,18 +25,21 @@ extern fixed_t bmaporgx, bmaporgy;   // the origin of cell (0, 0)
 extern mobj_t **blocklinks;
 extern polymaplink_t **polyblocklinks;
 // Per cell, the objects of its blocklinks list in list order, kept beside
-// the list so that a search can fetch objects ahead of its walk (a list
-// gives up one address at a time, each only when the last object has
-// arrived from memory). A hint only: nothing's result depends on it, and a
-// search that finds it out of step with its list puts it right.
+// the list so that a search can walk a cell from an array (a list gives up
+// one address at a time, each only when the last object has arrived from
+// memory). Linking and unlinking keep both in step: an object remembers the
+// cell it was linked in (blockcell), as it may have moved since.
 extern std::vector<std::vector<mobj_t *>> blockorder;
+// Counts the links and unlinks of objects in the blockmap: a search that
+// finds it unchanged knows that no cell's list changed meanwhile.
+extern UINT32 blocklinkcount;
 
-// Keeps blockorder in step as thing enters (at the head) or leaves the list
-// of the cell (column, row).
-void P_BlockOrderLinked(INT32 column, INT32 row, mobj_t *thing);
-void P_BlockOrderUnlinked(INT32 column, INT32 row, const mobj_t *thing);
-// Rebuilds a cell's order from its list.
-void P_BlockOrderRebuild(size_t cell);
+// Keeps blockorder in step as thing enters the list of a cell (at its
+// head) or leaves it.
+void P_BlockOrderLinked(size_t cell, mobj_t *thing);
+void P_BlockOrderUnlinked(size_t cell, const mobj_t *thing);
+// Whether every cell's order is its list (for the tests).
+bool P_BlockOrderMatchesLinks();
 
 // Takes the blockmap from a lump, or builds it from the lines.
 bool P_LoadBlockMap(std::span<const UINT8> lump, maploaderror_t *error);

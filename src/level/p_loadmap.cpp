@@ -23,6 +23,7 @@
 #include "p_anim.h"
 #include "p_setup.h"
 #include "r_data.h"
+#include "r_geometry.h"
 #include "r_sky.h"
 #include "r_state.h"
 #include "z_zone.h"
@@ -405,6 +406,9 @@ bool LoadSubsectors(std::span<const UINT8> lump) {
 }
 
 bool LoadNodes(std::span<const UINT8> lump) {
+  // A level may load in the middle of a tic (a reborn player restarts it):
+  // nothing found in the old tree is kept for the new one.
+  R_KeepLastSubsector(false);
   numnodes = static_cast<INT32>(lump.size() / NODE_SIZE);
   if (numnodes == 0) return Fail(false, "Level has no nodes");
   nodes = LevelArray<node_t>(numnodes);

@@ -277,7 +277,7 @@ void P_UnsetThingPosition(mobj_t *thing) {
     thing->touching_sectorlist = nullptr;
   }
   if (!(thing->flags & MF_NOBLOCKMAP) && thing->bprev) {
-    P_BlockOrderUnlinked(P_BlockColumn(thing->x), P_BlockRow(thing->y), thing);
+    P_BlockOrderUnlinked(thing->blockcell, thing);
     if ((*thing->bprev = thing->bnext) != nullptr) thing->bnext->bprev = thing->bprev;
     thing->bprev = nullptr;
     thing->bnext = nullptr;
@@ -300,12 +300,14 @@ void LinkIntoBlockmap(mobj_t *thing) {
   const INT32 blockx = P_BlockColumn(thing->x);
   const INT32 blocky = P_BlockRow(thing->y);
   if (blockx >= 0 && blockx < bmapwidth && blocky >= 0 && blocky < bmapheight) {
-    mobj_t **link = &blocklinks[blocky * bmapwidth + blockx];
+    const UINT32 cell = static_cast<UINT32>(blocky * bmapwidth + blockx);
+    mobj_t **link = &blocklinks[cell];
     thing->bprev = link;
     thing->bnext = *link;
     if (*link) (*link)->bprev = &thing->bnext;
     *link = thing;
-    P_BlockOrderLinked(blockx, blocky, thing);
+    thing->blockcell = cell;
+    P_BlockOrderLinked(cell, thing);
   } else {
     thing->bnext = nullptr;
     thing->bprev = nullptr;

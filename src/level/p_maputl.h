@@ -142,6 +142,14 @@ extern precipsecnode_t *headprecipsecnode;
 extern precipmobj_t *tmprecipthing;
 extern fixed_t preciptmbbox[4];
 
+// The object whose move is linking it where a position check has just
+// found its box clear of lines (none crosses the box, none of a polyobject
+// is near), and that box: P_CreateSecNodeList of the same object and box
+// then lists the sector under its centre alone, without searching the
+// lines again. Set by the move around its P_SetThingPosition only.
+extern const mobj_t *linefreething;
+extern fixed_t linefreebox[4];
+
 void P_Initsecnode();
 msecnode_t *P_AddSecnode(sector_t *s, mobj_t *thing, msecnode_t *nextnode);
 msecnode_t *P_DelSecnode(msecnode_t *node);

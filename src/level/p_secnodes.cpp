@@ -2,6 +2,7 @@
 // sectors its box touches, and every sector the list of objects touching it,
 // through nodes that sit in both lists. Nodes are recycled through free
 // lists and lists are rebuilt in place, so steady movement allocates nothing.
+#include <algorithm>
 #include <cstring>
 
 #include "p_map.h"
@@ -18,6 +19,8 @@ msecnode_t *sector_list = nullptr;
 precipsecnode_t *precipsector_list = nullptr;
 precipmobj_t *tmprecipthing = nullptr;
 fixed_t preciptmbbox[4];
+const mobj_t *linefreething = nullptr;
+fixed_t linefreebox[4];
 
 void P_Initsecnode() {
   // The nodes died with the level's memory.
@@ -151,7 +154,7 @@ void P_CreateSecNodeList(mobj_t *thing, fixed_t x, fixed_t y) {
   P_SetBox(tmbbox, x, y, thing->radius);
 
   ++validcount;
-  IterateBoxLines(tmbbox, PIT_GetSectors);
+  if (thing != linefreething || !std::equal(tmbbox, tmbbox + 4, linefreebox)) IterateBoxLines(tmbbox, PIT_GetSectors);
 
   // The sector of the object's centre is always in the list.
   if (thing->subsector) sector_list = P_AddSecnode(thing->subsector->sector, thing, sector_list);

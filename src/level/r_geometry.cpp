@@ -94,16 +94,35 @@ INT32 R_PointOnSegSide(fixed_t x, fixed_t y, const seg_t *line) {
   return PointOnLineSide(x, y, lx, ly, WrapSub(line->v2->x, lx), WrapSub(line->v2->y, ly));
 }
 
+namespace {
+
+// The last answer of R_PointInSubsector while kept: an object's move asks
+// for its new place, then links itself there, then checks its place again
+// after moving up or down.
+struct lastpoint_t {
+  bool on;
+  fixed_t x, y;
+  subsector_t *subsector;  // null: nothing kept
+};
+lastpoint_t lastpoint{};
+
+}  // namespace
+
+void R_KeepLastSubsector(bool on) { lastpoint = {on, 0, 0, nullptr}; }
+
 subsector_t *R_PointInSubsector(fixed_t x, fixed_t y) {
   // A map always has a root node once loaded; before that there is only
   // the first subsector to give.
   if (numnodes <= 0) return subsectors;
+  if (lastpoint.subsector && x == lastpoint.x && y == lastpoint.y) return lastpoint.subsector;
   UINT32 nodenum = static_cast<UINT32>(numnodes - 1);
   while (!(nodenum & NF_SUBSECTOR)) {
     const node_t *node = &nodes[nodenum];
     nodenum = node->children[R_PointOnSide(x, y, node)];
   }
-  return &subsectors[nodenum & ~NF_SUBSECTOR];
+  subsector_t *const ss = &subsectors[nodenum & ~NF_SUBSECTOR];
+  if (lastpoint.on) lastpoint = {true, x, y, ss};
+  return ss;
 }
 
 subsector_t *R_IsPointInSubsector(fixed_t x, fixed_t y) {

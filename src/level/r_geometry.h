@@ -17,6 +17,11 @@ INT32 R_PointOnSide(fixed_t x, fixed_t y, const node_t *node);
 INT32 R_PointOnSegSide(fixed_t x, fixed_t y, const seg_t *line);
 
 subsector_t *R_PointInSubsector(fixed_t x, fixed_t y);
+// While on, R_PointInSubsector keeps its last answer and gives it again for
+// the same point without walking the tree: the caller promises that the
+// node tree stays as it is meanwhile (a tic's thinking). Switching either
+// way forgets the kept answer.
+void R_KeepLastSubsector(bool on);
 // As R_PointInSubsector, but null when the point lies behind one of the
 // subsector's segs (outside the map); subsector 0 when the map has no nodes.
 subsector_t *R_IsPointInSubsector(fixed_t x, fixed_t y);

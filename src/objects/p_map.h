@@ -37,6 +37,9 @@ extern line_t *blockingline;
 extern line_t *ceilingline;
 extern mobj_t *stand;
 extern fixed_t standx, standy;
+// The last check searched every line in reach of its box and none crosses
+// the box or belongs to a polyobject.
+extern boolean tmnolines;
 
 // The visit stamp of lines, polyobjects and sectors.
 extern INT32 validcount;

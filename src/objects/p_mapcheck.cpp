@@ -1,6 +1,7 @@
 // Position checks: whether an object can stand at a point, and the floor,
 // ceiling and drop-off it would have there, against the sector, its 3D
 // floors, polyobjects, other objects and the lines around it.
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -29,12 +30,19 @@ line_t *blockingline = nullptr;
 line_t *ceilingline = nullptr;
 mobj_t *stand = nullptr;
 fixed_t standx, standy;
+boolean tmnolines;
 
+// The node tree does not change while objects move, between P_MapStart and
+// P_MapEnd.
 void P_MapStart() {
   if (tmthing) I_Error("P_MapStart: tmthing set!");
+  R_KeepLastSubsector(true);
 }
 
-void P_MapEnd() { P_SetTarget(&tmthing, nullptr); }
+void P_MapEnd() {
+  P_SetTarget(&tmthing, nullptr);
+  R_KeepLastSubsector(false);
+}
 
 namespace {
 
@@ -125,6 +133,17 @@ void CheckPolyobjs(mobj_t *thing) {
                         });
 }
 
+// Whether the line search of the check met a line crossing the box or a
+// line of a polyobject (whose sides may cross it without stopping it).
+boolean linesmet;
+
+// Whether the cells of the box widened by MAXRADIUS hold all the cells of
+// the box itself (the widening does not wrap around).
+bool ReachCoversBox(const fixed_t *box) {
+  return box[BOXLEFT] >= INT32_MIN + MAXRADIUS && box[BOXBOTTOM] >= INT32_MIN + MAXRADIUS &&
+         box[BOXRIGHT] <= INT32_MAX - MAXRADIUS && box[BOXTOP] <= INT32_MAX - MAXRADIUS;
+}
+
 // Whether the contact rules would let other pass the mover without doing
 // anything at all: their boxes (the mover's at the tested position) do not
 // touch. Every rule before the box test either passes such an object
@@ -135,42 +154,51 @@ inline boolean ClearOfMover(const mobj_t *mover, const mobj_t *other) {
   return std::abs(INT64{other->x} - tmx) >= blockdist || std::abs(INT64{other->y} - tmy) >= blockdist;
 }
 
-// How many objects ahead of the walk a cell's search fetches.
-constexpr size_t FETCH_AHEAD = 8;
-
-// Asks for what the search reads of an object: its header, x, y, radius
-// and bnext, one line of memory (see mobj_t).
-inline void FetchObject(const mobj_t *mo) {
-  __builtin_prefetch(&mo->thinker.function);
-  __builtin_prefetch(&mo->bprev);
+// Whether the walk over a cell's order must stop at other: it is no longer
+// live, or its box touches the mover's (radius r at (x, y)).
+inline bool StopsWalk(const mobj_t *other, INT64 x, INT64 y, INT64 r) {
+  if (P_MobjWasRemoved(other)) return true;
+  const INT64 blockdist = INT64{other->radius} + r;
+  return std::abs(INT64{other->x} - x) < blockdist && std::abs(INT64{other->y} - y) < blockdist;
 }
 
-// The objects of one blockmap cell against the object under the check, as
-// P_BlockThingsIterator(bx, by, PIT_CheckThing) runs them, in the same
-// order and with the same result, but an object clear of the mover is
-// stepped over without the rules (and without holding the next one: with
-// no rule run, nothing can be removed). In a crowd most of a cell is clear.
-// The walk follows the list; the cell's blockorder only says which
-// objects to fetch ahead.
-boolean CheckThingsInCell(INT32 bx, INT32 by) {
-  if (bx < 0 || by < 0 || bx >= bmapwidth || by >= bmapheight) return true;
-  const size_t cell = static_cast<size_t>(by) * static_cast<size_t>(bmapwidth) + static_cast<size_t>(bx);
-  const std::vector<mobj_t *> *order = cell < blockorder.size() ? &blockorder[cell] : nullptr;
-  const boolean hadmover = tmthing != nullptr;
-  // The mover may change (or be removed) only while a rule runs.
-  const mobj_t *mover = hadmover && !P_MobjWasRemoved(tmthing) ? tmthing : nullptr;
-  boolean inorder = order != nullptr;
-  size_t seen = 0;
-  if (inorder)
-    for (size_t k = 0; k < FETCH_AHEAD && k < order->size(); k++) FetchObject((*order)[k]);
+// The first object of order from `from` on where the walk stops, or n.
+size_t FirstStop(mobj_t *const *order, size_t from, size_t n, const mobj_t *mover) {
+  const INT64 x = tmx, y = tmy, r = mover->radius;
+  for (size_t at = from; at < n; at++)
+    if (StopsWalk(order[at], x, y, r)) return at;
+  return n;
+}
+
+// Runs the rules on mobj, holding the next object of its list meanwhile.
+// False when the walk ends, with the cell's answer in *fits; else *next is
+// where it goes on.
+bool RunRulesInWalk(mobj_t *mobj, boolean hadmover, boolean *fits, mobj_t **next) {
   mobj_t *bnext = nullptr;
-  for (mobj_t *mobj = blocklinks[cell]; mobj; seen++) {
-    if (inorder) {
-      // A rule may relink objects and so change the order under the walk.
-      const std::vector<mobj_t *> &o = *order;
-      inorder = seen < o.size() && o[seen] == mobj;
-      if (inorder && seen + FETCH_AHEAD < o.size()) FetchObject(o[seen + FETCH_AHEAD]);
-    }
+  P_SetTarget(&bnext, mobj->bnext);
+  if (!PIT_CheckThing(mobj)) {
+    P_SetTarget(&bnext, nullptr);
+    *fits = false;
+    return false;
+  }
+  if ((hadmover && P_MobjWasRemoved(tmthing)) || (bnext && P_MobjWasRemoved(bnext))) {
+    P_SetTarget(&bnext, nullptr);
+    *fits = true;
+    return false;
+  }
+  *next = bnext;
+  P_SetTarget(&bnext, nullptr);
+  return true;
+}
+
+// The live mover of the check, or null.
+const mobj_t *LiveMover() { return tmthing && !P_MobjWasRemoved(tmthing) ? tmthing : nullptr; }
+
+// The walk along a cell's list from mobj on: an object clear of the mover
+// is stepped over without the rules (and without holding the next one:
+// with no rule run, nothing can be removed).
+boolean WalkList(mobj_t *mobj, boolean hadmover, const mobj_t *mover) {
+  while (mobj) {
     if (mover && ClearOfMover(mover, mobj)) {
       tmsprung = false;
       mobj_t *const next = mobj->bnext;
@@ -178,21 +206,49 @@ boolean CheckThingsInCell(INT32 bx, INT32 by) {
       mobj = next;
       continue;
     }
-    P_SetTarget(&bnext, mobj->bnext);
-    if (!PIT_CheckThing(mobj)) {
-      P_SetTarget(&bnext, nullptr);
-      return false;
-    }
-    if ((hadmover && P_MobjWasRemoved(tmthing)) || (bnext && P_MobjWasRemoved(bnext))) {
-      P_SetTarget(&bnext, nullptr);
-      return true;
-    }
-    mobj = bnext;
-    P_SetTarget(&bnext, nullptr);
-    mover = tmthing && !P_MobjWasRemoved(tmthing) ? tmthing : nullptr;
+    boolean fits;
+    if (!RunRulesInWalk(mobj, hadmover, &fits, &mobj)) return fits;
+    mover = LiveMover();
   }
-  if (order && (!inorder || seen != order->size())) P_BlockOrderRebuild(cell);
   return true;
+}
+
+// The objects of one blockmap cell against the object under the check, as
+// P_BlockThingsIterator(bx, by, PIT_CheckThing) runs them, in the same
+// order and with the same result, but objects clear of the mover are
+// stepped over without the rules. The walk reads the cell's order, which
+// is its list, until a rule links or unlinks an object somewhere; from
+// there it follows the list, as the next object may have moved to another.
+boolean CheckThingsInCell(INT32 bx, INT32 by) {
+  if (bx < 0 || by < 0 || bx >= bmapwidth || by >= bmapheight) return true;
+  const size_t cell = static_cast<size_t>(by) * static_cast<size_t>(bmapwidth) + static_cast<size_t>(bx);
+  const boolean hadmover = tmthing != nullptr;
+  // The mover may change (or be removed) only while a rule runs.
+  const mobj_t *mover = hadmover ? LiveMover() : nullptr;
+  mobj_t *mobj = blocklinks[cell];
+  if (!mover || cell >= blockorder.size()) return WalkList(mobj, hadmover, mover);
+
+  const std::vector<mobj_t *> &order = blockorder[cell];
+  for (size_t at = 0;;) {
+    const size_t n = order.size();
+    const size_t stop = FirstStop(order.data(), at, n, mover);
+    if (stop > at) tmsprung = false;
+    if (stop == n) return true;
+    mobj = order[stop];
+    if (P_MobjWasRemoved(mobj)) {
+      // Met after a clear object, it ends the walk; first in the cell, the
+      // list walk takes it as it comes.
+      if (stop > at) return true;
+      break;
+    }
+    const UINT32 links = blocklinkcount;
+    boolean fits;
+    if (!RunRulesInWalk(mobj, hadmover, &fits, &mobj)) return fits;
+    mover = LiveMover();
+    if (!mover || blocklinkcount != links) break;
+    at = stop + 1;  // where mobj is in the unchanged order
+  }
+  return WalkList(mobj, hadmover, mover);
 }
 
 }  // namespace
@@ -218,6 +274,8 @@ boolean P_CheckPosition(mobj_t *thing, fixed_t x, fixed_t y) {
   tmx = x;
   tmy = y;
   P_SetBox(tmbbox, x, y, thing->radius);
+  fixed_t box[4];
+  std::copy(tmbbox, tmbbox + 4, box);
 
   blockingline = nullptr;
   ceilingline = nullptr;
@@ -231,6 +289,7 @@ boolean P_CheckPosition(mobj_t *thing, fixed_t x, fixed_t y) {
 
   tmfloorthing = nullptr;
   tmhitthing = nullptr;
+  tmnolines = false;
   ++validcount;
 
   if (tmflags & MF_NOCLIP) return true;
@@ -249,15 +308,22 @@ boolean P_CheckPosition(mobj_t *thing, fixed_t x, fixed_t y) {
   }
 
   ++validcount;
+  linesmet = false;
+  boolean alllines = true;
   for (INT32 bx = xs.first; bx <= xs.last; ++bx)
     for (INT32 by = ys.first; by <= ys.last; ++by)
-      if (!P_BlockLinesIterator(bx, by, PIT_CheckLine)) blockval = false;
+      if (!P_BlockLinesIterator(bx, by, PIT_CheckLine)) blockval = alllines = false;
+  // Rules that ran checks of their own may have left another box; a reach
+  // that wrapped around did not search the box's own cells.
+  tmnolines = alllines && !linesmet && std::equal(tmbbox, tmbbox + 4, box) && ReachCoversBox(box);
 
   return blockval;
 }
 
 boolean PIT_CheckLine(line_t *ld) {
+  if (ld->polyobj) linesmet = true;
   if (!P_BoxStraddlesLine(tmbbox, ld)) return true;
+  linesmet = true;
 
   blockingline = ld;
 

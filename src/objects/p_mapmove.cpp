@@ -1,6 +1,8 @@
 // Moving objects through the level: stepped moves with the step-up and
 // drop-off rules, the cheap scenery move, direct placement, carrying objects
 // that stand on a moved pushable, and springs.
+#include <algorithm>
+
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
@@ -25,8 +27,10 @@ fixed_t StepToward(fixed_t from, fixed_t to, fixed_t step) {
   return to;
 }
 
-// Puts the object at (x, y) with the floor and ceiling of the last check.
-void CommitMove(mobj_t *thing, fixed_t x, fixed_t y) {
+// Puts the object at (x, y) with the floor and ceiling of the last check,
+// which was at (x, y); nolines when that check found its box (tmbbox, still
+// the box of the object there) clear of lines.
+void CommitMove(mobj_t *thing, fixed_t x, fixed_t y, boolean nolines) {
   P_UnsetThingPosition(thing);
   thing->floorz = tmfloorz;
   thing->ceilingz = tmceilingz;
@@ -36,7 +40,12 @@ void CommitMove(mobj_t *thing, fixed_t x, fixed_t y) {
     thing->eflags &= ~MFE_ONGROUND;
   else
     thing->eflags |= MFE_ONGROUND;
+  if (nolines) {
+    linefreething = thing;
+    std::copy(tmbbox, tmbbox + 4, linefreebox);
+  }
   P_SetThingPosition(thing);
+  linefreething = nullptr;
 }
 
 void CarryStandingObjects(mobj_t *thing, fixed_t x, fixed_t y) {
@@ -130,8 +139,10 @@ boolean P_TryMove(mobj_t *thing, fixed_t x, fixed_t y, boolean allowdropoff) {
     }
   } while (tryx != x || tryy != y);
 
+  // Carrying runs moves (and checks) of other objects.
+  const boolean nolines = tmnolines && !(thing->flags & MF_PUSHABLE);
   if (thing->flags & MF_PUSHABLE) CarryStandingObjects(thing, x, y);
-  CommitMove(thing, x, y);
+  CommitMove(thing, x, y, nolines);
   return true;
 }
 
@@ -149,7 +160,7 @@ boolean P_SceneryTryMove(mobj_t *thing, fixed_t x, fixed_t y) {
       if (INT64{tmfloorz} - thing->z > 24 * FRACUNIT) return false;
     }
   } while (tryx != x || tryy != y);
-  CommitMove(thing, x, y);
+  CommitMove(thing, x, y, tmnolines);
   return true;
 }
 

@@ -97,6 +97,8 @@ struct mobj_t {
 
   INT32 extravalue1, extravalue2;  // free values for built-in behaviours
   INT32 cusval, cvmem;             // free values for add-on scripts
+
+  UINT32 blockcell;  // the blockmap cell whose list holds it, while bprev is set
 };
 
 // --- Core ---------------------------------------------------------------
