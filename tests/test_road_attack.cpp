@@ -46,27 +46,14 @@ extern "C" __attribute__((used)) const char *__lsan_default_suppressions() { ret
 namespace {
 
 using roadharness::Note;
+using roadharness::Press;
+using roadharness::Steps;
+using roadharness::WaitFor;
 
 // The record-attack menu's items, and those of its replay and guest menus.
 constexpr INT32 TA_GUEST = 2, TA_REPLAY = 3, TA_START = 5;
 constexpr INT32 BEST_TIME = 1;
 constexpr const char *KIND_NAMES[] = {"score", "time", "rings", "last", "guest"};
-
-void Steps(int n) {
-  for (int i = 0; i < n; i++) roadharness::Step();
-}
-
-void Press(SDLKey key) {
-  roadharness::PushKey(key, true);
-  Steps(1);
-  roadharness::PushKey(key, false);
-  Steps(4);
-}
-
-bool WaitFor(const std::function<bool()> &done, int steps) {
-  for (int i = 0; i < steps && !done(); i++) roadharness::Step();
-  return done();
-}
 
 bool On(const menu_t *menu) { return menuactive && currentMenu == menu; }
 

@@ -33,25 +33,10 @@ extern "C" __attribute__((used)) const char *__lsan_default_suppressions() { ret
 namespace {
 
 using roadharness::Note;
+using roadharness::Press;
+using roadharness::Steps;
+using roadharness::WaitFor;
 using roadharness::Shot;
-
-void Steps(int n) {
-  for (int i = 0; i < n; i++) roadharness::Step();
-}
-
-// A key pressed for one step and released, then a few steps for the
-// screen to follow.
-void Press(SDLKey key) {
-  roadharness::PushKey(key, true);
-  Steps(1);
-  roadharness::PushKey(key, false);
-  Steps(4);
-}
-
-bool WaitFor(const std::function<bool()> &done, int steps) {
-  for (int i = 0; i < steps && !done(); i++) roadharness::Step();
-  return done();
-}
 
 bool On(const menu_t *menu) { return menuactive && currentMenu == menu; }
 

@@ -51,6 +51,9 @@ extern "C" __attribute__((used)) const char *__lsan_default_suppressions() {
 namespace {
 
 using roadharness::Note;
+using roadharness::Press;
+using roadharness::Steps;
+using roadharness::WaitFor;
 using roadharness::PushKey;
 
 // The screens of the road, in the order they are reached.
@@ -64,19 +67,6 @@ std::string Golden(const std::string &screen) {
   return std::string(QVR2_TEST_SOURCE_DIR) + "/tests/golden/glroad_" + screen + ".png";
 }
 
-void Steps(int n) {
-  for (int i = 0; i < n; i++) roadharness::Step();
-}
-
-// A key pressed for one step and released, then a few steps for the
-// screen to follow.
-void Press(SDLKey key) {
-  PushKey(key, true);
-  Steps(1);
-  PushKey(key, false);
-  Steps(4);
-}
-
 // Types a line of lower-case letters, digits, spaces and semicolons.
 void Type(const std::string &text) {
   for (char c : text) {
@@ -84,11 +74,6 @@ void Type(const std::string &text) {
     roadharness::Step();
     PushKey(static_cast<SDLKey>(c), false);
   }
-}
-
-bool WaitFor(const std::function<bool()> &done, int steps) {
-  for (int i = 0; i < steps && !done(); i++) roadharness::Step();
-  return done();
 }
 
 bool On(const menu_t *menu) { return menuactive && currentMenu == menu; }

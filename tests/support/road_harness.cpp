@@ -146,6 +146,22 @@ bool Step() {
   return ran;
 }
 
+void Steps(int n) {
+  for (int i = 0; i < n; i++) Step();
+}
+
+void Press(SDLKey key) {
+  PushKey(key, true);
+  Steps(1);
+  PushKey(key, false);
+  Steps(4);
+}
+
+bool WaitFor(const std::function<bool()> &done, int steps) {
+  for (int i = 0; i < steps && !done(); i++) Step();
+  return done();
+}
+
 long long Outcome::Get(const std::string &k) const {
   auto it = values.find(k);
   return it == values.end() ? -1 : std::atoll(it->second.c_str());

@@ -44,6 +44,13 @@ void StartEngine(const std::vector<std::string> &args, const std::string &home, 
 // One pass of the main loop: the tics due by the clock, and a frame when
 // one ran. Returns whether a tic ran.
 bool Step();
+// Several passes of the main loop.
+void Steps(int n);
+// A key pressed for one step and released, then a few steps for the
+// screen to follow.
+void Press(SDLKey key);
+// Steps until `done` holds, at most `steps` times; whether it then holds.
+bool WaitFor(const std::function<bool()> &done, int steps);
 
 // What the child saw: noted values, written to result.txt (also at exit).
 void Note(const std::string &key, const std::string &value);
