@@ -468,6 +468,15 @@ TEST_F(ContactTest, CarryingPlayersNeverBlockEachOther) {
 
 // ---- Position checks in a crowd
 
+// The crowd tests' own repeatable dice: next(n) is in 0..n-1.
+struct CrowdDice {
+  UINT32 seed;
+  INT32 operator()(INT32 n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<INT32>((seed >> 8) % static_cast<UINT32>(n));
+  }
+};
+
 class CrowdTest : public ::testing::Test {
  protected:
   StripMap map{0, 0, 512, {{512, 0, 512}}};
@@ -515,11 +524,7 @@ class CrowdTest : public ::testing::Test {
 // and were then relinked, which leaves each cell's order its list.
 TEST_F(CrowdTest, CheckFindsWhatTheRulesFindOnEveryObject) {
   std::vector<mobj_t *> crowd;
-  UINT32 seed = 7;
-  auto next = [&seed](INT32 n) {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<INT32>((seed >> 8) % static_cast<UINT32>(n));
-  };
+  CrowdDice next{7};
   for (INT32 i = 0; i < 120; ++i) {
     mobj_t *mo = Spawn(MT_PLAYER, (150 + next(200)) * U, (150 + next(200)) * U, next(3) * 40 * U);
     mo->flags = MF_SOLID | MF_NOGRAVITY;
@@ -569,11 +574,7 @@ TEST_F(CrowdTest, RelinkingDuringTheWalkEndsAsTheRulesEndIt) {
   };
   auto run = [](bool everyobject, INT32 x, INT32 y) {
     std::vector<mobj_t *> crowd;
-    UINT32 seed = 11;
-    auto next = [&seed](INT32 n) {
-      seed = seed * 1664525u + 1013904223u;
-      return static_cast<INT32>((seed >> 8) % static_cast<UINT32>(n));
-    };
+    CrowdDice next{11};
     for (INT32 i = 0; i < 90; ++i) {
       const bool spring = i % 10 == 0;
       mobj_t *mo = Spawn(spring ? MT_YELLOWDIAG : MT_PLAYER, (150 + next(200)) * U, (150 + next(200)) * U, 0);
