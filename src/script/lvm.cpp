@@ -748,7 +748,7 @@ reentry: // entry point
       } else if (ttistable(ra) && hvalue(ra)->metatable == nullptr) {
         // a new key of a plain table: no metamethod can be asked
         L->savedpc = pc; // a nil or NaN key is an error
-        slot = luaH_set(L, hvalue(ra), rb);
+        slot = ttisstring(rb) ? luaH_setstr(L, hvalue(ra), rawtsvalue(rb)) : luaH_set(L, hvalue(ra), rb);
         setobj2t(L, slot, rc);
         luaC_barriert(L, hvalue(ra), rc);
       } else {
