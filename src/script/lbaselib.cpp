@@ -12,6 +12,9 @@
 #include <cstring>
 
 #include "lauxlib.h"
+#include "lgc.h"
+#include "lobject.h"
+#include "lstate.h"
 #include "lua.h"
 #include "lualib.h"
 
@@ -118,7 +121,24 @@ int luaB_getmetatable(lua_State *L) {
   return 1;  // the __metatable field, or the metatable itself
 }
 
+// The usual call, a table without a metatable getting one (or nil), is
+// made on the stack directly: objects are made this way at a high rate.
+bool setmetatable_plain(lua_State *L) {
+  StkId base = L->base;
+  if (L->top - base < 2 || !ttistable(base) || hvalue(base)->metatable != nullptr) return false;
+  const TValue *mt = base + 1;
+  if (ttistable(mt)) {
+    hvalue(base)->metatable = hvalue(mt);
+    luaC_objbarriert(L, hvalue(base), hvalue(mt));
+  } else if (!ttisnil(mt)) {
+    return false;
+  }
+  L->top = base + 1;
+  return true;
+}
+
 int luaB_setmetatable(lua_State *L) {
+  if (setmetatable_plain(L)) return 1;
   int t = lua_type(L, 2);
   luaL_checktype(L, 1, LUA_TTABLE);
   luaL_argcheck(L, t == LUA_TNIL || t == LUA_TTABLE, 2, "nil or table expected");
