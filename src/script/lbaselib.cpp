@@ -15,6 +15,7 @@
 #include "lgc.h"
 #include "lobject.h"
 #include "lstate.h"
+#include "ltable.h"
 #include "lua.h"
 #include "lualib.h"
 
@@ -244,6 +245,17 @@ int luaB_type(lua_State *L) {
 }
 
 int luaB_next(lua_State *L) {
+  StkId base = L->base;
+  if (L->top > base && ttistable(base)) { // the usual call, on the stack directly
+    if (L->top == base + 1) setnilvalue(base + 1); // no key: the first one
+    L->top = base + 2;
+    if (luaH_next(L, hvalue(base), base + 1)) {
+      L->top = base + 3;
+      return 2;
+    }
+    setnilvalue(base + 1);
+    return 1;
+  }
   luaL_checktype(L, 1, LUA_TTABLE);
   lua_settop(L, 2);  // create a second argument if there is none
   if (lua_next(L, 1)) return 2;
@@ -260,6 +272,16 @@ int luaB_pairs(lua_State *L) {
 }
 
 int ipairsaux(lua_State *L) {
+  StkId base = L->base;
+  if (L->top - base >= 2 && ttistable(base) && ttisnumber(base + 1)) { // each step, on the stack directly
+    int next = static_cast<int>(static_cast<uint32_t>(nvalue(base + 1)) + 1u);
+    const TValue *v = luaH_getnum(hvalue(base), next);
+    if (ttisnil(v)) return 0;
+    setnvalue(L->top, next);
+    setobj2s(L, L->top + 1, v);
+    L->top += 2;
+    return 2;
+  }
   int i = luaL_checkint(L, 2);
   luaL_checktype(L, 1, LUA_TTABLE);
   i = static_cast<int>(static_cast<uint32_t>(i) + 1u);
