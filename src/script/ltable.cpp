@@ -281,8 +281,13 @@ void rehash(lua_State *L, Table *t, const TValue *ek) {
 // ---------------------------------------------------------------------------
 
 Table *luaH_new(lua_State *L, int narray, int nhash) {
-  int lsize = nhash > 0 ? ceillog2(static_cast<unsigned>(nhash)) : 0;
-  int ninline = nhash > 0 && nhash <= MAXINLINENODES ? twoto(lsize) : 0;
+  static_assert(MAXINLINENODES == 4, "the log2 below covers inline counts up to four");
+  int lsize = 0;
+  int ninline = 0;
+  if (nhash > 0 && nhash <= MAXINLINENODES) {
+    lsize = nhash > 2 ? 2 : nhash - 1; // ceil(log2(nhash))
+    ninline = twoto(lsize);
+  }
   Table *t = static_cast<Table *>(luaM_malloc(L, sizeof(Table) + sizeof(Node) * static_cast<size_t>(ninline)));
   luaC_link(L, obj2gco(t), LUA_TTABLE);
   t->metatable = nullptr;

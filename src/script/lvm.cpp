@@ -777,7 +777,8 @@ reentry: // entry point
     vmcase(OP_NEWTABLE) {
       int b = GETARG_B(i);
       int c = GETARG_C(i);
-      sethvalue(L, ra, luaH_new(L, luaO_fb2int(b), luaO_fb2int(c)));
+      // sizes below 8 stand for themselves in the byte encoding
+      sethvalue(L, ra, luaH_new(L, b < 8 ? b : luaO_fb2int(b), c < 8 ? c : luaO_fb2int(c)));
       Protect(luaC_checkGC(L));
       vmbreak;
     }
