@@ -401,13 +401,13 @@ TValue *luaH_setnum(lua_State *L, Table *t, int key) {
 }
 
 TValue *luaH_setstr(lua_State *L, Table *t, TString *key) {
+  return luaH_setabsentstr(L, t, key, luaH_getstr(t, key));
+}
+
+TValue *luaH_setabsentstr(lua_State *L, Table *t, TString *key, const TValue *found) {
   t->flags = 0; // the key may be an event name: forget cached absences
+  if (found != luaO_nilobject()) return const_cast<TValue *>(found);
   Node *mp = hashstr(t, key);
-  Node *n = mp;
-  do {
-    if (ttisstring(gkey(n)) && rawtsvalue(gkey(n)) == key) return gval(n);
-    n = gnext(n);
-  } while (n);
   if (ttisnil(gval(mp)) && mp != dummynode) { // a new key whose main position is free
     setsvalue(L, gkey(mp), key);
     luaC_objbarriert(L, t, key);

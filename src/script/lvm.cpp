@@ -490,23 +490,6 @@ inline const TValue *index_fast(lua_State *L, Table *h, const TValue *key) {
   return rawget_fast(h, key);
 }
 
-// Slot for t[key] = v when the store is a plain overwrite: the key already
-// holds a value (or is in the array part) and the table has no metatable.
-// Null when the general path must decide (new keys, metamethods).
-inline TValue *rawset_slot(Table *h, const TValue *key) {
-  if (h->metatable != nullptr) return nullptr;
-  if (ttisnumber(key)) {
-    unsigned idx = static_cast<unsigned>(nvalue(key)) - 1u;
-    if (idx < static_cast<unsigned>(h->sizearray)) return &h->array[idx];
-    return nullptr;
-  }
-  if (ttisstring(key)) {
-    const TValue *slot = luaH_getstr(h, rawtsvalue(key));
-    if (!ttisnil(slot)) return const_cast<TValue *>(slot);
-  }
-  return nullptr;
-}
-
 // Register A of instruction i: the same as base + GETARG_A(i), with the
 // field shifted straight to a byte offset (one step fewer on every
 // instruction).
@@ -759,16 +742,25 @@ reentry: // entry point
     vmcase(OP_SETTABLE) {
       TValue *rb = RKB(i);
       TValue *rc = RKC(i);
-      TValue *slot;
-      if (ttistable(ra) && (slot = rawset_slot(hvalue(ra), rb)) != nullptr) {
+      if (ttistable(ra) && hvalue(ra)->metatable == nullptr) {
+        // a plain table: no metamethod can be asked
+        Table *h = hvalue(ra);
+        TValue *slot;
+        unsigned idx;
+        if (ttisnumber(rb) && (idx = static_cast<unsigned>(nvalue(rb)) - 1u) < static_cast<unsigned>(h->sizearray)) {
+          slot = &h->array[idx];
+        } else if (ttisstring(rb)) { // one lookup serves an overwrite and a new key
+          slot = const_cast<TValue *>(luaH_getstr(h, rawtsvalue(rb)));
+          if (ttisnil(slot)) {
+            L->savedpc = pc;
+            slot = luaH_setabsentstr(L, h, rawtsvalue(rb), slot);
+          }
+        } else {
+          L->savedpc = pc; // a nil key is an error
+          slot = luaH_set(L, h, rb);
+        }
         setobj2t(L, slot, rc);
-        luaC_barriert(L, hvalue(ra), rc);
-      } else if (ttistable(ra) && hvalue(ra)->metatable == nullptr) {
-        // a new key of a plain table: no metamethod can be asked
-        L->savedpc = pc; // a nil or NaN key is an error
-        slot = ttisstring(rb) ? luaH_setstr(L, hvalue(ra), rawtsvalue(rb)) : luaH_set(L, hvalue(ra), rb);
-        setobj2t(L, slot, rc);
-        luaC_barriert(L, hvalue(ra), rc);
+        luaC_barriert(L, h, rc);
       } else {
         Protect(luaV_settable(L, ra, rb, rc));
       }
