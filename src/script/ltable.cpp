@@ -447,11 +447,16 @@ int unbound_search(Table *t, unsigned int j) {
 int luaH_getn(Table *t) {
   unsigned int j = static_cast<unsigned int>(t->sizearray);
   if (j > 0 && ttisnil(&t->array[j - 1])) { // binary search in the array part
+    // Each step picks a bound by a select rather than a branch: which way
+    // a step goes is as good as random, and a mispredicted branch costs
+    // more than the step.
     unsigned int i = 0;
+    const TValue *array = t->array;
     while (j - i > 1) {
       unsigned int m = (i + j) / 2;
-      if (ttisnil(&t->array[m - 1])) j = m;
-      else i = m;
+      bool empty = ttisnil(&array[m - 1]);
+      j = empty ? m : j;
+      i = empty ? i : m;
     }
     return static_cast<int>(i);
   }
