@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <variant>
 #include <vector>
@@ -1156,6 +1157,72 @@ TEST(LuaMemory, RefusedAllocationsGiveMemoryErrorsAndLeakNothing) {
     EXPECT_EQ(a.blocks, 0) << "budget " << budget;
   }
   EXPECT_TRUE(completed);
+}
+
+// Records every block with its size and counts the blocks given back (or
+// resized) with another size than they were made with: the collector's
+// count of memory in use relies on the sizes, and a pool allocator files
+// a block under the size it is told.
+struct SizedAlloc {
+  std::map<void *, size_t> blocks;
+  int mismatches = 0;
+  static void *alloc(void *ud, void *ptr, size_t osize, size_t nsize) {
+    auto *a = static_cast<SizedAlloc *>(ud);
+    if (ptr != nullptr) {
+      auto it = a->blocks.find(ptr);
+      if (it == a->blocks.end() || it->second != osize) a->mismatches++;
+      else a->blocks.erase(it);
+    }
+    if (nsize == 0) {
+      std::free(ptr);
+      return nullptr;
+    }
+    void *p = std::realloc(ptr, nsize);
+    if (p != nullptr) a->blocks[p] = nsize;
+    return p;
+  }
+};
+
+TEST(LuaMemory, TablesGiveBackEveryBlockWithItsSize) {
+  // Tables made with hash parts of every small size, grown past them
+  // (their nodes move to blocks of their own), shrunk, with array parts
+  // and metatables, collected while alive and at close.
+  const char *chunk = R"(
+    local kept = {}
+    for round = 1, 3 do
+      for i = 1, 200 do
+        local shapes = {{a = i}, {a = i, b = i}, {a = i, b = i, c = i}, {a = i, b = i, c = i, d = i},
+                        {a = i, b = i, c = i, d = i, e = i}, {i, i, x = i}, {}}
+        for n, t in ipairs(shapes) do
+          if (i + n) % 2 == 0 then for j = 1, 6 do t["k" .. j] = j end end
+          if (i + n) % 3 == 0 then for k in pairs(t) do t[k] = nil end end
+          if (i + n) % 5 == 0 then setmetatable(t, {__index = shapes[1]}) end
+          if (i + n) % 7 == 0 then for j = 1, 20 do t[j] = j end end
+        end
+        if i % 50 == 0 then kept[#kept + 1] = shapes end
+      end
+      collectgarbage()
+    end
+    return #kept
+  )";
+  SizedAlloc a;
+  lua_State *L = lua_newstate(SizedAlloc::alloc, &a);
+  ASSERT_NE(L, nullptr);
+  luaL_openlibs(L);
+  for (int n = 0; n <= 6; n++) { // tables made through the host interface too
+    lua_createtable(L, n % 3, n);
+    for (int j = 0; j < n + 3; j++) {
+      lua_pushinteger(L, j);
+      lua_setfield(L, -2, ("f" + std::to_string(j)).c_str());
+    }
+    lua_pop(L, 1);
+  }
+  ASSERT_EQ(luaL_loadbuffer(L, chunk, std::strlen(chunk), "=sizes"), 0);
+  ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+  EXPECT_EQ(lua_tointeger(L, -1), 12);
+  lua_close(L);
+  EXPECT_EQ(a.mismatches, 0);
+  EXPECT_TRUE(a.blocks.empty()) << a.blocks.size() << " blocks never given back";
 }
 
 // ---------------------------------------------------------------------------

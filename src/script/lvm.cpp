@@ -235,6 +235,20 @@ namespace {
 // Results at least this long are concatenated in place.
 constexpr size_t CONCAT_IN_PLACE = 64;
 
+inline bool isstrnum(const TValue *o) { return ttisstring(o) || ttisnumber(o); }
+
+// Text of a string or number operand; a number's is written into buf (at
+// least LUAI_MAXNUMBER2STR bytes). Numbers joined in a run are never made
+// strings of their own: their text goes straight into the result.
+inline const char *piecetext(const TValue *o, char *buf, size_t *len) {
+  if (ttisstring(o)) {
+    *len = tsvalue(o)->len;
+    return svalue(o);
+  }
+  *len = static_cast<size_t>(lua_number2str(buf, nvalue(o)));
+  return buf;
+}
+
 } // namespace
 
 // Concatenates the total values ending at register last, leaving the
@@ -244,15 +258,18 @@ void luaV_concat(lua_State *L, int total, int last) {
   do {
     StkId top = L->base + last + 1;
     int n = 2; // number of elements handled in this pass (at least 2)
-    if (!(ttisstring(top - 2) || ttisnumber(top - 2)) || !tostring(L, top - 1)) {
+    if (!isstrnum(top - 2) || !isstrnum(top - 1)) {
       if (!call_binTM(L, top - 2, top - 1, top - 2, TM_CONCAT)) luaG_concaterror(L, top - 2, top - 1);
-    } else if (tsvalue(top - 1)->len == 0) { // second operand is empty?
+    } else if (ttisstring(top - 1) && tsvalue(top - 1)->len == 0) { // second operand is empty?
       (void)tostring(L, top - 2); // result is first operand (as string)
     } else {
       // at least two string values; get as many as possible
-      size_t tl = tsvalue(top - 1)->len;
-      for (n = 1; n < total && tostring(L, top - n - 1); n++) {
-        size_t l = tsvalue(top - n - 1)->len;
+      char num[LUAI_MAXNUMBER2STR];
+      size_t tl;
+      piecetext(top - 1, num, &tl);
+      for (n = 1; n < total && isstrnum(top - n - 1); n++) {
+        size_t l;
+        piecetext(top - n - 1, num, &l);
         if (l >= MAX_SIZET - tl) luaG_runerror(L, "string length overflow");
         tl += l;
       }
@@ -262,8 +279,9 @@ void luaV_concat(lua_State *L, int total, int last) {
       char *buffer = blank != nullptr ? getstr(blank) : luaZ_openspace(L, &G(L)->buff, tl);
       tl = 0;
       for (int i = n; i > 0; i--) { // concat all strings
-        size_t l = tsvalue(top - i)->len;
-        std::memcpy(buffer + tl, svalue(top - i), l);
+        size_t l;
+        const char *text = piecetext(top - i, num, &l);
+        std::memcpy(buffer + tl, text, l);
         tl += l;
       }
       setsvalue2s(L, top - n, blank != nullptr ? luaS_intern(L, blank) : luaS_newlstr(L, buffer, tl));
@@ -470,23 +488,6 @@ inline const TValue *index_fast(lua_State *L, Table *h, const TValue *key) {
   }
   if (ttisstring(key)) return index_chain_str(L, h, rawtsvalue(key));
   return rawget_fast(h, key);
-}
-
-// Slot for t[key] = v when the store is a plain overwrite: the key already
-// holds a value (or is in the array part) and the table has no metatable.
-// Null when the general path must decide (new keys, metamethods).
-inline TValue *rawset_slot(Table *h, const TValue *key) {
-  if (h->metatable != nullptr) return nullptr;
-  if (ttisnumber(key)) {
-    unsigned idx = static_cast<unsigned>(nvalue(key)) - 1u;
-    if (idx < static_cast<unsigned>(h->sizearray)) return &h->array[idx];
-    return nullptr;
-  }
-  if (ttisstring(key)) {
-    const TValue *slot = luaH_getstr(h, rawtsvalue(key));
-    if (!ttisnil(slot)) return const_cast<TValue *>(slot);
-  }
-  return nullptr;
 }
 
 // Register A of instruction i: the same as base + GETARG_A(i), with the
@@ -741,16 +742,25 @@ reentry: // entry point
     vmcase(OP_SETTABLE) {
       TValue *rb = RKB(i);
       TValue *rc = RKC(i);
-      TValue *slot;
-      if (ttistable(ra) && (slot = rawset_slot(hvalue(ra), rb)) != nullptr) {
+      if (ttistable(ra) && hvalue(ra)->metatable == nullptr) {
+        // a plain table: no metamethod can be asked
+        Table *h = hvalue(ra);
+        TValue *slot;
+        unsigned idx;
+        if (ttisnumber(rb) && (idx = static_cast<unsigned>(nvalue(rb)) - 1u) < static_cast<unsigned>(h->sizearray)) {
+          slot = &h->array[idx];
+        } else if (ttisstring(rb)) { // one lookup serves an overwrite and a new key
+          slot = const_cast<TValue *>(luaH_getstr(h, rawtsvalue(rb)));
+          if (ttisnil(slot)) {
+            L->savedpc = pc;
+            slot = luaH_setabsentstr(L, h, rawtsvalue(rb), slot);
+          }
+        } else {
+          L->savedpc = pc; // a nil key is an error
+          slot = luaH_set(L, h, rb);
+        }
         setobj2t(L, slot, rc);
-        luaC_barriert(L, hvalue(ra), rc);
-      } else if (ttistable(ra) && hvalue(ra)->metatable == nullptr) {
-        // a new key of a plain table: no metamethod can be asked
-        L->savedpc = pc; // a nil or NaN key is an error
-        slot = luaH_set(L, hvalue(ra), rb);
-        setobj2t(L, slot, rc);
-        luaC_barriert(L, hvalue(ra), rc);
+        luaC_barriert(L, h, rc);
       } else {
         Protect(luaV_settable(L, ra, rb, rc));
       }
@@ -759,7 +769,8 @@ reentry: // entry point
     vmcase(OP_NEWTABLE) {
       int b = GETARG_B(i);
       int c = GETARG_C(i);
-      sethvalue(L, ra, luaH_new(L, luaO_fb2int(b), luaO_fb2int(c)));
+      // sizes below 8 stand for themselves in the byte encoding
+      sethvalue(L, ra, luaH_new(L, b < 8 ? b : luaO_fb2int(b), c < 8 ? c : luaO_fb2int(c)));
       Protect(luaC_checkGC(L));
       vmbreak;
     }
