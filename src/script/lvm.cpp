@@ -316,6 +316,16 @@ void Arith(lua_State *L, StkId ra, const TValue *rb, const TValue *rc, TMS op) {
   }
 }
 
+// Missing arguments and the other registers of a new frame start as nil.
+// Two slots a step: the one slot this may clear above the frame is free
+// stack (the callers leave frametop below stack_last).
+inline void clear_frame(StkId from, StkId frametop) {
+  for (; from < frametop; from += 2) {
+    setnilvalue(from);
+    setnilvalue(from + 1);
+  }
+}
+
 // A tail call of a script function that is not vararg, with no call hook and
 // room enough: the callee and its arguments move down over the calling
 // frame, which becomes the callee's (the general path makes a new frame
@@ -336,15 +346,22 @@ inline bool fast_tailcall(lua_State *L, StkId func) {
   StkId argend = base + p->numparams;
   if (top > argend) top = argend;
   StkId frametop = base + p->maxstacksize;
-  for (; top < frametop; top += 2) { // as in the call instruction
-    setnilvalue(top);
-    setnilvalue(top + 1);
-  }
+  clear_frame(top, frametop);
   L->base = ci->base = base;
   L->top = ci->top = frametop;
   L->savedpc = ci->savedpc = p->code;
   ci->tailcalls++; // one more call lost
   return true;
+}
+
+// Copies a result into the slot where the caller finds it. A number goes
+// as a number: its slot was most often just written field by field (by an
+// arithmetic instruction or a host function), and a copy of the whole
+// value at once would wait for those writes to reach the cache where a
+// copy field by field takes them straight from the pending stores.
+inline void copy_slot(lua_State *L, TValue *to, const TValue *from) {
+  if (ttisnumber(from)) setnvalue(to, nvalue(from));
+  else setobjs2s(L, to, from);
 }
 
 // luaD_poscall without return hooks.
@@ -356,7 +373,7 @@ inline int fast_poscall(lua_State *L, StkId firstResult) {
   L->savedpc = (ci - 1)->savedpc;
   StkId top = L->top;
   if (wanted == 1) { // the common case: one value wanted
-    if (firstResult < top) setobjs2s(L, res, firstResult);
+    if (firstResult < top) copy_slot(L, res, firstResult);
     else setnilvalue(res);
     L->top = res + 1;
     return 1 - LUA_MULTRET;
@@ -503,8 +520,19 @@ inline StkId register_a(StkId base, Instruction i) {
 #define RKC(i) (ISK(GETARG_C(i)) ? k + INDEXK(GETARG_C(i)) : base + GETARG_C(i))
 #define KBx(i) (k + GETARG_Bx(i))
 #define KC(i) (k + INDEXK(GETARG_C(i)))
-// Operands B and C of an instruction both name registers.
-#define both_registers(i) (((i) & ((Instruction(BITRK) << POS_B) | (Instruction(BITRK) << POS_C))) == 0)
+// Points rb and rc at operands B and C, taking first the case of two
+// registers (the forms of a register and a constant have their own
+// instructions).
+#define rk_operands(i, rb, rc)                                                          \
+  {                                                                                     \
+    if (((i) & ((Instruction(BITRK) << POS_B) | (Instruction(BITRK) << POS_C))) == 0) { \
+      rb = RB(i);                                                                       \
+      rc = RC(i);                                                                       \
+    } else {                                                                            \
+      rb = RKB(i);                                                                      \
+      rc = RKC(i);                                                                      \
+    }                                                                                   \
+  }
 // A jump; one back charges the length it goes back to the count hook.
 #define dojump(L, pc, i)          \
   {                               \
@@ -535,13 +563,7 @@ inline StkId register_a(StkId base, Instruction i) {
 #define arith_op(op, tm)                                          \
   {                                                               \
     TValue *rb, *rc;                                              \
-    if (both_registers(i)) {                                      \
-      rb = RB(i);                                                 \
-      rc = RC(i);                                                 \
-    } else {                                                      \
-      rb = RKB(i);                                                \
-      rc = RKC(i);                                                \
-    }                                                             \
+    rk_operands(i, rb, rc);                                       \
     if (ttisnumber(rb) && ttisnumber(rc)) {                       \
       setnvalue(ra, op(nvalue(rb), nvalue(rc)));                  \
     } else                                                        \
@@ -850,13 +872,7 @@ reentry: // entry point
     }
     vmcase(OP_EQ) {
       TValue *rb, *rc;
-      if (both_registers(i)) {
-        rb = RB(i);
-        rc = RC(i);
-      } else {
-        rb = RKB(i);
-        rc = RKC(i);
-      }
+      rk_operands(i, rb, rc);
       if (ttisnumber(rb) && ttisnumber(rc)) {
         condjump((nvalue(rb) == nvalue(rc)) == (GETARG_A(i) != 0));
       } else {
@@ -868,13 +884,7 @@ reentry: // entry point
     }
     vmcase(OP_LT) {
       TValue *rb, *rc;
-      if (both_registers(i)) {
-        rb = RB(i);
-        rc = RC(i);
-      } else {
-        rb = RKB(i);
-        rc = RKC(i);
-      }
+      rk_operands(i, rb, rc);
       if (ttisnumber(rb) && ttisnumber(rc)) {
         condjump((nvalue(rb) < nvalue(rc)) == (GETARG_A(i) != 0));
       } else {
@@ -886,13 +896,7 @@ reentry: // entry point
     }
     vmcase(OP_LE) {
       TValue *rb, *rc;
-      if (both_registers(i)) {
-        rb = RB(i);
-        rc = RC(i);
-      } else {
-        rb = RKB(i);
-        rc = RKC(i);
-      }
+      rk_operands(i, rb, rc);
       if (ttisnumber(rb) && ttisnumber(rc)) {
         condjump((nvalue(rb) <= nvalue(rc)) == (GETARG_A(i) != 0));
       } else {
@@ -938,13 +942,7 @@ reentry: // entry point
           ci->top = frametop;
           ci->nresults = nresults;
           ci->tailcalls = 0;
-          // Missing arguments and the other registers start as nil. Two
-          // slots a step: the one slot this may clear above the frame is
-          // free stack (frametop is below stack_last).
-          for (; argtop < frametop; argtop += 2) {
-            setnilvalue(argtop);
-            setnilvalue(argtop + 1);
-          }
+          clear_frame(argtop, frametop);
           L->top = frametop;
           L->base = base = nbase;
           cl = ncl;
@@ -1032,7 +1030,7 @@ reentry: // entry point
         // with no upvalue to close and no hook to run: the caller's state
         // goes straight into the locals.
         nexeccalls--;
-        setobjs2s(L, ci->func, ra);
+        copy_slot(L, ci->func, ra);
         --ci;
         L->ci = ci;
         L->base = base = ci->base;
