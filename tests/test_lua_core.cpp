@@ -1276,6 +1276,36 @@ TEST(LuaSource, ArithmeticAtRunTimeMatchesTheIntegerRules) {
   for (const Case &c : cases) EXPECT_EQ(s.eval(c.chunk), c.expected) << c.chunk;
 }
 
+// A register and a number constant are compiled to their own instructions;
+// every other operand keeps the general rules: conversion of strings,
+// metamethods, errors naming the variable, comparisons in loops.
+TEST(LuaSource, RegisterAndConstantFormsKeepTheGeneralRules) {
+  Script s;
+  struct Case {
+    const char *chunk, *expected;
+  } cases[] = {
+      {"local s = '10' return s + 1, s - 1, s * 2, s % 3", "11,9,20,1"},
+      {"local x = 3 return x + 1, x - -2, x * 3, x % 2, 1 - x, 2 * x", "4,5,9,1,-2,6"},
+      {"local x = 7 return x % 0", "error 2: divide by zero error"},
+      {"local t = setmetatable({}, {__add = function(a, b) return 'add' .. b end, "
+       "__sub = function(a, b) return 'sub' .. b end, __mul = function(a, b) return 'mul' .. b end, "
+       "__mod = function(a, b) return 'mod' .. b end}) return t + 1, t - 2, t * 3, t % 4",
+       "add1,sub2,mul3,mod4"},
+      {"local u return u + 1", "error 2: src:1: attempt to perform arithmetic on local 'u' (a nil value)"},
+      {"local t = {} return t.n % 2", "error 2: src:1: attempt to perform arithmetic on field 'n' (a nil value)"},
+      {"local x, t = 5, tostring return t(x == 5), t(x ~= 5), t(x < 5), t(x <= 5), t(x > 5), t(x >= 5), "
+       "t(x < 6), t(x <= 4), x == 5 and 'y' or 'n', x < 5 and 'y' or 'n'",
+       "true,false,false,true,false,true,true,false,y,n"},
+      {"local s = '5' return tostring(s == 5), tostring(s ~= 5)", "false,true"},
+      {"local s = '5' return s < 6", "error 2: src:1: attempt to compare string with number"},
+      {"local t = setmetatable({}, {__le = function() return true end}) return t <= 1",
+       "error 2: src:1: attempt to compare table with number"},
+      {"local i, n = 0, 0 while i < 10 do i = i + 1 if i % 3 == 0 then n = n + i end end return i, n", "10,18"},
+      {"local i = 0 repeat i = i + 2 until i >= 7 return i", "8"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(s.eval(c.chunk), c.expected) << c.chunk;
+}
+
 TEST(LuaSource, ForLoopsStopAtTheEndOfTheNumberRange) {
   Script s;
   EXPECT_EQ(s.eval("local n = 0 for i = 2147483640, 2147483647 do n = n + 1 end return n"), "8");

@@ -334,36 +334,14 @@ void Arith(lua_State *L, StkId ra, const TValue *rb, const TValue *rc, TMS op) {
   }
 }
 
-// The common call of a script function that is not vararg, with no call
-// hook and room enough: set up inline, without the general path of luaD_precall.
-// Returns false when the general path is needed.
-inline bool fast_luacall(lua_State *L, StkId func, int nresults) {
-  Proto *p = toL(clvalue(func))->p;
-  if (p->is_vararg || (L->hookmask & LUA_MASKCALL) || L->ci == L->end_ci ||
-      L->stack_last - L->top <= static_cast<ptrdiff_t>(p->maxstacksize))
-    return false;
-  L->ci->savedpc = L->savedpc;
-  StkId base = func + 1;
-  StkId top = L->top;
-  StkId argend = base + p->numparams;
-  if (top > argend) top = argend;
-  CallInfo *ci = ++L->ci;
-  ci->func = func;
-  L->base = ci->base = base;
-  StkId frametop = base + p->maxstacksize;
-  ci->top = frametop;
-  L->savedpc = p->code;
-  ci->tailcalls = 0;
-  ci->nresults = nresults;
-  // Missing arguments and the other registers start as nil. Two slots a
-  // step: the one slot this may clear above the frame is free stack (the
-  // check above left room).
-  for (; top < frametop; top += 2) {
-    setnilvalue(top);
-    setnilvalue(top + 1);
+// Missing arguments and the other registers of a new frame start as nil.
+// Two slots a step: the one slot this may clear above the frame is free
+// stack (the callers leave frametop below stack_last).
+inline void clear_frame(StkId from, StkId frametop) {
+  for (; from < frametop; from += 2) {
+    setnilvalue(from);
+    setnilvalue(from + 1);
   }
-  L->top = frametop;
-  return true;
 }
 
 // A tail call of a script function that is not vararg, with no call hook and
@@ -386,15 +364,22 @@ inline bool fast_tailcall(lua_State *L, StkId func) {
   StkId argend = base + p->numparams;
   if (top > argend) top = argend;
   StkId frametop = base + p->maxstacksize;
-  for (; top < frametop; top += 2) { // as in fast_luacall
-    setnilvalue(top);
-    setnilvalue(top + 1);
-  }
+  clear_frame(top, frametop);
   L->base = ci->base = base;
   L->top = ci->top = frametop;
   L->savedpc = ci->savedpc = p->code;
   ci->tailcalls++; // one more call lost
   return true;
+}
+
+// Copies a result into the slot where the caller finds it. A number goes
+// as a number: its slot was most often just written field by field (by an
+// arithmetic instruction or a host function), and a copy of the whole
+// value at once would wait for those writes to reach the cache where a
+// copy field by field takes them straight from the pending stores.
+inline void copy_slot(lua_State *L, TValue *to, const TValue *from) {
+  if (ttisnumber(from)) setnvalue(to, nvalue(from));
+  else setobjs2s(L, to, from);
 }
 
 // luaD_poscall without return hooks.
@@ -406,7 +391,7 @@ inline int fast_poscall(lua_State *L, StkId firstResult) {
   L->savedpc = (ci - 1)->savedpc;
   StkId top = L->top;
   if (wanted == 1) { // the common case: one value wanted
-    if (firstResult < top) setobjs2s(L, res, firstResult);
+    if (firstResult < top) copy_slot(L, res, firstResult);
     else setnilvalue(res);
     L->top = res + 1;
     return 1 - LUA_MULTRET;
@@ -416,6 +401,31 @@ inline int fast_poscall(lua_State *L, StkId firstResult) {
   while (i-- > 0) setnilvalue(res++);
   L->top = res;
   return (wanted - LUA_MULTRET);
+}
+
+// Outcomes of fast_hostcall.
+enum { HOST_GENERAL, HOST_CALLED, HOST_YIELDED };
+
+// Calls the host function at func as luaD_precall and luaD_poscall would
+// when no call hook is set and there is room; the caller's position is in
+// L->savedpc already. HOST_GENERAL when the general path is needed.
+inline int fast_hostcall(lua_State *L, StkId func, int nresults) {
+  CallInfo *ci = L->ci;
+  if (ci == L->end_ci || (L->hookmask & LUA_MASKCALL) || L->stack_last - L->top <= LUA_MINSTACK) return HOST_GENERAL;
+  ci->savedpc = L->savedpc;
+  ++ci;
+  L->ci = ci;
+  ci->func = func;
+  L->base = ci->base = func + 1;
+  ci->top = L->top + LUA_MINSTACK;
+  ci->nresults = nresults;
+  ci->tailcalls = 0;
+  int n = toC(clvalue(func))->f(L);
+  if (n < 0) return HOST_YIELDED;
+  StkId firstresult = L->top - n;
+  if (L->hookmask & LUA_MASKRET) luaD_poscall(L, firstresult); // a hook set by the function itself
+  else fast_poscall(L, firstresult);
+  return HOST_CALLED;
 }
 
 } // namespace
@@ -510,6 +520,20 @@ inline StkId register_a(StkId base, Instruction i) {
 #define RKB(i) (ISK(GETARG_B(i)) ? k + INDEXK(GETARG_B(i)) : base + GETARG_B(i))
 #define RKC(i) (ISK(GETARG_C(i)) ? k + INDEXK(GETARG_C(i)) : base + GETARG_C(i))
 #define KBx(i) (k + GETARG_Bx(i))
+#define KC(i) (k + INDEXK(GETARG_C(i)))
+// Points rb and rc at operands B and C, taking first the case of two
+// registers (the forms of a register and a constant have their own
+// instructions).
+#define rk_operands(i, rb, rc)                                                          \
+  {                                                                                     \
+    if (((i) & ((Instruction(BITRK) << POS_B) | (Instruction(BITRK) << POS_C))) == 0) { \
+      rb = RB(i);                                                                       \
+      rc = RC(i);                                                                       \
+    } else {                                                                            \
+      rb = RKB(i);                                                                      \
+      rc = RKC(i);                                                                      \
+    }                                                                                   \
+  }
 // A jump; one back charges the length it goes back to the count hook.
 #define dojump(L, pc, i)          \
   {                               \
@@ -539,9 +563,20 @@ inline StkId register_a(StkId base, Instruction i) {
   }
 #define arith_op(op, tm)                                          \
   {                                                               \
-    TValue *rb = RKB(i);                                          \
-    TValue *rc = RKC(i);                                          \
+    TValue *rb, *rc;                                              \
+    rk_operands(i, rb, rc);                                       \
     if (ttisnumber(rb) && ttisnumber(rc)) {                       \
+      setnvalue(ra, op(nvalue(rb), nvalue(rc)));                  \
+    } else                                                        \
+      Protect(Arith(L, ra, rb, rc, tm));                          \
+  }
+// The forms of a register and a number constant: only the register's
+// type is in question.
+#define arith_k(op, tm)                                           \
+  {                                                               \
+    TValue *rb = RB(i);                                           \
+    TValue *rc = KC(i);                                           \
+    if (ttisnumber(rb)) {                                         \
       setnvalue(ra, op(nvalue(rb), nvalue(rc)));                  \
     } else                                                        \
       Protect(Arith(L, ra, rb, rc, tm));                          \
@@ -639,11 +674,11 @@ VM_OWN_DISPATCH_TAILS void luaV_execute(lua_State *L, int nexeccalls) {
       &&L_OP_LT,      &&L_OP_LE,       &&L_OP_TEST,     &&L_OP_TESTSET,  &&L_OP_CALL,     &&L_OP_TAILCALL,
       &&L_OP_RETURN,  &&L_OP_FORLOOP,  &&L_OP_FORPREP,  &&L_OP_TFORLOOP, &&L_OP_SETLIST,  &&L_OP_CLOSE,
       &&L_OP_CLOSURE, &&L_OP_BITAND,   &&L_OP_BITOR,    &&L_OP_BITXOR,   &&L_OP_BITSHL,   &&L_OP_BITSHR,
-      &&L_OP_BITNOT,  &&L_OP_VARARG,   &&L_BAD,         &&L_BAD,         &&L_BAD,         &&L_BAD,
-      &&L_BAD,        &&L_BAD,         &&L_BAD,         &&L_BAD,         &&L_BAD,         &&L_BAD,
+      &&L_OP_BITNOT,  &&L_OP_VARARG,   &&L_OP_ADDK,     &&L_OP_SUBK,     &&L_OP_MULK,     &&L_OP_MODK,
+      &&L_OP_EQK,     &&L_OP_LTK,      &&L_OP_LEK,      &&L_BAD,         &&L_BAD,         &&L_BAD,
       &&L_BAD,        &&L_BAD,         &&L_BAD,         &&L_BAD,         &&L_BAD,         &&L_BAD,
       &&L_BAD,        &&L_BAD,         &&L_BAD,         &&L_BAD};
-  static_assert(NUM_OPCODES == 44, "the dispatch table lists every opcode in order");
+  static_assert(NUM_OPCODES == 51, "the dispatch table lists every opcode in order");
   // With the line hook set, every instruction goes through L_TRACE first.
 #define TRACE4 &&L_TRACE, &&L_TRACE, &&L_TRACE, &&L_TRACE
 #define TRACE16 TRACE4, TRACE4, TRACE4, TRACE4
@@ -847,8 +882,8 @@ reentry: // entry point
       vmbreak;
     }
     vmcase(OP_EQ) {
-      TValue *rb = RKB(i);
-      TValue *rc = RKC(i);
+      TValue *rb, *rc;
+      rk_operands(i, rb, rc);
       if (ttisnumber(rb) && ttisnumber(rc)) {
         condjump((nvalue(rb) == nvalue(rc)) == (GETARG_A(i) != 0));
       } else {
@@ -859,8 +894,8 @@ reentry: // entry point
       vmbreak;
     }
     vmcase(OP_LT) {
-      TValue *rb = RKB(i);
-      TValue *rc = RKC(i);
+      TValue *rb, *rc;
+      rk_operands(i, rb, rc);
       if (ttisnumber(rb) && ttisnumber(rc)) {
         condjump((nvalue(rb) < nvalue(rc)) == (GETARG_A(i) != 0));
       } else {
@@ -871,8 +906,8 @@ reentry: // entry point
       vmbreak;
     }
     vmcase(OP_LE) {
-      TValue *rb = RKB(i);
-      TValue *rc = RKC(i);
+      TValue *rb, *rc;
+      rk_operands(i, rb, rc);
       if (ttisnumber(rb) && ttisnumber(rc)) {
         condjump((nvalue(rb) <= nvalue(rc)) == (GETARG_A(i) != 0));
       } else {
@@ -897,15 +932,49 @@ reentry: // entry point
       call_checkpoint();
       int b = GETARG_B(i);
       int nresults = GETARG_C(i) - 1;
+      if (ttisfunction(ra) && !clvalue(ra)->isC) {
+        // A script function that is not vararg, with no call hook and room
+        // enough: its frame is set up here and the loop goes straight on
+        // into it, the state kept in the loop's locals.
+        LClosure *ncl = toL(clvalue(ra));
+        Proto *p = ncl->p;
+        StkId nbase = ra + 1;
+        StkId frametop = nbase + p->maxstacksize;
+        CallInfo *ci = L->ci;
+        if (!p->is_vararg && frametop < L->stack_last && ci != L->end_ci && !(L->hookmask & LUA_MASKCALL)) {
+          StkId argtop = b != 0 ? ra + b : L->top;
+          StkId argend = nbase + p->numparams;
+          if (argtop > argend) argtop = argend;
+          ci->savedpc = pc;
+          ++ci;
+          L->ci = ci;
+          ci->func = ra;
+          ci->base = nbase;
+          ci->top = frametop;
+          ci->nresults = nresults;
+          ci->tailcalls = 0;
+          clear_frame(argtop, frametop);
+          L->top = frametop;
+          L->base = base = nbase;
+          cl = ncl;
+          k = p->k;
+          pc = p->code;
+          L->savedpc = pc; // the line hook compares with the last position
+          nexeccalls++;
+          vmbreak;
+        }
+      }
       if (b != 0) L->top = ra + b; // else previous instruction set top
       L->savedpc = pc;
-      if (ttisfunction(ra) && !clvalue(ra)->isC && fast_luacall(L, ra, nresults)) {
-        nexeccalls++;
-        cl = toL(clvalue(ra)); // run the new function from its start
-        base = L->base;
-        k = cl->p->k;
-        pc = L->savedpc;
-        vmbreak;
+      if (ttisfunction(ra) && clvalue(ra)->isC) {
+        int called = fast_hostcall(L, ra, nresults);
+        if (called == HOST_YIELDED) return;
+        if (called == HOST_CALLED) {
+          if (nresults >= 0) L->top = L->ci->top;
+          base = L->base;
+          disp = dispatch_table(L);
+          vmbreak;
+        }
       }
       int status = luaD_precall(L, ra, nresults);
       if (status == PCRLUA) {
@@ -930,6 +999,15 @@ reentry: // entry point
         k = cl->p->k;
         pc = L->savedpc;
         vmbreak;
+      }
+      if (ttisfunction(ra) && clvalue(ra)->isC) {
+        int called = fast_hostcall(L, ra, LUA_MULTRET);
+        if (called == HOST_YIELDED) return;
+        if (called == HOST_CALLED) {
+          base = L->base;
+          disp = dispatch_table(L);
+          vmbreak;
+        }
       }
       int status = luaD_precall(L, ra, LUA_MULTRET);
       if (status == PCRLUA) {
@@ -956,6 +1034,24 @@ reentry: // entry point
     }
     vmcase(OP_RETURN) {
       int b = GETARG_B(i);
+      CallInfo *ci = L->ci;
+      if (b == 2 && ci->nresults == 1 && nexeccalls > 1 && !(L->hookmask & LUA_MASKRET) &&
+          (L->openupval == nullptr || gco2uv(L->openupval)->v < base)) {
+        // One value into one wanted, back into the calling script function
+        // with no upvalue to close and no hook to run: the caller's state
+        // goes straight into the locals.
+        nexeccalls--;
+        copy_slot(L, ci->func, ra);
+        --ci;
+        L->ci = ci;
+        L->base = base = ci->base;
+        L->top = ci->top;
+        pc = ci->savedpc;
+        L->savedpc = pc;
+        cl = toL(clvalue(ci->func));
+        k = cl->p->k;
+        vmbreak;
+      }
       if (b != 0) L->top = ra + b - 1;
       // close the upvalues of this frame (open ones are sorted by slot)
       if (L->openupval != nullptr && gco2uv(L->openupval)->v >= base) luaF_close(L, base);
@@ -965,7 +1061,7 @@ reentry: // entry point
         // the locals (no hook can have changed meanwhile)
         nexeccalls--;
         bool fixed = fast_poscall(L, ra) != 0;
-        CallInfo *ci = L->ci;
+        ci = L->ci;
         if (fixed) L->top = ci->top;
         base = L->base;
         pc = L->savedpc;
@@ -1110,6 +1206,64 @@ reentry: // entry point
       for (int j = 0; j < b; j++) {
         if (j < n) setobjs2s(L, ra + j, ci->base - n + j);
         else setnilvalue(ra + j);
+      }
+      vmbreak;
+    }
+    vmcase(OP_ADDK) {
+      arith_k(luai_numadd, TM_ADD);
+      vmbreak;
+    }
+    vmcase(OP_SUBK) {
+      arith_k(luai_numsub, TM_SUB);
+      vmbreak;
+    }
+    vmcase(OP_MULK) {
+      arith_k(luai_nummul, TM_MUL);
+      vmbreak;
+    }
+    vmcase(OP_MODK) {
+      TValue *rb = RB(i);
+      TValue *rc = KC(i);
+      if (ttisnumber(rb) && nvalue(rc) != 0) {
+        setnvalue(ra, luai_nummod(nvalue(rb), nvalue(rc)));
+      } else {
+        Protect(Arith(L, ra, rb, rc, TM_MOD));
+      }
+      vmbreak;
+    }
+    vmcase(OP_EQK) {
+      TValue *rb = RB(i);
+      TValue *rc = KC(i);
+      if (ttisnumber(rb)) {
+        condjump((nvalue(rb) == nvalue(rc)) == (GETARG_A(i) != 0));
+      } else {
+        int res;
+        Protect(res = equalobj(L, rb, rc));
+        condjump(res == (GETARG_A(i) != 0));
+      }
+      vmbreak;
+    }
+    vmcase(OP_LTK) {
+      TValue *rb = RB(i);
+      TValue *rc = KC(i);
+      if (ttisnumber(rb)) {
+        condjump((nvalue(rb) < nvalue(rc)) == (GETARG_A(i) != 0));
+      } else {
+        int res;
+        Protect(res = luaV_lessthan(L, rb, rc));
+        condjump(res == GETARG_A(i));
+      }
+      vmbreak;
+    }
+    vmcase(OP_LEK) {
+      TValue *rb = RB(i);
+      TValue *rc = KC(i);
+      if (ttisnumber(rb)) {
+        condjump((nvalue(rb) <= nvalue(rc)) == (GETARG_A(i) != 0));
+      } else {
+        int res;
+        Protect(res = lessequal(L, rb, rc));
+        condjump(res == GETARG_A(i));
       }
       vmbreak;
     }
