@@ -14,7 +14,7 @@
 #include "lstring.h"
 #include "lvm.h"
 
-const TValue luaO_nilobject_ = {{nullptr}, LUA_TNIL};
+const TValue luaO_nilobject_ = {}; // all zero: nil
 
 // "^": computed in double precision, rounded to single precision, then
 // truncated; results that are not finite or do not fit give INT32_MIN.
