@@ -58,17 +58,6 @@ int luaO_log2(unsigned int x) {
   return l;
 }
 
-int luaO_rawequalObj(const TValue *t1, const TValue *t2) {
-  if (ttype(t1) != ttype(t2)) return 0;
-  switch (ttype(t1)) {
-  case LUA_TNIL: return 1;
-  case LUA_TNUMBER: return nvalue(t1) == nvalue(t2);
-  case LUA_TBOOLEAN: return bvalue(t1) == bvalue(t2); // true must be 1
-  case LUA_TLIGHTUSERDATA: return pvalue(t1) == pvalue(t2);
-  default: return gcvalue(t1) == gcvalue(t2);
-  }
-}
-
 namespace {
 
 // Hexadecimal reading as a 32-bit strtoul would do it: magnitudes beyond
