@@ -809,7 +809,10 @@ reentry: // entry point
       TValue *rc = RKC(i);
       setobjs2s(L, ra + 1, rb);
       const TValue *res;
-      if (ttistable(rb) && (res = index_fast(L, hvalue(rb), rc)) != nullptr) {
+      // a method name is a string constant: test for it before a number key
+      if (ttistable(rb) &&
+          (res = ttisstring(rc) ? index_chain_str(L, hvalue(rb), rawtsvalue(rc)) : index_fast(L, hvalue(rb), rc)) !=
+              nullptr) {
         setobj2s(L, ra, res);
       } else {
         Protect(luaV_gettable(L, rb, rc, ra));
