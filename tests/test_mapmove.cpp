@@ -577,16 +577,16 @@ TEST_F(CrowdTest, ObjectsRescaledInPlaceAreMetAtTheirNewSize) {
   mover->flags = MF_SOLID | MF_NOGRAVITY;
   for (size_t i = 0; i < crowd.size(); ++i) P_SetScale(crowd[i], i % 2 ? 3 * FRACUNIT : FRACUNIT / 2);
   ASSERT_TRUE(P_BlockOrderMatchesLinks());
-  INT32 blocked = 0;
+  INT32 met = 0;
   for (INT32 x = 170; x <= 330; x += 8) {
     for (INT32 y = 170; y <= 330; y += 16) {
       const Outcome fast = Took(P_CheckPosition(mover, x * U, y * U));
       const Outcome slow = Took(CheckEveryObject(mover, x * U, y * U));
       ASSERT_EQ(fast, slow) << x << "," << y;
-      blocked += !fast.fits;
+      met += fast.floorthing != nullptr || !fast.fits;
     }
   }
-  EXPECT_GT(blocked, 0);
+  EXPECT_GT(met, 0);
   for (mobj_t *mo : crowd) P_RemoveMobj(mo);
 }
 
@@ -604,8 +604,14 @@ TEST_F(CrowdTest, ObjectsLeftInTheirCellByTheirFlagsGoWithTheirRemoval) {
   P_SetThingPosition(shot);
   ASSERT_NE(shot->bprev, nullptr);
   EXPECT_TRUE(P_BlockOrderMatchesLinks());
-  EXPECT_FALSE(P_CheckPosition(mover, 250 * U, 200 * U));  // met where it is now
-  EXPECT_TRUE(P_CheckPosition(mover, 200 * U, 240 * U));
+  // Met where it is now (it blocks the mover or holds it up), not where it
+  // was linked.
+  auto meets = [&](INT32 x, INT32 y) {
+    const boolean fits = P_CheckPosition(mover, x * U, y * U);
+    return !fits || tmfloorthing == shot;
+  };
+  EXPECT_TRUE(meets(250, 200));
+  EXPECT_FALSE(meets(200, 240));
   EndCheck();
   P_RemoveMobj(shot);
   EXPECT_TRUE(P_BlockOrderMatchesLinks());
