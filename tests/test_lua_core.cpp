@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <string>
 #include <variant>
 #include <vector>
@@ -467,6 +470,100 @@ TEST(LuaTable, BadKeysRaiseErrors) {
   ASSERT_EQ(lua_pcall(s.L, 0, 0, 0), LUA_ERRRUN);
   EXPECT_EQ(top_string(s.L), "invalid key to 'next'");
 }
+
+// ---------------------------------------------------------------------------
+// Values of different types whose payloads look alike
+
+using Pusher = void (*)(lua_State *);
+
+void *address(uintptr_t a) { return reinterpret_cast<void *>(a); }
+
+// The first two are the false values.
+const Pusher lookalikes[] = {
+    [](lua_State *L) { lua_pushnil(L); },
+    [](lua_State *L) { lua_pushboolean(L, 0); },
+    [](lua_State *L) { lua_pushinteger(L, 0); },
+    [](lua_State *L) { lua_pushlightuserdata(L, nullptr); },
+    [](lua_State *L) { lua_pushboolean(L, 1); },
+    [](lua_State *L) { lua_pushinteger(L, 1); },
+    [](lua_State *L) { lua_pushinteger(L, -1); },
+    [](lua_State *L) { lua_pushinteger(L, INT_MIN); },
+    [](lua_State *L) { lua_pushlightuserdata(L, address(1)); },
+    [](lua_State *L) { lua_pushlightuserdata(L, address(0xFFFFFFFFu)); },
+    [](lua_State *L) { lua_pushlightuserdata(L, address(~uintptr_t{0})); }, // top of the upper half
+    [](lua_State *L) { lua_pushstring(L, ""); },
+};
+constexpr int num_lookalikes = static_cast<int>(std::size(lookalikes));
+
+TEST(LuaValue, LookalikePayloadsStayDistinct) {
+  State s;
+  for (int i = 0; i < num_lookalikes; i++) {
+    for (int j = 0; j < num_lookalikes; j++) {
+      lookalikes[i](s.L);
+      lookalikes[j](s.L);
+      EXPECT_EQ(lua_rawequal(s.L, -1, -2) != 0, i == j) << i << " " << j;
+      EXPECT_EQ(lua_equal(s.L, -1, -2) != 0, i == j) << i << " " << j;
+      lua_pop(s.L, 2);
+    }
+    lookalikes[i](s.L);
+    EXPECT_EQ(lua_toboolean(s.L, -1) != 0, i >= 2) << i;
+    lua_pop(s.L, 1);
+  }
+  // every one but nil keys its own entry of one table
+  lua_newtable(s.L);
+  for (int i = 1; i < num_lookalikes; i++) {
+    lookalikes[i](s.L);
+    lua_pushinteger(s.L, i);
+    lua_rawset(s.L, -3);
+  }
+  for (int i = 1; i < num_lookalikes; i++) {
+    lookalikes[i](s.L);
+    lua_rawget(s.L, -2);
+    EXPECT_EQ(lua_tointeger(s.L, -1), i) << i;
+    lua_pop(s.L, 1);
+  }
+  int count = 0;
+  lua_pushnil(s.L);
+  while (lua_next(s.L, -2)) {
+    const int i = lua_tointeger(s.L, -1);
+    lua_pop(s.L, 1);
+    lookalikes[i](s.L);
+    EXPECT_TRUE(lua_rawequal(s.L, -1, -2)) << i; // next hands back the key itself
+    lua_pop(s.L, 1);
+    count++;
+  }
+  EXPECT_EQ(count, num_lookalikes - 1);
+}
+
+TEST(LuaValue, LightUserdataKeepTheirAddress) {
+  State s;
+  int local = 0;
+  void *const addresses[] = {nullptr, &local, address(0xFFFFFFFFu), address(~uintptr_t{0}),
+                             address(~uintptr_t{0} << 12)};
+  for (void *p : addresses) {
+    lua_pushlightuserdata(s.L, p);
+    EXPECT_EQ(lua_type(s.L, -1), LUA_TLIGHTUSERDATA);
+    EXPECT_EQ(lua_touserdata(s.L, -1), p);
+    EXPECT_EQ(lua_topointer(s.L, -1), p);
+    lua_pop(s.L, 1);
+  }
+}
+
+#if UINTPTR_MAX > 0xFFFFFFFFu
+// An address that is neither in the lower nor in the upper half cannot be
+// kept: it is refused rather than cut short.
+int push_midway_address(lua_State *L) {
+  lua_pushlightuserdata(L, address(uintptr_t{1} << 52));
+  return 1;
+}
+
+TEST(LuaValue, LightUserdataOutsideTheAddressHalvesAreRefused) {
+  State s;
+  lua_pushcfunction(s.L, push_midway_address);
+  ASSERT_EQ(lua_pcall(s.L, 0, 1, 0), LUA_ERRRUN);
+  EXPECT_EQ(top_string(s.L), "pointer out of the range of a light userdata");
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // Collector
@@ -1158,6 +1255,72 @@ TEST(LuaMemory, RefusedAllocationsGiveMemoryErrorsAndLeakNothing) {
   EXPECT_TRUE(completed);
 }
 
+// Records every block with its size and counts the blocks given back (or
+// resized) with another size than they were made with: the collector's
+// count of memory in use relies on the sizes, and a pool allocator files
+// a block under the size it is told.
+struct SizedAlloc {
+  std::map<void *, size_t> blocks;
+  int mismatches = 0;
+  static void *alloc(void *ud, void *ptr, size_t osize, size_t nsize) {
+    auto *a = static_cast<SizedAlloc *>(ud);
+    if (ptr != nullptr) {
+      auto it = a->blocks.find(ptr);
+      if (it == a->blocks.end() || it->second != osize) a->mismatches++;
+      else a->blocks.erase(it);
+    }
+    if (nsize == 0) {
+      std::free(ptr);
+      return nullptr;
+    }
+    void *p = std::realloc(ptr, nsize);
+    if (p != nullptr) a->blocks[p] = nsize;
+    return p;
+  }
+};
+
+TEST(LuaMemory, TablesGiveBackEveryBlockWithItsSize) {
+  // Tables made with hash parts of every small size, grown past them
+  // (their nodes move to blocks of their own), shrunk, with array parts
+  // and metatables, collected while alive and at close.
+  const char *chunk = R"(
+    local kept = {}
+    for round = 1, 3 do
+      for i = 1, 200 do
+        local shapes = {{a = i}, {a = i, b = i}, {a = i, b = i, c = i}, {a = i, b = i, c = i, d = i},
+                        {a = i, b = i, c = i, d = i, e = i}, {i, i, x = i}, {}}
+        for n, t in ipairs(shapes) do
+          if (i + n) % 2 == 0 then for j = 1, 6 do t["k" .. j] = j end end
+          if (i + n) % 3 == 0 then for k in pairs(t) do t[k] = nil end end
+          if (i + n) % 5 == 0 then setmetatable(t, {__index = shapes[1]}) end
+          if (i + n) % 7 == 0 then for j = 1, 20 do t[j] = j end end
+        end
+        if i % 50 == 0 then kept[#kept + 1] = shapes end
+      end
+      collectgarbage()
+    end
+    return #kept
+  )";
+  SizedAlloc a;
+  lua_State *L = lua_newstate(SizedAlloc::alloc, &a);
+  ASSERT_NE(L, nullptr);
+  luaL_openlibs(L);
+  for (int n = 0; n <= 6; n++) { // tables made through the host interface too
+    lua_createtable(L, n % 3, n);
+    for (int j = 0; j < n + 3; j++) {
+      lua_pushinteger(L, j);
+      lua_setfield(L, -2, ("f" + std::to_string(j)).c_str());
+    }
+    lua_pop(L, 1);
+  }
+  ASSERT_EQ(luaL_loadbuffer(L, chunk, std::strlen(chunk), "=sizes"), 0);
+  ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+  EXPECT_EQ(lua_tointeger(L, -1), 12);
+  lua_close(L);
+  EXPECT_EQ(a.mismatches, 0);
+  EXPECT_TRUE(a.blocks.empty()) << a.blocks.size() << " blocks never given back";
+}
+
 // ---------------------------------------------------------------------------
 // Whole chunks compiled from source
 
@@ -1205,6 +1368,36 @@ TEST(LuaSource, ArithmeticAtRunTimeMatchesTheIntegerRules) {
       {"return '10' + 5, '0x10' + 0, ' 8 ' * 2", "15,16,16"},
       {"return tostring(-2147483647 - 1)", "-2147483648"},
       {"local t = {} t[0x80000000] = 1 return t[-2147483647 - 1]", "1"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(s.eval(c.chunk), c.expected) << c.chunk;
+}
+
+// A register and a number constant are compiled to their own instructions;
+// every other operand keeps the general rules: conversion of strings,
+// metamethods, errors naming the variable, comparisons in loops.
+TEST(LuaSource, RegisterAndConstantFormsKeepTheGeneralRules) {
+  Script s;
+  struct Case {
+    const char *chunk, *expected;
+  } cases[] = {
+      {"local s = '10' return s + 1, s - 1, s * 2, s % 3", "11,9,20,1"},
+      {"local x = 3 return x + 1, x - -2, x * 3, x % 2, 1 - x, 2 * x", "4,5,9,1,-2,6"},
+      {"local x = 7 return x % 0", "error 2: divide by zero error"},
+      {"local t = setmetatable({}, {__add = function(a, b) return 'add' .. b end, "
+       "__sub = function(a, b) return 'sub' .. b end, __mul = function(a, b) return 'mul' .. b end, "
+       "__mod = function(a, b) return 'mod' .. b end}) return t + 1, t - 2, t * 3, t % 4",
+       "add1,sub2,mul3,mod4"},
+      {"local u return u + 1", "error 2: src:1: attempt to perform arithmetic on local 'u' (a nil value)"},
+      {"local t = {} return t.n % 2", "error 2: src:1: attempt to perform arithmetic on field 'n' (a nil value)"},
+      {"local x, t = 5, tostring return t(x == 5), t(x ~= 5), t(x < 5), t(x <= 5), t(x > 5), t(x >= 5), "
+       "t(x < 6), t(x <= 4), x == 5 and 'y' or 'n', x < 5 and 'y' or 'n'",
+       "true,false,false,true,false,true,true,false,y,n"},
+      {"local s = '5' return tostring(s == 5), tostring(s ~= 5)", "false,true"},
+      {"local s = '5' return s < 6", "error 2: src:1: attempt to compare string with number"},
+      {"local t = setmetatable({}, {__le = function() return true end}) return t <= 1",
+       "error 2: src:1: attempt to compare table with number"},
+      {"local i, n = 0, 0 while i < 10 do i = i + 1 if i % 3 == 0 then n = n + i end end return i, n", "10,18"},
+      {"local i = 0 repeat i = i + 2 until i >= 7 return i", "8"},
   };
   for (const Case &c : cases) EXPECT_EQ(s.eval(c.chunk), c.expected) << c.chunk;
 }

@@ -539,6 +539,8 @@ struct BlockPool {
   }
 };
 
+void *l_alloc_slow(BlockPool *pool, void *ptr, size_t osize, size_t nsize);
+
 void *l_alloc(void *ud, void *ptr, size_t osize, size_t nsize) {
   if (!QVR2_POOL_BLOCKS) {
     if (nsize == 0) {
@@ -548,7 +550,28 @@ void *l_alloc(void *ud, void *ptr, size_t osize, size_t nsize) {
     return ptr == nullptr ? std::malloc(nsize) : std::realloc(ptr, nsize);
   }
   auto *pool = static_cast<BlockPool *>(ud);
-  if (ptr == nullptr) osize = 0;
+  // The common cases first, with little to save: a new small block from
+  // its free list, and a small block given back.
+  if (ptr == nullptr) {
+    if (nsize - 1 < BlockPool::LARGEST) {
+      if (BlockPool::FreeBlock *b = pool->free[BlockPool::size_class(nsize)]) {
+        pool->free[BlockPool::size_class(nsize)] = b->next;
+        pool->live++;
+        return b;
+      }
+    }
+    osize = 0;
+  } else if (nsize == 0 && osize <= BlockPool::LARGEST && pool->live > 1) {
+    pool->give(ptr, osize);
+    pool->live--;
+    return nullptr;
+  }
+  return l_alloc_slow(pool, ptr, osize, nsize);
+}
+
+// The rest of l_alloc: growing a chunk, large blocks, blocks that change
+// size, and the last free, which deletes the pool.
+[[gnu::noinline]] void *l_alloc_slow(BlockPool *pool, void *ptr, size_t osize, size_t nsize) {
   if (nsize == 0) {
     if (ptr == nullptr) return nullptr;
     pool->give(ptr, osize);

@@ -12,6 +12,10 @@
 #include <cstring>
 
 #include "lauxlib.h"
+#include "lgc.h"
+#include "lobject.h"
+#include "lstate.h"
+#include "ltable.h"
 #include "lua.h"
 #include "lualib.h"
 
@@ -118,7 +122,24 @@ int luaB_getmetatable(lua_State *L) {
   return 1;  // the __metatable field, or the metatable itself
 }
 
+// The usual call, a table without a metatable getting one (or nil), is
+// made on the stack directly: objects are made this way at a high rate.
+bool setmetatable_plain(lua_State *L) {
+  StkId base = L->base;
+  if (L->top - base < 2 || !ttistable(base) || hvalue(base)->metatable != nullptr) return false;
+  const TValue *mt = base + 1;
+  if (ttistable(mt)) {
+    hvalue(base)->metatable = hvalue(mt);
+    luaC_objbarriert(L, hvalue(base), hvalue(mt));
+  } else if (!ttisnil(mt)) {
+    return false;
+  }
+  L->top = base + 1;
+  return true;
+}
+
 int luaB_setmetatable(lua_State *L) {
+  if (setmetatable_plain(L)) return 1;
   int t = lua_type(L, 2);
   luaL_checktype(L, 1, LUA_TTABLE);
   luaL_argcheck(L, t == LUA_TNIL || t == LUA_TTABLE, 2, "nil or table expected");
@@ -224,6 +245,17 @@ int luaB_type(lua_State *L) {
 }
 
 int luaB_next(lua_State *L) {
+  StkId base = L->base;
+  if (L->top > base && ttistable(base)) { // the usual call, on the stack directly
+    if (L->top == base + 1) setnilvalue(base + 1); // no key: the first one
+    L->top = base + 2;
+    if (luaH_next(L, hvalue(base), base + 1)) {
+      L->top = base + 3;
+      return 2;
+    }
+    setnilvalue(base + 1);
+    return 1;
+  }
   luaL_checktype(L, 1, LUA_TTABLE);
   lua_settop(L, 2);  // create a second argument if there is none
   if (lua_next(L, 1)) return 2;
@@ -240,6 +272,16 @@ int luaB_pairs(lua_State *L) {
 }
 
 int ipairsaux(lua_State *L) {
+  StkId base = L->base;
+  if (L->top - base >= 2 && ttistable(base) && ttisnumber(base + 1)) { // each step, on the stack directly
+    int next = static_cast<int>(static_cast<uint32_t>(nvalue(base + 1)) + 1u);
+    const TValue *v = luaH_getnum(hvalue(base), next);
+    if (ttisnil(v)) return 0;
+    setnvalue(L->top, next);
+    setobj2s(L, L->top + 1, v);
+    L->top += 2;
+    return 2;
+  }
   int i = luaL_checkint(L, 2);
   luaL_checktype(L, 1, LUA_TTABLE);
   i = static_cast<int>(static_cast<uint32_t>(i) + 1u);

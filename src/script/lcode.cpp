@@ -165,6 +165,13 @@ bool constfolding(OpCode op, expdesc *e1, expdesc *e2) {
   return true;
 }
 
+// The operation's form for a register and a number constant when the
+// operands are those; the machine then tests and decodes one operand less.
+OpCode operand_form(FuncState *fs, OpCode op, int o1, int o2) {
+  if (ISK(o1) || !ISK(o2) || !ttisnumber(&fs->f->k[INDEXK(o2)])) return op;
+  return with_number_constant(op);
+}
+
 void codearith(FuncState *fs, OpCode op, expdesc *e1, expdesc *e2) {
   if (constfolding(op, e1, e2)) return;
   bool unary = (op == OP_UNM || op == OP_LEN || op == OP_BITNOT);
@@ -177,7 +184,7 @@ void codearith(FuncState *fs, OpCode op, expdesc *e1, expdesc *e2) {
     freeexp(fs, e2);
     freeexp(fs, e1);
   }
-  e1->u.s.info = luaK_codeABC(fs, op, 0, o1, o2);
+  e1->u.s.info = luaK_codeABC(fs, unary ? op : operand_form(fs, op, o1, o2), 0, o1, o2);
   e1->k = VRELOCABLE;
 }
 
@@ -191,7 +198,7 @@ void codecomp(FuncState *fs, OpCode op, int cond, expdesc *e1, expdesc *e2) {
     std::swap(o1, o2);
     cond = 1;
   }
-  e1->u.s.info = condjump(fs, op, cond, o1, o2);
+  e1->u.s.info = condjump(fs, operand_form(fs, op, o1, o2), cond, o1, o2);
   e1->k = VJMP;
 }
 

@@ -384,23 +384,46 @@ void atomic(lua_State *L) {
   g->estimate = g->totalbytes - udsize;
 }
 
+// Sweeps one bucket of the string table: sweeplist for a list that holds
+// strings only (no thread, never the root list), inlined, as most buckets
+// hold none or one.
+inline void sweepbucket(lua_State *L, GCObject **p, int deadmask) {
+  global_State *g = G(L);
+  GCObject *curr;
+  while ((curr = *p) != nullptr) {
+    if ((curr->marked ^ WHITEBITS) & deadmask) { // not dead?
+      makewhite(g, curr);
+      p = &curr->next;
+    } else {
+      *p = curr->next;
+      freeobj(L, curr);
+    }
+  }
+}
+
 // Sweeps buckets of the string table, one after another, until the string
 // sweep ends or their cost (GCSWEEPCOST each) reaches lim; returns that
 // cost. Sweeping n buckets here is the same as n single steps.
 l_mem sweepstrings(lua_State *L, l_mem lim) {
   global_State *g = G(L);
   lu_mem old = g->totalbytes;
-  l_mem done = 0;
-  do {
+  int deadmask = otherwhite(g);
+  GCObject **hash = g->strt.hash;
+  int size = g->strt.size;
+  int first = g->sweepstrgc;
+  // at least one bucket, and as many as bring the cost up to lim
+  l_mem n = lim > GCSWEEPCOST ? (lim + GCSWEEPCOST - 1) / GCSWEEPCOST : 1;
+  int end = n < size - first ? first + static_cast<int>(n) : size;
+  for (int i = first; i < end; i++) {
     // The strings of a bucket lie anywhere in memory: start loading the
     // first string of a bucket some steps ahead.
-    if (g->sweepstrgc + SWEEPAHEAD < g->strt.size) prefetch(g->strt.hash[g->sweepstrgc + SWEEPAHEAD]);
-    sweepwholelist(L, &g->strt.hash[g->sweepstrgc++]);
-    done += GCSWEEPCOST;
-  } while (done < lim && g->sweepstrgc < g->strt.size);
-  if (g->sweepstrgc >= g->strt.size) g->gcstate = GCSsweep; // nothing more to sweep
+    if (i + SWEEPAHEAD < size) prefetch(hash[i + SWEEPAHEAD]);
+    if (hash[i] != nullptr) sweepbucket(L, &hash[i], deadmask);
+  }
+  g->sweepstrgc = end;
+  if (end >= size) g->gcstate = GCSsweep; // nothing more to sweep
   g->estimate -= old - g->totalbytes;
-  return done;
+  return static_cast<l_mem>(end - first) * GCSWEEPCOST;
 }
 
 l_mem singlestep(lua_State *L) {
@@ -477,7 +500,8 @@ void luaC_freeall(lua_State *L) {
   global_State *g = G(L);
   g->currentwhite = static_cast<lu_byte>(WHITEBITS | bitmask(SFIXEDBIT)); // everything but the main thread dies
   sweepwholelist(L, &g->rootgc);
-  for (int i = 0; i < g->strt.size; i++) sweepwholelist(L, &g->strt.hash[i]);
+  int deadmask = otherwhite(g);
+  for (int i = 0; i < g->strt.size; i++) sweepbucket(L, &g->strt.hash[i], deadmask);
 }
 
 void luaC_step(lua_State *L) {

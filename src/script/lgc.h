@@ -14,7 +14,8 @@ inline constexpr lu_byte GCSfinalize = 4;
 // Bits of GCObject::marked.
 // 0/1: the two whites; 2: black; 3: finalized (userdata) or weak keys
 // (tables); 4: weak values (tables); 5: never collected; 6: fixed for the
-// life of the state (main thread).
+// life of the state (main thread); 7: the table's block holds nodes after
+// the table (tables; no colour, the collector leaves it alone).
 inline constexpr int WHITE0BIT = 0;
 inline constexpr int WHITE1BIT = 1;
 inline constexpr int BLACKBIT = 2;
@@ -23,6 +24,7 @@ inline constexpr int KEYWEAKBIT = 3;
 inline constexpr int VALUEWEAKBIT = 4;
 inline constexpr int FIXEDBIT = 5;
 inline constexpr int SFIXEDBIT = 6;
+inline constexpr int INLINENODESBIT = 7;
 
 constexpr int bitmask(int b) { return 1 << b; }
 constexpr int bit2mask(int b1, int b2) { return bitmask(b1) | bitmask(b2); }

@@ -5,7 +5,8 @@ const char *const luaP_opnames[NUM_OPCODES + 1] = {
     "SETTABLE", "NEWTABLE", "SELF", "ADD",     "SUB",      "MUL",       "DIV",      "MOD",       "POW",
     "UNM",    "NOT",    "LEN",      "CONCAT",  "JMP",      "EQ",        "LT",       "LE",        "TEST",
     "TESTSET", "CALL",  "TAILCALL", "RETURN",  "FORLOOP",  "FORPREP",   "TFORLOOP", "SETLIST",   "CLOSE",
-    "CLOSURE", "BITAND", "BITOR",   "BITXOR",  "BITSHL",   "BITSHR",    "BITNOT",   "VARARG",    nullptr};
+    "CLOSURE", "BITAND", "BITOR",   "BITXOR",  "BITSHL",   "BITSHR",    "BITNOT",   "VARARG",    "ADDK",
+    "SUBK",   "MULK",   "MODK",     "EQK",     "LTK",      "LEK",       nullptr};
 
 namespace {
 constexpr lu_byte opmode(int t, int a, OpArgMask b, OpArgMask c, OpMode m) {
@@ -59,4 +60,11 @@ const lu_byte luaP_opmodes[NUM_OPCODES] = {
     opmode(0, 1, OpArgK, OpArgK, iABC),  // BITSHR
     opmode(0, 1, OpArgR, OpArgN, iABC),  // BITNOT
     opmode(0, 1, OpArgU, OpArgN, iABC),  // VARARG
+    opmode(0, 1, OpArgR, OpArgK, iABC),  // ADDK
+    opmode(0, 1, OpArgR, OpArgK, iABC),  // SUBK
+    opmode(0, 1, OpArgR, OpArgK, iABC),  // MULK
+    opmode(0, 1, OpArgR, OpArgK, iABC),  // MODK
+    opmode(1, 0, OpArgR, OpArgK, iABC),  // EQK
+    opmode(1, 0, OpArgR, OpArgK, iABC),  // LTK
+    opmode(1, 0, OpArgR, OpArgK, iABC),  // LEK
 };

@@ -75,10 +75,35 @@ enum OpCode {
   OP_BITSHL,   // A B C   R(A) := RK(B) << RK(C)
   OP_BITSHR,   // A B C   R(A) := RK(B) >> RK(C)
   OP_BITNOT,   // A B     R(A) := ~R(B)
-  OP_VARARG    // A B     R(A), R(A+1), ..., R(A+B-1) = vararg
+  OP_VARARG,   // A B     R(A), R(A+1), ..., R(A+B-1) = vararg
+  // The most frequent forms of arithmetic and comparison, a register and
+  // a number constant, chosen by the code generator; C names the constant
+  // as an RK operand would.
+  OP_ADDK,     // A B C   R(A) := R(B) + Kst(C)
+  OP_SUBK,     // A B C   R(A) := R(B) - Kst(C)
+  OP_MULK,     // A B C   R(A) := R(B) * Kst(C)
+  OP_MODK,     // A B C   R(A) := R(B) % Kst(C)
+  OP_EQK,      // A B C   if ((R(B) == Kst(C)) ~= A) then pc++
+  OP_LTK,      // A B C   if ((R(B) <  Kst(C)) ~= A) then pc++
+  OP_LEK       // A B C   if ((R(B) <= Kst(C)) ~= A) then pc++
 };
 
-inline constexpr int NUM_OPCODES = static_cast<int>(OP_VARARG) + 1;
+inline constexpr int NUM_OPCODES = static_cast<int>(OP_LEK) + 1;
+
+// The form of op for a register and a number constant, or op itself when
+// it has none.
+constexpr OpCode with_number_constant(OpCode op) {
+  switch (op) {
+  case OP_ADD: return OP_ADDK;
+  case OP_SUB: return OP_SUBK;
+  case OP_MUL: return OP_MULK;
+  case OP_MOD: return OP_MODK;
+  case OP_EQ: return OP_EQK;
+  case OP_LT: return OP_LTK;
+  case OP_LE: return OP_LEK;
+  default: return op;
+  }
+}
 
 // Field access.
 constexpr OpCode GET_OPCODE(Instruction i) { return static_cast<OpCode>((i >> POS_OP) & MASK1(SIZE_OP, 0)); }

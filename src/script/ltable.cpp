@@ -35,7 +35,7 @@ inline Node *hashpointer(const Table *t, const void *p) {
 
 } // namespace
 
-Node luaH_dummynode_ = {{{nullptr}, LUA_TNIL}, {{nullptr}, LUA_TNIL}, nullptr};
+Node luaH_dummynode_ = {}; // nil value and key, no chain
 namespace {
 
 Node *const dummynode = &luaH_dummynode_;
@@ -43,6 +43,42 @@ Node *const dummynode = &luaH_dummynode_;
 } // namespace
 
 bool luaH_isdummy(const Table *t) { return t->node == dummynode; }
+
+// ---------------------------------------------------------------------------
+// Inline nodes. A table made with a small hash part (an object constructor
+// such as {x = x, y = y}) gets its nodes in the same block as the table:
+// one allocation and one free instead of two. The collector counts the same
+// bytes as for two blocks. When the hash part grows, the new nodes get a
+// block of their own and the inline area lies unused until the table is
+// freed; it then keeps its own node count, which freeing needs.
+
+namespace {
+
+// Largest node count kept inline.
+constexpr int MAXINLINENODES = 4;
+
+inline bool hasinline(const Table *t) { return testbit(t->marked, INLINENODESBIT); }
+inline Node *inlinenodes(Table *t) { return reinterpret_cast<Node *>(t + 1); }
+
+// Node count of the inline area of a table that has one.
+int inlinesize(Table *t) {
+  if (t->node == inlinenodes(t)) return sizenode(t);
+  int n;
+  std::memcpy(&n, inlinenodes(t), sizeof(n));
+  return n;
+}
+
+// Releases a node array that the table no longer uses.
+void freenodes(lua_State *L, Table *t, Node *nodes, int size) {
+  if (nodes == dummynode) return;
+  if (hasinline(t) && nodes == inlinenodes(t)) {
+    std::memcpy(nodes, &size, sizeof(size)); // kept for freeing the table
+    return;
+  }
+  luaM_freearray(L, nodes, static_cast<size_t>(size));
+}
+
+} // namespace
 
 Node *luaH_mainposition(const Table *t, const TValue *key) {
   switch (ttype(key)) {
@@ -175,6 +211,15 @@ void setarrayvector(lua_State *L, Table *t, int size) {
   t->sizearray = size;
 }
 
+void clearnodes(Node *nodes, int size) {
+  for (int i = 0; i < size; i++) {
+    Node *n = &nodes[i];
+    gnext(n) = nullptr;
+    setnilvalue(gkey(n));
+    setnilvalue(gval(n));
+  }
+}
+
 void setnodevector(lua_State *L, Table *t, int size) {
   int lsize;
   if (size == 0) {
@@ -185,12 +230,7 @@ void setnodevector(lua_State *L, Table *t, int size) {
     if (lsize > MAXBITS) luaG_runerror(L, "table overflow");
     size = twoto(lsize);
     t->node = luaM_newvector<Node>(L, static_cast<size_t>(size));
-    for (int i = 0; i < size; i++) {
-      Node *n = gnode(t, i);
-      gnext(n) = nullptr;
-      setnilvalue(gkey(n));
-      setnilvalue(gval(n));
-    }
+    clearnodes(t->node, size);
   }
   t->lsizenode = static_cast<lu_byte>(lsize);
   t->lastfree = t->node + (size == 0 ? 0 : size); // all positions are free
@@ -213,7 +253,7 @@ void resize(lua_State *L, Table *t, int nasize, int nhsize) {
     Node *old = nold + i;
     if (!ttisnil(gval(old))) setobjt2t(L, luaH_set(L, t, key2tval(old)), gval(old));
   }
-  if (nold != dummynode) luaM_freearray(L, nold, static_cast<size_t>(twoto(oldhsize)));
+  freenodes(L, t, nold, twoto(oldhsize));
 }
 
 } // namespace
@@ -241,7 +281,14 @@ void rehash(lua_State *L, Table *t, const TValue *ek) {
 // ---------------------------------------------------------------------------
 
 Table *luaH_new(lua_State *L, int narray, int nhash) {
-  Table *t = luaM_new<Table>(L);
+  static_assert(MAXINLINENODES == 4, "the log2 below covers inline counts up to four");
+  int lsize = 0;
+  int ninline = 0;
+  if (nhash > 0 && nhash <= MAXINLINENODES) {
+    lsize = nhash > 2 ? 2 : nhash - 1; // ceil(log2(nhash))
+    ninline = twoto(lsize);
+  }
+  Table *t = static_cast<Table *>(luaM_malloc(L, sizeof(Table) + sizeof(Node) * static_cast<size_t>(ninline)));
   luaC_link(L, obj2gco(t), LUA_TTABLE);
   t->metatable = nullptr;
   t->flags = static_cast<lu_byte>(~0);
@@ -251,15 +298,23 @@ Table *luaH_new(lua_State *L, int narray, int nhash) {
   t->node = dummynode;
   t->lastfree = dummynode;
   t->gclist = nullptr;
+  if (ninline > 0) {
+    l_setbit(t->marked, INLINENODESBIT);
+    t->node = inlinenodes(t);
+    clearnodes(t->node, ninline);
+    t->lsizenode = static_cast<lu_byte>(lsize);
+    t->lastfree = t->node + ninline; // all positions are free
+  }
   if (narray > 0) setarrayvector(L, t, narray);
-  if (nhash > 0) setnodevector(L, t, nhash);
+  if (nhash > 0 && ninline == 0) setnodevector(L, t, nhash);
   return t;
 }
 
 void luaH_free(lua_State *L, Table *t) {
-  if (t->node != dummynode) luaM_freearray(L, t->node, static_cast<size_t>(sizenode(t)));
+  int ninline = hasinline(t) ? inlinesize(t) : 0;
+  freenodes(L, t, t->node, sizenode(t));
   if (t->array != nullptr) luaM_freearray(L, t->array, static_cast<size_t>(t->sizearray));
-  luaM_free(L, t);
+  luaM_freemem(L, t, sizeof(Table) + sizeof(Node) * static_cast<size_t>(ninline));
 }
 
 namespace {
@@ -296,8 +351,7 @@ TValue *newkey(lua_State *L, Table *t, const TValue *key) {
       mp = n;
     }
   }
-  gkey(mp)->value = key->value;
-  gkey(mp)->tt = key->tt;
+  setobj2t(L, gkey(mp), key);
   luaC_barriert(L, t, key);
   return gval(mp);
 }
@@ -346,9 +400,18 @@ TValue *luaH_setnum(lua_State *L, Table *t, int key) {
 }
 
 TValue *luaH_setstr(lua_State *L, Table *t, TString *key) {
-  const TValue *p = luaH_getstr(t, key);
+  return luaH_setabsentstr(L, t, key, luaH_getstr(t, key));
+}
+
+TValue *luaH_setabsentstr(lua_State *L, Table *t, TString *key, const TValue *found) {
   t->flags = 0; // the key may be an event name: forget cached absences
-  if (p != luaO_nilobject()) return const_cast<TValue *>(p);
+  if (found != luaO_nilobject()) return const_cast<TValue *>(found);
+  Node *mp = hashstr(t, key);
+  if (ttisnil(gval(mp)) && mp != dummynode) { // a new key whose main position is free
+    setsvalue(L, gkey(mp), key);
+    luaC_objbarriert(L, t, key);
+    return gval(mp);
+  }
   TValue k;
   setsvalue(L, &k, key);
   return newkey(L, t, &k);
@@ -383,11 +446,16 @@ int unbound_search(Table *t, unsigned int j) {
 int luaH_getn(Table *t) {
   unsigned int j = static_cast<unsigned int>(t->sizearray);
   if (j > 0 && ttisnil(&t->array[j - 1])) { // binary search in the array part
+    // Each step picks a bound by a select rather than a branch: which way
+    // a step goes is as good as random, and a mispredicted branch costs
+    // more than the step.
     unsigned int i = 0;
+    const TValue *array = t->array;
     while (j - i > 1) {
       unsigned int m = (i + j) / 2;
-      if (ttisnil(&t->array[m - 1])) j = m;
-      else i = m;
+      bool empty = ttisnil(&array[m - 1]);
+      j = empty ? m : j;
+      i = empty ? i : m;
     }
     return static_cast<int>(i);
   }

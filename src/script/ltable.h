@@ -30,6 +30,9 @@ inline const TValue *luaH_getstr(Table *t, TString *key) {
 
 TValue *luaH_setnum(lua_State *L, Table *t, int key);
 TValue *luaH_setstr(lua_State *L, Table *t, TString *key);
+// luaH_setstr after a lookup whose result was found and held nil: the
+// key's own slot when it is in the table, else a new key.
+TValue *luaH_setabsentstr(lua_State *L, Table *t, TString *key, const TValue *found);
 const TValue *luaH_get(Table *t, const TValue *key);
 // Slot for key (created with nil when missing); raises "table index is nil".
 TValue *luaH_set(lua_State *L, Table *t, const TValue *key);

@@ -3,6 +3,10 @@
 #include <cstdint>
 
 #include "lauxlib.h"
+#include "lgc.h"
+#include "lobject.h"
+#include "lstate.h"
+#include "ltable.h"
 #include "lua.h"
 #include "lualib.h"
 
@@ -69,7 +73,19 @@ int setn(lua_State *L) {
 
 constexpr int LOWEST_INSERT_POSITION = -65536;
 
+// table.insert(t, v), the usual call, made on the stack directly.
+bool append_plain(lua_State *L) {
+  StkId base = L->base;
+  if (L->top - base != 2 || !ttistable(base)) return false;
+  Table *h = hvalue(base);
+  TValue *slot = luaH_setnum(L, h, luaH_getn(h) + 1);
+  setobj2t(L, slot, base + 1);
+  luaC_barriert(L, h, base + 1);
+  return true;
+}
+
 int tinsert(lua_State *L) {
+  if (append_plain(L)) return 0;
   int e = aux_getn(L, 1) + 1;  // first empty slot
   int pos;
   switch (lua_gettop(L)) {

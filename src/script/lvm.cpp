@@ -235,6 +235,20 @@ namespace {
 // Results at least this long are concatenated in place.
 constexpr size_t CONCAT_IN_PLACE = 64;
 
+inline bool isstrnum(const TValue *o) { return ttisstring(o) || ttisnumber(o); }
+
+// Text of a string or number operand; a number's is written into buf (at
+// least LUAI_MAXNUMBER2STR bytes). Numbers joined in a run are never made
+// strings of their own: their text goes straight into the result.
+inline const char *piecetext(const TValue *o, char *buf, size_t *len) {
+  if (ttisstring(o)) {
+    *len = tsvalue(o)->len;
+    return svalue(o);
+  }
+  *len = static_cast<size_t>(lua_number2str(buf, nvalue(o)));
+  return buf;
+}
+
 } // namespace
 
 // Concatenates the total values ending at register last, leaving the
@@ -244,15 +258,18 @@ void luaV_concat(lua_State *L, int total, int last) {
   do {
     StkId top = L->base + last + 1;
     int n = 2; // number of elements handled in this pass (at least 2)
-    if (!(ttisstring(top - 2) || ttisnumber(top - 2)) || !tostring(L, top - 1)) {
+    if (!isstrnum(top - 2) || !isstrnum(top - 1)) {
       if (!call_binTM(L, top - 2, top - 1, top - 2, TM_CONCAT)) luaG_concaterror(L, top - 2, top - 1);
-    } else if (tsvalue(top - 1)->len == 0) { // second operand is empty?
+    } else if (ttisstring(top - 1) && tsvalue(top - 1)->len == 0) { // second operand is empty?
       (void)tostring(L, top - 2); // result is first operand (as string)
     } else {
       // at least two string values; get as many as possible
-      size_t tl = tsvalue(top - 1)->len;
-      for (n = 1; n < total && tostring(L, top - n - 1); n++) {
-        size_t l = tsvalue(top - n - 1)->len;
+      char num[LUAI_MAXNUMBER2STR];
+      size_t tl;
+      piecetext(top - 1, num, &tl);
+      for (n = 1; n < total && isstrnum(top - n - 1); n++) {
+        size_t l;
+        piecetext(top - n - 1, num, &l);
         if (l >= MAX_SIZET - tl) luaG_runerror(L, "string length overflow");
         tl += l;
       }
@@ -262,8 +279,9 @@ void luaV_concat(lua_State *L, int total, int last) {
       char *buffer = blank != nullptr ? getstr(blank) : luaZ_openspace(L, &G(L)->buff, tl);
       tl = 0;
       for (int i = n; i > 0; i--) { // concat all strings
-        size_t l = tsvalue(top - i)->len;
-        std::memcpy(buffer + tl, svalue(top - i), l);
+        size_t l;
+        const char *text = piecetext(top - i, num, &l);
+        std::memcpy(buffer + tl, text, l);
         tl += l;
       }
       setsvalue2s(L, top - n, blank != nullptr ? luaS_intern(L, blank) : luaS_newlstr(L, buffer, tl));
@@ -316,36 +334,14 @@ void Arith(lua_State *L, StkId ra, const TValue *rb, const TValue *rc, TMS op) {
   }
 }
 
-// The common call of a script function that is not vararg, with no call
-// hook and room enough: set up inline, without the general path of luaD_precall.
-// Returns false when the general path is needed.
-inline bool fast_luacall(lua_State *L, StkId func, int nresults) {
-  Proto *p = toL(clvalue(func))->p;
-  if (p->is_vararg || (L->hookmask & LUA_MASKCALL) || L->ci == L->end_ci ||
-      L->stack_last - L->top <= static_cast<ptrdiff_t>(p->maxstacksize))
-    return false;
-  L->ci->savedpc = L->savedpc;
-  StkId base = func + 1;
-  StkId top = L->top;
-  StkId argend = base + p->numparams;
-  if (top > argend) top = argend;
-  CallInfo *ci = ++L->ci;
-  ci->func = func;
-  L->base = ci->base = base;
-  StkId frametop = base + p->maxstacksize;
-  ci->top = frametop;
-  L->savedpc = p->code;
-  ci->tailcalls = 0;
-  ci->nresults = nresults;
-  // Missing arguments and the other registers start as nil. Two slots a
-  // step: the one slot this may clear above the frame is free stack (the
-  // check above left room).
-  for (; top < frametop; top += 2) {
-    setnilvalue(top);
-    setnilvalue(top + 1);
+// Missing arguments and the other registers of a new frame start as nil.
+// Two slots a step: the one slot this may clear above the frame is free
+// stack (the callers leave frametop below stack_last).
+inline void clear_frame(StkId from, StkId frametop) {
+  for (; from < frametop; from += 2) {
+    setnilvalue(from);
+    setnilvalue(from + 1);
   }
-  L->top = frametop;
-  return true;
 }
 
 // A tail call of a script function that is not vararg, with no call hook and
@@ -368,16 +364,18 @@ inline bool fast_tailcall(lua_State *L, StkId func) {
   StkId argend = base + p->numparams;
   if (top > argend) top = argend;
   StkId frametop = base + p->maxstacksize;
-  for (; top < frametop; top += 2) { // as in fast_luacall
-    setnilvalue(top);
-    setnilvalue(top + 1);
-  }
+  clear_frame(top, frametop);
   L->base = ci->base = base;
   L->top = ci->top = frametop;
   L->savedpc = ci->savedpc = p->code;
   ci->tailcalls++; // one more call lost
   return true;
 }
+
+// Copies a result into the slot where the caller finds it. A value is one
+// word, written whole by every instruction, so the copy takes it straight
+// from a pending store.
+inline void copy_slot(lua_State *L, TValue *to, const TValue *from) { setobjs2s(L, to, from); }
 
 // luaD_poscall without return hooks.
 inline int fast_poscall(lua_State *L, StkId firstResult) {
@@ -388,7 +386,7 @@ inline int fast_poscall(lua_State *L, StkId firstResult) {
   L->savedpc = (ci - 1)->savedpc;
   StkId top = L->top;
   if (wanted == 1) { // the common case: one value wanted
-    if (firstResult < top) setobjs2s(L, res, firstResult);
+    if (firstResult < top) copy_slot(L, res, firstResult);
     else setnilvalue(res);
     L->top = res + 1;
     return 1 - LUA_MULTRET;
@@ -398,6 +396,31 @@ inline int fast_poscall(lua_State *L, StkId firstResult) {
   while (i-- > 0) setnilvalue(res++);
   L->top = res;
   return (wanted - LUA_MULTRET);
+}
+
+// Outcomes of fast_hostcall.
+enum { HOST_GENERAL, HOST_CALLED, HOST_YIELDED };
+
+// Calls the host function at func as luaD_precall and luaD_poscall would
+// when no call hook is set and there is room; the caller's position is in
+// L->savedpc already. HOST_GENERAL when the general path is needed.
+inline int fast_hostcall(lua_State *L, StkId func, int nresults) {
+  CallInfo *ci = L->ci;
+  if (ci == L->end_ci || (L->hookmask & LUA_MASKCALL) || L->stack_last - L->top <= LUA_MINSTACK) return HOST_GENERAL;
+  ci->savedpc = L->savedpc;
+  ++ci;
+  L->ci = ci;
+  ci->func = func;
+  L->base = ci->base = func + 1;
+  ci->top = L->top + LUA_MINSTACK;
+  ci->nresults = nresults;
+  ci->tailcalls = 0;
+  int n = toC(clvalue(func))->f(L);
+  if (n < 0) return HOST_YIELDED;
+  StkId firstresult = L->top - n;
+  if (L->hookmask & LUA_MASKRET) luaD_poscall(L, firstresult); // a hook set by the function itself
+  else fast_poscall(L, firstresult);
+  return HOST_CALLED;
 }
 
 } // namespace
@@ -472,23 +495,6 @@ inline const TValue *index_fast(lua_State *L, Table *h, const TValue *key) {
   return rawget_fast(h, key);
 }
 
-// Slot for t[key] = v when the store is a plain overwrite: the key already
-// holds a value (or is in the array part) and the table has no metatable.
-// Null when the general path must decide (new keys, metamethods).
-inline TValue *rawset_slot(Table *h, const TValue *key) {
-  if (h->metatable != nullptr) return nullptr;
-  if (ttisnumber(key)) {
-    unsigned idx = static_cast<unsigned>(nvalue(key)) - 1u;
-    if (idx < static_cast<unsigned>(h->sizearray)) return &h->array[idx];
-    return nullptr;
-  }
-  if (ttisstring(key)) {
-    const TValue *slot = luaH_getstr(h, rawtsvalue(key));
-    if (!ttisnil(slot)) return const_cast<TValue *>(slot);
-  }
-  return nullptr;
-}
-
 // Register A of instruction i: the same as base + GETARG_A(i), with the
 // field shifted straight to a byte offset (one step fewer on every
 // instruction).
@@ -509,6 +515,20 @@ inline StkId register_a(StkId base, Instruction i) {
 #define RKB(i) (ISK(GETARG_B(i)) ? k + INDEXK(GETARG_B(i)) : base + GETARG_B(i))
 #define RKC(i) (ISK(GETARG_C(i)) ? k + INDEXK(GETARG_C(i)) : base + GETARG_C(i))
 #define KBx(i) (k + GETARG_Bx(i))
+#define KC(i) (k + INDEXK(GETARG_C(i)))
+// Points rb and rc at operands B and C, taking first the case of two
+// registers (the forms of a register and a constant have their own
+// instructions).
+#define rk_operands(i, rb, rc)                                                          \
+  {                                                                                     \
+    if (((i) & ((Instruction(BITRK) << POS_B) | (Instruction(BITRK) << POS_C))) == 0) { \
+      rb = RB(i);                                                                       \
+      rc = RC(i);                                                                       \
+    } else {                                                                            \
+      rb = RKB(i);                                                                      \
+      rc = RKC(i);                                                                      \
+    }                                                                                   \
+  }
 // A jump; one back charges the length it goes back to the count hook.
 #define dojump(L, pc, i)          \
   {                               \
@@ -538,9 +558,20 @@ inline StkId register_a(StkId base, Instruction i) {
   }
 #define arith_op(op, tm)                                          \
   {                                                               \
-    TValue *rb = RKB(i);                                          \
-    TValue *rc = RKC(i);                                          \
+    TValue *rb, *rc;                                              \
+    rk_operands(i, rb, rc);                                       \
     if (ttisnumber(rb) && ttisnumber(rc)) {                       \
+      setnvalue(ra, op(nvalue(rb), nvalue(rc)));                  \
+    } else                                                        \
+      Protect(Arith(L, ra, rb, rc, tm));                          \
+  }
+// The forms of a register and a number constant: only the register's
+// type is in question.
+#define arith_k(op, tm)                                           \
+  {                                                               \
+    TValue *rb = RB(i);                                           \
+    TValue *rc = KC(i);                                           \
+    if (ttisnumber(rb)) {                                         \
       setnvalue(ra, op(nvalue(rb), nvalue(rc)));                  \
     } else                                                        \
       Protect(Arith(L, ra, rb, rc, tm));                          \
@@ -638,11 +669,11 @@ VM_OWN_DISPATCH_TAILS void luaV_execute(lua_State *L, int nexeccalls) {
       &&L_OP_LT,      &&L_OP_LE,       &&L_OP_TEST,     &&L_OP_TESTSET,  &&L_OP_CALL,     &&L_OP_TAILCALL,
       &&L_OP_RETURN,  &&L_OP_FORLOOP,  &&L_OP_FORPREP,  &&L_OP_TFORLOOP, &&L_OP_SETLIST,  &&L_OP_CLOSE,
       &&L_OP_CLOSURE, &&L_OP_BITAND,   &&L_OP_BITOR,    &&L_OP_BITXOR,   &&L_OP_BITSHL,   &&L_OP_BITSHR,
-      &&L_OP_BITNOT,  &&L_OP_VARARG,   &&L_BAD,         &&L_BAD,         &&L_BAD,         &&L_BAD,
-      &&L_BAD,        &&L_BAD,         &&L_BAD,         &&L_BAD,         &&L_BAD,         &&L_BAD,
+      &&L_OP_BITNOT,  &&L_OP_VARARG,   &&L_OP_ADDK,     &&L_OP_SUBK,     &&L_OP_MULK,     &&L_OP_MODK,
+      &&L_OP_EQK,     &&L_OP_LTK,      &&L_OP_LEK,      &&L_BAD,         &&L_BAD,         &&L_BAD,
       &&L_BAD,        &&L_BAD,         &&L_BAD,         &&L_BAD,         &&L_BAD,         &&L_BAD,
       &&L_BAD,        &&L_BAD,         &&L_BAD,         &&L_BAD};
-  static_assert(NUM_OPCODES == 44, "the dispatch table lists every opcode in order");
+  static_assert(NUM_OPCODES == 51, "the dispatch table lists every opcode in order");
   // With the line hook set, every instruction goes through L_TRACE first.
 #define TRACE4 &&L_TRACE, &&L_TRACE, &&L_TRACE, &&L_TRACE
 #define TRACE16 TRACE4, TRACE4, TRACE4, TRACE4
@@ -741,16 +772,25 @@ reentry: // entry point
     vmcase(OP_SETTABLE) {
       TValue *rb = RKB(i);
       TValue *rc = RKC(i);
-      TValue *slot;
-      if (ttistable(ra) && (slot = rawset_slot(hvalue(ra), rb)) != nullptr) {
+      if (ttistable(ra) && hvalue(ra)->metatable == nullptr) {
+        // a plain table: no metamethod can be asked
+        Table *h = hvalue(ra);
+        TValue *slot;
+        unsigned idx;
+        if (ttisnumber(rb) && (idx = static_cast<unsigned>(nvalue(rb)) - 1u) < static_cast<unsigned>(h->sizearray)) {
+          slot = &h->array[idx];
+        } else if (ttisstring(rb)) { // one lookup serves an overwrite and a new key
+          slot = const_cast<TValue *>(luaH_getstr(h, rawtsvalue(rb)));
+          if (ttisnil(slot)) {
+            L->savedpc = pc;
+            slot = luaH_setabsentstr(L, h, rawtsvalue(rb), slot);
+          }
+        } else {
+          L->savedpc = pc; // a nil key is an error
+          slot = luaH_set(L, h, rb);
+        }
         setobj2t(L, slot, rc);
-        luaC_barriert(L, hvalue(ra), rc);
-      } else if (ttistable(ra) && hvalue(ra)->metatable == nullptr) {
-        // a new key of a plain table: no metamethod can be asked
-        L->savedpc = pc; // a nil or NaN key is an error
-        slot = luaH_set(L, hvalue(ra), rb);
-        setobj2t(L, slot, rc);
-        luaC_barriert(L, hvalue(ra), rc);
+        luaC_barriert(L, h, rc);
       } else {
         Protect(luaV_settable(L, ra, rb, rc));
       }
@@ -759,7 +799,8 @@ reentry: // entry point
     vmcase(OP_NEWTABLE) {
       int b = GETARG_B(i);
       int c = GETARG_C(i);
-      sethvalue(L, ra, luaH_new(L, luaO_fb2int(b), luaO_fb2int(c)));
+      // sizes below 8 stand for themselves in the byte encoding
+      sethvalue(L, ra, luaH_new(L, b < 8 ? b : luaO_fb2int(b), c < 8 ? c : luaO_fb2int(c)));
       Protect(luaC_checkGC(L));
       vmbreak;
     }
@@ -836,8 +877,8 @@ reentry: // entry point
       vmbreak;
     }
     vmcase(OP_EQ) {
-      TValue *rb = RKB(i);
-      TValue *rc = RKC(i);
+      TValue *rb, *rc;
+      rk_operands(i, rb, rc);
       if (ttisnumber(rb) && ttisnumber(rc)) {
         condjump((nvalue(rb) == nvalue(rc)) == (GETARG_A(i) != 0));
       } else {
@@ -848,8 +889,8 @@ reentry: // entry point
       vmbreak;
     }
     vmcase(OP_LT) {
-      TValue *rb = RKB(i);
-      TValue *rc = RKC(i);
+      TValue *rb, *rc;
+      rk_operands(i, rb, rc);
       if (ttisnumber(rb) && ttisnumber(rc)) {
         condjump((nvalue(rb) < nvalue(rc)) == (GETARG_A(i) != 0));
       } else {
@@ -860,8 +901,8 @@ reentry: // entry point
       vmbreak;
     }
     vmcase(OP_LE) {
-      TValue *rb = RKB(i);
-      TValue *rc = RKC(i);
+      TValue *rb, *rc;
+      rk_operands(i, rb, rc);
       if (ttisnumber(rb) && ttisnumber(rc)) {
         condjump((nvalue(rb) <= nvalue(rc)) == (GETARG_A(i) != 0));
       } else {
@@ -886,15 +927,49 @@ reentry: // entry point
       call_checkpoint();
       int b = GETARG_B(i);
       int nresults = GETARG_C(i) - 1;
+      if (ttisfunction(ra) && !clvalue(ra)->isC) {
+        // A script function that is not vararg, with no call hook and room
+        // enough: its frame is set up here and the loop goes straight on
+        // into it, the state kept in the loop's locals.
+        LClosure *ncl = toL(clvalue(ra));
+        Proto *p = ncl->p;
+        StkId nbase = ra + 1;
+        StkId frametop = nbase + p->maxstacksize;
+        CallInfo *ci = L->ci;
+        if (!p->is_vararg && frametop < L->stack_last && ci != L->end_ci && !(L->hookmask & LUA_MASKCALL)) {
+          StkId argtop = b != 0 ? ra + b : L->top;
+          StkId argend = nbase + p->numparams;
+          if (argtop > argend) argtop = argend;
+          ci->savedpc = pc;
+          ++ci;
+          L->ci = ci;
+          ci->func = ra;
+          ci->base = nbase;
+          ci->top = frametop;
+          ci->nresults = nresults;
+          ci->tailcalls = 0;
+          clear_frame(argtop, frametop);
+          L->top = frametop;
+          L->base = base = nbase;
+          cl = ncl;
+          k = p->k;
+          pc = p->code;
+          L->savedpc = pc; // the line hook compares with the last position
+          nexeccalls++;
+          vmbreak;
+        }
+      }
       if (b != 0) L->top = ra + b; // else previous instruction set top
       L->savedpc = pc;
-      if (ttisfunction(ra) && !clvalue(ra)->isC && fast_luacall(L, ra, nresults)) {
-        nexeccalls++;
-        cl = toL(clvalue(ra)); // run the new function from its start
-        base = L->base;
-        k = cl->p->k;
-        pc = L->savedpc;
-        vmbreak;
+      if (ttisfunction(ra) && clvalue(ra)->isC) {
+        int called = fast_hostcall(L, ra, nresults);
+        if (called == HOST_YIELDED) return;
+        if (called == HOST_CALLED) {
+          if (nresults >= 0) L->top = L->ci->top;
+          base = L->base;
+          disp = dispatch_table(L);
+          vmbreak;
+        }
       }
       int status = luaD_precall(L, ra, nresults);
       if (status == PCRLUA) {
@@ -919,6 +994,15 @@ reentry: // entry point
         k = cl->p->k;
         pc = L->savedpc;
         vmbreak;
+      }
+      if (ttisfunction(ra) && clvalue(ra)->isC) {
+        int called = fast_hostcall(L, ra, LUA_MULTRET);
+        if (called == HOST_YIELDED) return;
+        if (called == HOST_CALLED) {
+          base = L->base;
+          disp = dispatch_table(L);
+          vmbreak;
+        }
       }
       int status = luaD_precall(L, ra, LUA_MULTRET);
       if (status == PCRLUA) {
@@ -945,6 +1029,24 @@ reentry: // entry point
     }
     vmcase(OP_RETURN) {
       int b = GETARG_B(i);
+      CallInfo *ci = L->ci;
+      if (b == 2 && ci->nresults == 1 && nexeccalls > 1 && !(L->hookmask & LUA_MASKRET) &&
+          (L->openupval == nullptr || gco2uv(L->openupval)->v < base)) {
+        // One value into one wanted, back into the calling script function
+        // with no upvalue to close and no hook to run: the caller's state
+        // goes straight into the locals.
+        nexeccalls--;
+        copy_slot(L, ci->func, ra);
+        --ci;
+        L->ci = ci;
+        L->base = base = ci->base;
+        L->top = ci->top;
+        pc = ci->savedpc;
+        L->savedpc = pc;
+        cl = toL(clvalue(ci->func));
+        k = cl->p->k;
+        vmbreak;
+      }
       if (b != 0) L->top = ra + b - 1;
       // close the upvalues of this frame (open ones are sorted by slot)
       if (L->openupval != nullptr && gco2uv(L->openupval)->v >= base) luaF_close(L, base);
@@ -954,7 +1056,7 @@ reentry: // entry point
         // the locals (no hook can have changed meanwhile)
         nexeccalls--;
         bool fixed = fast_poscall(L, ra) != 0;
-        CallInfo *ci = L->ci;
+        ci = L->ci;
         if (fixed) L->top = ci->top;
         base = L->base;
         pc = L->savedpc;
@@ -1099,6 +1201,64 @@ reentry: // entry point
       for (int j = 0; j < b; j++) {
         if (j < n) setobjs2s(L, ra + j, ci->base - n + j);
         else setnilvalue(ra + j);
+      }
+      vmbreak;
+    }
+    vmcase(OP_ADDK) {
+      arith_k(luai_numadd, TM_ADD);
+      vmbreak;
+    }
+    vmcase(OP_SUBK) {
+      arith_k(luai_numsub, TM_SUB);
+      vmbreak;
+    }
+    vmcase(OP_MULK) {
+      arith_k(luai_nummul, TM_MUL);
+      vmbreak;
+    }
+    vmcase(OP_MODK) {
+      TValue *rb = RB(i);
+      TValue *rc = KC(i);
+      if (ttisnumber(rb) && nvalue(rc) != 0) {
+        setnvalue(ra, luai_nummod(nvalue(rb), nvalue(rc)));
+      } else {
+        Protect(Arith(L, ra, rb, rc, TM_MOD));
+      }
+      vmbreak;
+    }
+    vmcase(OP_EQK) {
+      TValue *rb = RB(i);
+      TValue *rc = KC(i);
+      if (ttisnumber(rb)) {
+        condjump((nvalue(rb) == nvalue(rc)) == (GETARG_A(i) != 0));
+      } else {
+        int res;
+        Protect(res = equalobj(L, rb, rc));
+        condjump(res == (GETARG_A(i) != 0));
+      }
+      vmbreak;
+    }
+    vmcase(OP_LTK) {
+      TValue *rb = RB(i);
+      TValue *rc = KC(i);
+      if (ttisnumber(rb)) {
+        condjump((nvalue(rb) < nvalue(rc)) == (GETARG_A(i) != 0));
+      } else {
+        int res;
+        Protect(res = luaV_lessthan(L, rb, rc));
+        condjump(res == GETARG_A(i));
+      }
+      vmbreak;
+    }
+    vmcase(OP_LEK) {
+      TValue *rb = RB(i);
+      TValue *rc = KC(i);
+      if (ttisnumber(rb)) {
+        condjump((nvalue(rb) <= nvalue(rc)) == (GETARG_A(i) != 0));
+      } else {
+        int res;
+        Protect(res = lessequal(L, rb, rc));
+        condjump(res == GETARG_A(i));
       }
       vmbreak;
     }
