@@ -535,10 +535,12 @@ TEST_F(CrowdTest, CheckFindsWhatTheRulesFindOnEveryObject) {
   for (const bool shuffled : {false, true}) {
     if (shuffled) {
       // Moved by hand, then relinked: unlinking must find each in the cell
-      // it was linked in, not the cell of where it is now.
+      // it was linked in, not the cell of where it is now. A move without
+      // relinking hands the new place to the cell's entry.
       for (size_t i = 0; i < crowd.size(); i += 3) {
         crowd[i]->x = (150 + next(200)) * U;
         crowd[i]->y = (150 + next(200)) * U;
+        P_BlockOrderMoved(crowd[i]);
       }
       for (size_t i = 0; i < crowd.size(); i += 6) {
         P_UnsetThingPosition(crowd[i]);
@@ -559,6 +561,62 @@ TEST_F(CrowdTest, CheckFindsWhatTheRulesFindOnEveryObject) {
   }
   for (mobj_t *mo : crowd) P_RemoveMobj(mo);
   EXPECT_TRUE(P_BlockOrderMatchesLinks());
+}
+
+// An object that grows or shrinks where it stands (a new scale) is met by
+// the checks at its new size: its cell's entry follows its radius.
+TEST_F(CrowdTest, ObjectsRescaledInPlaceAreMetAtTheirNewSize) {
+  std::vector<mobj_t *> crowd;
+  CrowdDice next{5};
+  for (INT32 i = 0; i < 60; ++i) {
+    mobj_t *mo = Spawn(MT_PLAYER, (150 + next(200)) * U, (150 + next(200)) * U, 0);
+    mo->flags = MF_SOLID | MF_NOGRAVITY;
+    crowd.push_back(mo);
+  }
+  mobj_t *mover = Spawn(MT_PLAYER, 250 * U, 250 * U, 0);
+  mover->flags = MF_SOLID | MF_NOGRAVITY;
+  for (size_t i = 0; i < crowd.size(); ++i) P_SetScale(crowd[i], i % 2 ? 3 * FRACUNIT : FRACUNIT / 2);
+  ASSERT_TRUE(P_BlockOrderMatchesLinks());
+  INT32 met = 0;
+  for (INT32 x = 170; x <= 330; x += 8) {
+    for (INT32 y = 170; y <= 330; y += 16) {
+      const Outcome fast = Took(P_CheckPosition(mover, x * U, y * U));
+      const Outcome slow = Took(CheckEveryObject(mover, x * U, y * U));
+      ASSERT_EQ(fast, slow) << x << "," << y;
+      met += fast.floorthing != nullptr || !fast.fits;
+    }
+  }
+  EXPECT_GT(met, 0);
+  for (mobj_t *mo : crowd) P_RemoveMobj(mo);
+}
+
+// An object given MF_NOBLOCKMAP by its flags while linked stays in its cell
+// (checks meet it where it is now, also after it moved) until it is
+// removed, which takes it out: its cell must not keep a freed object.
+TEST_F(CrowdTest, ObjectsLeftInTheirCellByTheirFlagsGoWithTheirRemoval) {
+  mobj_t *shot = Spawn(MT_PLAYER, 200 * U, 200 * U, 0);
+  shot->flags = MF_SOLID | MF_NOGRAVITY;
+  mobj_t *mover = Spawn(MT_PLAYER, 300 * U, 300 * U, 0);
+  mover->flags = MF_SOLID | MF_NOGRAVITY;
+  shot->flags |= MF_NOBLOCKMAP;
+  P_UnsetThingPosition(shot);
+  shot->x = 240 * U;
+  P_SetThingPosition(shot);
+  ASSERT_NE(shot->bprev, nullptr);
+  EXPECT_TRUE(P_BlockOrderMatchesLinks());
+  // Met where it is now (it blocks the mover or holds it up), not where it
+  // was linked.
+  auto meets = [&](INT32 x, INT32 y) {
+    const boolean fits = P_CheckPosition(mover, x * U, y * U);
+    return !fits || tmfloorthing == shot;
+  };
+  EXPECT_TRUE(meets(250, 200));
+  EXPECT_FALSE(meets(200, 240));
+  EndCheck();
+  P_RemoveMobj(shot);
+  EXPECT_TRUE(P_BlockOrderMatchesLinks());
+  for (INT32 cell = 0; cell < bmapwidth * bmapheight; ++cell)
+    for (const mobj_t *mo = blocklinks[cell]; mo; mo = mo->bnext) EXPECT_NE(mo, shot);
 }
 
 // A rule may move objects in the middle of a cell's walk: a diagonal spring

@@ -17,8 +17,9 @@ INT32 bmapwidth = 0, bmapheight = 0;
 fixed_t bmaporgx = 0, bmaporgy = 0;
 mobj_t **blocklinks = nullptr;
 polymaplink_t **polyblocklinks = nullptr;
-std::vector<std::vector<mobj_t *>> blockorder;
+std::vector<std::vector<blockentry_t>> blockorder;
 UINT32 blocklinkcount = 0;
+INT32 mobjsbeingremoved = 0;
 
 namespace {
 
@@ -30,7 +31,7 @@ void AllocBlockLinks() {
   blocklinks = static_cast<mobj_t **>(Z_Calloc(total * sizeof(*blocklinks), ZT_LEVEL, nullptr));
   polyblocklinks = static_cast<polymaplink_t **>(Z_Calloc(total * sizeof(*polyblocklinks), ZT_LEVEL, nullptr));
   // Emptied, not freed: the next level's objects reuse the room.
-  for (std::vector<mobj_t *> &cell : blockorder) cell.clear();
+  for (std::vector<blockentry_t> &cell : blockorder) cell.clear();
   blockorder.resize(total);
 }
 
@@ -187,28 +188,51 @@ void P_CreateBlockMap() {
   AllocBlockLinks();
 }
 
+namespace {
+
+// The entry of thing in its cell's order, or the order's end.
+std::vector<blockentry_t>::iterator FindEntry(std::vector<blockentry_t> &order, const mobj_t *thing) {
+  return std::find_if(order.begin(), order.end(), [thing](const blockentry_t &e) { return e.mo == thing; });
+}
+
+}  // namespace
+
 void P_BlockOrderLinked(size_t cell, mobj_t *thing) {
   ++blocklinkcount;
   if (cell >= blockorder.size()) return;
-  std::vector<mobj_t *> &order = blockorder[cell];
-  order.insert(order.begin(), thing);
+  std::vector<blockentry_t> &order = blockorder[cell];
+  order.insert(order.begin(), blockentry_t{thing->x, thing->y, thing->radius, thing});
 }
 
 void P_BlockOrderUnlinked(size_t cell, const mobj_t *thing) {
   ++blocklinkcount;
   if (cell >= blockorder.size()) return;
-  std::vector<mobj_t *> &order = blockorder[cell];
-  const auto at = std::find(order.begin(), order.end(), thing);
+  std::vector<blockentry_t> &order = blockorder[cell];
+  const auto at = FindEntry(order, thing);
   if (at != order.end()) order.erase(at);
+}
+
+void P_BlockOrderMoved(const mobj_t *thing) {
+  if (!thing->bprev || thing->blockcell >= blockorder.size()) return;
+  std::vector<blockentry_t> &order = blockorder[thing->blockcell];
+  const auto at = FindEntry(order, thing);
+  if (at == order.end()) return;
+  at->x = thing->x;
+  at->y = thing->y;
+  at->radius = thing->radius;
+}
+
+bool P_BlockEntryCurrent(const blockentry_t &e) {
+  return e.x == e.mo->x && e.y == e.mo->y && e.radius == e.mo->radius;
 }
 
 bool P_BlockOrderMatchesLinks() {
   if (!blocklinks) return true;
   for (size_t cell = 0; cell < blockorder.size(); ++cell) {
     size_t at = 0;
-    const std::vector<mobj_t *> &order = blockorder[cell];
+    const std::vector<blockentry_t> &order = blockorder[cell];
     for (const mobj_t *mo = blocklinks[cell]; mo; mo = mo->bnext, ++at)
-      if (at >= order.size() || order[at] != mo) return false;
+      if (at >= order.size() || order[at].mo != mo || !P_BlockEntryCurrent(order[at])) return false;
     if (at != order.size()) return false;
   }
   return true;

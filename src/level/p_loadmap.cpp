@@ -587,6 +587,7 @@ bool P_LoadMapGeometry(const maplumps_t &lumps, maploaderror_t *error) {
 
   if (!LoadSubsectors(lumps.ssectors) || !LoadNodes(lumps.nodes) || !LoadSegs(lumps.segs)) return false;
   if (!CheckNodes()) return false;
+  R_MapCellNodes();
   LoadReject(lumps.reject);
   return GroupLines();
 }

@@ -18,6 +18,7 @@
 #include "m_misc.h"
 #include "m_random.h"
 #include "p_mapthing.h"
+#include "p_blockmap.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
 #include "p_mobjthink.h"
@@ -407,7 +408,10 @@ void AxisSetUp(mobj_t *mobj, const mapthing_t *mthing) {
   mobj->health = options;
   if (mobj->type == MT_AXIS) {
     if (options & 0x4000) mobj->flags |= MF_AMBUSH;
-    if (mthing->angle > 0) mobj->radius = Units(mthing->angle & 0x3FFF);
+    if (mthing->angle > 0) {
+      mobj->radius = Units(mthing->angle & 0x3FFF);
+      P_BlockOrderMoved(mobj);
+    }
   }
 }
 

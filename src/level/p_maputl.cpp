@@ -276,12 +276,15 @@ void P_UnsetThingPosition(mobj_t *thing) {
     sector_list = thing->touching_sectorlist;
     thing->touching_sectorlist = nullptr;
   }
-  if (!(thing->flags & MF_NOBLOCKMAP) && thing->bprev) {
-    P_BlockOrderUnlinked(thing->blockcell, thing);
-    if ((*thing->bprev = thing->bnext) != nullptr) thing->bnext->bprev = thing->bprev;
-    thing->bprev = nullptr;
-    thing->bnext = nullptr;
-  }
+  if (!(thing->flags & MF_NOBLOCKMAP)) P_UnlinkFromBlockmap(thing);
+}
+
+void P_UnlinkFromBlockmap(mobj_t *thing) {
+  if (!thing->bprev) return;
+  P_BlockOrderUnlinked(thing->blockcell, thing);
+  if ((*thing->bprev = thing->bnext) != nullptr) thing->bnext->bprev = thing->bprev;
+  thing->bprev = nullptr;
+  thing->bnext = nullptr;
 }
 
 void P_UnsetPrecipThingPosition(precipmobj_t *thing) {
@@ -334,7 +337,10 @@ void P_SetThingPosition(mobj_t *thing) {
     thing->touching_sectorlist = sector_list;
     sector_list = nullptr;
   }
-  if (!(thing->flags & MF_NOBLOCKMAP)) LinkIntoBlockmap(thing);
+  if (!(thing->flags & MF_NOBLOCKMAP))
+    LinkIntoBlockmap(thing);
+  else if (thing->bprev)
+    P_BlockOrderMoved(thing);  // given MF_NOBLOCKMAP while linked: it stays where it was linked
 
   if (oldsec && ss->sector != oldsec && thing->z <= ss->sector->floorheight) thing->eflags |= MFE_JUSTSTEPPEDDOWN;
 }

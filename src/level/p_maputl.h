@@ -123,6 +123,9 @@ void P_CameraLineOpening(line_t *linedef);
 void P_HoldInLevel(fixed_t *x, fixed_t *y, fixed_t *z);
 
 void P_UnsetThingPosition(mobj_t *thing);
+// Takes the object out of its blockmap cell, whatever its flags say (an
+// object given MF_NOBLOCKMAP while linked stays there until then).
+void P_UnlinkFromBlockmap(mobj_t *thing);
 void P_SetThingPosition(mobj_t *thing);
 void P_SetUnderlayPosition(mobj_t *thing);
 void P_UnsetPrecipThingPosition(precipmobj_t *thing);

@@ -1,16 +1,17 @@
 // Angles, distances, sides and scales of map geometry.
 #include "r_geometry.h"
 
+#include <cstdlib>
+
+#include "i_system.h"
+#include "p_blockmap.h"
+#include "p_maputl.h"
 #include "r_main.h"
 #include "r_segs.h"
 #include "r_state.h"
+#include "z_zone.h"
 
 namespace {
-
-// a - b with two's-complement wrap-around.
-constexpr fixed_t WrapSub(fixed_t a, fixed_t b) {
-  return static_cast<fixed_t>(static_cast<UINT32>(a) - static_cast<UINT32>(b));
-}
 
 constexpr angle_t TanAngle(UINT32 num, UINT32 den) { return tantoangle[SlopeDiv(num, den)]; }
 
@@ -110,16 +111,102 @@ lastpoint_t lastpoint{};
 
 void R_KeepLastSubsector(bool on) { lastpoint = {on, 0, 0, nullptr}; }
 
+namespace {
+
+// Per blockmap cell, where the descent of the node tree for a point in the
+// cell may start: the first node on the way from the root that does not
+// have the whole cell on one side (or the subsector holding all of it). The
+// descent from the root passes through it for every point of the cell, as
+// a side test is a threshold on x against one on y: the cell's corners
+// give its extremes. Level memory, so that the table goes with the tree it
+// was made for; it also names the tree and blockmap it was made for.
+struct cellnodes_t {
+  const node_t *nodes;
+  INT32 numnodes;
+  fixed_t orgx, orgy;
+  INT32 width, height;
+  UINT16 start[1];  // width * height of them
+};
+cellnodes_t *cellnodes = nullptr;
+
+// Whether all four corners of the box lie on one side of the node, and
+// which; neither the differences nor the products of the side test may
+// wrap for the threshold argument to hold.
+bool BoxOnOneSide(const node_t *node, INT64 x0, INT64 y0, INT64 x1, INT64 y1, INT32 *side) {
+  constexpr INT64 PRODUCTLIMIT = INT64{1} << (31 + FRACBITS);
+  const INT64 ldx = node->dx >> FRACBITS, ldy = node->dy >> FRACBITS;
+  for (const INT64 v : {x0 - node->x, x1 - node->x})
+    if (v < INT32_MIN || v > INT32_MAX || std::abs(v * ldy) >= PRODUCTLIMIT) return false;
+  for (const INT64 v : {y0 - node->y, y1 - node->y})
+    if (v < INT32_MIN || v > INT32_MAX || std::abs(v * ldx) >= PRODUCTLIMIT) return false;
+  const fixed_t xs[2] = {static_cast<fixed_t>(x0), static_cast<fixed_t>(x1)};
+  const fixed_t ys[2] = {static_cast<fixed_t>(y0), static_cast<fixed_t>(y1)};
+  const INT32 first = R_PointOnSide(xs[0], ys[0], node);
+  for (const fixed_t x : xs)
+    for (const fixed_t y : ys)
+      if (R_PointOnSide(x, y, node) != first) return false;
+  *side = first;
+  return true;
+}
+
+// Where the descent for a point in cell may start, or the root.
+UINT32 CellStart(UINT32 cell) {
+  if (!cellnodes || cellnodes->nodes != nodes || cellnodes->numnodes != numnodes || cellnodes->orgx != bmaporgx ||
+      cellnodes->orgy != bmaporgy || cellnodes->width != bmapwidth || cellnodes->height != bmapheight)
+    return static_cast<UINT32>(numnodes - 1);
+  return cellnodes->start[cell];
+}
+
+// The subsector (with NF_SUBSECTOR) the tree gives for the point, walking
+// down from nodenum.
+UINT32 DescendFrom(UINT32 nodenum, fixed_t x, fixed_t y) {
+  while (!(nodenum & NF_SUBSECTOR)) {
+    const node_t *node = &nodes[nodenum];
+    nodenum = node->children[R_PointOnSide(x, y, node)];
+  }
+  return nodenum;
+}
+
+}  // namespace
+
+void R_MapCellNodes() {
+  if (cellnodes) Z_Free(cellnodes);
+  cellnodes = nullptr;
+  if (numnodes <= 0 || numnodes > NF_SUBSECTOR || bmapwidth <= 0 || bmapheight <= 0) return;
+  const size_t cells = static_cast<size_t>(bmapwidth) * static_cast<size_t>(bmapheight);
+  auto *table = static_cast<cellnodes_t *>(
+      Z_Malloc(sizeof(cellnodes_t) + (cells - 1) * sizeof(UINT16), ZT_LEVEL, &cellnodes));
+  *table = {nodes, numnodes, bmaporgx, bmaporgy, bmapwidth, bmapheight, {0}};
+  constexpr INT64 CELL = INT64{1} << MAPBLOCKSHIFT;
+  for (INT32 row = 0; row < bmapheight; ++row) {
+    for (INT32 col = 0; col < bmapwidth; ++col) {
+      const INT64 x0 = bmaporgx + col * CELL, y0 = bmaporgy + row * CELL;
+      const INT64 x1 = x0 + CELL - 1, y1 = y0 + CELL - 1;
+      UINT32 nodenum = static_cast<UINT32>(numnodes - 1);
+      if (x1 <= INT32_MAX && y1 <= INT32_MAX) {
+        INT32 side;
+        while (!(nodenum & NF_SUBSECTOR) && BoxOnOneSide(&nodes[nodenum], x0, y0, x1, y1, &side))
+          nodenum = nodes[nodenum].children[side];
+      }
+      table->start[static_cast<size_t>(row) * bmapwidth + col] = static_cast<UINT16>(nodenum);
+    }
+  }
+}
+
 subsector_t *R_PointInSubsector(fixed_t x, fixed_t y) {
   // A map always has a root node once loaded; before that there is only
   // the first subsector to give.
   if (numnodes <= 0) return subsectors;
   if (lastpoint.subsector && x == lastpoint.x && y == lastpoint.y) return lastpoint.subsector;
-  UINT32 nodenum = static_cast<UINT32>(numnodes - 1);
-  while (!(nodenum & NF_SUBSECTOR)) {
-    const node_t *node = &nodes[nodenum];
-    nodenum = node->children[R_PointOnSide(x, y, node)];
-  }
+  UINT32 start = static_cast<UINT32>(numnodes - 1);
+  const UINT32 col = P_BlockColumn(x), row = P_BlockRow(y);
+  if (col < static_cast<UINT32>(bmapwidth) && row < static_cast<UINT32>(bmapheight))
+    start = CellStart(row * static_cast<UINT32>(bmapwidth) + col);
+  const UINT32 nodenum = DescendFrom(start, x, y);
+#ifndef NDEBUG
+  if (nodenum != DescendFrom(static_cast<UINT32>(numnodes - 1), x, y))
+    I_Error("R_PointInSubsector: the cell's start node misleads at (%d, %d)", x, y);
+#endif
   subsector_t *const ss = &subsectors[nodenum & ~NF_SUBSECTOR];
   if (lastpoint.on) lastpoint = {true, x, y, ss};
   return ss;

@@ -22,6 +22,10 @@ subsector_t *R_PointInSubsector(fixed_t x, fixed_t y);
 // node tree stays as it is meanwhile (a tic's thinking). Switching either
 // way forgets the kept answer.
 void R_KeepLastSubsector(bool on);
+// Notes for each blockmap cell where R_PointInSubsector's walk of the node
+// tree may start for a point in it; once the level's nodes and blockmap are
+// loaded (the notes go with the level's memory).
+void R_MapCellNodes();
 // As R_PointInSubsector, but null when the point lies behind one of the
 // subsector's segs (outside the map); subsector 0 when the map has no nodes.
 subsector_t *R_IsPointInSubsector(fixed_t x, fixed_t y);

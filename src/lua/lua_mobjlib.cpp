@@ -293,6 +293,7 @@ int mobj_set(lua_State *L) {
       return 0;
     case mobj_radius:
       mo->radius = CheckSize(L, "radius");
+      P_BlockOrderMoved(mo);
       CheckPositionAfter(mo);
       return 0;
     case mobj_height:

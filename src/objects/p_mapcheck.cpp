@@ -154,21 +154,30 @@ inline boolean ClearOfMover(const mobj_t *mover, const mobj_t *other) {
   return std::abs(INT64{other->x} - tmx) >= blockdist || std::abs(INT64{other->y} - tmy) >= blockdist;
 }
 
-// Whether the walk over a cell's order must stop at other: it is no longer
-// live, or its box touches the mover's (radius r at (x, y)).
-inline bool StopsWalk(const mobj_t *other, INT64 x, INT64 y, INT64 r) {
-  if (P_MobjWasRemoved(other)) return true;
-  const INT64 blockdist = INT64{other->radius} + r;
-  return std::abs(INT64{other->x} - x) < blockdist && std::abs(INT64{other->y} - y) < blockdist;
-}
-
-// The first object of order from `from` on where the walk stops, or n.
-size_t FirstStop(mobj_t *const *order, size_t from, size_t n, const mobj_t *mover) {
+// The first entry of order from `from` on whose box touches the mover's
+// (radius r at (tmx, tmy)), or n. Reads the entries alone: no object.
+size_t FirstInReach(const blockentry_t *order, size_t from, size_t n, const mobj_t *mover) {
   const INT64 x = tmx, y = tmy, r = mover->radius;
-  for (size_t at = from; at < n; at++)
-    if (StopsWalk(order[at], x, y, r)) return at;
+  for (size_t at = from; at < n; at++) {
+    const blockentry_t &e = order[at];
+    const INT64 blockdist = INT64{e.radius} + r;
+    if (std::abs(INT64{e.x} - x) < blockdist && std::abs(INT64{e.y} - y) < blockdist) return at;
+  }
   return n;
 }
+
+#ifndef NDEBUG
+// What the walk over an order takes for granted: each entry holds its
+// object's position and radius, and the object is live. A writer of x, y
+// or radius that forgot P_BlockOrderMoved fails here.
+void CheckOrderCurrent(const std::vector<blockentry_t> &order) {
+  for (const blockentry_t &e : order) {
+    if (P_MobjWasRemoved(e.mo)) I_Error("Blockmap order holds a removed object of type %d", static_cast<int>(e.mo->type));
+    if (!P_BlockEntryCurrent(e))
+      I_Error("Blockmap order has an old position for an object of type %d", static_cast<int>(e.mo->type));
+  }
+}
+#endif
 
 // Runs the rules on mobj, holding the next object of its list meanwhile.
 // False when the walk ends, with the cell's answer in *fits; else *next is
@@ -219,32 +228,32 @@ boolean WalkList(mobj_t *mobj, boolean hadmover, const mobj_t *mover) {
 // stepped over without the rules. The walk reads the cell's order, which
 // is its list, until a rule links or unlinks an object somewhere; from
 // there it follows the list, as the next object may have moved to another.
+// The order's objects are all live, except while an object's removal hook
+// runs (it still counts as removed in its cell): then the list is walked.
 boolean CheckThingsInCell(INT32 bx, INT32 by) {
   if (bx < 0 || by < 0 || bx >= bmapwidth || by >= bmapheight) return true;
   const size_t cell = static_cast<size_t>(by) * static_cast<size_t>(bmapwidth) + static_cast<size_t>(bx);
   const boolean hadmover = tmthing != nullptr;
   // The mover may change (or be removed) only while a rule runs.
   const mobj_t *mover = hadmover ? LiveMover() : nullptr;
-  mobj_t *mobj = blocklinks[cell];
-  if (!mover || cell >= blockorder.size()) return WalkList(mobj, hadmover, mover);
+  if (!mover || cell >= blockorder.size() || mobjsbeingremoved) return WalkList(blocklinks[cell], hadmover, mover);
 
-  const std::vector<mobj_t *> &order = blockorder[cell];
+  const std::vector<blockentry_t> &order = blockorder[cell];
+  mobj_t *mobj;
   for (size_t at = 0;;) {
+#ifndef NDEBUG
+    CheckOrderCurrent(order);
+#endif
     const size_t n = order.size();
-    const size_t stop = FirstStop(order.data(), at, n, mover);
+    const size_t stop = FirstInReach(order.data(), at, n, mover);
     if (stop > at) tmsprung = false;
     if (stop == n) return true;
-    mobj = order[stop];
-    if (P_MobjWasRemoved(mobj)) {
-      // Met after a clear object, it ends the walk; first in the cell, the
-      // list walk takes it as it comes.
-      if (stop > at) return true;
-      break;
-    }
+    mobj = order[stop].mo;
     const UINT32 links = blocklinkcount;
     boolean fits;
     if (!RunRulesInWalk(mobj, hadmover, &fits, &mobj)) return fits;
     mover = LiveMover();
+    // A removal unlinks the object, which the count sees.
     if (!mover || blocklinkcount != links) break;
     at = stop + 1;  // where mobj is in the unchanged order
   }

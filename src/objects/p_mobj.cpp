@@ -13,6 +13,7 @@
 #include "g_ghost.h"
 #include "lua_script.h"
 #include "m_random.h"
+#include "p_blockmap.h"
 #include "p_maputl.h"
 #include "p_mobjphys.h"
 #include "p_mobjthink.h"
@@ -235,6 +236,7 @@ void P_SetScale(mobj_t *mobj, fixed_t newscale) {
   mobj->scale = newscale;
   mobj->radius = FixedMul(mobj->info->radius, newscale);
   mobj->height = FixedMul(mobj->info->height, newscale);
+  P_BlockOrderMoved(mobj);
   if (player_t *player = mobj->player) {
     G_GhostAddScale(newscale);
     player->viewheight = FixedMul(FixedDiv(player->viewheight, oldscale), newscale);
@@ -335,6 +337,9 @@ void UnlinkOverlay(mobj_t *mobj) {
 
 void UnlinkFromLevel(mobj_t *mobj) {
   P_UnsetThingPosition(mobj);
+  // Also when it was given MF_NOBLOCKMAP while linked: its cell must not
+  // keep it once it is freed.
+  P_UnlinkFromBlockmap(mobj);
   if (sector_list) {
     P_DelSeclist(sector_list);
     sector_list = nullptr;
@@ -356,7 +361,9 @@ void P_RemoveMobj(mobj_t *mobj) {
   // While the hook runs the object counts as removed, so the hook cannot
   // remove it a second time.
   mobj->thinker.function = P_RemoveThinkerDelayed;
+  ++mobjsbeingremoved;
   LUAh_MobjHook(mobj, hook_MobjRemoved);
+  --mobjsbeingremoved;
   mobj->thinker.function = P_MobjThinker;
 
   QueueForRespawn(mobj);

@@ -94,6 +94,7 @@ typerule_t DrownNumbers(mobj_t *mobj) {
   }
   mobj->x = t->x;
   mobj->y = t->y;
+  P_BlockOrderMoved(mobj);
   mobj->destscale = t->destscale;
   P_SetScale(mobj, t->scale);
   if (t->eflags & MFE_VERTICALFLIP) {
