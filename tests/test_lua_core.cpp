@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <variant>
@@ -468,6 +470,100 @@ TEST(LuaTable, BadKeysRaiseErrors) {
   ASSERT_EQ(lua_pcall(s.L, 0, 0, 0), LUA_ERRRUN);
   EXPECT_EQ(top_string(s.L), "invalid key to 'next'");
 }
+
+// ---------------------------------------------------------------------------
+// Values of different types whose payloads look alike
+
+using Pusher = void (*)(lua_State *);
+
+void *address(uintptr_t a) { return reinterpret_cast<void *>(a); }
+
+// The first two are the false values.
+const Pusher lookalikes[] = {
+    [](lua_State *L) { lua_pushnil(L); },
+    [](lua_State *L) { lua_pushboolean(L, 0); },
+    [](lua_State *L) { lua_pushinteger(L, 0); },
+    [](lua_State *L) { lua_pushlightuserdata(L, nullptr); },
+    [](lua_State *L) { lua_pushboolean(L, 1); },
+    [](lua_State *L) { lua_pushinteger(L, 1); },
+    [](lua_State *L) { lua_pushinteger(L, -1); },
+    [](lua_State *L) { lua_pushinteger(L, INT_MIN); },
+    [](lua_State *L) { lua_pushlightuserdata(L, address(1)); },
+    [](lua_State *L) { lua_pushlightuserdata(L, address(0xFFFFFFFFu)); },
+    [](lua_State *L) { lua_pushlightuserdata(L, address(~uintptr_t{0})); }, // top of the upper half
+    [](lua_State *L) { lua_pushstring(L, ""); },
+};
+constexpr int num_lookalikes = static_cast<int>(std::size(lookalikes));
+
+TEST(LuaValue, LookalikePayloadsStayDistinct) {
+  State s;
+  for (int i = 0; i < num_lookalikes; i++) {
+    for (int j = 0; j < num_lookalikes; j++) {
+      lookalikes[i](s.L);
+      lookalikes[j](s.L);
+      EXPECT_EQ(lua_rawequal(s.L, -1, -2) != 0, i == j) << i << " " << j;
+      EXPECT_EQ(lua_equal(s.L, -1, -2) != 0, i == j) << i << " " << j;
+      lua_pop(s.L, 2);
+    }
+    lookalikes[i](s.L);
+    EXPECT_EQ(lua_toboolean(s.L, -1) != 0, i >= 2) << i;
+    lua_pop(s.L, 1);
+  }
+  // every one but nil keys its own entry of one table
+  lua_newtable(s.L);
+  for (int i = 1; i < num_lookalikes; i++) {
+    lookalikes[i](s.L);
+    lua_pushinteger(s.L, i);
+    lua_rawset(s.L, -3);
+  }
+  for (int i = 1; i < num_lookalikes; i++) {
+    lookalikes[i](s.L);
+    lua_rawget(s.L, -2);
+    EXPECT_EQ(lua_tointeger(s.L, -1), i) << i;
+    lua_pop(s.L, 1);
+  }
+  int count = 0;
+  lua_pushnil(s.L);
+  while (lua_next(s.L, -2)) {
+    const int i = lua_tointeger(s.L, -1);
+    lua_pop(s.L, 1);
+    lookalikes[i](s.L);
+    EXPECT_TRUE(lua_rawequal(s.L, -1, -2)) << i; // next hands back the key itself
+    lua_pop(s.L, 1);
+    count++;
+  }
+  EXPECT_EQ(count, num_lookalikes - 1);
+}
+
+TEST(LuaValue, LightUserdataKeepTheirAddress) {
+  State s;
+  int local = 0;
+  void *const addresses[] = {nullptr, &local, address(0xFFFFFFFFu), address(~uintptr_t{0}),
+                             address(~uintptr_t{0} << 12)};
+  for (void *p : addresses) {
+    lua_pushlightuserdata(s.L, p);
+    EXPECT_EQ(lua_type(s.L, -1), LUA_TLIGHTUSERDATA);
+    EXPECT_EQ(lua_touserdata(s.L, -1), p);
+    EXPECT_EQ(lua_topointer(s.L, -1), p);
+    lua_pop(s.L, 1);
+  }
+}
+
+#if UINTPTR_MAX > 0xFFFFFFFFu
+// An address that is neither in the lower nor in the upper half cannot be
+// kept: it is refused rather than cut short.
+int push_midway_address(lua_State *L) {
+  lua_pushlightuserdata(L, address(uintptr_t{1} << 52));
+  return 1;
+}
+
+TEST(LuaValue, LightUserdataOutsideTheAddressHalvesAreRefused) {
+  State s;
+  lua_pushcfunction(s.L, push_midway_address);
+  ASSERT_EQ(lua_pcall(s.L, 0, 1, 0), LUA_ERRRUN);
+  EXPECT_EQ(top_string(s.L), "pointer out of the range of a light userdata");
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // Collector

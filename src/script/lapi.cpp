@@ -351,6 +351,7 @@ void lua_pushboolean(lua_State *L, int b) {
 }
 
 void lua_pushlightuserdata(lua_State *L, void *p) {
+  if (!lightuserdata_fits(p)) luaG_runerror(L, "pointer out of the range of a light userdata");
   setpvalue(L->top, p);
   api_incr_top(L);
 }

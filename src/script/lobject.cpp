@@ -14,7 +14,7 @@
 #include "lstring.h"
 #include "lvm.h"
 
-const TValue luaO_nilobject_ = {{nullptr}, LUA_TNIL};
+const TValue luaO_nilobject_ = {}; // all zero: nil
 
 // "^": computed in double precision, rounded to single precision, then
 // truncated; results that are not finite or do not fit give INT32_MIN.
@@ -56,17 +56,6 @@ int luaO_log2(unsigned int x) {
     x >>= 1;
   }
   return l;
-}
-
-int luaO_rawequalObj(const TValue *t1, const TValue *t2) {
-  if (ttype(t1) != ttype(t2)) return 0;
-  switch (ttype(t1)) {
-  case LUA_TNIL: return 1;
-  case LUA_TNUMBER: return nvalue(t1) == nvalue(t2);
-  case LUA_TBOOLEAN: return bvalue(t1) == bvalue(t2); // true must be 1
-  case LUA_TLIGHTUSERDATA: return pvalue(t1) == pvalue(t2);
-  default: return gcvalue(t1) == gcvalue(t2);
-  }
 }
 
 namespace {

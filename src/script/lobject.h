@@ -2,8 +2,11 @@
 // interpreter, plus the integer arithmetic every module shares.
 #pragma once
 
+#include <bit>
+#include <cassert>
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 
 #include "llimits.h"
 #include "lua.h"
@@ -36,18 +39,22 @@ struct Closure;
 struct CClosure;
 struct LClosure;
 
-union Value {
-  GCObject *gc;
-  void *p;
-  lua_Number n;
-  int b;
-};
-
-// A tagged value: one value word (wide enough for a pointer) and the tag.
+// A tagged value in one 64-bit word: the type tag in the top 16 bits, the
+// payload below it. Numbers and booleans keep their 32 bits in the low
+// half; pointers (collectable objects and light userdata) take the low 48
+// bits, which hold every user-space address of the hosts we run on. nil is
+// the all-zero word and nothing else, so zeroed memory reads as nil and two
+// values are raw-equal exactly when their words are.
 struct TValue {
-  Value value;
-  int tt;
+  uint64_t w;
 };
+static_assert(sizeof(TValue) == 8, "a tagged value is one 64-bit word");
+static_assert(sizeof(void *) <= 8, "pointers must fit a tagged value");
+
+inline constexpr int TValue_TAG_SHIFT = 48;
+inline constexpr uint64_t TValue_PAYLOAD = (uint64_t{1} << TValue_TAG_SHIFT) - 1;
+// The word of tag tt with an all-zero payload.
+inline constexpr uint64_t tagword(int tt) { return static_cast<uint64_t>(tt) << TValue_TAG_SHIFT; }
 
 using StkId = TValue *; // index into a stack
 
@@ -180,56 +187,85 @@ inline GCObject *obj2gco(GCObject *o) { return o; }
 // ---------------------------------------------------------------------------
 // Tests, readers and writers of tagged values
 
-inline int ttype(const TValue *o) { return o->tt; }
-inline bool ttisnil(const TValue *o) { return o->tt == LUA_TNIL; }
-inline bool ttisnumber(const TValue *o) { return o->tt == LUA_TNUMBER; }
-inline bool ttisstring(const TValue *o) { return o->tt == LUA_TSTRING; }
-inline bool ttistable(const TValue *o) { return o->tt == LUA_TTABLE; }
-inline bool ttisfunction(const TValue *o) { return o->tt == LUA_TFUNCTION; }
-inline bool ttisboolean(const TValue *o) { return o->tt == LUA_TBOOLEAN; }
-inline bool ttisuserdata(const TValue *o) { return o->tt == LUA_TUSERDATA; }
-inline bool ttisthread(const TValue *o) { return o->tt == LUA_TTHREAD; }
-inline bool ttislightuserdata(const TValue *o) { return o->tt == LUA_TLIGHTUSERDATA; }
-inline bool iscollectable(const TValue *o) { return o->tt >= LUA_TSTRING; }
+// The tag and the upper half are read from memory on their own, so that a
+// test is one comparison of memory with a constant.
+inline constexpr bool TValue_LITTLE = std::endian::native == std::endian::little;
+inline int ttype(const TValue *o) {
+  uint16_t tag;
+  std::memcpy(&tag, reinterpret_cast<const char *>(o) + (TValue_LITTLE ? 6 : 0), sizeof tag);
+  return tag;
+}
+// The upper 32 bits: the tag alone for a number or boolean, whose payload
+// keeps to the lower half.
+inline uint32_t tvalue_high(const TValue *o) {
+  uint32_t h;
+  std::memcpy(&h, reinterpret_cast<const char *>(o) + (TValue_LITTLE ? 4 : 0), sizeof h);
+  return h;
+}
+inline bool ttisnil(const TValue *o) { return o->w == 0; }
+inline bool ttisnumber(const TValue *o) { return tvalue_high(o) == (LUA_TNUMBER << (TValue_TAG_SHIFT - 32)); }
+inline bool ttisstring(const TValue *o) { return ttype(o) == LUA_TSTRING; }
+inline bool ttistable(const TValue *o) { return ttype(o) == LUA_TTABLE; }
+inline bool ttisfunction(const TValue *o) { return ttype(o) == LUA_TFUNCTION; }
+inline bool ttisboolean(const TValue *o) { return tvalue_high(o) == (LUA_TBOOLEAN << (TValue_TAG_SHIFT - 32)); }
+inline bool ttisuserdata(const TValue *o) { return ttype(o) == LUA_TUSERDATA; }
+inline bool ttisthread(const TValue *o) { return ttype(o) == LUA_TTHREAD; }
+inline bool ttislightuserdata(const TValue *o) { return ttype(o) == LUA_TLIGHTUSERDATA; }
+inline bool iscollectable(const TValue *o) { return o->w >= tagword(LUA_TSTRING); }
 
-inline GCObject *gcvalue(const TValue *o) { return o->value.gc; }
-inline void *pvalue(const TValue *o) { return o->value.p; }
-inline lua_Number nvalue(const TValue *o) { return o->value.n; }
-inline TString *rawtsvalue(const TValue *o) { return gco2ts(o->value.gc); }
-inline TString *tsvalue(const TValue *o) { return gco2ts(o->value.gc); }
+inline GCObject *gcvalue(const TValue *o) {
+  return reinterpret_cast<GCObject *>(static_cast<uintptr_t>(o->w & TValue_PAYLOAD));
+}
+// Light userdata come back sign-extended from bit 47, so that addresses of
+// the upper half (where a host keeps them) survive too.
+inline void *pvalue(const TValue *o) {
+  return reinterpret_cast<void *>(
+      static_cast<intptr_t>(static_cast<int64_t>(o->w << (64 - TValue_TAG_SHIFT)) >> (64 - TValue_TAG_SHIFT)));
+}
+inline lua_Number nvalue(const TValue *o) { return static_cast<lua_Number>(static_cast<uint32_t>(o->w)); }
+inline TString *rawtsvalue(const TValue *o) { return gco2ts(gcvalue(o)); }
+inline TString *tsvalue(const TValue *o) { return gco2ts(gcvalue(o)); }
 inline const char *svalue(const TValue *o) { return getstr(rawtsvalue(o)); }
-inline Udata *rawuvalue(const TValue *o) { return gco2u(o->value.gc); }
-inline Udata *uvalue(const TValue *o) { return gco2u(o->value.gc); }
-inline Closure *clvalue(const TValue *o) { return gco2cl(o->value.gc); }
-inline Table *hvalue(const TValue *o) { return gco2h(o->value.gc); }
-inline int bvalue(const TValue *o) { return o->value.b; }
+inline Udata *rawuvalue(const TValue *o) { return gco2u(gcvalue(o)); }
+inline Udata *uvalue(const TValue *o) { return gco2u(gcvalue(o)); }
+inline Closure *clvalue(const TValue *o) { return gco2cl(gcvalue(o)); }
+inline Table *hvalue(const TValue *o) { return gco2h(gcvalue(o)); }
+inline int bvalue(const TValue *o) { return static_cast<int>(static_cast<uint32_t>(o->w)); }
 
-inline bool l_isfalse(const TValue *o) { return ttisnil(o) || (ttisboolean(o) && bvalue(o) == 0); }
+// nil (the zero word) and false (the boolean tag over a zero payload) are
+// the two words left zero once the boolean tag bit is cleared.
+inline bool l_isfalse(const TValue *o) { return (o->w & ~tagword(LUA_TBOOLEAN)) == 0; }
 
-inline void setnilvalue(TValue *o) { o->tt = LUA_TNIL; }
-inline void setnvalue(TValue *o, lua_Number x) {
-  o->value.n = x;
-  o->tt = LUA_TNUMBER;
+inline void setnilvalue(TValue *o) { o->w = 0; }
+inline void setnvalue(TValue *o, lua_Number x) { o->w = tagword(LUA_TNUMBER) | static_cast<uint32_t>(x); }
+// Whether p survives a round trip through a light userdata (always true of
+// the addresses a process gets on the hosts we run on).
+inline bool lightuserdata_fits(const void *p) {
+  const auto a = static_cast<int64_t>(reinterpret_cast<intptr_t>(p));
+  return (a >> (TValue_TAG_SHIFT - 1)) == 0 || (a >> (TValue_TAG_SHIFT - 1)) == -1;
 }
 inline void setpvalue(TValue *o, void *x) {
-  o->value.p = x;
-  o->tt = LUA_TLIGHTUSERDATA;
+  assert(lightuserdata_fits(x));
+  o->w = tagword(LUA_TLIGHTUSERDATA) | (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(x)) & TValue_PAYLOAD);
 }
-inline void setbvalue(TValue *o, int x) {
-  o->value.b = x;
-  o->tt = LUA_TBOOLEAN;
-}
+inline void setbvalue(TValue *o, int x) { o->w = tagword(LUA_TBOOLEAN) | static_cast<uint32_t>(x); }
 inline void setgcovalue(TValue *o, GCObject *x, int tt) {
-  o->value.gc = x;
-  o->tt = tt;
+  const auto a = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(x));
+  assert((a & ~TValue_PAYLOAD) == 0); // objects live in the low user-space addresses
+  o->w = tagword(tt) | a;
 }
 inline void setsvalue(lua_State *, TValue *o, TString *x) { setgcovalue(o, x, LUA_TSTRING); }
 inline void setuvalue(lua_State *, TValue *o, Udata *x) { setgcovalue(o, x, LUA_TUSERDATA); }
 inline void setclvalue(lua_State *, TValue *o, Closure *x) { setgcovalue(o, x, LUA_TFUNCTION); }
 inline void sethvalue(lua_State *, TValue *o, Table *x) { setgcovalue(o, x, LUA_TTABLE); }
 inline void setptvalue(lua_State *, TValue *o, Proto *x) { setgcovalue(o, x, LUA_TPROTO); }
-inline void setobj(lua_State *, TValue *o1, const TValue *o2) { *o1 = *o2; }
-inline void setttype(TValue *o, int tt) { o->tt = tt; }
+inline void setobj(lua_State *, TValue *o1, const TValue *o2) { o1->w = o2->w; }
+// Retags a collectable value, keeping its pointer (the collector marks dead
+// keys this way); never used to make a nil.
+inline void setttype(TValue *o, int tt) {
+  assert(tt != LUA_TNIL);
+  o->w = (o->w & TValue_PAYLOAD) | tagword(tt);
+}
 
 // Named forms that say where the value goes (stack, table, new slot).
 inline void setobjs2s(lua_State *L, TValue *o1, const TValue *o2) { setobj(L, o1, o2); }
@@ -296,7 +332,9 @@ inline const TValue *luaO_nilobject() { return &luaO_nilobject_; }
 int luaO_log2(unsigned int x);
 int luaO_int2fb(unsigned int x);
 int luaO_fb2int(int x);
-int luaO_rawequalObj(const TValue *t1, const TValue *t2);
+// Same tag and same payload (the same number, boolean, pointer or object):
+// both live in the one word, and nil has only the zero word.
+inline int luaO_rawequalObj(const TValue *t1, const TValue *t2) { return t1->w == t2->w; }
 // Reads a whole string as a number (decimal with 32-bit clamping, or
 // hexadecimal modulo 2^32); returns 0 when the text is not a number.
 int luaO_str2d(const char *s, lua_Number *result);

@@ -97,7 +97,7 @@ inline TValue *registry(lua_State *L) { return &G(L)->l_registry; }
 inline TValue *gt(lua_State *L) { return &L->l_gt; }
 
 inline lua_State *gco2th(GCObject *o) { return static_cast<lua_State *>(o); }
-inline lua_State *thvalue(const TValue *o) { return gco2th(o->value.gc); }
+inline lua_State *thvalue(const TValue *o) { return gco2th(gcvalue(o)); }
 inline void setthvalue(lua_State *, TValue *o, lua_State *x) { setgcovalue(o, x, LUA_TTHREAD); }
 
 inline Closure *curr_func(lua_State *L) { return clvalue(L->ci->func); }

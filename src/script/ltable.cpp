@@ -35,7 +35,7 @@ inline Node *hashpointer(const Table *t, const void *p) {
 
 } // namespace
 
-Node luaH_dummynode_ = {{{nullptr}, LUA_TNIL}, {{nullptr}, LUA_TNIL}, nullptr};
+Node luaH_dummynode_ = {}; // nil value and key, no chain
 namespace {
 
 Node *const dummynode = &luaH_dummynode_;
@@ -351,8 +351,7 @@ TValue *newkey(lua_State *L, Table *t, const TValue *key) {
       mp = n;
     }
   }
-  gkey(mp)->value = key->value;
-  gkey(mp)->tt = key->tt;
+  setobj2t(L, gkey(mp), key);
   luaC_barriert(L, t, key);
   return gval(mp);
 }

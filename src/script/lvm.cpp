@@ -372,15 +372,10 @@ inline bool fast_tailcall(lua_State *L, StkId func) {
   return true;
 }
 
-// Copies a result into the slot where the caller finds it. A number goes
-// as a number: its slot was most often just written field by field (by an
-// arithmetic instruction or a host function), and a copy of the whole
-// value at once would wait for those writes to reach the cache where a
-// copy field by field takes them straight from the pending stores.
-inline void copy_slot(lua_State *L, TValue *to, const TValue *from) {
-  if (ttisnumber(from)) setnvalue(to, nvalue(from));
-  else setobjs2s(L, to, from);
-}
+// Copies a result into the slot where the caller finds it. A value is one
+// word, written whole by every instruction, so the copy takes it straight
+// from a pending store.
+inline void copy_slot(lua_State *L, TValue *to, const TValue *from) { setobjs2s(L, to, from); }
 
 // luaD_poscall without return hooks.
 inline int fast_poscall(lua_State *L, StkId firstResult) {
