@@ -173,7 +173,12 @@ void traversestack(global_State *g, lua_State *l) {
     if (lim < ci->top) lim = ci->top;
   StkId o = l->stack;
   for (; o < l->top; o++) markvalue(g, o);
-  for (; o <= lim; o++) setnilvalue(o); // clear dead slots
+  // Every slot above the top is cleared, up to the end of the stack: a
+  // script call leaves the registers of its new frame as the last deeper
+  // call left them, and this keeps each of them nil or holding an object
+  // that survived the last collection, never a freed one.
+  StkId end = l->stack + l->stacksize;
+  for (; o < end; o++) setnilvalue(o);
   checkstacksizes(l, lim);
 }
 

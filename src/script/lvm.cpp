@@ -933,7 +933,10 @@ reentry: // entry point
       if (ttisfunction(ra) && !clvalue(ra)->isC) {
         // A script function that is not vararg, with no call hook and room
         // enough: its frame is set up here and the loop goes straight on
-        // into it, the state kept in the loop's locals.
+        // into it, the state kept in the loop's locals. Its registers above
+        // the arguments are not cleared: the compiler sets every local and
+        // temporary before reading it, and the collector keeps the slots
+        // above the stack's top free of freed objects.
         LClosure *ncl = toL(clvalue(ra));
         Proto *p = ncl->p;
         StkId nbase = ra + 1;
@@ -942,7 +945,7 @@ reentry: // entry point
         if (!p->is_vararg && frametop < L->stack_last && ci != L->end_ci && !(L->hookmask & LUA_MASKCALL)) {
           StkId argtop = b != 0 ? ra + b : L->top;
           StkId argend = nbase + p->numparams;
-          if (argtop > argend) argtop = argend;
+          for (; argtop < argend; argtop++) setnilvalue(argtop); // missing arguments
           ci->savedpc = pc;
           ++ci;
           L->ci = ci;
@@ -951,7 +954,6 @@ reentry: // entry point
           ci->top = frametop;
           ci->nresults = nresults;
           ci->tailcalls = 0;
-          clear_frame(argtop, frametop);
           L->top = frametop;
           L->base = base = nbase;
           cl = ncl;
