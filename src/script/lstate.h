@@ -27,6 +27,15 @@ struct CallInfo {
   const Instruction *savedpc;
   int nresults;  // expected number of results from this function
   int tailcalls; // number of tail calls lost under this entry
+  // A script function's closure and constants, set by the interpreter
+  // loop when it starts running the frame: a return into the frame takes
+  // them from here instead of through the function slot and prototype.
+  LClosure *cl;
+  TValue *k;
+  // Set on the frame an interpreter loop was started for: a return from
+  // it leaves that loop, one from any other script frame goes on in the
+  // loop with the caller.
+  bool loopentry;
 };
 
 // Shared by all threads of a state.

@@ -398,6 +398,11 @@ inline int fast_poscall(lua_State *L, StkId firstResult) {
   return (wanted - LUA_MULTRET);
 }
 
+// Missing arguments of a call start as nil.
+[[gnu::noinline]] void fill_missing_args(StkId argtop, StkId argend) {
+  for (; argtop < argend; argtop++) setnilvalue(argtop);
+}
+
 // Outcomes of fast_hostcall.
 enum { HOST_GENERAL, HOST_CALLED, HOST_YIELDED };
 
@@ -493,6 +498,14 @@ inline const TValue *index_fast(lua_State *L, Table *h, const TValue *key) {
   }
   if (ttisstring(key)) return index_chain_str(L, h, rawtsvalue(key));
   return rawget_fast(h, key);
+}
+
+// Notes the closure and constants of the script frame ci in it, where a
+// return into the frame finds them (the loop runs every script frame
+// through here or the call fast path, so a frame it returns into has them).
+inline void enter_frame(CallInfo *ci, LClosure *cl, TValue *k) {
+  ci->cl = cl;
+  ci->k = k;
 }
 
 // Register A of instruction i: the same as base + GETARG_A(i), with the
@@ -657,6 +670,9 @@ inline StkId register_a(StkId base, Instruction i) {
 #define VM_OWN_DISPATCH_TAILS
 #endif
 
+// Runs the script frames from the nexeccalls-th from the top of the call
+// records (a coroutine resumed after a yield has several) until the
+// lowest of them returns or the thread yields.
 VM_OWN_DISPATCH_TAILS void luaV_execute(lua_State *L, int nexeccalls) {
 #if defined(__GNUC__)
   // One entry per 6-bit opcode value; the compiler produces only the
@@ -691,11 +707,13 @@ VM_OWN_DISPATCH_TAILS void luaV_execute(lua_State *L, int nexeccalls) {
   const Instruction *pc;
   Instruction i;
   StkId ra;
+  (L->ci - (nexeccalls - 1))->loopentry = true;
 reentry: // entry point
   pc = L->savedpc;
   cl = toL(clvalue(L->ci->func));
   base = L->base;
   k = cl->p->k;
+  enter_frame(L->ci, cl, k);
   disp = dispatch_table(L);
   // main loop of the interpreter
   for (;;) {
@@ -943,9 +961,7 @@ reentry: // entry point
         StkId frametop = nbase + p->maxstacksize;
         CallInfo *ci = L->ci;
         if (!p->is_vararg && frametop < L->stack_last && ci != L->end_ci && !(L->hookmask & LUA_MASKCALL)) {
-          StkId argtop = b != 0 ? ra + b : L->top;
-          StkId argend = nbase + p->numparams;
-          for (; argtop < argend; argtop++) setnilvalue(argtop); // missing arguments
+          if (b - 1 < p->numparams) fill_missing_args(b != 0 ? ra + b : L->top, nbase + p->numparams);
           ci->savedpc = pc;
           ++ci;
           L->ci = ci;
@@ -954,13 +970,14 @@ reentry: // entry point
           ci->top = frametop;
           ci->nresults = nresults;
           ci->tailcalls = 0;
+          ci->loopentry = false;
           L->top = frametop;
           L->base = base = nbase;
           cl = ncl;
           k = p->k;
+          enter_frame(ci, cl, k);
           pc = p->code;
           L->savedpc = pc; // the line hook compares with the last position
-          nexeccalls++;
           vmbreak;
         }
       }
@@ -977,10 +994,7 @@ reentry: // entry point
         }
       }
       int status = luaD_precall(L, ra, nresults);
-      if (status == PCRLUA) {
-        nexeccalls++;
-        goto reentry; // restart luaV_execute over new script function
-      }
+      if (status == PCRLUA) goto reentry; // restart luaV_execute over new script function
       if (status != PCRC) return; // yield
       // it was a host function (`precall' called it); adjust results
       if (nresults >= 0) L->top = L->ci->top;
@@ -997,6 +1011,7 @@ reentry: // entry point
         cl = toL(clvalue(L->ci->func)); // run the callee from its start
         base = L->base;
         k = cl->p->k;
+        enter_frame(L->ci, cl, k);
         pc = L->savedpc;
         vmbreak;
       }
@@ -1035,12 +1050,11 @@ reentry: // entry point
     vmcase(OP_RETURN) {
       int b = GETARG_B(i);
       CallInfo *ci = L->ci;
-      if (b == 2 && ci->nresults == 1 && nexeccalls > 1 && !(L->hookmask & LUA_MASKRET) &&
+      if (b == 2 && ci->nresults == 1 && !ci->loopentry && !(L->hookmask & LUA_MASKRET) &&
           (L->openupval == nullptr || gco2uv(L->openupval)->v < base)) {
         // One value into one wanted, back into the calling script function
         // with no upvalue to close and no hook to run: the caller's state
         // goes straight into the locals.
-        nexeccalls--;
         copy_slot(L, ci->func, ra);
         --ci;
         L->ci = ci;
@@ -1048,29 +1062,29 @@ reentry: // entry point
         L->top = ci->top;
         pc = ci->savedpc;
         L->savedpc = pc;
-        cl = toL(clvalue(ci->func));
-        k = cl->p->k;
+        cl = ci->cl;
+        k = ci->k;
         vmbreak;
       }
       if (b != 0) L->top = ra + b - 1;
       // close the upvalues of this frame (open ones are sorted by slot)
       if (L->openupval != nullptr && gco2uv(L->openupval)->v >= base) luaF_close(L, base);
       L->savedpc = pc;
-      if (!(L->hookmask & LUA_MASKRET) && nexeccalls > 1) {
+      if (!(L->hookmask & LUA_MASKRET) && !ci->loopentry) {
         // back into the calling script function, its state straight into
         // the locals (no hook can have changed meanwhile)
-        nexeccalls--;
         bool fixed = fast_poscall(L, ra) != 0;
         ci = L->ci;
         if (fixed) L->top = ci->top;
         base = L->base;
         pc = L->savedpc;
-        cl = toL(clvalue(ci->func));
-        k = cl->p->k;
+        cl = ci->cl;
+        k = ci->k;
         vmbreak;
       }
+      bool leave = ci->loopentry;
       b = (L->hookmask & LUA_MASKRET) ? luaD_poscall(L, ra) : fast_poscall(L, ra);
-      if (--nexeccalls == 0) return; // was previous function running "here"? no: return
+      if (leave) return; // the caller is not run by this loop
       // else continue the calling script function
       if (b) L->top = L->ci->top;
       goto reentry;
