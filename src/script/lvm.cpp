@@ -508,15 +508,12 @@ inline void enter_frame(CallInfo *ci, LClosure *cl, TValue *k) {
   ci->k = k;
 }
 
-// Register A of instruction i: the same as base + GETARG_A(i), with the
-// field shifted straight to a byte offset (one step fewer on every
-// instruction).
+// Register A of instruction i. A is the lowest field of an instruction,
+// so this is one zero-extension of its low byte and one address step, on
+// every instruction.
 inline StkId register_a(StkId base, Instruction i) {
-  constexpr int lgsize = sizeof(TValue) == 16 ? 4 : sizeof(TValue) == 8 ? 3 : -1;
-  static_assert(lgsize > 0 && lgsize <= POS_A, "a register's size is a small power of two");
-  constexpr int shift = POS_A - lgsize;
-  constexpr Instruction mask = static_cast<Instruction>(MAXARG_A) << lgsize;
-  return reinterpret_cast<StkId>(reinterpret_cast<char *>(base) + ((i >> shift) & mask));
+  static_assert(POS_A == 0 && SIZE_A == 8, "register A is the low byte");
+  return base + static_cast<uint8_t>(i);
 }
 
 } // namespace
