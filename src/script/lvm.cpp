@@ -660,9 +660,11 @@ inline StkId register_a(StkId base, Instruction i) {
 #endif
 
 // GCC would otherwise merge the handlers' identical dispatch tails into
-// one shared jump, which costs a jump per instruction and predicts worse.
+// one shared jump, which costs a jump per instruction and predicts worse;
+// and pack a call's stores of two pointers into a vector register through
+// the stack, which costs more than the two stores.
 #if defined(__GNUC__) && !defined(__clang__)
-#define VM_OWN_DISPATCH_TAILS __attribute__((optimize("no-crossjumping")))
+#define VM_OWN_DISPATCH_TAILS __attribute__((optimize("no-crossjumping", "no-tree-slp-vectorize")))
 #else
 #define VM_OWN_DISPATCH_TAILS
 #endif
@@ -704,7 +706,7 @@ VM_OWN_DISPATCH_TAILS void luaV_execute(lua_State *L, int nexeccalls) {
   const Instruction *pc;
   Instruction i;
   StkId ra;
-  (L->ci - (nexeccalls - 1))->loopentry = true;
+  (L->ci - (nexeccalls - 1))->loopresults = LOOP_ENTRY;
 reentry: // entry point
   pc = L->savedpc;
   cl = toL(clvalue(L->ci->func));
@@ -967,7 +969,7 @@ reentry: // entry point
           ci->top = frametop;
           ci->nresults = nresults;
           ci->tailcalls = 0;
-          ci->loopentry = false;
+          ci->loopresults = nresults;
           L->top = frametop;
           L->base = base = nbase;
           cl = ncl;
@@ -1047,7 +1049,7 @@ reentry: // entry point
     vmcase(OP_RETURN) {
       int b = GETARG_B(i);
       CallInfo *ci = L->ci;
-      if (b == 2 && ci->nresults == 1 && !ci->loopentry && !(L->hookmask & LUA_MASKRET) &&
+      if (b == 2 && ci->loopresults == 1 && !(L->hookmask & LUA_MASKRET) &&
           (L->openupval == nullptr || gco2uv(L->openupval)->v < base)) {
         // One value into one wanted, back into the calling script function
         // with no upvalue to close and no hook to run: the caller's state
@@ -1067,7 +1069,7 @@ reentry: // entry point
       // close the upvalues of this frame (open ones are sorted by slot)
       if (L->openupval != nullptr && gco2uv(L->openupval)->v >= base) luaF_close(L, base);
       L->savedpc = pc;
-      if (!(L->hookmask & LUA_MASKRET) && !ci->loopentry) {
+      if (!(L->hookmask & LUA_MASKRET) && ci->loopresults != LOOP_ENTRY) {
         // back into the calling script function, its state straight into
         // the locals (no hook can have changed meanwhile)
         bool fixed = fast_poscall(L, ra) != 0;
@@ -1079,7 +1081,7 @@ reentry: // entry point
         k = ci->k;
         vmbreak;
       }
-      bool leave = ci->loopentry;
+      bool leave = ci->loopresults == LOOP_ENTRY;
       b = (L->hookmask & LUA_MASKRET) ? luaD_poscall(L, ra) : fast_poscall(L, ra);
       if (leave) return; // the caller is not run by this loop
       // else continue the calling script function
