@@ -500,6 +500,19 @@ inline const TValue *index_fast(lua_State *L, Table *h, const TValue *key) {
   return rawget_fast(h, key);
 }
 
+// Takes n from the count hook's countdown; true when it is spent. Calls
+// and jumps back run this, so on x86-64 it is one subtraction in memory
+// whose flags decide (compilers otherwise load, subtract, store and test).
+inline bool countdown_spent(lua_State *L, int n) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  bool spent;
+  asm("subl %2, %0" : "+m"(L->hookcount), "=@ccle"(spent) : "ri"(n));
+  return spent;
+#else
+  return (L->hookcount -= n) <= 0;
+#endif
+}
+
 // Notes the closure and constants of the script frame ci in it, where a
 // return into the frame finds them (the loop runs every script frame
 // through here or the call fast path, so a frame it returns into has them).
@@ -551,7 +564,7 @@ inline StkId register_a(StkId base, Instruction i) {
 // script at pc.
 #define charge(n)                                  \
   {                                                \
-    if ((L->hookcount -= (n)) <= 0) {              \
+    if (countdown_spent(L, n)) {                   \
       if (run_count_hook(L, pc, pc)) return;       \
       base = L->base;                              \
       disp = dispatch_table(L);                    \
@@ -612,7 +625,7 @@ inline StkId register_a(StkId base, Instruction i) {
 // hook that yields.
 #define call_checkpoint()                              \
   {                                                    \
-    if (--L->hookcount <= 0) {                         \
+    if (countdown_spent(L, 1)) {                       \
       if (run_count_hook(L, pc, pc - 1)) return;       \
       base = L->base;                                  \
       disp = dispatch_table(L);                        \
