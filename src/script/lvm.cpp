@@ -535,10 +535,14 @@ inline StkId register_a(StkId base, Instruction i) {
 #define RA(i) (base + GETARG_A(i))
 #define RB(i) (base + GETARG_B(i))
 #define RC(i) (base + GETARG_C(i))
-#define RKB(i) (ISK(GETARG_B(i)) ? k + INDEXK(GETARG_B(i)) : base + GETARG_B(i))
-#define RKC(i) (ISK(GETARG_C(i)) ? k + INDEXK(GETARG_C(i)) : base + GETARG_C(i))
-#define KBx(i) (k + GETARG_Bx(i))
-#define KC(i) (k + INDEXK(GETARG_C(i)))
+// The running function's constants are read from its call record where an
+// instruction needs them: a local carried through the loop would be
+// stored on the stack at every call and return.
+#define KBASE (L->ci->k)
+#define RKB(i) (ISK(GETARG_B(i)) ? KBASE + INDEXK(GETARG_B(i)) : base + GETARG_B(i))
+#define RKC(i) (ISK(GETARG_C(i)) ? KBASE + INDEXK(GETARG_C(i)) : base + GETARG_C(i))
+#define KBx(i) (KBASE + GETARG_Bx(i))
+#define KC(i) (KBASE + INDEXK(GETARG_C(i)))
 // Points rb and rc at operands B and C, taking first the case of two
 // registers (the forms of a register and a constant have their own
 // instructions).
@@ -715,7 +719,6 @@ VM_OWN_DISPATCH_TAILS void luaV_execute(lua_State *L, int nexeccalls) {
 #endif
   LClosure *cl;
   StkId base;
-  TValue *k;
   const Instruction *pc;
   Instruction i;
   StkId ra;
@@ -724,8 +727,7 @@ reentry: // entry point
   pc = L->savedpc;
   cl = toL(clvalue(L->ci->func));
   base = L->base;
-  k = cl->p->k;
-  enter_frame(L->ci, cl, k);
+  enter_frame(L->ci, cl, cl->p->k);
   disp = dispatch_table(L);
   // main loop of the interpreter
   for (;;) {
@@ -986,8 +988,7 @@ reentry: // entry point
           L->top = frametop;
           L->base = base = nbase;
           cl = ncl;
-          k = p->k;
-          enter_frame(ci, cl, k);
+          enter_frame(ci, cl, p->k);
           pc = p->code;
           L->savedpc = pc; // the line hook compares with the last position
           vmbreak;
@@ -1022,8 +1023,7 @@ reentry: // entry point
       if (ttisfunction(ra) && !clvalue(ra)->isC && fast_tailcall(L, ra)) {
         cl = toL(clvalue(L->ci->func)); // run the callee from its start
         base = L->base;
-        k = cl->p->k;
-        enter_frame(L->ci, cl, k);
+        enter_frame(L->ci, cl, cl->p->k);
         pc = L->savedpc;
         vmbreak;
       }
@@ -1075,7 +1075,6 @@ reentry: // entry point
         pc = ci->savedpc;
         L->savedpc = pc;
         cl = ci->cl;
-        k = ci->k;
         vmbreak;
       }
       if (b != 0) L->top = ra + b - 1;
@@ -1091,7 +1090,6 @@ reentry: // entry point
         base = L->base;
         pc = L->savedpc;
         cl = ci->cl;
-        k = ci->k;
         vmbreak;
       }
       bool leave = ci->loopresults == LOOP_ENTRY;
