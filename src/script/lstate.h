@@ -33,8 +33,8 @@ struct CallInfo {
   int loopresults;
   int tailcalls; // number of tail calls lost under this entry
   // A script function's closure and constants, set by the interpreter
-  // loop when it starts running the frame: a return into the frame takes
-  // them from here instead of through the function slot and prototype.
+  // loop when it starts running the frame: its instructions take them
+  // from here instead of through the function slot and prototype.
   LClosure *cl;
   TValue *k;
 };

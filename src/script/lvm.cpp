@@ -513,13 +513,21 @@ inline bool countdown_spent(lua_State *L, int n) {
 #endif
 }
 
-// Notes the closure and constants of the script frame ci in it, where a
-// return into the frame finds them (the loop runs every script frame
-// through here or the call fast path, so a frame it returns into has them).
-inline void enter_frame(CallInfo *ci, LClosure *cl, TValue *k) {
+// Notes the closure and constants of the script frame ci in it, where the
+// loop's instructions find them (the loop runs every script frame through
+// here or the call fast path).
+inline void enter_frame(CallInfo *ci, LClosure *cl) {
   ci->cl = cl;
-  ci->k = k;
+  ci->k = cl->p->k;
 }
+
+// The running function's closure, read from its call record at each use:
+// kept in a local, it would be stored on the stack at every call and
+// return.
+struct RunningClosure {
+  lua_State *L;
+  LClosure *operator->() const { return L->ci->cl; }
+};
 
 // Register A of instruction i. A is the lowest field of an instruction,
 // so this is one zero-extension of its low byte and one address step, on
@@ -717,7 +725,9 @@ VM_OWN_DISPATCH_TAILS void luaV_execute(lua_State *L, int nexeccalls) {
   int disp = 0; // only the threaded dispatch has a table to choose
   (void)disp;
 #endif
-  LClosure *cl;
+  // The running function's closure, read through its call record where an
+  // instruction needs it, like the constants.
+  RunningClosure cl{L};
   StkId base;
   const Instruction *pc;
   Instruction i;
@@ -725,9 +735,8 @@ VM_OWN_DISPATCH_TAILS void luaV_execute(lua_State *L, int nexeccalls) {
   (L->ci - (nexeccalls - 1))->loopresults = LOOP_ENTRY;
 reentry: // entry point
   pc = L->savedpc;
-  cl = toL(clvalue(L->ci->func));
   base = L->base;
-  enter_frame(L->ci, cl, cl->p->k);
+  enter_frame(L->ci, toL(clvalue(L->ci->func)));
   disp = dispatch_table(L);
   // main loop of the interpreter
   for (;;) {
@@ -987,8 +996,7 @@ reentry: // entry point
           ci->loopresults = nresults;
           L->top = frametop;
           L->base = base = nbase;
-          cl = ncl;
-          enter_frame(ci, cl, p->k);
+          enter_frame(ci, ncl);
           pc = p->code;
           L->savedpc = pc; // the line hook compares with the last position
           vmbreak;
@@ -1021,9 +1029,8 @@ reentry: // entry point
       if (b != 0) L->top = ra + b; // else previous instruction set top
       L->savedpc = pc;
       if (ttisfunction(ra) && !clvalue(ra)->isC && fast_tailcall(L, ra)) {
-        cl = toL(clvalue(L->ci->func)); // run the callee from its start
-        base = L->base;
-        enter_frame(L->ci, cl, cl->p->k);
+        base = L->base; // run the callee from its start
+        enter_frame(L->ci, toL(clvalue(L->ci->func)));
         pc = L->savedpc;
         vmbreak;
       }
@@ -1074,7 +1081,6 @@ reentry: // entry point
         L->top = ci->top;
         pc = ci->savedpc;
         L->savedpc = pc;
-        cl = ci->cl;
         vmbreak;
       }
       if (b != 0) L->top = ra + b - 1;
@@ -1089,7 +1095,6 @@ reentry: // entry point
         if (fixed) L->top = ci->top;
         base = L->base;
         pc = L->savedpc;
-        cl = ci->cl;
         vmbreak;
       }
       bool leave = ci->loopresults == LOOP_ENTRY;
