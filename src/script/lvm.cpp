@@ -475,11 +475,17 @@ inline const TValue *rawget_fast(Table *h, const TValue *key) {
 inline const TValue *index_chain_str(lua_State *L, Table *h, TString *key) {
   for (int loop = 0; loop < MAXTAGLOOP; loop++) {
     const TValue *res = luaH_getstr(h, key);
-    if (!ttisnil(res) || h->metatable == nullptr) return res;
-    const TValue *tm = fasttm(L, h->metatable, TM_INDEX);
+    Table *mt = h->metatable;
+    if (!ttisnil(res) || mt == nullptr) return res;
+    if (mt->flags & TFLAG_INDEXSELF) { // a class: go on to it
+      h = mt;
+      continue;
+    }
+    const TValue *tm = fasttm(L, mt, TM_INDEX);
     if (tm == nullptr) return res;
     if (!ttistable(tm)) return nullptr;
     h = hvalue(tm);
+    if (h == mt) mt->flags = static_cast<lu_byte>(mt->flags | TFLAG_INDEXSELF);
   }
   return nullptr; // the general path reports the loop
 }
@@ -754,6 +760,7 @@ reentry: // entry point
       Table *env = cl->env;
       TValue *slot;
       if (env->metatable == nullptr && !ttisnil(slot = const_cast<TValue *>(luaH_getstr(env, rawtsvalue(rb))))) {
+        env->flags = 0; // the key may be "__index": forget what the flags cache
         setobj2t(L, slot, ra);
         luaC_barriert(L, env, ra);
       } else {
@@ -781,6 +788,7 @@ reentry: // entry point
           slot = &h->array[idx];
         } else if (ttisstring(rb)) { // one lookup serves an overwrite and a new key
           slot = const_cast<TValue *>(luaH_getstr(h, rawtsvalue(rb)));
+          h->flags = 0; // the key may be "__index": forget what the flags cache
           if (ttisnil(slot)) {
             L->savedpc = pc;
             slot = luaH_setabsentstr(L, h, rawtsvalue(rb), slot);
