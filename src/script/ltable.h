@@ -28,17 +28,22 @@ inline const TValue *luaH_getnum(Table *t, int key) {
 
 // Strings are interned: a key matches by identity. The main position of a
 // string is its hash modulo the (power of two) node count.
-// A key node matches when its whole word is the key's: a dead key has
-// another tag and never matches.
-inline const TValue *luaH_getstr(Table *t, TString *key) {
-  TValue k;
-  setsvalue(nullptr, &k, key);
-  Node *n = gnode(t, static_cast<int>(key->hash & t->nodemask));
+// The value of the string key whose value word is keyword and whose hash
+// is hash: a key node matches when its whole word is the key's (a dead key
+// has another tag and never matches).
+inline const TValue *luaH_findstr(const Table *t, uint64_t keyword, unsigned hash) {
+  Node *n = &t->node[hash & t->nodemask];
   do {
-    if (gkey(n)->w == k.w) return gval(n);
+    if (gkey(n)->w == keyword) return gval(n);
     n = gnext(n);
   } while (n);
   return luaO_nilobject();
+}
+
+inline const TValue *luaH_getstr(Table *t, TString *key) {
+  TValue k;
+  setsvalue(nullptr, &k, key);
+  return luaH_findstr(t, k.w, key->hash);
 }
 
 TValue *luaH_setnum(lua_State *L, Table *t, int key);

@@ -471,10 +471,13 @@ inline const TValue *rawget_fast(Table *h, const TValue *key) {
 // t[key] for a string key, following "__index" while it is a table: the
 // way from an object to its class and on to the class's base. Null when a
 // function metamethod or a value that is not a table must decide (the
-// general path then starts over; these lookups change nothing).
-inline const TValue *index_chain_str(lua_State *L, Table *h, TString *key) {
+// general path then starts over; these lookups change nothing but what
+// the metatables' flags cache).
+inline const TValue *index_chain_str(lua_State *L, Table *h, const TValue *key) {
+  const uint64_t keyword = key->w; // the same key at every level
+  const unsigned hash = rawtsvalue(key)->hash;
   for (int loop = 0; loop < MAXTAGLOOP; loop++) {
-    const TValue *res = luaH_getstr(h, key);
+    const TValue *res = luaH_findstr(h, keyword, hash);
     Table *mt = h->metatable;
     if (!ttisnil(res) || mt == nullptr) return res;
     if (mt->flags & TFLAG_INDEXSELF) { // a class: go on to it
@@ -497,7 +500,7 @@ inline const TValue *index_fast(lua_State *L, Table *h, const TValue *key) {
     const TValue *res = luaH_getnum(h, nvalue(key));
     return !ttisnil(res) || h->metatable == nullptr ? res : nullptr;
   }
-  if (ttisstring(key)) return index_chain_str(L, h, rawtsvalue(key));
+  if (ttisstring(key)) return index_chain_str(L, h, key);
   return rawget_fast(h, key);
 }
 
@@ -734,7 +737,7 @@ reentry: // entry point
     }
     vmcase(OP_GETGLOBAL) {
       TValue *rb = KBx(i);
-      const TValue *res = index_chain_str(L, cl->env, rawtsvalue(rb));
+      const TValue *res = index_chain_str(L, cl->env, rb);
       if (res != nullptr) {
         setobj2s(L, ra, res);
       } else {
@@ -819,7 +822,7 @@ reentry: // entry point
       const TValue *res;
       // a method name is a string constant: test for it before a number key
       if (ttistable(rb) &&
-          (res = ttisstring(rc) ? index_chain_str(L, hvalue(rb), rawtsvalue(rc)) : index_fast(L, hvalue(rb), rc)) !=
+          (res = ttisstring(rc) ? index_chain_str(L, hvalue(rb), rc) : index_fast(L, hvalue(rb), rc)) !=
               nullptr) {
         setobj2s(L, ra, res);
       } else {
