@@ -504,6 +504,25 @@ inline const TValue *index_fast(lua_State *L, Table *h, const TValue *key) {
   return rawget_fast(h, key);
 }
 
+// The slot for a store of a string key into a table without metatable:
+// the key's own when present (one walk of its chain), else its main
+// position when that is free (a constructor filling a fresh table, as in
+// {x = x, y = y}), else one luaH_setabsentstr makes.
+inline TValue *plain_strslot(lua_State *L, Table *h, const TValue *key, const Instruction *pc) {
+  h->flags = 0; // the key may be "__index": forget what the flags cache
+  const unsigned hash = rawtsvalue(key)->hash;
+  const TValue *found = luaH_findstr(h, key->w, hash);
+  if (found != luaO_nilobject()) return const_cast<TValue *>(found);
+  Node *mp = &h->node[hash & h->nodemask];
+  if (ttisnil(gval(mp)) && mp != &luaH_dummynode_) {
+    setobj(L, gkey(mp), key);
+    luaC_objbarriert(L, h, gcvalue(key));
+    return gval(mp);
+  }
+  L->savedpc = pc; // the table may grow: memory errors need the position
+  return luaH_setabsentstr(L, h, rawtsvalue(key), found);
+}
+
 // Register A of instruction i: the same as base + GETARG_A(i), with the
 // field shifted straight to a byte offset (one step fewer on every
 // instruction).
@@ -789,13 +808,8 @@ reentry: // entry point
         unsigned idx;
         if (ttisnumber(rb) && (idx = static_cast<unsigned>(nvalue(rb)) - 1u) < static_cast<unsigned>(h->sizearray)) {
           slot = &h->array[idx];
-        } else if (ttisstring(rb)) { // one lookup serves an overwrite and a new key
-          slot = const_cast<TValue *>(luaH_getstr(h, rawtsvalue(rb)));
-          h->flags = 0; // the key may be "__index": forget what the flags cache
-          if (ttisnil(slot)) {
-            L->savedpc = pc;
-            slot = luaH_setabsentstr(L, h, rawtsvalue(rb), slot);
-          }
+        } else if (ttisstring(rb)) {
+          slot = plain_strslot(L, h, rb, pc);
         } else {
           L->savedpc = pc; // a nil key is an error
           slot = luaH_set(L, h, rb);
