@@ -35,3 +35,11 @@ void *luaM_realloc_(lua_State *L, void *block, size_t osize, size_t nsize) {
   g->totalbytes = (g->totalbytes - osize) + nsize;
   return block;
 }
+
+// The count goes down first, so that the allocator's free ends the call:
+// the collector frees tables and strings at a high rate.
+void luaM_freemem(lua_State *L, void *block, size_t size) {
+  global_State *g = G(L);
+  g->totalbytes -= size;
+  g->frealloc(g->ud, block, size, 0);
+}
