@@ -40,7 +40,10 @@ inline void markfinalized(Udata *u) { l_setbit(u->marked, FINALIZEDBIT); }
 void reallymarkobject(global_State *g, GCObject *o);
 
 inline void markvalue(global_State *g, const TValue *o) {
-  if (iscollectable(o) && iswhite(gcvalue(o))) reallymarkobject(g, gcvalue(o));
+  if (iscollectable(o) && iswhite(gcvalue(o))) {
+    if (ttisstring(o)) stringmark(rawtsvalue(o)); // nothing to traverse: most keys
+    else reallymarkobject(g, gcvalue(o));
+  }
 }
 inline void markobject(global_State *g, GCObject *t) {
   if (t != nullptr && iswhite(t)) reallymarkobject(g, t);
