@@ -478,8 +478,9 @@ inline const TValue *index_chain_str(lua_State *L, Table *h, const TValue *key) 
   const unsigned hash = rawtsvalue(key)->hash;
   for (int loop = 0; loop < MAXTAGLOOP; loop++) {
     const TValue *res = luaH_findstr(h, keyword, hash);
+    if (!ttisnil(res)) return res;
     Table *mt = h->metatable;
-    if (!ttisnil(res) || mt == nullptr) return res;
+    if (mt == nullptr) return res;
     if (mt->flags & TFLAG_INDEXSELF) { // a class: go on to it
       h = mt;
       continue;
