@@ -478,7 +478,7 @@ inline const TValue *index_chain_str(lua_State *L, Table *h, const TValue *key) 
   const unsigned hash = rawtsvalue(key)->hash;
   for (int loop = 0; loop < MAXTAGLOOP; loop++) {
     const TValue *res = luaH_findstr(h, keyword, hash);
-    if (!ttisnil(res)) return res;
+    if (!ttisnil(res)) [[likely]] return res;
     Table *mt = h->metatable;
     if (mt == nullptr) return res;
     if (mt->flags & TFLAG_INDEXSELF) { // a class: go on to it
