@@ -34,7 +34,7 @@ inline const TValue *luaH_getnum(Table *t, int key) {
 inline const TValue *luaH_findstr(const Table *t, uint64_t keyword, unsigned hash) {
   Node *n = &t->node[hash & t->nodemask];
   do {
-    if (gkey(n)->w == keyword) return gval(n);
+    if (gkey(n)->w == keyword) [[likely]] return gval(n);
     n = gnext(n);
   } while (n);
   return luaO_nilobject();
