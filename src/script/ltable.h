@@ -26,11 +26,10 @@ inline const TValue *luaH_getnum(Table *t, int key) {
   return luaH_getnumhash(t, key);
 }
 
-// Strings are interned: a key matches by identity. The main position of a
-// string is its hash modulo the (power of two) node count.
 // The value of the string key whose value word is keyword and whose hash
-// is hash: a key node matches when its whole word is the key's (a dead key
-// has another tag and never matches).
+// is hash. Strings are interned, so a key node matches when its whole word
+// is the key's (a dead key has another tag and never matches); the main
+// position of a string is its hash masked by the node count less one.
 inline const TValue *luaH_findstr(const Table *t, uint64_t keyword, unsigned hash) {
   Node *n = &t->node[hash & t->nodemask];
   do {
