@@ -476,15 +476,25 @@ inline const TValue *rawget_fast(Table *h, const TValue *key) {
 // t[key] for a string key, following "__index" while it is a table: the
 // way from an object to its class and on to the class's base. Null when a
 // function metamethod or a value that is not a table must decide (the
-// general path then starts over; these lookups change nothing).
-inline const TValue *index_chain_str(lua_State *L, Table *h, TString *key) {
+// general path then starts over; these lookups change nothing but what
+// the metatables' flags cache).
+inline const TValue *index_chain_str(lua_State *L, Table *h, const TValue *key) {
+  const uint64_t keyword = key->w; // the same key at every level
+  const unsigned hash = rawtsvalue(key)->hash;
   for (int loop = 0; loop < MAXTAGLOOP; loop++) {
-    const TValue *res = luaH_getstr(h, key);
-    if (!ttisnil(res) || h->metatable == nullptr) return res;
-    const TValue *tm = fasttm(L, h->metatable, TM_INDEX);
+    const TValue *res = luaH_findstr(h, keyword, hash);
+    if (!ttisnil(res)) [[likely]] return res;
+    Table *mt = h->metatable;
+    if (mt == nullptr) return res;
+    if (mt->flags & TFLAG_INDEXSELF) { // a class: go on to it
+      h = mt;
+      continue;
+    }
+    const TValue *tm = fasttm(L, mt, TM_INDEX);
     if (tm == nullptr) return res;
     if (!ttistable(tm)) return nullptr;
     h = hvalue(tm);
+    if (h == mt) mt->flags = static_cast<lu_byte>(mt->flags | TFLAG_INDEXSELF);
   }
   return nullptr; // the general path reports the loop
 }
@@ -496,7 +506,7 @@ inline const TValue *index_fast(lua_State *L, Table *h, const TValue *key) {
     const TValue *res = luaH_getnum(h, nvalue(key));
     return !ttisnil(res) || h->metatable == nullptr ? res : nullptr;
   }
-  if (ttisstring(key)) return index_chain_str(L, h, rawtsvalue(key));
+  if (ttisstring(key)) return index_chain_str(L, h, key);
   return rawget_fast(h, key);
 }
 
@@ -528,6 +538,25 @@ struct RunningClosure {
   lua_State *L;
   LClosure *operator->() const { return L->ci->cl; }
 };
+
+// The slot for a store of a string key into a table without metatable:
+// the key's own when present (one walk of its chain), else its main
+// position when that is free (a constructor filling a fresh table, as in
+// {x = x, y = y}), else one luaH_setabsentstr makes.
+inline TValue *plain_strslot(lua_State *L, Table *h, const TValue *key, const Instruction *pc) {
+  h->flags = 0; // the key may be "__index": forget what the flags cache
+  const unsigned hash = rawtsvalue(key)->hash;
+  const TValue *found = luaH_findstr(h, key->w, hash);
+  if (found != luaO_nilobject()) return const_cast<TValue *>(found);
+  Node *mp = &h->node[hash & h->nodemask];
+  if (ttisnil(gval(mp)) && mp != &luaH_dummynode_) {
+    setobj(L, gkey(mp), key);
+    luaC_objbarriert(L, h, gcvalue(key));
+    return gval(mp);
+  }
+  L->savedpc = pc; // the table may grow: memory errors need the position
+  return luaH_setabsentstr(L, h, rawtsvalue(key), found);
+}
 
 // Register A of instruction i. A is the lowest field of an instruction,
 // so this is one zero-extension of its low byte and one address step, on
@@ -769,7 +798,7 @@ reentry: // entry point
     }
     vmcase(OP_GETGLOBAL) {
       TValue *rb = KBx(i);
-      const TValue *res = index_chain_str(L, cl->env, rawtsvalue(rb));
+      const TValue *res = index_chain_str(L, cl->env, rb);
       if (res != nullptr) {
         setobj2s(L, ra, res);
       } else {
@@ -795,6 +824,7 @@ reentry: // entry point
       Table *env = cl->env;
       TValue *slot;
       if (env->metatable == nullptr && !ttisnil(slot = const_cast<TValue *>(luaH_getstr(env, rawtsvalue(rb))))) {
+        env->flags = 0; // the key may be "__index": forget what the flags cache
         setobj2t(L, slot, ra);
         luaC_barriert(L, env, ra);
       } else {
@@ -820,12 +850,8 @@ reentry: // entry point
         unsigned idx;
         if (ttisnumber(rb) && (idx = static_cast<unsigned>(nvalue(rb)) - 1u) < static_cast<unsigned>(h->sizearray)) {
           slot = &h->array[idx];
-        } else if (ttisstring(rb)) { // one lookup serves an overwrite and a new key
-          slot = const_cast<TValue *>(luaH_getstr(h, rawtsvalue(rb)));
-          if (ttisnil(slot)) {
-            L->savedpc = pc;
-            slot = luaH_setabsentstr(L, h, rawtsvalue(rb), slot);
-          }
+        } else if (ttisstring(rb)) {
+          slot = plain_strslot(L, h, rb, pc);
         } else {
           L->savedpc = pc; // a nil key is an error
           slot = luaH_set(L, h, rb);
@@ -852,7 +878,7 @@ reentry: // entry point
       const TValue *res;
       // a method name is a string constant: test for it before a number key
       if (ttistable(rb) &&
-          (res = ttisstring(rc) ? index_chain_str(L, hvalue(rb), rawtsvalue(rc)) : index_fast(L, hvalue(rb), rc)) !=
+          (res = ttisstring(rc) ? index_chain_str(L, hvalue(rb), rc) : index_fast(L, hvalue(rb), rc)) !=
               nullptr) {
         setobj2s(L, ra, res);
       } else {
