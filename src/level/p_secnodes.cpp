@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "p_celllines.h"
 #include "p_map.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
@@ -113,7 +114,7 @@ void IterateBoxLines(const fixed_t *box, boolean (*func)(line_t *)) {
   const blockspan_t xs = P_BlockSpanX(box[BOXLEFT], box[BOXRIGHT]);
   const blockspan_t ys = P_BlockSpanY(box[BOXBOTTOM], box[BOXTOP]);
   for (INT32 bx = xs.first; bx <= xs.last; ++bx)
-    for (INT32 by = ys.first; by <= ys.last; ++by) P_BlockLinesIterator(bx, by, func);
+    for (INT32 by = ys.first; by <= ys.last; ++by) P_BlockLinesInBox(bx, by, box, func);
 }
 
 }  // namespace
