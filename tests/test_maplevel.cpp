@@ -13,6 +13,7 @@
 #include "geometry_level.h"
 #include "map_fixture.h"
 #include "p_celllines.h"
+#include "p_polyobj.h"
 #include "p_mobjthink.h"
 #include "p_tick.h"
 
@@ -131,6 +132,7 @@ std::vector<INT32> SearchBox(const fixed_t *box, size_t stop, Iterate iterate) {
 // in the same order as the one that reads every line, and stops where it
 // does; boxes of several sizes over the whole level, on and off its lines.
 TEST_F(GeometryLevel, BoxSearchMeetsTheLinesOfTheWholeSearch) {
+  ASSERT_EQ(numPolyObjects, 0);  // else every cell is searched whole
   size_t met = 0;
   for (const INT32 radius : {1, 8, 16, 40}) {
     for (INT32 y = 0; y < bmapheight * 128; y += 24) {
