@@ -398,6 +398,11 @@ inline int fast_poscall(lua_State *L, StkId firstResult) {
   return (wanted - LUA_MULTRET);
 }
 
+// Missing arguments of a call start as nil.
+[[gnu::noinline]] void fill_missing_args(StkId argtop, StkId argend) {
+  for (; argtop < argend; argtop++) setnilvalue(argtop);
+}
+
 // Outcomes of fast_hostcall.
 enum { HOST_GENERAL, HOST_CALLED, HOST_YIELDED };
 
@@ -495,15 +500,41 @@ inline const TValue *index_fast(lua_State *L, Table *h, const TValue *key) {
   return rawget_fast(h, key);
 }
 
-// Register A of instruction i: the same as base + GETARG_A(i), with the
-// field shifted straight to a byte offset (one step fewer on every
-// instruction).
+// Takes n from the count hook's countdown; true when it is spent. Calls
+// and jumps back run this, so on x86-64 it is one subtraction in memory
+// whose flags decide (compilers otherwise load, subtract, store and test).
+inline bool countdown_spent(lua_State *L, int n) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  bool spent;
+  asm("subl %2, %0" : "+m"(L->hookcount), "=@ccle"(spent) : "ri"(n));
+  return spent;
+#else
+  return (L->hookcount -= n) <= 0;
+#endif
+}
+
+// Notes the closure and constants of the script frame ci in it, where the
+// loop's instructions find them (the loop runs every script frame through
+// here or the call fast path).
+inline void enter_frame(CallInfo *ci, LClosure *cl) {
+  ci->cl = cl;
+  ci->k = cl->p->k;
+}
+
+// The running function's closure, read from its call record at each use:
+// kept in a local, it would be stored on the stack at every call and
+// return.
+struct RunningClosure {
+  lua_State *L;
+  LClosure *operator->() const { return L->ci->cl; }
+};
+
+// Register A of instruction i. A is the lowest field of an instruction,
+// so this is one zero-extension of its low byte and one address step, on
+// every instruction.
 inline StkId register_a(StkId base, Instruction i) {
-  constexpr int lgsize = sizeof(TValue) == 16 ? 4 : sizeof(TValue) == 8 ? 3 : -1;
-  static_assert(lgsize > 0 && lgsize <= POS_A, "a register's size is a small power of two");
-  constexpr int shift = POS_A - lgsize;
-  constexpr Instruction mask = static_cast<Instruction>(MAXARG_A) << lgsize;
-  return reinterpret_cast<StkId>(reinterpret_cast<char *>(base) + ((i >> shift) & mask));
+  static_assert(POS_A == 0 && SIZE_A == 8, "register A is the low byte");
+  return base + static_cast<uint8_t>(i);
 }
 
 } // namespace
@@ -512,10 +543,14 @@ inline StkId register_a(StkId base, Instruction i) {
 #define RA(i) (base + GETARG_A(i))
 #define RB(i) (base + GETARG_B(i))
 #define RC(i) (base + GETARG_C(i))
-#define RKB(i) (ISK(GETARG_B(i)) ? k + INDEXK(GETARG_B(i)) : base + GETARG_B(i))
-#define RKC(i) (ISK(GETARG_C(i)) ? k + INDEXK(GETARG_C(i)) : base + GETARG_C(i))
-#define KBx(i) (k + GETARG_Bx(i))
-#define KC(i) (k + INDEXK(GETARG_C(i)))
+// The running function's constants are read from its call record where an
+// instruction needs them: a local carried through the loop would be
+// stored on the stack at every call and return.
+#define KBASE (L->ci->k)
+#define RKB(i) (ISK(GETARG_B(i)) ? KBASE + INDEXK(GETARG_B(i)) : base + GETARG_B(i))
+#define RKC(i) (ISK(GETARG_C(i)) ? KBASE + INDEXK(GETARG_C(i)) : base + GETARG_C(i))
+#define KBx(i) (KBASE + GETARG_Bx(i))
+#define KC(i) (KBASE + INDEXK(GETARG_C(i)))
 // Points rb and rc at operands B and C, taking first the case of two
 // registers (the forms of a register and a constant have their own
 // instructions).
@@ -541,7 +576,7 @@ inline StkId register_a(StkId base, Instruction i) {
 // script at pc.
 #define charge(n)                                  \
   {                                                \
-    if ((L->hookcount -= (n)) <= 0) {              \
+    if (countdown_spent(L, n)) {                   \
       if (run_count_hook(L, pc, pc)) return;       \
       base = L->base;                              \
       disp = dispatch_table(L);                    \
@@ -602,7 +637,7 @@ inline StkId register_a(StkId base, Instruction i) {
 // hook that yields.
 #define call_checkpoint()                              \
   {                                                    \
-    if (--L->hookcount <= 0) {                         \
+    if (countdown_spent(L, 1)) {                       \
       if (run_count_hook(L, pc, pc - 1)) return;       \
       base = L->base;                                  \
       disp = dispatch_table(L);                        \
@@ -650,13 +685,18 @@ inline StkId register_a(StkId base, Instruction i) {
 #endif
 
 // GCC would otherwise merge the handlers' identical dispatch tails into
-// one shared jump, which costs a jump per instruction and predicts worse.
+// one shared jump, which costs a jump per instruction and predicts worse;
+// and pack a call's stores of two pointers into a vector register through
+// the stack, which costs more than the two stores.
 #if defined(__GNUC__) && !defined(__clang__)
-#define VM_OWN_DISPATCH_TAILS __attribute__((optimize("no-crossjumping")))
+#define VM_OWN_DISPATCH_TAILS __attribute__((optimize("no-crossjumping", "no-tree-slp-vectorize")))
 #else
 #define VM_OWN_DISPATCH_TAILS
 #endif
 
+// Runs the script frames from the nexeccalls-th from the top of the call
+// records (a coroutine resumed after a yield has several) until the
+// lowest of them returns or the thread yields.
 VM_OWN_DISPATCH_TAILS void luaV_execute(lua_State *L, int nexeccalls) {
 #if defined(__GNUC__)
   // One entry per 6-bit opcode value; the compiler produces only the
@@ -685,17 +725,18 @@ VM_OWN_DISPATCH_TAILS void luaV_execute(lua_State *L, int nexeccalls) {
   int disp = 0; // only the threaded dispatch has a table to choose
   (void)disp;
 #endif
-  LClosure *cl;
+  // The running function's closure, read through its call record where an
+  // instruction needs it, like the constants.
+  RunningClosure cl{L};
   StkId base;
-  TValue *k;
   const Instruction *pc;
   Instruction i;
   StkId ra;
+  (L->ci - (nexeccalls - 1))->loopresults = LOOP_ENTRY;
 reentry: // entry point
   pc = L->savedpc;
-  cl = toL(clvalue(L->ci->func));
   base = L->base;
-  k = cl->p->k;
+  enter_frame(L->ci, toL(clvalue(L->ci->func)));
   disp = dispatch_table(L);
   // main loop of the interpreter
   for (;;) {
@@ -943,9 +984,7 @@ reentry: // entry point
         StkId frametop = nbase + p->maxstacksize;
         CallInfo *ci = L->ci;
         if (!p->is_vararg && frametop < L->stack_last && ci != L->end_ci && !(L->hookmask & LUA_MASKCALL)) {
-          StkId argtop = b != 0 ? ra + b : L->top;
-          StkId argend = nbase + p->numparams;
-          for (; argtop < argend; argtop++) setnilvalue(argtop); // missing arguments
+          if (b - 1 < p->numparams) fill_missing_args(b != 0 ? ra + b : L->top, nbase + p->numparams);
           ci->savedpc = pc;
           ++ci;
           L->ci = ci;
@@ -954,13 +993,12 @@ reentry: // entry point
           ci->top = frametop;
           ci->nresults = nresults;
           ci->tailcalls = 0;
+          ci->loopresults = nresults;
           L->top = frametop;
           L->base = base = nbase;
-          cl = ncl;
-          k = p->k;
+          enter_frame(ci, ncl);
           pc = p->code;
           L->savedpc = pc; // the line hook compares with the last position
-          nexeccalls++;
           vmbreak;
         }
       }
@@ -977,10 +1015,7 @@ reentry: // entry point
         }
       }
       int status = luaD_precall(L, ra, nresults);
-      if (status == PCRLUA) {
-        nexeccalls++;
-        goto reentry; // restart luaV_execute over new script function
-      }
+      if (status == PCRLUA) goto reentry; // restart luaV_execute over new script function
       if (status != PCRC) return; // yield
       // it was a host function (`precall' called it); adjust results
       if (nresults >= 0) L->top = L->ci->top;
@@ -994,9 +1029,8 @@ reentry: // entry point
       if (b != 0) L->top = ra + b; // else previous instruction set top
       L->savedpc = pc;
       if (ttisfunction(ra) && !clvalue(ra)->isC && fast_tailcall(L, ra)) {
-        cl = toL(clvalue(L->ci->func)); // run the callee from its start
-        base = L->base;
-        k = cl->p->k;
+        base = L->base; // run the callee from its start
+        enter_frame(L->ci, toL(clvalue(L->ci->func)));
         pc = L->savedpc;
         vmbreak;
       }
@@ -1035,12 +1069,11 @@ reentry: // entry point
     vmcase(OP_RETURN) {
       int b = GETARG_B(i);
       CallInfo *ci = L->ci;
-      if (b == 2 && ci->nresults == 1 && nexeccalls > 1 && !(L->hookmask & LUA_MASKRET) &&
+      if (b == 2 && ci->loopresults == 1 && !(L->hookmask & LUA_MASKRET) &&
           (L->openupval == nullptr || gco2uv(L->openupval)->v < base)) {
         // One value into one wanted, back into the calling script function
         // with no upvalue to close and no hook to run: the caller's state
         // goes straight into the locals.
-        nexeccalls--;
         copy_slot(L, ci->func, ra);
         --ci;
         L->ci = ci;
@@ -1048,29 +1081,25 @@ reentry: // entry point
         L->top = ci->top;
         pc = ci->savedpc;
         L->savedpc = pc;
-        cl = toL(clvalue(ci->func));
-        k = cl->p->k;
         vmbreak;
       }
       if (b != 0) L->top = ra + b - 1;
       // close the upvalues of this frame (open ones are sorted by slot)
       if (L->openupval != nullptr && gco2uv(L->openupval)->v >= base) luaF_close(L, base);
       L->savedpc = pc;
-      if (!(L->hookmask & LUA_MASKRET) && nexeccalls > 1) {
+      if (!(L->hookmask & LUA_MASKRET) && ci->loopresults != LOOP_ENTRY) {
         // back into the calling script function, its state straight into
         // the locals (no hook can have changed meanwhile)
-        nexeccalls--;
         bool fixed = fast_poscall(L, ra) != 0;
         ci = L->ci;
         if (fixed) L->top = ci->top;
         base = L->base;
         pc = L->savedpc;
-        cl = toL(clvalue(ci->func));
-        k = cl->p->k;
         vmbreak;
       }
+      bool leave = ci->loopresults == LOOP_ENTRY;
       b = (L->hookmask & LUA_MASKRET) ? luaD_poscall(L, ra) : fast_poscall(L, ra);
-      if (--nexeccalls == 0) return; // was previous function running "here"? no: return
+      if (leave) return; // the caller is not run by this loop
       // else continue the calling script function
       if (b) L->top = L->ci->top;
       goto reentry;
