@@ -1018,9 +1018,8 @@ reentry: // entry point
           ci->func = ra;
           ci->base = nbase;
           ci->top = frametop;
+          set_loopresults_no_tailcalls(ci, nresults);
           ci->nresults = nresults;
-          ci->tailcalls = 0;
-          ci->loopresults = nresults;
           L->top = frametop;
           L->base = base = nbase;
           enter_frame(ci, ncl);
