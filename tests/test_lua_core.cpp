@@ -1402,6 +1402,54 @@ TEST(LuaSource, RegisterAndConstantFormsKeepTheGeneralRules) {
   for (const Case &c : cases) EXPECT_EQ(s.eval(c.chunk), c.expected) << c.chunk;
 }
 
+// A register and a small integer are compiled with the integer in the
+// instruction itself; at both ends of its range, past them, with strings,
+// metamethods, other types and bad operands every result and message is
+// the general rules' (the constant a number, on its own side).
+TEST(LuaSource, RegisterAndSmallIntegerFormsKeepTheGeneralRules) {
+  Script s;
+  struct Case {
+    const char *chunk, *expected;
+  } cases[] = {
+      {"local x = 1000 return x + 255, x - 255, x + -256, x - -256, x + 256, x - 257, x + -257",
+       "1255,745,744,1256,1256,743,743"},
+      {"local x, t = -256, tostring return t(x == -256), t(x < -255), t(x <= -256), t(x < -256), t(x == 255), t(x ~= 0), t(x <= 255)",
+       "true,true,true,false,false,true,true"},
+      {"local x, t = 3, tostring return t(1 < x), t(2 > x), t(3 >= x), t(4 <= x), t(x > -1), t(x >= 4)",
+       "true,false,true,false,true,false"},
+      {"local s, h = ' 12 ', '0x10' return s + 1, s - 1, h - -1, s + -300",
+       "13,11,17,-288"},
+      {"local s, z, f, n, t = '0', 0, false, nil, tostring return t(s == 0), t(s ~= 0), t(f == 0), t(n == 0), t(z == 0), t(z ~= 0)",
+       "false,true,false,false,true,false"},
+      {"local t = setmetatable({}, {__add = function(a, b) return type(a) .. '+' .. type(b) .. b end, __sub = function(a, b) return type(a) .. '-' .. type(b) .. b end}) return t + 1, t - -3, t - 255, t + -256",
+       "table+number1,table-number-3,table-number255,table+number-256"},
+      {"local t = setmetatable({}, {__eq = function() return true end}) return tostring(t == 0), tostring(t ~= 0)",
+       "false,true"},
+      {"local t = setmetatable({}, {__lt = function() return true end}) return t < 1",
+       "error 2: src:1: attempt to compare table with number"},
+      {"local t = setmetatable({}, {__le = function() return true end}) return t <= -1",
+       "error 2: src:1: attempt to compare table with number"},
+      {"local u return u - 1",
+       "error 2: src:1: attempt to perform arithmetic on local 'u' (a nil value)"},
+      {"local t = {} return t.n + 1",
+       "error 2: src:1: attempt to perform arithmetic on field 'n' (a nil value)"},
+      {"local u return (function() return u - 2 end)()",
+       "error 2: src:1: attempt to perform arithmetic on upvalue 'u' (a nil value)"},
+      {"return g + 1",
+       "error 2: src:1: attempt to perform arithmetic on global 'g' (a nil value)"},
+      {"local b = true return b < 0",
+       "error 2: src:1: attempt to compare boolean with number"},
+      {"local s = 'x' return s <= 0",
+       "error 2: src:1: attempt to compare string with number"},
+      {"local s = 'x' return s + 1",
+       "error 2: src:1: attempt to perform arithmetic on local 's' (a string value)"},
+      {"local n = 0 for i = -5, 5 do if i == 0 then n = n + 100 elseif i < -2 then n = n - 1 elseif i <= 2 then n = n + 1 end end return n",
+       "101"},
+      {"local x, y = 2147483647, -2147483647 return x + 1, y - 2", "-2147483648,2147483647"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(s.eval(c.chunk), c.expected) << c.chunk;
+}
+
 TEST(LuaSource, ForLoopsStopAtTheEndOfTheNumberRange) {
   Script s;
   EXPECT_EQ(s.eval("local n = 0 for i = 2147483640, 2147483647 do n = n + 1 end return n"), "8");

@@ -167,8 +167,15 @@ bool constfolding(OpCode op, expdesc *e1, expdesc *e2) {
 
 // The operation's form for a register and a number constant when the
 // operands are those; the machine then tests and decodes one operand less.
-OpCode operand_form(FuncState *fs, OpCode op, int o1, int o2) {
+// A small integer goes into C itself where the operation has that form
+// (o2 then holds it); the constant stays in the table, unused.
+OpCode operand_form(FuncState *fs, OpCode op, int o1, int &o2) {
   if (ISK(o1) || !ISK(o2) || !ttisnumber(&fs->f->k[INDEXK(o2)])) return op;
+  lua_Number v = nvalue(&fs->f->k[INDEXK(o2)]);
+  if (with_immediate(op) != op && v >= MINARG_sC && v <= MAXARG_sC) {
+    o2 = sC_field(static_cast<int>(v));
+    return with_immediate(op);
+  }
   return with_number_constant(op);
 }
 
@@ -184,7 +191,8 @@ void codearith(FuncState *fs, OpCode op, expdesc *e1, expdesc *e2) {
     freeexp(fs, e2);
     freeexp(fs, e1);
   }
-  e1->u.s.info = luaK_codeABC(fs, unary ? op : operand_form(fs, op, o1, o2), 0, o1, o2);
+  if (!unary) op = operand_form(fs, op, o1, o2);
+  e1->u.s.info = luaK_codeABC(fs, op, 0, o1, o2);
   e1->k = VRELOCABLE;
 }
 
@@ -198,7 +206,8 @@ void codecomp(FuncState *fs, OpCode op, int cond, expdesc *e1, expdesc *e2) {
     std::swap(o1, o2);
     cond = 1;
   }
-  e1->u.s.info = condjump(fs, operand_form(fs, op, o1, o2), cond, o1, o2);
+  op = operand_form(fs, op, o1, o2);
+  e1->u.s.info = condjump(fs, op, cond, o1, o2);
   e1->k = VJMP;
 }
 

@@ -6,7 +6,8 @@ const char *const luaP_opnames[NUM_OPCODES + 1] = {
     "UNM",    "NOT",    "LEN",      "CONCAT",  "JMP",      "EQ",        "LT",       "LE",        "TEST",
     "TESTSET", "CALL",  "TAILCALL", "RETURN",  "FORLOOP",  "FORPREP",   "TFORLOOP", "SETLIST",   "CLOSE",
     "CLOSURE", "BITAND", "BITOR",   "BITXOR",  "BITSHL",   "BITSHR",    "BITNOT",   "VARARG",    "ADDK",
-    "SUBK",   "MULK",   "MODK",     "EQK",     "LTK",      "LEK",       nullptr};
+    "SUBK",   "MULK",   "MODK",     "EQK",     "LTK",      "LEK",       "ADDI",
+    "SUBI",   "EQI",    "LTI",      "LEI",     nullptr};
 
 namespace {
 constexpr lu_byte opmode(int t, int a, OpArgMask b, OpArgMask c, OpMode m) {
@@ -67,4 +68,9 @@ const lu_byte luaP_opmodes[NUM_OPCODES] = {
     opmode(1, 0, OpArgR, OpArgK, iABC),  // EQK
     opmode(1, 0, OpArgR, OpArgK, iABC),  // LTK
     opmode(1, 0, OpArgR, OpArgK, iABC),  // LEK
+    opmode(0, 1, OpArgR, OpArgU, iABC),  // ADDI
+    opmode(0, 1, OpArgR, OpArgU, iABC),  // SUBI
+    opmode(1, 0, OpArgR, OpArgU, iABC),  // EQI
+    opmode(1, 0, OpArgR, OpArgU, iABC),  // LTI
+    opmode(1, 0, OpArgR, OpArgU, iABC),  // LEI
 };

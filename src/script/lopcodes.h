@@ -87,10 +87,17 @@ enum OpCode {
   OP_MODK,     // A B C   R(A) := R(B) % Kst(C)
   OP_EQK,      // A B C   if ((R(B) == Kst(C)) ~= A) then pc++
   OP_LTK,      // A B C   if ((R(B) <  Kst(C)) ~= A) then pc++
-  OP_LEK       // A B C   if ((R(B) <= Kst(C)) ~= A) then pc++
+  OP_LEK,      // A B C   if ((R(B) <= Kst(C)) ~= A) then pc++
+  // The same with a small integer held in C itself (sC, signed), so the
+  // machine reads no constant at all.
+  OP_ADDI,     // A B sC  R(A) := R(B) + sC
+  OP_SUBI,     // A B sC  R(A) := R(B) - sC
+  OP_EQI,      // A B sC  if ((R(B) == sC) ~= A) then pc++
+  OP_LTI,      // A B sC  if ((R(B) <  sC) ~= A) then pc++
+  OP_LEI       // A B sC  if ((R(B) <= sC) ~= A) then pc++
 };
 
-inline constexpr int NUM_OPCODES = static_cast<int>(OP_LEK) + 1;
+inline constexpr int NUM_OPCODES = static_cast<int>(OP_LEI) + 1;
 
 // The form of op for a register and a number constant, or op itself when
 // it has none.
@@ -103,6 +110,19 @@ constexpr OpCode with_number_constant(OpCode op) {
   case OP_EQ: return OP_EQK;
   case OP_LT: return OP_LTK;
   case OP_LE: return OP_LEK;
+  default: return op;
+  }
+}
+
+// The form of op for a register and a small integer held in C, or op
+// itself when it has none.
+constexpr OpCode with_immediate(OpCode op) {
+  switch (op) {
+  case OP_ADD: return OP_ADDI;
+  case OP_SUB: return OP_SUBI;
+  case OP_EQ: return OP_EQI;
+  case OP_LT: return OP_LTI;
+  case OP_LE: return OP_LEI;
   default: return op;
   }
 }
@@ -124,6 +144,13 @@ constexpr int GETARG_C(Instruction i) { return static_cast<int>((i >> POS_C) & M
 inline void SETARG_C(Instruction &i, int b) {
   i = (i & MASK0(SIZE_C, POS_C)) | ((static_cast<Instruction>(b) << POS_C) & MASK1(SIZE_C, POS_C));
 }
+// C read as a signed number: B lies above C, so C's top bit is moved to
+// the word's top and shifted back down with its sign.
+inline constexpr int MAXARG_sC = MAXARG_C >> 1;
+inline constexpr int MINARG_sC = -MAXARG_sC - 1;
+static_assert(POS_C + SIZE_C + SIZE_B == 32, "C's sign is moved to the top in one shift");
+constexpr int GETARG_sC(Instruction i) { return static_cast<int32_t>(i << SIZE_B) >> (32 - SIZE_C); }
+constexpr int sC_field(int v) { return v & MAXARG_C; }
 constexpr int GETARG_Bx(Instruction i) { return static_cast<int>((i >> POS_Bx) & MASK1(SIZE_Bx, 0)); }
 inline void SETARG_Bx(Instruction &i, int b) {
   i = (i & MASK0(SIZE_Bx, POS_Bx)) | ((static_cast<Instruction>(b) << POS_Bx) & MASK1(SIZE_Bx, POS_Bx));

@@ -2,6 +2,11 @@
 // thread's stack and call records.
 #pragma once
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 #include "lobject.h"
 #include "ltm.h"
 #include "lzio.h"
@@ -25,13 +30,14 @@ struct CallInfo {
   StkId func; // function index in the stack
   StkId top;  // top for this function
   const Instruction *savedpc;
-  int nresults;  // expected number of results from this function
-  // The same for a frame whose return goes on in the interpreter loop with
-  // its caller; LOOP_ENTRY for the frame the loop was started for, whose
-  // return leaves the loop. One compare tells a return of one value into
-  // a script caller that wants one.
+  // The number of results expected from this function, for a frame whose
+  // return goes on in the interpreter loop with its caller; LOOP_ENTRY for
+  // the frame the loop was started for, whose return leaves the loop. One
+  // compare tells a return of one value into a script caller that wants
+  // one. Next to tailcalls, so a new frame sets both in one store.
   int loopresults;
   int tailcalls; // number of tail calls lost under this entry
+  int nresults;  // expected number of results from this function
   // A script function's closure and constants, set by the interpreter
   // loop when it starts running the frame: its instructions take them
   // from here instead of through the function slot and prototype.
@@ -41,6 +47,17 @@ struct CallInfo {
 
 // CallInfo::loopresults of the frame an interpreter loop was started for.
 inline constexpr int LOOP_ENTRY = -1000;
+
+// Sets a frame's loopresults and clears its tail calls in one store: a
+// call made in the interpreter loop is bound by its stores.
+inline void set_loopresults_no_tailcalls(CallInfo *ci, int nresults) {
+  static_assert(offsetof(CallInfo, tailcalls) == offsetof(CallInfo, loopresults) + sizeof(int) &&
+                    offsetof(CallInfo, loopresults) % sizeof(uint64_t) == 0,
+                "loopresults and tailcalls share one aligned word");
+  static_assert(std::endian::native == std::endian::little, "loopresults is the word's low half");
+  uint64_t both = static_cast<uint32_t>(nresults);
+  std::memcpy(reinterpret_cast<char *>(ci) + offsetof(CallInfo, loopresults), &both, sizeof both);
+}
 
 // Shared by all threads of a state.
 struct global_State {

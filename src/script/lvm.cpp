@@ -640,6 +640,33 @@ inline StkId register_a(StkId base, Instruction i) {
     } else                                                        \
       Protect(Arith(L, ra, rb, rc, tm));                          \
   }
+// The forms of a register and a small integer in C: the integer becomes
+// a number value only when a metamethod, a conversion or an error needs
+// one, on the side the constant stood.
+#define arith_i(op, tm)                                           \
+  {                                                               \
+    TValue *rb = RB(i);                                           \
+    if (ttisnumber(rb)) {                                         \
+      setnvalue(ra, op(nvalue(rb), GETARG_sC(i)));                \
+    } else {                                                      \
+      TValue kc;                                                  \
+      setnvalue(&kc, GETARG_sC(i));                               \
+      Protect(Arith(L, ra, rb, &kc, tm));                         \
+    }                                                             \
+  }
+#define compare_i(numcmp, cmp)                                    \
+  {                                                               \
+    TValue *rb = RB(i);                                           \
+    if (ttisnumber(rb)) {                                         \
+      condjump(numcmp(nvalue(rb), GETARG_sC(i)) == (GETARG_A(i) != 0)); \
+    } else {                                                      \
+      TValue kc;                                                  \
+      setnvalue(&kc, GETARG_sC(i));                               \
+      int res;                                                    \
+      Protect(res = cmp(L, rb, &kc));                             \
+      condjump(res == GETARG_A(i));                               \
+    }                                                             \
+  }
 #define divide_op(op, tm)                                         \
   {                                                               \
     TValue *rb = RKB(i);                                          \
@@ -739,10 +766,10 @@ VM_OWN_DISPATCH_TAILS void luaV_execute(lua_State *L, int nexeccalls) {
       &&L_OP_RETURN,  &&L_OP_FORLOOP,  &&L_OP_FORPREP,  &&L_OP_TFORLOOP, &&L_OP_SETLIST,  &&L_OP_CLOSE,
       &&L_OP_CLOSURE, &&L_OP_BITAND,   &&L_OP_BITOR,    &&L_OP_BITXOR,   &&L_OP_BITSHL,   &&L_OP_BITSHR,
       &&L_OP_BITNOT,  &&L_OP_VARARG,   &&L_OP_ADDK,     &&L_OP_SUBK,     &&L_OP_MULK,     &&L_OP_MODK,
-      &&L_OP_EQK,     &&L_OP_LTK,      &&L_OP_LEK,      &&L_BAD,         &&L_BAD,         &&L_BAD,
-      &&L_BAD,        &&L_BAD,         &&L_BAD,         &&L_BAD,         &&L_BAD,         &&L_BAD,
+      &&L_OP_EQK,     &&L_OP_LTK,      &&L_OP_LEK,      &&L_OP_ADDI,     &&L_OP_SUBI,     &&L_OP_EQI,
+      &&L_OP_LTI,     &&L_OP_LEI,      &&L_BAD,         &&L_BAD,         &&L_BAD,         &&L_BAD,
       &&L_BAD,        &&L_BAD,         &&L_BAD,         &&L_BAD};
-  static_assert(NUM_OPCODES == 51, "the dispatch table lists every opcode in order");
+  static_assert(NUM_OPCODES == 56, "the dispatch table lists every opcode in order");
   // With the line hook set, every instruction goes through L_TRACE first.
 #define TRACE4 &&L_TRACE, &&L_TRACE, &&L_TRACE, &&L_TRACE
 #define TRACE16 TRACE4, TRACE4, TRACE4, TRACE4
@@ -1017,9 +1044,8 @@ reentry: // entry point
           ci->func = ra;
           ci->base = nbase;
           ci->top = frametop;
+          set_loopresults_no_tailcalls(ci, nresults);
           ci->nresults = nresults;
-          ci->tailcalls = 0;
-          ci->loopresults = nresults;
           L->top = frametop;
           L->base = base = nbase;
           enter_frame(ci, ncl);
@@ -1320,6 +1346,30 @@ reentry: // entry point
         Protect(res = lessequal(L, rb, rc));
         condjump(res == GETARG_A(i));
       }
+      vmbreak;
+    }
+    vmcase(OP_ADDI) {
+      arith_i(luai_numadd, TM_ADD);
+      vmbreak;
+    }
+    vmcase(OP_SUBI) {
+      arith_i(luai_numsub, TM_SUB);
+      vmbreak;
+    }
+    vmcase(OP_EQI) {
+      // A number held in a value is one word: equal to the integer's word
+      // exactly when equal as a value (other types never equal a number).
+      TValue kc;
+      setnvalue(&kc, GETARG_sC(i));
+      condjump(luaO_rawequalObj(RB(i), &kc) == (GETARG_A(i) != 0));
+      vmbreak;
+    }
+    vmcase(OP_LTI) {
+      compare_i(luai_numlt, luaV_lessthan);
+      vmbreak;
+    }
+    vmcase(OP_LEI) {
+      compare_i(luai_numle, lessequal);
       vmbreak;
     }
 #if defined(__GNUC__)
