@@ -354,7 +354,9 @@ inline bool fast_tailcall(lua_State *L, StkId func) {
   if (p->is_vararg || (L->hookmask & LUA_MASKCALL) || L->stack_last - L->top <= static_cast<ptrdiff_t>(p->maxstacksize))
     return false;
   CallInfo *ci = L->ci;
-  if (L->openupval) luaF_close(L, ci->base);
+  // Only upvalues open at or above the frame close (the list runs from the
+  // top of the stack down); a main chunk's open upvalues cost no call.
+  if (L->openupval != nullptr && gco2uv(L->openupval)->v >= ci->base) luaF_close(L, ci->base);
   StkId dest = ci->func;
   StkId top = L->top;
   int n = static_cast<int>(top - func); // the function and its arguments
