@@ -1553,6 +1553,52 @@ TEST(LuaDebug, CountHookRunsInProportionToTheWork) {
   lua_sethook(s.L, nullptr, 0, 0);
 }
 
+// Call and return hooks see every script call and return of the thread,
+// a tail call as one "tail return" and none for a frame an error unwinds;
+// the events match those of the reference interpreter for the same script.
+std::vector<std::string> call_events;
+lua_State *hooked_thread = nullptr;
+void record_call(lua_State *L, lua_Debug *ar) {
+  if (L != hooked_thread) return; // a coroutine's own events are not asked for here
+  if (ar->event == LUA_HOOKTAILRET) {
+    call_events.push_back("tailret");
+    return;
+  }
+  lua_getinfo(L, "S", ar);
+  if (std::strcmp(ar->what, "C") == 0) return;
+  call_events.push_back(std::string(ar->event == LUA_HOOKCALL ? "call:" : "return:") +
+                        std::to_string(ar->linedefined));
+}
+
+TEST(LuaDebug, CallAndReturnHooksSeeEveryScriptFrame) {
+  Script s;
+  call_events.clear();
+  hooked_thread = s.L;
+  lua_sethook(s.L, record_call, LUA_MASKCALL | LUA_MASKRET, 0);
+  EXPECT_EQ(s.eval("local function leaf(x) return x + 1 end\n"
+                   "local function mid(x) return leaf(x) * 2 end\n"
+                   "local function tail(x) return leaf(x) end\n"
+                   "local function many() return 1, 2, 3 end\n"
+                   "local function deep(n) if n == 0 then return 0 end return 1 + deep(n - 1) end\n"
+                   "local a = mid(1)\n"
+                   "local b = tail(2)\n"
+                   "local c, d = many()\n"
+                   "local ok = pcall(function() error('x') end)\n"
+                   "local co = coroutine.wrap(function(v) local w = coroutine.yield(leaf(v)) return w * 2 end)\n"
+                   "local e = co(1)\n"
+                   "local f = co(5)\n"
+                   "return a + b + c + d + e + f + deep(3)"),
+            "25");
+  lua_sethook(s.L, nullptr, 0, 0);
+  std::string seen;
+  for (const std::string &e : call_events) seen += (seen.empty() ? "" : " ") + e;
+  EXPECT_EQ(seen, "call:0 call:2 call:1 return:1 return:2 call:3 call:1 return:1 tailret call:4 return:4 call:9 "
+                  "call:5 call:5 call:5 call:5 return:5 return:5 return:5 return:5 return:0");
+  call_events.clear();
+  EXPECT_EQ(s.eval("local function f(n) if n == 0 then return 0 end return f(n - 1) end return f(3)"), "0");
+  EXPECT_TRUE(call_events.empty());
+}
+
 int describe_caller(lua_State *L) {
   lua_Debug ar;
   std::string out;

@@ -12,6 +12,8 @@
 #include "level_harness.h"
 #include "geometry_level.h"
 #include "map_fixture.h"
+#include "p_celllines.h"
+#include "p_polyobj.h"
 #include "p_mobjthink.h"
 #include "p_tick.h"
 
@@ -94,6 +96,62 @@ struct StepCase {
   fixed_t scale;
   bool moves;
 };
+
+// The lines a search for a box meets: those whose boxes overlap it, in the
+// order met, and where the search was stopped.
+std::vector<INT32> metlines;
+const fixed_t *searchbox = nullptr;
+size_t stopafter = 0;
+
+boolean RecordLineInBox(line_t *ld) {
+  const fixed_t *b = searchbox;
+  if (b[BOXRIGHT] <= ld->bbox[BOXLEFT] || b[BOXLEFT] >= ld->bbox[BOXRIGHT] || b[BOXTOP] <= ld->bbox[BOXBOTTOM] ||
+      b[BOXBOTTOM] >= ld->bbox[BOXTOP])
+    return true;
+  metlines.push_back(static_cast<INT32>(ld - lines));
+  return metlines.size() != stopafter;
+}
+
+// Runs one search of the box's cells with iterate; -1 marks a cell whose
+// search was stopped.
+template <class Iterate>
+std::vector<INT32> SearchBox(const fixed_t *box, size_t stop, Iterate iterate) {
+  metlines.clear();
+  searchbox = box;
+  stopafter = stop;
+  ++validcount;
+  const blockspan_t xs = P_BlockSpanX(box[BOXLEFT] - MAXRADIUS, box[BOXRIGHT] + MAXRADIUS);
+  const blockspan_t ys = P_BlockSpanY(box[BOXBOTTOM] - MAXRADIUS, box[BOXTOP] + MAXRADIUS);
+  for (INT32 bx = xs.first; bx <= xs.last; ++bx)
+    for (INT32 by = ys.first; by <= ys.last; ++by)
+      if (!iterate(bx, by)) metlines.push_back(-1);
+  return metlines;
+}
+
+// The search that reads the lines' boxes noted at load meets the same lines
+// in the same order as the one that reads every line, and stops where it
+// does; boxes of several sizes over the whole level, on and off its lines.
+TEST_F(GeometryLevel, BoxSearchMeetsTheLinesOfTheWholeSearch) {
+  ASSERT_EQ(numPolyObjects, 0);  // else every cell is searched whole
+  size_t met = 0;
+  for (const INT32 radius : {1, 8, 16, 40}) {
+    for (INT32 y = 0; y < bmapheight * 128; y += 24) {
+      for (INT32 x = 0; x < bmapwidth * 128; x += 24) {
+        fixed_t box[4];
+        P_SetBox(box, bmaporgx + x * U, bmaporgy + y * U, radius * U);
+        for (const size_t stop : {size_t{0}, size_t{1}, size_t{2}}) {
+          const std::vector<INT32> whole =
+              SearchBox(box, stop, [](INT32 bx, INT32 by) { return P_BlockLinesIterator(bx, by, RecordLineInBox); });
+          const std::vector<INT32> boxed = SearchBox(
+              box, stop, [&](INT32 bx, INT32 by) { return P_BlockLinesInBox(bx, by, box, RecordLineInBox); });
+          ASSERT_EQ(boxed, whole) << "box of radius " << radius << " at " << x << ", " << y << ", stop " << stop;
+          met += whole.size();
+        }
+      }
+    }
+  }
+  EXPECT_GT(met, 100u);  // the boxes did meet lines
+}
 
 TEST_F(GeometryLevel, StepUpTakesTheLimitAndRefusesOneUnitMore) {
   const StepCase cases[] = {

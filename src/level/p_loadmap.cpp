@@ -21,6 +21,7 @@
 #include "m_bytes.h"
 #include "m_misc.h"
 #include "p_anim.h"
+#include "p_celllines.h"
 #include "p_setup.h"
 #include "r_data.h"
 #include "r_geometry.h"
@@ -588,6 +589,7 @@ bool P_LoadMapGeometry(const maplumps_t &lumps, maploaderror_t *error) {
   if (!LoadSubsectors(lumps.ssectors) || !LoadNodes(lumps.nodes) || !LoadSegs(lumps.segs)) return false;
   if (!CheckNodes()) return false;
   R_MapCellNodes();
+  P_MapCellLines();
   LoadReject(lumps.reject);
   return GroupLines();
 }

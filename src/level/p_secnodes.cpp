@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "p_celllines.h"
 #include "p_map.h"
 #include "p_maputl.h"
 #include "p_mobj.h"
@@ -113,7 +114,7 @@ void IterateBoxLines(const fixed_t *box, boolean (*func)(line_t *)) {
   const blockspan_t xs = P_BlockSpanX(box[BOXLEFT], box[BOXRIGHT]);
   const blockspan_t ys = P_BlockSpanY(box[BOXBOTTOM], box[BOXTOP]);
   for (INT32 bx = xs.first; bx <= xs.last; ++bx)
-    for (INT32 by = ys.first; by <= ys.last; ++by) P_BlockLinesIterator(bx, by, func);
+    for (INT32 by = ys.first; by <= ys.last; ++by) P_BlockLinesInBox(bx, by, box, func);
 }
 
 }  // namespace
@@ -142,12 +143,15 @@ boolean PIT_GetSectors(line_t *ld) {
 void P_CreateSecNodeList(mobj_t *thing, fixed_t x, fixed_t y) {
   for (msecnode_t *node = sector_list; node; node = node->thingnext) node->thing = nullptr;
 
+  // Mostly called for the object under check, which then stays tmthing:
+  // the holds taken and given back around the search would cancel out.
+  const boolean other = tmthing != thing;
   mobj_t *saved = nullptr;
-  P_SetTarget(&saved, tmthing);
+  if (other) P_SetTarget(&saved, tmthing);
   const fixed_t savedx = tmx;
   const fixed_t savedy = tmy;
 
-  P_SetTarget(&tmthing, thing);
+  if (other) P_SetTarget(&tmthing, thing);
   tmflags = thing->flags;
   tmx = x;
   tmy = y;
@@ -161,8 +165,10 @@ void P_CreateSecNodeList(mobj_t *thing, fixed_t x, fixed_t y) {
 
   DropStaleNodes(sector_list, P_DelSecnode);
 
-  P_SetTarget(&tmthing, saved);
-  P_SetTarget(&saved, nullptr);
+  if (other) {
+    P_SetTarget(&tmthing, saved);
+    P_SetTarget(&saved, nullptr);
+  }
   tmx = savedx;
   tmy = savedy;
   if (tmthing) P_SetBox(tmbbox, tmx, tmy, tmthing->radius);

@@ -113,19 +113,30 @@ void R_KeepLastSubsector(bool on) { lastpoint = {on, 0, 0, nullptr}; }
 
 namespace {
 
-// Per blockmap cell, where the descent of the node tree for a point in the
-// cell may start: the first node on the way from the root that does not
-// have the whole cell on one side (or the subsector holding all of it). The
-// descent from the root passes through it for every point of the cell, as
-// a side test is a threshold on x against one on y: the cell's corners
-// give its extremes. Level memory, so that the table goes with the tree it
-// was made for; it also names the tree and blockmap it was made for.
+// Per square of a grid over the blockmap's area, where the descent of the
+// node tree for a point in the square may start: the first node on the way
+// from the root that does not have the whole square on one side (or the
+// subsector holding all of it). The descent from the root passes through it
+// for every point of the square, as a side test is a threshold on x against
+// one on y: the square's corners give its extremes. The squares are a
+// quarter of a cell wide (wider on a map so large that the table would pass
+// MAXSQUARES), lined up on multiples of their width and open below and to
+// the left (x0 < x <= x0 + width), as a point on an axis-aligned line goes
+// with those below or left of it: lines on multiples of the width leave the
+// squares whole, whose points then need no descent at all. Level memory, so
+// that the table goes with the tree it was made for; it also names the tree
+// and blockmap it was made for.
+constexpr INT32 SQUARESHIFT = MAPBLOCKSHIFT - 2;
+constexpr size_t MAXSQUARES = size_t{1} << 20;
 struct cellnodes_t {
   const node_t *nodes;
   INT32 numnodes;
-  fixed_t orgx, orgy;
-  INT32 width, height;
-  UINT16 start[1];  // width * height of them
+  fixed_t bmaporgx, bmaporgy;
+  INT32 bmapwidth, bmapheight;
+  INT32 shift;       // the square's width is 1 << shift
+  INT64 orgx, orgy;  // the grid's origin, a multiple of the square's width
+  UINT32 cols, rows;
+  UINT16 start[1];  // cols * rows of them, by rows
 };
 cellnodes_t *cellnodes = nullptr;
 
@@ -149,12 +160,19 @@ bool BoxOnOneSide(const node_t *node, INT64 x0, INT64 y0, INT64 x1, INT64 y1, IN
   return true;
 }
 
-// Where the descent for a point in cell may start, or the root.
-UINT32 CellStart(UINT32 cell) {
-  if (!cellnodes || cellnodes->nodes != nodes || cellnodes->numnodes != numnodes || cellnodes->orgx != bmaporgx ||
-      cellnodes->orgy != bmaporgy || cellnodes->width != bmapwidth || cellnodes->height != bmapheight)
-    return static_cast<UINT32>(numnodes - 1);
-  return cellnodes->start[cell];
+// Where the descent for the point may start: its square's node, or the
+// root.
+UINT32 PointStart(fixed_t x, fixed_t y) {
+  const UINT32 root = static_cast<UINT32>(numnodes - 1);
+  const cellnodes_t *t = cellnodes;
+  if (!t || t->nodes != nodes || t->numnodes != numnodes || t->bmaporgx != bmaporgx || t->bmaporgy != bmaporgy ||
+      t->bmapwidth != bmapwidth || t->bmapheight != bmapheight)
+    return root;
+  const INT64 dx = INT64{x} - t->orgx - 1, dy = INT64{y} - t->orgy - 1;
+  if (dx < 0 || dy < 0) return root;
+  const UINT64 col = static_cast<UINT64>(dx) >> t->shift, row = static_cast<UINT64>(dy) >> t->shift;
+  if (col >= t->cols || row >= t->rows) return root;
+  return t->start[row * t->cols + col];
 }
 
 // The subsector (with NF_SUBSECTOR) the tree gives for the point, walking
@@ -173,22 +191,36 @@ void R_MapCellNodes() {
   if (cellnodes) Z_Free(cellnodes);
   cellnodes = nullptr;
   if (numnodes <= 0 || numnodes > NF_SUBSECTOR || bmapwidth <= 0 || bmapheight <= 0) return;
-  const size_t cells = static_cast<size_t>(bmapwidth) * static_cast<size_t>(bmapheight);
+  // The blockmap's area, from the multiples of the width at or below its
+  // origin to its far edges.
+  const INT64 endx = INT64{bmaporgx} + (INT64{bmapwidth} << MAPBLOCKSHIFT);
+  const INT64 endy = INT64{bmaporgy} + (INT64{bmapheight} << MAPBLOCKSHIFT);
+  INT32 shift = SQUARESHIFT;
+  INT64 orgx, orgy;
+  size_t cols, rows;
+  for (;; ++shift) {
+    orgx = (INT64{bmaporgx} >> shift) << shift;
+    orgy = (INT64{bmaporgy} >> shift) << shift;
+    cols = static_cast<size_t>((endx - orgx + (INT64{1} << shift) - 1) >> shift);
+    rows = static_cast<size_t>((endy - orgy + (INT64{1} << shift) - 1) >> shift);
+    if (cols * rows <= MAXSQUARES) break;
+  }
+  const INT64 SQUARE = INT64{1} << shift;
   auto *table = static_cast<cellnodes_t *>(
-      Z_Malloc(sizeof(cellnodes_t) + (cells - 1) * sizeof(UINT16), ZT_LEVEL, &cellnodes));
-  *table = {nodes, numnodes, bmaporgx, bmaporgy, bmapwidth, bmapheight, {0}};
-  constexpr INT64 CELL = INT64{1} << MAPBLOCKSHIFT;
-  for (INT32 row = 0; row < bmapheight; ++row) {
-    for (INT32 col = 0; col < bmapwidth; ++col) {
-      const INT64 x0 = bmaporgx + col * CELL, y0 = bmaporgy + row * CELL;
-      const INT64 x1 = x0 + CELL - 1, y1 = y0 + CELL - 1;
+      Z_Malloc(sizeof(cellnodes_t) + (cols * rows - 1) * sizeof(UINT16), ZT_LEVEL, &cellnodes));
+  *table = {nodes,  numnodes, bmaporgx, bmaporgy, bmapwidth, bmapheight, shift, orgx, orgy, static_cast<UINT32>(cols),
+            static_cast<UINT32>(rows), {0}};
+  for (size_t row = 0; row < rows; ++row) {
+    for (size_t col = 0; col < cols; ++col) {
+      const INT64 x0 = orgx + static_cast<INT64>(col) * SQUARE + 1, y0 = orgy + static_cast<INT64>(row) * SQUARE + 1;
+      const INT64 x1 = x0 + SQUARE - 1, y1 = y0 + SQUARE - 1;
       UINT32 nodenum = static_cast<UINT32>(numnodes - 1);
-      if (x1 <= INT32_MAX && y1 <= INT32_MAX) {
+      if (x0 >= INT32_MIN && y0 >= INT32_MIN && x1 <= INT32_MAX && y1 <= INT32_MAX) {
         INT32 side;
         while (!(nodenum & NF_SUBSECTOR) && BoxOnOneSide(&nodes[nodenum], x0, y0, x1, y1, &side))
           nodenum = nodes[nodenum].children[side];
       }
-      table->start[static_cast<size_t>(row) * bmapwidth + col] = static_cast<UINT16>(nodenum);
+      table->start[row * cols + col] = static_cast<UINT16>(nodenum);
     }
   }
 }
@@ -198,14 +230,10 @@ subsector_t *R_PointInSubsector(fixed_t x, fixed_t y) {
   // the first subsector to give.
   if (numnodes <= 0) return subsectors;
   if (lastpoint.subsector && x == lastpoint.x && y == lastpoint.y) return lastpoint.subsector;
-  UINT32 start = static_cast<UINT32>(numnodes - 1);
-  const UINT32 col = P_BlockColumn(x), row = P_BlockRow(y);
-  if (col < static_cast<UINT32>(bmapwidth) && row < static_cast<UINT32>(bmapheight))
-    start = CellStart(row * static_cast<UINT32>(bmapwidth) + col);
-  const UINT32 nodenum = DescendFrom(start, x, y);
+  const UINT32 nodenum = DescendFrom(PointStart(x, y), x, y);
 #ifndef NDEBUG
   if (nodenum != DescendFrom(static_cast<UINT32>(numnodes - 1), x, y))
-    I_Error("R_PointInSubsector: the cell's start node misleads at (%d, %d)", x, y);
+    I_Error("R_PointInSubsector: the square's start node misleads at (%d, %d)", x, y);
 #endif
   subsector_t *const ss = &subsectors[nodenum & ~NF_SUBSECTOR];
   if (lastpoint.on) lastpoint = {true, x, y, ss};

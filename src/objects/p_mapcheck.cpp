@@ -9,6 +9,7 @@
 #include "d_player.h"
 #include "i_system.h"
 #include "p_blockorder.h"
+#include "p_celllines.h"
 #include "p_ffloor.h"
 #include "p_map.h"
 #include "p_maputl.h"
@@ -419,7 +420,7 @@ boolean P_CheckPosition(mobj_t *thing, fixed_t x, fixed_t y) {
   boolean alllines = true;
   for (INT32 bx = xs.first; bx <= xs.last; ++bx)
     for (INT32 by = ys.first; by <= ys.last; ++by)
-      if (!P_BlockLinesIterator(bx, by, PIT_CheckLine)) blockval = alllines = false;
+      if (!P_BlockLinesInBox(bx, by, tmbbox, PIT_CheckLine)) blockval = alllines = false;
   // Rules that ran checks of their own may have left another box; a reach
   // that wrapped around did not search the box's own cells.
   tmnolines = alllines && !linesmet && std::equal(tmbbox, tmbbox + 4, box) && ReachCoversBox(box);

@@ -214,10 +214,39 @@ void FadePanel(mobj_t *mo) {
   SetTranslucency(mo, static_cast<UINT32>(level));
 }
 
+// The thinker after th when it is a live object's, or null.
+const mobj_t *NextObject(const thinker_t *th) {
+  const thinker_t *next = th->next;
+  return next && next->function == P_MobjThinker ? reinterpret_cast<const mobj_t *>(next) : nullptr;
+}
+
+// The objects that come next in the thinker list are far apart in memory,
+// and each one's tic starts with a chain of misses: the object, its
+// subsector, its sector, its sector nodes. Asks for them ahead, a step of
+// the chain per object, so that each arrives while the objects before it
+// think: the object three ahead, the subsector and nodes of the one two
+// ahead (asked for one object ago), the sector of the next one. Only
+// reads what earlier steps asked for; a prefetch never faults. Inline: a
+// function of prefetches alone counts as one without effect, whose calls
+// the compiler drops.
+[[gnu::always_inline]] inline void PrefetchAhead(const thinker_t *th) {
+  const mobj_t *next = NextObject(th);
+  if (!next) return;
+  if (next->subsector) __builtin_prefetch(next->subsector->sector);
+  const mobj_t *second = NextObject(&next->thinker);
+  if (!second) return;
+  __builtin_prefetch(second->subsector);
+  __builtin_prefetch(second->touching_sectorlist);
+  const thinker_t *third = second->thinker.next;
+  const char *bytes = reinterpret_cast<const char *>(third);
+  for (size_t at = 0; at < sizeof(mobj_t); at += 64) __builtin_prefetch(bytes + at);
+}
+
 }  // namespace
 
 void P_MobjThinker(thinker_t *thinker) {
   mobj_t *mo = reinterpret_cast<mobj_t *>(thinker);
+  PrefetchAhead(thinker);
   if (mo->flags & MF_NOTHINK) return;
 
   DropRemovedReferences(mo);

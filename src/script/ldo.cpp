@@ -245,6 +245,7 @@ int luaD_precall(lua_State *L, StkId func, int nresults) {
     L->savedpc = p->code; // starting point
     ci->tailcalls = 0;
     ci->nresults = nresults;
+    ci->loopresults = nresults;
     for (StkId st = L->top; st < ci->top; st++) setnilvalue(st);
     L->top = ci->top;
     if (L->hookmask & LUA_MASKCALL) {

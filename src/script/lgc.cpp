@@ -40,7 +40,10 @@ inline void markfinalized(Udata *u) { l_setbit(u->marked, FINALIZEDBIT); }
 void reallymarkobject(global_State *g, GCObject *o);
 
 inline void markvalue(global_State *g, const TValue *o) {
-  if (iscollectable(o) && iswhite(gcvalue(o))) reallymarkobject(g, gcvalue(o));
+  if (iscollectable(o) && iswhite(gcvalue(o))) {
+    if (ttisstring(o)) stringmark(rawtsvalue(o)); // nothing to traverse: most keys
+    else reallymarkobject(g, gcvalue(o));
+  }
 }
 inline void markobject(global_State *g, GCObject *t) {
   if (t != nullptr && iswhite(t)) reallymarkobject(g, t);
@@ -290,11 +293,12 @@ GCObject **sweeplist(lua_State *L, GCObject **p, lu_mem count) {
   GCObject *curr;
   global_State *g = G(L);
   int deadmask = otherwhite(g);
+  const lu_byte white = luaC_white(g); // read once: the repaints below may alias it
   while ((curr = *p) != nullptr && count-- > 0) {
     prefetch(curr->next);
     if (curr->tt == LUA_TTHREAD) sweepwholelist(L, &gco2th(curr)->openupval); // sweep open upvalues
     if ((curr->marked ^ WHITEBITS) & deadmask) { // not dead?
-      makewhite(g, curr);
+      curr->marked = static_cast<lu_byte>((curr->marked & maskmarks) | white);
       p = &curr->next;
     } else { // must erase curr
       *p = curr->next;
@@ -392,16 +396,16 @@ void atomic(lua_State *L) {
 // Sweeps one bucket of the string table: sweeplist for a list that holds
 // strings only (no thread, never the root list), inlined, as most buckets
 // hold none or one.
-inline void sweepbucket(lua_State *L, GCObject **p, int deadmask) {
-  global_State *g = G(L);
+inline void sweepbucket(lua_State *L, GCObject **p, int deadmask, lu_byte white) {
   GCObject *curr;
   while ((curr = *p) != nullptr) {
     if ((curr->marked ^ WHITEBITS) & deadmask) { // not dead?
-      makewhite(g, curr);
+      curr->marked = static_cast<lu_byte>((curr->marked & maskmarks) | white);
       p = &curr->next;
     } else {
       *p = curr->next;
-      freeobj(L, curr);
+      G(L)->strt.nuse--;
+      luaM_freemem(L, curr, sizestring(gco2ts(curr)));
     }
   }
 }
@@ -413,18 +417,23 @@ l_mem sweepstrings(lua_State *L, l_mem lim) {
   global_State *g = G(L);
   lu_mem old = g->totalbytes;
   int deadmask = otherwhite(g);
+  const lu_byte white = luaC_white(g);
   GCObject **hash = g->strt.hash;
   int size = g->strt.size;
   int first = g->sweepstrgc;
   // at least one bucket, and as many as bring the cost up to lim
   l_mem n = lim > GCSWEEPCOST ? (lim + GCSWEEPCOST - 1) / GCSWEEPCOST : 1;
   int end = n < size - first ? first + static_cast<int>(n) : size;
-  for (int i = first; i < end; i++) {
-    // The strings of a bucket lie anywhere in memory: start loading the
-    // first string of a bucket some steps ahead.
-    if (i + SWEEPAHEAD < size) prefetch(hash[i + SWEEPAHEAD]);
-    if (hash[i] != nullptr) sweepbucket(L, &hash[i], deadmask);
+  // The strings of a bucket lie anywhere in memory: start loading the first
+  // string of a bucket some steps ahead, up to the last bucket.
+  int ahead_end = end < size - SWEEPAHEAD ? end : size - SWEEPAHEAD;
+  int i = first;
+  for (; i < ahead_end; i++) {
+    prefetch(hash[i + SWEEPAHEAD]);
+    if (hash[i] != nullptr) sweepbucket(L, &hash[i], deadmask, white);
   }
+  for (; i < end; i++)
+    if (hash[i] != nullptr) sweepbucket(L, &hash[i], deadmask, white);
   g->sweepstrgc = end;
   if (end >= size) g->gcstate = GCSsweep; // nothing more to sweep
   g->estimate -= old - g->totalbytes;
@@ -506,7 +515,7 @@ void luaC_freeall(lua_State *L) {
   g->currentwhite = static_cast<lu_byte>(WHITEBITS | bitmask(SFIXEDBIT)); // everything but the main thread dies
   sweepwholelist(L, &g->rootgc);
   int deadmask = otherwhite(g);
-  for (int i = 0; i < g->strt.size; i++) sweepbucket(L, &g->strt.hash[i], deadmask);
+  for (int i = 0; i < g->strt.size; i++) sweepbucket(L, &g->strt.hash[i], deadmask, luaC_white(g));
 }
 
 void luaC_step(lua_State *L) {

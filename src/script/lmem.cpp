@@ -35,3 +35,21 @@ void *luaM_realloc_(lua_State *L, void *block, size_t osize, size_t nsize) {
   g->totalbytes = (g->totalbytes - osize) + nsize;
   return block;
 }
+
+// New objects are made at a high rate: with no old block, the count only
+// grows by the new size.
+void *luaM_malloc(lua_State *L, size_t size) {
+  global_State *g = G(L);
+  void *block = g->frealloc(g->ud, nullptr, 0, size);
+  if (block == nullptr && size > 0) luaD_throw(L, LUA_ERRMEM);
+  g->totalbytes += size;
+  return block;
+}
+
+// The count goes down first, so that the allocator's free ends the call:
+// the collector frees tables and strings at a high rate.
+void luaM_freemem(lua_State *L, void *block, size_t size) {
+  global_State *g = G(L);
+  g->totalbytes -= size;
+  g->frealloc(g->ud, block, size, 0);
+}

@@ -17,12 +17,12 @@ inline void *luaM_reallocv(lua_State *L, void *b, size_t on, size_t n, size_t e)
   luaM_toobig(L);
 }
 
-inline void luaM_freemem(lua_State *L, void *b, size_t s) { luaM_realloc_(L, b, s, 0); }
-template <class T> inline void luaM_free(lua_State *L, T *b) { luaM_realloc_(L, b, sizeof(T), 0); }
-template <class T> inline void luaM_freearray(lua_State *L, T *b, size_t n) {
-  luaM_reallocv(L, b, n, 0, sizeof(T));
-}
-inline void *luaM_malloc(lua_State *L, size_t t) { return luaM_realloc_(L, nullptr, 0, t); }
+// Frees a block of size bytes (luaM_realloc_ to size 0, which cannot fail).
+void luaM_freemem(lua_State *L, void *block, size_t size);
+template <class T> inline void luaM_free(lua_State *L, T *b) { luaM_freemem(L, b, sizeof(T)); }
+template <class T> inline void luaM_freearray(lua_State *L, T *b, size_t n) { luaM_freemem(L, b, n * sizeof(T)); }
+// A new block of size bytes (luaM_realloc_ from nothing).
+void *luaM_malloc(lua_State *L, size_t size);
 template <class T> inline T *luaM_new(lua_State *L) { return static_cast<T *>(luaM_malloc(L, sizeof(T))); }
 template <class T> inline T *luaM_newvector(lua_State *L, size_t n) {
   return static_cast<T *>(luaM_reallocv(L, nullptr, 0, n, sizeof(T)));

@@ -159,13 +159,14 @@ struct Node {
 };
 
 struct Table : GCObject {
-  lu_byte flags;     // 1 << event means the event is absent (fast events)
+  lu_byte flags;     // what is known of it as a metatable (ltable.h)
   lu_byte lsizenode; // log2 of the size of the node array
   int sizearray;     // size of the array part
   Table *metatable;
   TValue *array; // array part
   Node *node;
-  Node *lastfree; // every free position is before this one
+  unsigned nodemask; // sizenode - 1: a key's hash masked is its main position
+  int lastfree;      // every free position is below this index
   GCObject *gclist;
 };
 

@@ -1,7 +1,9 @@
 // Instruction set of the virtual machine and the layout of an instruction.
 //
-// An instruction is 32 bits: opcode in the low 6 bits, then A (8 bits),
-// C (9 bits) and B (9 bits); or A and Bx (18 bits); sBx is Bx with a bias.
+// An instruction is 32 bits: A in the low 8 bits, then the opcode (6 bits),
+// C (9 bits) and B (9 bits); or A, the opcode and Bx (18 bits); sBx is Bx
+// with a bias. A comes first because nearly every instruction needs its
+// register: the dispatch loop takes it from the low byte in one step.
 #pragma once
 
 #include "llimits.h"
@@ -14,9 +16,9 @@ inline constexpr int SIZE_Bx = SIZE_C + SIZE_B;
 inline constexpr int SIZE_A = 8;
 inline constexpr int SIZE_OP = 6;
 
-inline constexpr int POS_OP = 0;
-inline constexpr int POS_A = POS_OP + SIZE_OP;
-inline constexpr int POS_C = POS_A + SIZE_A;
+inline constexpr int POS_A = 0;
+inline constexpr int POS_OP = POS_A + SIZE_A;
+inline constexpr int POS_C = POS_OP + SIZE_OP;
 inline constexpr int POS_B = POS_C + SIZE_C;
 inline constexpr int POS_Bx = POS_C;
 

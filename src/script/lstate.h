@@ -26,8 +26,21 @@ struct CallInfo {
   StkId top;  // top for this function
   const Instruction *savedpc;
   int nresults;  // expected number of results from this function
+  // The same for a frame whose return goes on in the interpreter loop with
+  // its caller; LOOP_ENTRY for the frame the loop was started for, whose
+  // return leaves the loop. One compare tells a return of one value into
+  // a script caller that wants one.
+  int loopresults;
   int tailcalls; // number of tail calls lost under this entry
+  // A script function's closure and constants, set by the interpreter
+  // loop when it starts running the frame: its instructions take them
+  // from here instead of through the function slot and prototype.
+  LClosure *cl;
+  TValue *k;
 };
+
+// CallInfo::loopresults of the frame an interpreter loop was started for.
+inline constexpr int LOOP_ENTRY = -1000;
 
 // Shared by all threads of a state.
 struct global_State {

@@ -18,13 +18,17 @@ namespace {
 constexpr int MAXBITS = 26;
 constexpr int MAXASIZE = 1 << MAXBITS;
 
-inline unsigned lmod(unsigned h, int size) { return h & static_cast<unsigned>(size - 1); }
+// Records a node array of 2^lsize nodes.
+inline void setnodesize(Table *t, int lsize) {
+  t->lsizenode = static_cast<lu_byte>(lsize);
+  t->nodemask = static_cast<unsigned>(twoto(lsize) - 1);
+}
 
-inline Node *hashpow2(const Table *t, unsigned n) { return gnode(t, static_cast<int>(lmod(n, sizenode(t)))); }
+inline Node *hashpow2(const Table *t, unsigned n) { return gnode(t, static_cast<int>(n & t->nodemask)); }
 // For numbers and pointers: avoid a power-of-two modulus, which would keep
 // only the low bits.
 inline Node *hashmod(const Table *t, unsigned n) {
-  return gnode(t, static_cast<int>(n % static_cast<unsigned>((sizenode(t) - 1) | 1)));
+  return gnode(t, static_cast<int>(n % (t->nodemask | 1u)));
 }
 inline Node *hashnum(const Table *t, lua_Number n) { return hashmod(t, static_cast<unsigned>(n)); }
 inline Node *hashstr(const Table *t, const TString *s) { return hashpow2(t, s->hash); }
@@ -232,8 +236,8 @@ void setnodevector(lua_State *L, Table *t, int size) {
     t->node = luaM_newvector<Node>(L, static_cast<size_t>(size));
     clearnodes(t->node, size);
   }
-  t->lsizenode = static_cast<lu_byte>(lsize);
-  t->lastfree = t->node + (size == 0 ? 0 : size); // all positions are free
+  setnodesize(t, lsize);
+  t->lastfree = size; // all positions are free
 }
 
 void resize(lua_State *L, Table *t, int nasize, int nhsize) {
@@ -291,19 +295,19 @@ Table *luaH_new(lua_State *L, int narray, int nhash) {
   Table *t = static_cast<Table *>(luaM_malloc(L, sizeof(Table) + sizeof(Node) * static_cast<size_t>(ninline)));
   luaC_link(L, obj2gco(t), LUA_TTABLE);
   t->metatable = nullptr;
-  t->flags = static_cast<lu_byte>(~0);
+  t->flags = TFLAG_ABSENT; // no key: every fast event is absent
   t->array = nullptr;
   t->sizearray = 0;
-  t->lsizenode = 0;
+  setnodesize(t, 0);
   t->node = dummynode;
-  t->lastfree = dummynode;
+  t->lastfree = 0;
   t->gclist = nullptr;
   if (ninline > 0) {
     l_setbit(t->marked, INLINENODESBIT);
     t->node = inlinenodes(t);
     clearnodes(t->node, ninline);
-    t->lsizenode = static_cast<lu_byte>(lsize);
-    t->lastfree = t->node + ninline; // all positions are free
+    setnodesize(t, lsize);
+    t->lastfree = ninline; // all positions are free
   }
   if (narray > 0) setarrayvector(L, t, narray);
   if (nhash > 0 && ninline == 0) setnodevector(L, t, nhash);
@@ -320,9 +324,9 @@ void luaH_free(lua_State *L, Table *t) {
 namespace {
 
 Node *getfreepos(Table *t) {
-  while (t->lastfree > t->node) {
-    t->lastfree--;
-    if (ttisnil(gkey(t->lastfree))) return t->lastfree;
+  while (t->lastfree > 0) {
+    Node *n = gnode(t, --t->lastfree);
+    if (ttisnil(gkey(n))) return n;
   }
   return nullptr; // could not find a free place
 }

@@ -3,6 +3,15 @@
 
 #include "lobject.h"
 
+// A table's flags byte caches facts about it as a metatable; a store into
+// the table that could change them forgets them all (flags = 0). The low
+// bits mark fast events found absent (luaT_gettm); TFLAG_INDEXSELF marks a
+// table that is its own "__index", the class idiom Class.__index = Class,
+// so that a lookup that misses an instance goes on to its class without
+// looking "__index" up each time.
+inline constexpr lu_byte TFLAG_ABSENT = 0x3f; // one bit per fast event
+inline constexpr lu_byte TFLAG_INDEXSELF = 0x40;
+
 inline Node *gnode(const Table *t, int i) { return &t->node[i]; }
 inline TValue *gkey(Node *n) { return &n->i_key; }
 inline TValue *gval(Node *n) { return &n->i_val; }
@@ -17,15 +26,23 @@ inline const TValue *luaH_getnum(Table *t, int key) {
   return luaH_getnumhash(t, key);
 }
 
-// Strings are interned: a key matches by identity. The main position of a
-// string is its hash modulo the (power of two) node count.
-inline const TValue *luaH_getstr(Table *t, TString *key) {
-  Node *n = gnode(t, static_cast<int>(key->hash & static_cast<unsigned>(sizenode(t) - 1)));
+// The value of the string key whose value word is keyword and whose hash
+// is hash. Strings are interned, so a key node matches when its whole word
+// is the key's (a dead key has another tag and never matches); the main
+// position of a string is its hash masked by the node count less one.
+inline const TValue *luaH_findstr(const Table *t, uint64_t keyword, unsigned hash) {
+  Node *n = &t->node[hash & t->nodemask];
   do {
-    if (ttisstring(gkey(n)) && rawtsvalue(gkey(n)) == key) return gval(n);
+    if (gkey(n)->w == keyword) [[likely]] return gval(n);
     n = gnext(n);
   } while (n);
   return luaO_nilobject();
+}
+
+inline const TValue *luaH_getstr(Table *t, TString *key) {
+  TValue k;
+  setsvalue(nullptr, &k, key);
+  return luaH_findstr(t, k.w, key->hash);
 }
 
 TValue *luaH_setnum(lua_State *L, Table *t, int key);

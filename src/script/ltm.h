@@ -35,6 +35,8 @@ enum TMS {
   TM_N // number of events
 };
 
+static_assert((1u << (TM_EQ + 1)) - 1 == TFLAG_ABSENT, "a flag bit per fast event");
+
 extern const char *const luaT_typenames[];
 
 // Looks up an event in a metatable; absent fast events are remembered in

@@ -398,6 +398,11 @@ inline int fast_poscall(lua_State *L, StkId firstResult) {
   return (wanted - LUA_MULTRET);
 }
 
+// Missing arguments of a call start as nil.
+[[gnu::noinline]] void fill_missing_args(StkId argtop, StkId argend) {
+  for (; argtop < argend; argtop++) setnilvalue(argtop);
+}
+
 // Outcomes of fast_hostcall.
 enum { HOST_GENERAL, HOST_CALLED, HOST_YIELDED };
 
@@ -471,15 +476,25 @@ inline const TValue *rawget_fast(Table *h, const TValue *key) {
 // t[key] for a string key, following "__index" while it is a table: the
 // way from an object to its class and on to the class's base. Null when a
 // function metamethod or a value that is not a table must decide (the
-// general path then starts over; these lookups change nothing).
-inline const TValue *index_chain_str(lua_State *L, Table *h, TString *key) {
+// general path then starts over; these lookups change nothing but what
+// the metatables' flags cache).
+inline const TValue *index_chain_str(lua_State *L, Table *h, const TValue *key) {
+  const uint64_t keyword = key->w; // the same key at every level
+  const unsigned hash = rawtsvalue(key)->hash;
   for (int loop = 0; loop < MAXTAGLOOP; loop++) {
-    const TValue *res = luaH_getstr(h, key);
-    if (!ttisnil(res) || h->metatable == nullptr) return res;
-    const TValue *tm = fasttm(L, h->metatable, TM_INDEX);
+    const TValue *res = luaH_findstr(h, keyword, hash);
+    if (!ttisnil(res)) [[likely]] return res;
+    Table *mt = h->metatable;
+    if (mt == nullptr) return res;
+    if (mt->flags & TFLAG_INDEXSELF) { // a class: go on to it
+      h = mt;
+      continue;
+    }
+    const TValue *tm = fasttm(L, mt, TM_INDEX);
     if (tm == nullptr) return res;
     if (!ttistable(tm)) return nullptr;
     h = hvalue(tm);
+    if (h == mt) mt->flags = static_cast<lu_byte>(mt->flags | TFLAG_INDEXSELF);
   }
   return nullptr; // the general path reports the loop
 }
@@ -491,19 +506,64 @@ inline const TValue *index_fast(lua_State *L, Table *h, const TValue *key) {
     const TValue *res = luaH_getnum(h, nvalue(key));
     return !ttisnil(res) || h->metatable == nullptr ? res : nullptr;
   }
-  if (ttisstring(key)) return index_chain_str(L, h, rawtsvalue(key));
+  if (ttisstring(key)) return index_chain_str(L, h, key);
   return rawget_fast(h, key);
 }
 
-// Register A of instruction i: the same as base + GETARG_A(i), with the
-// field shifted straight to a byte offset (one step fewer on every
-// instruction).
+// Takes n from the count hook's countdown; true when it is spent. Calls
+// and jumps back run this, so on x86-64 it is one subtraction in memory
+// whose flags decide (compilers otherwise load, subtract, store and test).
+inline bool countdown_spent(lua_State *L, int n) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  bool spent;
+  asm("subl %2, %0" : "+m"(L->hookcount), "=@ccle"(spent) : "ri"(n));
+  return spent;
+#else
+  return (L->hookcount -= n) <= 0;
+#endif
+}
+
+// Notes the closure and constants of the script frame ci in it, where the
+// loop's instructions find them (the loop runs every script frame through
+// here or the call fast path).
+inline void enter_frame(CallInfo *ci, LClosure *cl) {
+  ci->cl = cl;
+  ci->k = cl->p->k;
+}
+
+// The running function's closure, read from its call record at each use:
+// kept in a local, it would be stored on the stack at every call and
+// return.
+struct RunningClosure {
+  lua_State *L;
+  LClosure *operator->() const { return L->ci->cl; }
+};
+
+// The slot for a store of a string key into a table without metatable:
+// the key's own when present (one walk of its chain), else its main
+// position when that is free (a constructor filling a fresh table, as in
+// {x = x, y = y}), else one luaH_setabsentstr makes.
+inline TValue *plain_strslot(lua_State *L, Table *h, const TValue *key, const Instruction *pc) {
+  h->flags = 0; // the key may be "__index": forget what the flags cache
+  const unsigned hash = rawtsvalue(key)->hash;
+  const TValue *found = luaH_findstr(h, key->w, hash);
+  if (found != luaO_nilobject()) return const_cast<TValue *>(found);
+  Node *mp = &h->node[hash & h->nodemask];
+  if (ttisnil(gval(mp)) && mp != &luaH_dummynode_) {
+    setobj(L, gkey(mp), key);
+    luaC_objbarriert(L, h, gcvalue(key));
+    return gval(mp);
+  }
+  L->savedpc = pc; // the table may grow: memory errors need the position
+  return luaH_setabsentstr(L, h, rawtsvalue(key), found);
+}
+
+// Register A of instruction i. A is the lowest field of an instruction,
+// so this is one zero-extension of its low byte and one address step, on
+// every instruction.
 inline StkId register_a(StkId base, Instruction i) {
-  constexpr int lgsize = sizeof(TValue) == 16 ? 4 : sizeof(TValue) == 8 ? 3 : -1;
-  static_assert(lgsize > 0 && lgsize <= POS_A, "a register's size is a small power of two");
-  constexpr int shift = POS_A - lgsize;
-  constexpr Instruction mask = static_cast<Instruction>(MAXARG_A) << lgsize;
-  return reinterpret_cast<StkId>(reinterpret_cast<char *>(base) + ((i >> shift) & mask));
+  static_assert(POS_A == 0 && SIZE_A == 8, "register A is the low byte");
+  return base + static_cast<uint8_t>(i);
 }
 
 } // namespace
@@ -512,10 +572,14 @@ inline StkId register_a(StkId base, Instruction i) {
 #define RA(i) (base + GETARG_A(i))
 #define RB(i) (base + GETARG_B(i))
 #define RC(i) (base + GETARG_C(i))
-#define RKB(i) (ISK(GETARG_B(i)) ? k + INDEXK(GETARG_B(i)) : base + GETARG_B(i))
-#define RKC(i) (ISK(GETARG_C(i)) ? k + INDEXK(GETARG_C(i)) : base + GETARG_C(i))
-#define KBx(i) (k + GETARG_Bx(i))
-#define KC(i) (k + INDEXK(GETARG_C(i)))
+// The running function's constants are read from its call record where an
+// instruction needs them: a local carried through the loop would be
+// stored on the stack at every call and return.
+#define KBASE (L->ci->k)
+#define RKB(i) (ISK(GETARG_B(i)) ? KBASE + INDEXK(GETARG_B(i)) : base + GETARG_B(i))
+#define RKC(i) (ISK(GETARG_C(i)) ? KBASE + INDEXK(GETARG_C(i)) : base + GETARG_C(i))
+#define KBx(i) (KBASE + GETARG_Bx(i))
+#define KC(i) (KBASE + INDEXK(GETARG_C(i)))
 // Points rb and rc at operands B and C, taking first the case of two
 // registers (the forms of a register and a constant have their own
 // instructions).
@@ -541,7 +605,7 @@ inline StkId register_a(StkId base, Instruction i) {
 // script at pc.
 #define charge(n)                                  \
   {                                                \
-    if ((L->hookcount -= (n)) <= 0) {              \
+    if (countdown_spent(L, n)) {                   \
       if (run_count_hook(L, pc, pc)) return;       \
       base = L->base;                              \
       disp = dispatch_table(L);                    \
@@ -602,7 +666,7 @@ inline StkId register_a(StkId base, Instruction i) {
 // hook that yields.
 #define call_checkpoint()                              \
   {                                                    \
-    if (--L->hookcount <= 0) {                         \
+    if (countdown_spent(L, 1)) {                       \
       if (run_count_hook(L, pc, pc - 1)) return;       \
       base = L->base;                                  \
       disp = dispatch_table(L);                        \
@@ -650,13 +714,18 @@ inline StkId register_a(StkId base, Instruction i) {
 #endif
 
 // GCC would otherwise merge the handlers' identical dispatch tails into
-// one shared jump, which costs a jump per instruction and predicts worse.
+// one shared jump, which costs a jump per instruction and predicts worse;
+// and pack a call's stores of two pointers into a vector register through
+// the stack, which costs more than the two stores.
 #if defined(__GNUC__) && !defined(__clang__)
-#define VM_OWN_DISPATCH_TAILS __attribute__((optimize("no-crossjumping")))
+#define VM_OWN_DISPATCH_TAILS __attribute__((optimize("no-crossjumping", "no-tree-slp-vectorize")))
 #else
 #define VM_OWN_DISPATCH_TAILS
 #endif
 
+// Runs the script frames from the nexeccalls-th from the top of the call
+// records (a coroutine resumed after a yield has several) until the
+// lowest of them returns or the thread yields.
 VM_OWN_DISPATCH_TAILS void luaV_execute(lua_State *L, int nexeccalls) {
 #if defined(__GNUC__)
   // One entry per 6-bit opcode value; the compiler produces only the
@@ -685,17 +754,18 @@ VM_OWN_DISPATCH_TAILS void luaV_execute(lua_State *L, int nexeccalls) {
   int disp = 0; // only the threaded dispatch has a table to choose
   (void)disp;
 #endif
-  LClosure *cl;
+  // The running function's closure, read through its call record where an
+  // instruction needs it, like the constants.
+  RunningClosure cl{L};
   StkId base;
-  TValue *k;
   const Instruction *pc;
   Instruction i;
   StkId ra;
+  (L->ci - (nexeccalls - 1))->loopresults = LOOP_ENTRY;
 reentry: // entry point
   pc = L->savedpc;
-  cl = toL(clvalue(L->ci->func));
   base = L->base;
-  k = cl->p->k;
+  enter_frame(L->ci, toL(clvalue(L->ci->func)));
   disp = dispatch_table(L);
   // main loop of the interpreter
   for (;;) {
@@ -728,7 +798,7 @@ reentry: // entry point
     }
     vmcase(OP_GETGLOBAL) {
       TValue *rb = KBx(i);
-      const TValue *res = index_chain_str(L, cl->env, rawtsvalue(rb));
+      const TValue *res = index_chain_str(L, cl->env, rb);
       if (res != nullptr) {
         setobj2s(L, ra, res);
       } else {
@@ -754,6 +824,7 @@ reentry: // entry point
       Table *env = cl->env;
       TValue *slot;
       if (env->metatable == nullptr && !ttisnil(slot = const_cast<TValue *>(luaH_getstr(env, rawtsvalue(rb))))) {
+        env->flags = 0; // the key may be "__index": forget what the flags cache
         setobj2t(L, slot, ra);
         luaC_barriert(L, env, ra);
       } else {
@@ -779,12 +850,8 @@ reentry: // entry point
         unsigned idx;
         if (ttisnumber(rb) && (idx = static_cast<unsigned>(nvalue(rb)) - 1u) < static_cast<unsigned>(h->sizearray)) {
           slot = &h->array[idx];
-        } else if (ttisstring(rb)) { // one lookup serves an overwrite and a new key
-          slot = const_cast<TValue *>(luaH_getstr(h, rawtsvalue(rb)));
-          if (ttisnil(slot)) {
-            L->savedpc = pc;
-            slot = luaH_setabsentstr(L, h, rawtsvalue(rb), slot);
-          }
+        } else if (ttisstring(rb)) {
+          slot = plain_strslot(L, h, rb, pc);
         } else {
           L->savedpc = pc; // a nil key is an error
           slot = luaH_set(L, h, rb);
@@ -811,7 +878,7 @@ reentry: // entry point
       const TValue *res;
       // a method name is a string constant: test for it before a number key
       if (ttistable(rb) &&
-          (res = ttisstring(rc) ? index_chain_str(L, hvalue(rb), rawtsvalue(rc)) : index_fast(L, hvalue(rb), rc)) !=
+          (res = ttisstring(rc) ? index_chain_str(L, hvalue(rb), rc) : index_fast(L, hvalue(rb), rc)) !=
               nullptr) {
         setobj2s(L, ra, res);
       } else {
@@ -943,9 +1010,7 @@ reentry: // entry point
         StkId frametop = nbase + p->maxstacksize;
         CallInfo *ci = L->ci;
         if (!p->is_vararg && frametop < L->stack_last && ci != L->end_ci && !(L->hookmask & LUA_MASKCALL)) {
-          StkId argtop = b != 0 ? ra + b : L->top;
-          StkId argend = nbase + p->numparams;
-          for (; argtop < argend; argtop++) setnilvalue(argtop); // missing arguments
+          if (b - 1 < p->numparams) fill_missing_args(b != 0 ? ra + b : L->top, nbase + p->numparams);
           ci->savedpc = pc;
           ++ci;
           L->ci = ci;
@@ -954,13 +1019,12 @@ reentry: // entry point
           ci->top = frametop;
           ci->nresults = nresults;
           ci->tailcalls = 0;
+          ci->loopresults = nresults;
           L->top = frametop;
           L->base = base = nbase;
-          cl = ncl;
-          k = p->k;
+          enter_frame(ci, ncl);
           pc = p->code;
           L->savedpc = pc; // the line hook compares with the last position
-          nexeccalls++;
           vmbreak;
         }
       }
@@ -977,10 +1041,7 @@ reentry: // entry point
         }
       }
       int status = luaD_precall(L, ra, nresults);
-      if (status == PCRLUA) {
-        nexeccalls++;
-        goto reentry; // restart luaV_execute over new script function
-      }
+      if (status == PCRLUA) goto reentry; // restart luaV_execute over new script function
       if (status != PCRC) return; // yield
       // it was a host function (`precall' called it); adjust results
       if (nresults >= 0) L->top = L->ci->top;
@@ -994,9 +1055,8 @@ reentry: // entry point
       if (b != 0) L->top = ra + b; // else previous instruction set top
       L->savedpc = pc;
       if (ttisfunction(ra) && !clvalue(ra)->isC && fast_tailcall(L, ra)) {
-        cl = toL(clvalue(L->ci->func)); // run the callee from its start
-        base = L->base;
-        k = cl->p->k;
+        base = L->base; // run the callee from its start
+        enter_frame(L->ci, toL(clvalue(L->ci->func)));
         pc = L->savedpc;
         vmbreak;
       }
@@ -1035,12 +1095,11 @@ reentry: // entry point
     vmcase(OP_RETURN) {
       int b = GETARG_B(i);
       CallInfo *ci = L->ci;
-      if (b == 2 && ci->nresults == 1 && nexeccalls > 1 && !(L->hookmask & LUA_MASKRET) &&
+      if (b == 2 && ci->loopresults == 1 && !(L->hookmask & LUA_MASKRET) &&
           (L->openupval == nullptr || gco2uv(L->openupval)->v < base)) {
         // One value into one wanted, back into the calling script function
         // with no upvalue to close and no hook to run: the caller's state
         // goes straight into the locals.
-        nexeccalls--;
         copy_slot(L, ci->func, ra);
         --ci;
         L->ci = ci;
@@ -1048,29 +1107,25 @@ reentry: // entry point
         L->top = ci->top;
         pc = ci->savedpc;
         L->savedpc = pc;
-        cl = toL(clvalue(ci->func));
-        k = cl->p->k;
         vmbreak;
       }
       if (b != 0) L->top = ra + b - 1;
       // close the upvalues of this frame (open ones are sorted by slot)
       if (L->openupval != nullptr && gco2uv(L->openupval)->v >= base) luaF_close(L, base);
       L->savedpc = pc;
-      if (!(L->hookmask & LUA_MASKRET) && nexeccalls > 1) {
+      if (!(L->hookmask & LUA_MASKRET) && ci->loopresults != LOOP_ENTRY) {
         // back into the calling script function, its state straight into
         // the locals (no hook can have changed meanwhile)
-        nexeccalls--;
         bool fixed = fast_poscall(L, ra) != 0;
         ci = L->ci;
         if (fixed) L->top = ci->top;
         base = L->base;
         pc = L->savedpc;
-        cl = toL(clvalue(ci->func));
-        k = cl->p->k;
         vmbreak;
       }
+      bool leave = ci->loopresults == LOOP_ENTRY;
       b = (L->hookmask & LUA_MASKRET) ? luaD_poscall(L, ra) : fast_poscall(L, ra);
-      if (--nexeccalls == 0) return; // was previous function running "here"? no: return
+      if (leave) return; // the caller is not run by this loop
       // else continue the calling script function
       if (b) L->top = L->ci->top;
       goto reentry;

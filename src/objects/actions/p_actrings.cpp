@@ -1,6 +1,9 @@
 // Rings and players: the attraction shield's pull on collectable rings,
 // thrown weapon rings with their trails and homing, and the two
 // explosions of the explosion ring.
+#include <bit>
+#include <cstring>
+
 #include "d_net.h"
 #include "d_player.h"
 #include "g_game.h"
@@ -30,19 +33,32 @@ fixed_t Distance3D(const mobj_t *a, const mobj_t *b) {
 
 // The player-slot rotation: from lastlook upward, at most two in-game
 // players examined per call. The first player that qualifies is answered.
+// lastlook is left on the slot the search stopped at, or on the last slot
+// of the round; empty slots are passed over through a mask of the slots in
+// the game (every ring runs this every tic).
 template <typename Qualifies>
 player_t *RotateSearch(mobj_t *actor, Qualifies qualifies) {
+  static_assert(MAXPLAYERS == 32 && sizeof(boolean) == 1 && std::endian::native == std::endian::little,
+                "the slots in the game are a 32-bit mask, gathered from little-endian words");
   if (actor->lastlook < 0) actor->lastlook = P_Random();
-  actor->lastlook %= MAXPLAYERS;
-  const INT32 start = actor->lastlook;
+  const INT32 start = actor->lastlook % MAXPLAYERS;
+  UINT32 ingame = 0;
+  for (INT32 at = 0; at < MAXPLAYERS; at += 8) {
+    UINT64 bytes;
+    std::memcpy(&bytes, &playeringame[at], sizeof bytes);
+    // Eight flags of 0 or 1, one a byte: the multiply gathers them into
+    // the top byte, the first slot lowest.
+    ingame |= static_cast<UINT32>((bytes * 0x0102040810204080ull) >> 56) << at;
+  }
+  // Bit n is slot start + n.
   INT32 seen = 0;
-  for (INT32 n = 0; n < MAXPLAYERS; n++) {
-    const INT32 slot = (start + n) & (MAXPLAYERS - 1);
+  for (UINT32 left = std::rotr(ingame, start); left; left &= left - 1) {
+    const INT32 slot = (start + std::countr_zero(left)) & (MAXPLAYERS - 1);
     actor->lastlook = slot;
-    if (!playeringame[slot]) continue;
-    if (seen++ == 2) break;
+    if (seen++ == 2) return nullptr;
     if (qualifies(&players[slot])) return &players[slot];
   }
+  actor->lastlook = (start + MAXPLAYERS - 1) & (MAXPLAYERS - 1);
   return nullptr;
 }
 
