@@ -250,6 +250,27 @@ TEST_F(LuaHostTest, CollisionAnswersKeepTheLastDecision) {
   EXPECT_EQ(LUAh_MobjMoveCollide(a, b), 0);
 }
 
+// A position check holds the next object of a cell while the rules run on
+// one: a hook that removes that object (one that never joined the thinker
+// ring and that nothing points at) must not have it freed under the walk,
+// which reads it to end the cell there. It is freed by the next tic.
+TEST_F(LuaHostTest, ACollisionHookMayRemoveTheNextObjectOfTheCell) {
+  mobjinfo[BLOCK].flags = MF_SOLID | MF_NOTHINK;
+  mobj_t *next = Spawn(BLOCK, 392, 384);
+  mobjinfo[BLOCK].flags = MF_SOLID;
+  mobj_t *met = Spawn(BLOCK, 388, 384);
+  mobj_t *mover = Spawn(BLOCK, 384, 384);
+  ASSERT_EQ(mover->bnext, met);
+  ASSERT_EQ(met->bnext, next);
+  ASSERT_EQ(lua::Exec("addHook('MobjCollide', function(thing) local n = thing.bnext "
+                      "if n and n.valid then P_RemoveMobj(n) end end, " + std::to_string(BLOCK) + ")"), "");
+  P_CheckPosition(mover, mover->x, mover->y);
+  EXPECT_TRUE(P_MobjWasRemoved(next));
+  EXPECT_NE(met->bnext, next);
+  RunTics(1);
+  EXPECT_EQ(levelharness::CountObjects(BLOCK), 2u);
+}
+
 TEST_F(LuaHostTest, LinedefExecuteFindsTheNameInAnyCase) {
   ASSERT_EQ(lua::Exec("rawset(_G, 'hit', 0)\naddHook('LinedefExecute', function(line, mo) hit = hit + 1 end, 'MyExec')"), "");
   line_t *line = &lines[0];

@@ -1,10 +1,12 @@
 // The blockmap: the lines of each 128-unit cell of the level, read from
 // the map's BLOCKMAP lump or built from the lines.
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "m_bytes.h"
 #include "p_blockmap.h"
+#include "p_blockorder.h"
 #include "p_loadmap.h"
 #include "p_mobj.h"
 #include "p_setup.h"
@@ -17,7 +19,9 @@ INT32 bmapwidth = 0, bmapheight = 0;
 fixed_t bmaporgx = 0, bmaporgy = 0;
 mobj_t **blocklinks = nullptr;
 polymaplink_t **polyblocklinks = nullptr;
-std::vector<std::vector<blockentry_t>> blockorder;
+std::vector<blockorder_t> blockorders;
+fixed_t *blockedges = nullptr;
+mobj_t **blockmobjs = nullptr;
 UINT32 blocklinkcount = 0;
 INT32 mobjsbeingremoved = 0;
 
@@ -26,13 +30,13 @@ namespace {
 constexpr INT32 CELLUNITS = 128;
 constexpr INT32 CELLSHIFT = 7;
 
+void ClearBlockOrders(size_t cells);
+
 void AllocBlockLinks() {
   const size_t total = std::max<size_t>(1, static_cast<size_t>(bmapwidth) * static_cast<size_t>(bmapheight));
   blocklinks = static_cast<mobj_t **>(Z_Calloc(total * sizeof(*blocklinks), ZT_LEVEL, nullptr));
   polyblocklinks = static_cast<polymaplink_t **>(Z_Calloc(total * sizeof(*polyblocklinks), ZT_LEVEL, nullptr));
-  // Emptied, not freed: the next level's objects reuse the room.
-  for (std::vector<blockentry_t> &cell : blockorder) cell.clear();
-  blockorder.resize(total);
+  ClearBlockOrders(total);
 }
 
 // The side of the line through (x1, y1) along (dx, dy) that (x, y) is on,
@@ -188,52 +192,159 @@ void P_CreateBlockMap() {
   AllocBlockLinks();
 }
 
+// ---- The cells' orders
+
 namespace {
 
-// The entry of thing in its cell's order, or the order's end.
-std::vector<blockentry_t>::iterator FindEntry(std::vector<blockentry_t> &order, const mobj_t *thing) {
-  return std::find_if(order.begin(), order.end(), [thing](const blockentry_t &e) { return e.mo == thing; });
+// The pool: its slots (edges and objects), how many of them cells own,
+// and how many of those no cell owns any more (left behind by a cell that
+// outgrew its room).
+UINT32 poolslots = 0;
+UINT32 poolused = 0;
+UINT32 poolslack = 0;
+
+constexpr std::align_val_t EDGEALIGN{64};
+
+// Makes the pool hold at least `slots` slots, keeping what it holds.
+void ReservePool(UINT32 slots) {
+  if (slots <= poolslots) return;
+  const UINT32 grown = std::max({slots, poolslots * 2, UINT32{1024}});
+  auto *edges = static_cast<fixed_t *>(::operator new[](size_t{grown} * 4 * sizeof(fixed_t), EDGEALIGN));
+  auto *mobjs = new mobj_t *[grown];
+  std::fill_n(edges, size_t{grown} * 4, 0);
+  std::fill_n(mobjs, grown, nullptr);
+  if (blockedges) {
+    std::copy_n(blockedges, size_t{poolused} * 4, edges);
+    std::copy_n(blockmobjs, poolused, mobjs);
+  }
+  ::operator delete[](blockedges, EDGEALIGN);
+  delete[] blockmobjs;
+  blockedges = edges;
+  blockmobjs = mobjs;
+  poolslots = grown;
+}
+
+fixed_t *EdgesOf(const blockorder_t &order) { return blockedges + size_t{order.first} * 4; }
+
+// Copies the used slots of a cell laid out for room `fromroom` at
+// `fromedges`/`frommobjs` to the cell's present place.
+void CopySlots(const blockorder_t &order, const fixed_t *fromedges, mobj_t *const *frommobjs, UINT32 fromroom) {
+  fixed_t *edges = EdgesOf(order);
+  for (UINT32 e = 0; e < 4; e++)
+    std::copy_n(fromedges + size_t{e} * fromroom, order.used, edges + size_t{e} * order.room);
+  std::copy_n(frommobjs, order.used, blockmobjs + order.first);
+}
+
+// Lays every cell out afresh, in cell order and each with its room, so
+// that no slot is left to no cell.
+void RepackPool() {
+  const std::vector<blockorder_t> old = blockorders;
+  const UINT32 slots = poolused;
+  std::vector<fixed_t> edges(blockedges, blockedges + size_t{slots} * 4);
+  std::vector<mobj_t *> mobjs(blockmobjs, blockmobjs + slots);
+  poolused = poolslack = 0;
+  for (size_t cell = 0; cell < blockorders.size(); cell++) {
+    blockorder_t &order = blockorders[cell];
+    if (!order.room) continue;
+    order.first = poolused;
+    poolused += order.room;
+    CopySlots(order, edges.data() + size_t{old[cell].first} * 4, mobjs.data() + old[cell].first, order.room);
+  }
+}
+
+// Gives a full cell twice its room (4 slots to an empty one) at the pool's
+// end; the room it leaves is slack, and when slack is most of the pool the
+// pool is packed again.
+void GrowCell(blockorder_t &order) {
+  const UINT32 room = order.room ? order.room * 2 : 4;
+  ReservePool(poolused + room);
+  const blockorder_t old = order;
+  order.first = poolused;
+  order.room = room;
+  poolused += room;
+  poolslack += old.room;
+  CopySlots(order, blockedges + size_t{old.first} * 4, blockmobjs + old.first, old.room);
+  if (poolslack > 4096 && poolslack > poolused / 2) RepackPool();
+}
+
+void WriteSlot(const blockorder_t &order, UINT32 slot, const mobj_t *thing) {
+  const blockbox_t box = P_BlockBoxOf(thing->x, thing->y, thing->radius);
+  fixed_t *edges = EdgesOf(order) + slot;
+  edges[0] = box.left;
+  edges[order.room] = box.right;
+  edges[2 * size_t{order.room}] = box.bottom;
+  edges[3 * size_t{order.room}] = box.top;
+}
+
+// The slot of thing in its cell's order, or the order's used count.
+UINT32 FindSlot(const blockorder_t &order, const mobj_t *thing) {
+  mobj_t *const *mobjs = blockmobjs + order.first;
+  UINT32 slot = 0;
+  while (slot < order.used && mobjs[slot] != thing) slot++;
+  return slot;
+}
+
+void ClearBlockOrders(size_t cells) {
+  // Emptied, not freed: the next level's objects reuse the room.
+  blockorders.assign(cells, blockorder_t{0, 0, 0});
+  poolused = poolslack = 0;
 }
 
 }  // namespace
 
 void P_BlockOrderLinked(size_t cell, mobj_t *thing) {
   ++blocklinkcount;
-  if (cell >= blockorder.size()) return;
-  std::vector<blockentry_t> &order = blockorder[cell];
-  order.insert(order.begin(), blockentry_t{thing->x, thing->y, thing->radius, thing});
+  if (cell >= blockorders.size()) return;
+  blockorder_t &order = blockorders[cell];
+  if (order.used == order.room) GrowCell(order);
+  blockmobjs[order.first + order.used] = thing;
+  WriteSlot(order, order.used, thing);
+  order.used++;
 }
 
 void P_BlockOrderUnlinked(size_t cell, const mobj_t *thing) {
   ++blocklinkcount;
-  if (cell >= blockorder.size()) return;
-  std::vector<blockentry_t> &order = blockorder[cell];
-  const auto at = FindEntry(order, thing);
-  if (at != order.end()) order.erase(at);
+  if (cell >= blockorders.size()) return;
+  blockorder_t &order = blockorders[cell];
+  const UINT32 slot = FindSlot(order, thing);
+  if (slot == order.used) return;
+  // The slots after it (linked later) move down one, keeping the order.
+  fixed_t *edges = EdgesOf(order);
+  for (UINT32 e = 0; e < 4; e++) {
+    fixed_t *edge = edges + size_t{e} * order.room;
+    std::copy(edge + slot + 1, edge + order.used, edge + slot);
+  }
+  mobj_t **mobjs = blockmobjs + order.first;
+  std::copy(mobjs + slot + 1, mobjs + order.used, mobjs + slot);
+  order.used--;
 }
 
 void P_BlockOrderMoved(const mobj_t *thing) {
-  if (!thing->bprev || thing->blockcell >= blockorder.size()) return;
-  std::vector<blockentry_t> &order = blockorder[thing->blockcell];
-  const auto at = FindEntry(order, thing);
-  if (at == order.end()) return;
-  at->x = thing->x;
-  at->y = thing->y;
-  at->radius = thing->radius;
+  if (!thing->bprev || thing->blockcell >= blockorders.size()) return;
+  const blockorder_t &order = blockorders[thing->blockcell];
+  const UINT32 slot = FindSlot(order, thing);
+  if (slot < order.used) WriteSlot(order, slot, thing);
 }
 
-bool P_BlockEntryCurrent(const blockentry_t &e) {
-  return e.x == e.mo->x && e.y == e.mo->y && e.radius == e.mo->radius;
+bool P_BlockSlotCurrent(const blockorder_t &order, UINT32 slot) {
+  const mobj_t *mo = blockmobjs[order.first + slot];
+  const blockbox_t box = P_BlockBoxOf(mo->x, mo->y, mo->radius);
+  const fixed_t *edges = P_BlockEdges(order) + slot;
+  return edges[0] == box.left && edges[order.room] == box.right && edges[2 * size_t{order.room}] == box.bottom &&
+         edges[3 * size_t{order.room}] == box.top;
 }
 
 bool P_BlockOrderMatchesLinks() {
   if (!blocklinks) return true;
-  for (size_t cell = 0; cell < blockorder.size(); ++cell) {
-    size_t at = 0;
-    const std::vector<blockentry_t> &order = blockorder[cell];
-    for (const mobj_t *mo = blocklinks[cell]; mo; mo = mo->bnext, ++at)
-      if (at >= order.size() || order[at].mo != mo || !P_BlockEntryCurrent(order[at])) return false;
-    if (at != order.size()) return false;
+  for (size_t cell = 0; cell < blockorders.size(); ++cell) {
+    const blockorder_t &order = blockorders[cell];
+    UINT32 left = order.used;  // the list's head is the last used slot
+    for (const mobj_t *mo = blocklinks[cell]; mo; mo = mo->bnext) {
+      if (left == 0) return false;
+      --left;
+      if (blockmobjs[order.first + left] != mo || !P_BlockSlotCurrent(order, left)) return false;
+    }
+    if (left != 0) return false;
   }
   return true;
 }

@@ -24,41 +24,30 @@ extern fixed_t bmaporgx, bmaporgy;   // the origin of cell (0, 0)
 // Per cell: the objects linked in it, and the polyobject links.
 extern mobj_t **blocklinks;
 extern polymaplink_t **polyblocklinks;
-// Per cell, the objects of its blocklinks list in list order, kept beside
-// the list so that a search can walk a cell from an array (a list gives up
-// one address at a time, each only when the last object has arrived from
-// memory). Linking and unlinking keep both in step: an object remembers the
-// cell it was linked in (blockcell), as it may have moved since. Each entry
-// carries a copy of what a search tests first, the object's position and
-// radius, so that a search passes the objects out of its reach without
-// reading them: whatever changes x, y or radius of a linked object without
-// relinking it calls P_BlockOrderMoved.
-struct blockentry_t {
-  fixed_t x, y, radius;
-  mobj_t *mo;
-};
-extern std::vector<std::vector<blockentry_t>> blockorder;
+// Per cell, the objects of its blocklinks list, kept beside the list so
+// that a search can walk a cell from arrays (p_blockorder.h). Linking and
+// unlinking keep both in step: an object remembers the cell it was linked
+// in (blockcell), as it may have moved since.
+
 // Counts the links and unlinks of objects in the blockmap: a search that
 // finds it unchanged knows that no cell's list changed meanwhile.
 extern UINT32 blocklinkcount;
 
 // How many objects are being removed while still linked in their cells
-// (their removal hook runs): they count as removed there, which the entries
-// do not show.
+// (their removal hook runs): they count as removed there, which the cells'
+// orders do not show.
 extern INT32 mobjsbeingremoved;
 
-// Keeps blockorder in step as thing enters the list of a cell (at its
+// Keeps blockorders in step as thing enters the list of a cell (at its
 // head) or leaves it.
 void P_BlockOrderLinked(size_t cell, mobj_t *thing);
 void P_BlockOrderUnlinked(size_t cell, const mobj_t *thing);
-// Takes a new x, y or radius of thing into its cell's entry (nothing when
+// Takes a new x, y or radius of thing into its cell's order (nothing when
 // it is not linked).
 void P_BlockOrderMoved(const mobj_t *thing);
-// Whether every cell's order is its list, each entry with its object's
-// position and radius (for the tests and the debugging checks).
+// Whether every cell's order is its list, each slot with its object's box
+// (for the tests and the debugging checks).
 bool P_BlockOrderMatchesLinks();
-// Whether the entry holds its object's position and radius.
-bool P_BlockEntryCurrent(const blockentry_t &e);
 
 // Takes the blockmap from a lump, or builds it from the lines.
 bool P_LoadBlockMap(std::span<const UINT8> lump, maploaderror_t *error);

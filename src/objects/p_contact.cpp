@@ -690,6 +690,16 @@ contact RunRules(mobj_t *mover, mobj_t *other, std::index_sequence<RULE...>) {
 
 }  // namespace
 
+// Keep in step with the rules before OnlyParticipantsTouch, which passes
+// the mover itself: the first clears tmsprung and passes or goes on, and
+// of the others only the name probe's and the racing rival's apply to
+// the mover meeting itself.
+boolean P_MoverPassesItself(const mobj_t *mover) {
+  static_assert(CONTACT_RULES[0] == SpectatorsTouchNothing && CONTACT_RULES[1] == NameProbeFindsPlayer &&
+                CONTACT_RULES[2] == RacingRivalSmashes && CONTACT_RULES[3] == OnlyParticipantsTouch);
+  return mover->type != MT_NAMECHECK && mover->type != MT_METALPELKO_RACE;
+}
+
 boolean PIT_CheckThing(mobj_t *thing) {
   // Taken once: a rule's side effects may run position checks of their own.
   mobj_t *const mover = tmthing;

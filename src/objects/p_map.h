@@ -79,6 +79,10 @@ void P_MapEnd();
 boolean P_CheckPosition(mobj_t *thing, fixed_t x, fixed_t y);
 boolean PIT_CheckLine(line_t *ld);
 boolean PIT_CheckThing(mobj_t *thing);
+// Whether PIT_CheckThing, meeting the mover of the check itself, does
+// nothing but clear tmsprung and let it pass: true for every mover but
+// the few whose rules come before the one that passes the mover itself.
+boolean P_MoverPassesItself(const mobj_t *mover);
 boolean P_TryMove(mobj_t *thing, fixed_t x, fixed_t y, boolean allowdropoff);
 boolean P_SceneryTryMove(mobj_t *thing, fixed_t x, fixed_t y);
 boolean P_TeleportMove(mobj_t *thing, fixed_t x, fixed_t y, fixed_t z);

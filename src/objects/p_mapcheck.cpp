@@ -2,11 +2,13 @@
 // ceiling and drop-off it would have there, against the sector, its 3D
 // floors, polyobjects, other objects and the lines around it.
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <vector>
 
 #include "d_player.h"
 #include "i_system.h"
+#include "p_blockorder.h"
 #include "p_celllines.h"
 #include "p_ffloor.h"
 #include "p_map.h"
@@ -17,6 +19,10 @@
 #include "p_tick.h"
 #include "r_geometry.h"
 #include "r_state.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 mobj_t *tmthing = nullptr;
 INT32 tmflags;
@@ -155,27 +161,94 @@ inline boolean ClearOfMover(const mobj_t *mover, const mobj_t *other) {
   return std::abs(INT64{other->x} - tmx) >= blockdist || std::abs(INT64{other->y} - tmy) >= blockdist;
 }
 
-// The first entry of order from `from` on whose box touches the mover's
-// (radius r at (tmx, tmy)), or n. Reads the entries alone: no object.
-size_t FirstInReach(const blockentry_t *order, size_t from, size_t n, const mobj_t *mover) {
-  const INT64 x = tmx, y = tmy, r = mover->radius;
-  for (size_t at = from; at < n; at++) {
-    const blockentry_t &e = order[at];
-    const INT64 blockdist = INT64{e.radius} + r;
-    if (std::abs(INT64{e.x} - x) < blockdist && std::abs(INT64{e.y} - y) < blockdist) return at;
+// The lanes (bit i for slot first + i) of four slots of a cell whose held
+// boxes meet the held box `reach`; edges as P_BlockEdges lays them out.
+#if defined(__SSE2__)
+unsigned LanesMeeting(const fixed_t *edges, UINT32 room, UINT32 first, const blockbox_t &reach) {
+  const auto load = [&](UINT32 e) {
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(edges + size_t{e} * room + first));
+  };
+  const __m128i x = _mm_and_si128(_mm_cmpgt_epi32(_mm_set1_epi32(reach.right), load(0)),
+                                  _mm_cmpgt_epi32(load(1), _mm_set1_epi32(reach.left)));
+  const __m128i y = _mm_and_si128(_mm_cmpgt_epi32(_mm_set1_epi32(reach.top), load(2)),
+                                  _mm_cmpgt_epi32(load(3), _mm_set1_epi32(reach.bottom)));
+  return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(x, y))));
+}
+#else
+unsigned LanesMeeting(const fixed_t *edges, UINT32 room, UINT32 first, const blockbox_t &reach) {
+  unsigned lanes = 0;
+  for (UINT32 i = 0; i < 4; i++) {
+    const fixed_t *edge = edges + first + i;
+    lanes |= static_cast<unsigned>(edge[0] < reach.right && reach.left < edge[room] &&
+                                   edge[2 * size_t{room}] < reach.top && reach.bottom < edge[3 * size_t{room}])
+             << i;
   }
-  return n;
+  return lanes;
+}
+#endif
+
+constexpr UINT32 NOSLOT = UINT32_MAX;
+
+// What a walk over a cell's order looks for: the objects whose boxes touch
+// the mover's (its radius at (tmx, tmy)), but not the mover itself when
+// the rules only pass it. Taken again after the rules ran on an object,
+// as they may have run checks of their own.
+struct reach_t {
+  const mobj_t *mover = nullptr;
+  fixed_t x = 0, y = 0, radius = 0;
+  blockbox_t box{};
+  boolean passesitself = false;
+
+  void Take(const mobj_t *m) {
+    mover = m;
+    x = tmx;
+    y = tmy;
+    radius = m->radius;
+    box = P_BlockBoxOf(x, y, radius);
+    passesitself = P_MoverPassesItself(m);
+  }
+  void Follow(const mobj_t *m) {
+    if (m != mover || x != tmx || y != tmy || radius != m->radius) Take(m);
+  }
+  // By the exact rule, of an object whose held box meets the mover's.
+  bool Finds(const mobj_t *other) const {
+    return !ClearOfMover(mover, other) && !(other == mover && passesitself);
+  }
+};
+
+// The last slot of order below `at` that the walk finds, or NOSLOT. Reads
+// the held boxes four at a time, and only the objects whose held boxes
+// meet the mover's.
+UINT32 LastInReach(const blockorder_t &order, UINT32 at, const reach_t &reach) {
+  if (at == 0) return NOSLOT;
+  const fixed_t *edges = P_BlockEdges(order);
+  mobj_t *const *mobjs = blockmobjs + order.first;
+  UINT32 quad = (at - 1) / 4;
+  // Only the lanes below `at`.
+  unsigned lanes = LanesMeeting(edges, order.room, quad * 4, reach.box) & ((2u << ((at - 1) % 4)) - 1);
+  for (;;) {
+    while (lanes) {
+      const UINT32 lane = 31 - static_cast<UINT32>(std::countl_zero(lanes));
+      const UINT32 slot = quad * 4 + lane;
+      if (reach.Finds(mobjs[slot])) return slot;
+      lanes &= ~(1u << lane);
+    }
+    if (quad == 0) return NOSLOT;
+    --quad;
+    lanes = LanesMeeting(edges, order.room, quad * 4, reach.box);
+  }
 }
 
 #ifndef NDEBUG
-// What the walk over an order takes for granted: each entry holds its
-// object's position and radius, and the object is live. A writer of x, y
-// or radius that forgot P_BlockOrderMoved fails here.
-void CheckOrderCurrent(const std::vector<blockentry_t> &order) {
-  for (const blockentry_t &e : order) {
-    if (P_MobjWasRemoved(e.mo)) I_Error("Blockmap order holds a removed object of type %d", static_cast<int>(e.mo->type));
-    if (!P_BlockEntryCurrent(e))
-      I_Error("Blockmap order has an old position for an object of type %d", static_cast<int>(e.mo->type));
+// What the walk over an order takes for granted: each slot holds its
+// object's box, and the object is live. A writer of x, y or radius that
+// forgot P_BlockOrderMoved fails here.
+void CheckOrderCurrent(const blockorder_t &order) {
+  for (UINT32 slot = 0; slot < order.used; slot++) {
+    const mobj_t *mo = blockmobjs[order.first + slot];
+    if (P_MobjWasRemoved(mo)) I_Error("Blockmap order holds a removed object of type %d", static_cast<int>(mo->type));
+    if (!P_BlockSlotCurrent(order, slot))
+      I_Error("Blockmap order has an old position for an object of type %d", static_cast<int>(mo->type));
   }
 }
 #endif
@@ -198,6 +271,26 @@ bool RunRulesInWalk(mobj_t *mobj, boolean hadmover, boolean *fits, mobj_t **next
   }
   *next = bnext;
   P_SetTarget(&bnext, nullptr);
+  return true;
+}
+
+// RunRulesInWalk for a walk over a cell's order, which needs the next
+// object only if the rules link or unlink an object (links is the count
+// before): until then the order gives it. The next object is held without
+// a write to it, and read only then. Removing it would unlink it, which
+// the count sees.
+bool RunRulesInOrder(mobj_t *mobj, boolean hadmover, UINT32 links, boolean *fits, mobj_t **next) {
+  mobj_t *const bnext = mobj->bnext;
+  const mobjhold_t hold(bnext);
+  if (!PIT_CheckThing(mobj)) {
+    *fits = false;
+    return false;
+  }
+  if ((hadmover && P_MobjWasRemoved(tmthing)) || (blocklinkcount != links && bnext && P_MobjWasRemoved(bnext))) {
+    *fits = true;
+    return false;
+  }
+  *next = bnext;
   return true;
 }
 
@@ -231,32 +324,36 @@ boolean WalkList(mobj_t *mobj, boolean hadmover, const mobj_t *mover) {
 // there it follows the list, as the next object may have moved to another.
 // The order's objects are all live, except while an object's removal hook
 // runs (it still counts as removed in its cell): then the list is walked.
-boolean CheckThingsInCell(INT32 bx, INT32 by) {
+boolean CheckThingsInCell(INT32 bx, INT32 by, reach_t &reach) {
   if (bx < 0 || by < 0 || bx >= bmapwidth || by >= bmapheight) return true;
   const size_t cell = static_cast<size_t>(by) * static_cast<size_t>(bmapwidth) + static_cast<size_t>(bx);
   const boolean hadmover = tmthing != nullptr;
   // The mover may change (or be removed) only while a rule runs.
   const mobj_t *mover = hadmover ? LiveMover() : nullptr;
-  if (!mover || cell >= blockorder.size() || mobjsbeingremoved) return WalkList(blocklinks[cell], hadmover, mover);
+  if (!mover || cell >= blockorders.size() || mobjsbeingremoved) return WalkList(blocklinks[cell], hadmover, mover);
 
-  const std::vector<blockentry_t> &order = blockorder[cell];
+  const blockorder_t &order = blockorders[cell];
   mobj_t *mobj;
-  for (size_t at = 0;;) {
+  reach.Follow(mover);
+  // The walk runs from the last used slot down: slots below `at` are left.
+  for (UINT32 at = order.used;;) {
 #ifndef NDEBUG
     CheckOrderCurrent(order);
 #endif
-    const size_t n = order.size();
-    const size_t stop = FirstInReach(order.data(), at, n, mover);
-    if (stop > at) tmsprung = false;
-    if (stop == n) return true;
-    mobj = order[stop].mo;
+    const UINT32 stop = LastInReach(order, at, reach);
+    if (stop == NOSLOT) {
+      if (at > 0) tmsprung = false;
+      return true;
+    }
+    if (stop + 1 < at) tmsprung = false;
+    mobj = blockmobjs[order.first + stop];
     const UINT32 links = blocklinkcount;
     boolean fits;
-    if (!RunRulesInWalk(mobj, hadmover, &fits, &mobj)) return fits;
+    if (!RunRulesInOrder(mobj, hadmover, links, &fits, &mobj)) return fits;
     mover = LiveMover();
-    // A removal unlinks the object, which the count sees.
     if (!mover || blocklinkcount != links) break;
-    at = stop + 1;  // where mobj is in the unchanged order
+    reach.Follow(mover);
+    at = stop;  // the next object is the slot below, in the unchanged order
   }
   return WalkList(mobj, hadmover, mover);
 }
@@ -309,9 +406,10 @@ boolean P_CheckPosition(mobj_t *thing, fixed_t x, fixed_t y) {
   const blockspan_t ys = P_BlockSpanY(WrapSub(tmbbox[BOXBOTTOM], MAXRADIUS), WrapAdd(tmbbox[BOXTOP], MAXRADIUS));
 
   if (!(thing->flags & MF_NOCLIPTHING)) {
+    reach_t reach;
     for (INT32 bx = xs.first; bx <= xs.last; ++bx) {
       for (INT32 by = ys.first; by <= ys.last; ++by) {
-        if (!CheckThingsInCell(bx, by)) blockval = false;
+        if (!CheckThingsInCell(bx, by, reach)) blockval = false;
         if (P_MobjWasRemoved(tmthing)) return false;
       }
     }

@@ -386,7 +386,7 @@ void P_RemoveMobj(mobj_t *mobj) {
   if (mobj->spawnpoint && mobj->spawnpoint->mobj == mobj) mobj->spawnpoint->mobj = nullptr;
 
   if ((mobj->flags & MF_NOTHINK) && !mobj->thinker.prev) {
-    if (mobj->thinker.references == 0) {
+    if (mobj->thinker.references == 0 && !mobjhold_t::Holds(mobj)) {
       Z_Free(mobj);
       return;
     }

@@ -98,6 +98,12 @@ mobj_t *P_SetTarget(mobj_t **slot, mobj_t *target) {
   return target;
 }
 
+bool mobjhold_t::Holds(const mobj_t *mobj) {
+  for (const mobjhold_t *hold = innermost_; hold; hold = hold->outer_)
+    if (hold->mobj_ == mobj) return true;
+  return false;
+}
+
 // ---- The per-tic driver ----
 
 namespace {

@@ -74,6 +74,27 @@ void P_ForEachMobj(Visit &&visit) {
 // Stores a counted reference to target in *slot, releasing the old one.
 mobj_t *P_SetTarget(mobj_t **slot, mobj_t *target);
 
+// A hold on an object that counts as a reference without writing to it:
+// while it lasts, the object is not freed when it is removed (the one
+// place where a count of references decides anything while objects run).
+// A position check's walk holds so the next object of a cell while the
+// rules run on one, which saves a write (and a cache line) per object met.
+// Holds nest: the one made last is released first.
+class mobjhold_t {
+ public:
+  explicit mobjhold_t(const mobj_t *mobj) : mobj_(mobj), outer_(innermost_) { innermost_ = this; }
+  ~mobjhold_t() { innermost_ = outer_; }
+  mobjhold_t(const mobjhold_t &) = delete;
+  mobjhold_t &operator=(const mobjhold_t &) = delete;
+  // Whether some hold is on mobj.
+  static bool Holds(const mobj_t *mobj);
+
+ private:
+  const mobj_t *mobj_;
+  mobjhold_t *outer_;
+  static inline mobjhold_t *innermost_ = nullptr;
+};
+
 // Screen shake: offsets added to the eye, its remaining time and strength.
 struct mappoint_t {
   fixed_t x, y, z;
