@@ -514,6 +514,22 @@ class CrowdTest : public ::testing::Test {
     bool operator==(const Outcome &) const = default;
   };
   static Outcome Took(boolean fits) { return {fits, tmfloorz, tmceilingz, tmfloorthing, tmsprung}; }
+
+  // Checks the mover at every place of a grid over the crowd both ways and
+  // expects the same outcome; returns how many places met some object.
+  static INT32 ChecksAgreeOverTheCrowd(mobj_t *mover, const char *what) {
+    INT32 met = 0;
+    for (INT32 x = 170; x <= 330; x += 8) {
+      for (INT32 y = 170; y <= 330; y += 16) {
+        const Outcome fast = Took(P_CheckPosition(mover, x * U, y * U));
+        const Outcome slow = Took(CheckEveryObject(mover, x * U, y * U));
+        EXPECT_EQ(fast, slow) << x << "," << y << what;
+        if (fast != slow) return met;
+        met += fast.floorthing != nullptr || !fast.fits;
+      }
+    }
+    return met;
+  }
 };
 
 // A check steps over the objects whose boxes are clear of the mover without
@@ -548,16 +564,7 @@ TEST_F(CrowdTest, CheckFindsWhatTheRulesFindOnEveryObject) {
       }
       ASSERT_TRUE(P_BlockOrderMatchesLinks());
     }
-    INT32 touched = 0;
-    for (INT32 x = 170; x <= 330; x += 8) {
-      for (INT32 y = 170; y <= 330; y += 16) {
-        const Outcome fast = Took(P_CheckPosition(mover, x * U, y * U));
-        const Outcome slow = Took(CheckEveryObject(mover, x * U, y * U));
-        ASSERT_EQ(fast, slow) << x << "," << y << (shuffled ? " shuffled" : "");
-        touched += fast.floorthing != nullptr || !fast.fits;
-      }
-    }
-    EXPECT_GT(touched, 0);  // the crowd was in reach
+    EXPECT_GT(ChecksAgreeOverTheCrowd(mover, shuffled ? " shuffled" : ""), 0);  // the crowd was in reach
   }
   for (mobj_t *mo : crowd) P_RemoveMobj(mo);
   EXPECT_TRUE(P_BlockOrderMatchesLinks());
@@ -577,16 +584,7 @@ TEST_F(CrowdTest, ObjectsRescaledInPlaceAreMetAtTheirNewSize) {
   mover->flags = MF_SOLID | MF_NOGRAVITY;
   for (size_t i = 0; i < crowd.size(); ++i) P_SetScale(crowd[i], i % 2 ? 3 * FRACUNIT : FRACUNIT / 2);
   ASSERT_TRUE(P_BlockOrderMatchesLinks());
-  INT32 met = 0;
-  for (INT32 x = 170; x <= 330; x += 8) {
-    for (INT32 y = 170; y <= 330; y += 16) {
-      const Outcome fast = Took(P_CheckPosition(mover, x * U, y * U));
-      const Outcome slow = Took(CheckEveryObject(mover, x * U, y * U));
-      ASSERT_EQ(fast, slow) << x << "," << y;
-      met += fast.floorthing != nullptr || !fast.fits;
-    }
-  }
-  EXPECT_GT(met, 0);
+  EXPECT_GT(ChecksAgreeOverTheCrowd(mover, ""), 0);
   for (mobj_t *mo : crowd) P_RemoveMobj(mo);
 }
 
