@@ -54,9 +54,13 @@ inline void set_loopresults_no_tailcalls(CallInfo *ci, int nresults) {
   static_assert(offsetof(CallInfo, tailcalls) == offsetof(CallInfo, loopresults) + sizeof(int) &&
                     offsetof(CallInfo, loopresults) % sizeof(uint64_t) == 0,
                 "loopresults and tailcalls share one aligned word");
-  static_assert(std::endian::native == std::endian::little, "loopresults is the word's low half");
-  uint64_t both = static_cast<uint32_t>(nresults);
-  std::memcpy(reinterpret_cast<char *>(ci) + offsetof(CallInfo, loopresults), &both, sizeof both);
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t both = static_cast<uint32_t>(nresults); // loopresults is the low half
+    std::memcpy(reinterpret_cast<char *>(ci) + offsetof(CallInfo, loopresults), &both, sizeof both);
+  } else {
+    ci->loopresults = nresults;
+    ci->tailcalls = 0;
+  }
 }
 
 // Shared by all threads of a state.
